@@ -1,0 +1,116 @@
+#include "support/Signals.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cmath>
+#include <random>
+
+namespace qfn::test
+{
+juce::AudioBuffer<float> sine (double frequencyHz, double sampleRate, int numSamples, int numChannels, float amplitude)
+{
+    juce::AudioBuffer<float> buffer (numChannels, numSamples);
+    const auto phaseStep = juce::MathConstants<double>::twoPi * frequencyHz / sampleRate;
+    for (int n = 0; n < numSamples; ++n)
+    {
+        const auto value = amplitude * (float) std::sin (phaseStep * n);
+        for (int ch = 0; ch < numChannels; ++ch)
+            buffer.setSample (ch, n, value);
+    }
+    return buffer;
+}
+
+juce::AudioBuffer<float> impulse (int numSamples, int numChannels, int position)
+{
+    juce::AudioBuffer<float> buffer (numChannels, numSamples);
+    buffer.clear();
+    for (int ch = 0; ch < numChannels; ++ch)
+        buffer.setSample (ch, position, 1.0f);
+    return buffer;
+}
+
+juce::AudioBuffer<float> noise (int numSamples, int numChannels, std::uint32_t seed, float amplitude)
+{
+    juce::AudioBuffer<float> buffer (numChannels, numSamples);
+    std::mt19937 generator (seed);
+    std::uniform_real_distribution<float> distribution (-amplitude, amplitude);
+    for (int ch = 0; ch < numChannels; ++ch)
+        for (int n = 0; n < numSamples; ++n)
+            buffer.setSample (ch, n, distribution (generator));
+    return buffer;
+}
+
+double rmsDb (const juce::AudioBuffer<float>& buffer, int channel, int start, int length)
+{
+    if (length < 0)
+        length = buffer.getNumSamples() - start;
+    double sum = 0.0;
+    for (int n = start; n < start + length; ++n)
+        sum += (double) buffer.getSample (channel, n) * buffer.getSample (channel, n);
+    const auto rms = length > 0 ? std::sqrt (sum / length) : 0.0;
+    return rms > 0.0 ? 20.0 * std::log10 (rms) : -std::numeric_limits<double>::infinity();
+}
+
+float peak (const juce::AudioBuffer<float>& buffer)
+{
+    float result = 0.0f;
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        result = std::max (result, buffer.getMagnitude (ch, 0, buffer.getNumSamples()));
+    return result;
+}
+
+float largestStep (const juce::AudioBuffer<float>& buffer)
+{
+    float result = 0.0f;
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int n = 1; n < buffer.getNumSamples(); ++n)
+            result = std::max (result, std::abs (buffer.getSample (ch, n) - buffer.getSample (ch, n - 1)));
+    return result;
+}
+
+bool allFinite (const juce::AudioBuffer<float>& buffer)
+{
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int n = 0; n < buffer.getNumSamples(); ++n)
+            if (! std::isfinite (buffer.getSample (ch, n)))
+                return false;
+    return true;
+}
+
+double magnitudeDbAt (const float* impulseResponse, int length, double frequencyHz, double sampleRate)
+{
+    double re = 0.0, im = 0.0;
+    const auto w = juce::MathConstants<double>::twoPi * frequencyHz / sampleRate;
+    for (int n = 0; n < length; ++n)
+    {
+        re += impulseResponse[n] * std::cos (w * n);
+        im -= impulseResponse[n] * std::sin (w * n);
+    }
+    return 10.0 * std::log10 (re * re + im * im);
+}
+
+int firstDifference (const float* a, const float* b, int numSamples)
+{
+    for (int n = 0; n < numSamples; ++n)
+        if (std::memcmp (a + n, b + n, sizeof (float)) != 0)
+            return n;
+    return -1;
+}
+
+void writeArtifact (const juce::AudioBuffer<float>& buffer, double sampleRate, const juce::String& name)
+{
+    const auto folderPath = juce::SystemStats::getEnvironmentVariable ("KNUB_TEST_ARTIFACTS", "build/test-artifacts");
+    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (folderPath);
+    folder.createDirectory();
+    auto file = folder.getChildFile (name + ".wav");
+    file.deleteFile();
+    juce::WavAudioFormat wav;
+    if (auto stream = file.createOutputStream())
+        if (std::unique_ptr<juce::AudioFormatWriter> writer { wav.createWriterFor (stream.get(), sampleRate,
+                                                                                 (unsigned) buffer.getNumChannels(), 32, {}, 0) })
+        {
+            stream.release(); // the writer owns the stream now
+            writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+        }
+}
+} // namespace qfn::test

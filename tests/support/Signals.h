@@ -1,0 +1,40 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <cstdint>
+
+/** Test signals and measurements shared by the test program. */
+namespace qfn::test
+{
+/** A sine of the given frequency and peak amplitude on every channel. */
+juce::AudioBuffer<float> sine (double frequencyHz, double sampleRate, int numSamples, int numChannels = 2,
+                               float amplitude = 0.5f);
+
+/** A unit impulse at sample `position` on every channel. */
+juce::AudioBuffer<float> impulse (int numSamples, int numChannels = 2, int position = 0);
+
+/** Uniform white noise in [-amplitude, amplitude], independent per channel, from a seeded generator. */
+juce::AudioBuffer<float> noise (int numSamples, int numChannels = 2, std::uint32_t seed = 1, float amplitude = 0.5f);
+
+/** RMS of one channel over [start, start + length), in dB (-inf dB for silence). */
+double rmsDb (const juce::AudioBuffer<float>& buffer, int channel, int start = 0, int length = -1);
+
+/** Largest absolute sample over all channels. */
+float peak (const juce::AudioBuffer<float>& buffer);
+
+/** Largest step between neighbouring samples of any channel: a click detector. */
+float largestStep (const juce::AudioBuffer<float>& buffer);
+
+/** True when every sample of every channel is finite. */
+bool allFinite (const juce::AudioBuffer<float>& buffer);
+
+/** Magnitude in dB of a real impulse response at one frequency (direct DFT evaluation, in double). */
+double magnitudeDbAt (const float* impulseResponse, int length, double frequencyHz, double sampleRate);
+
+/** Index of the first sample that differs between two channels, or -1 when they are bit-identical. */
+int firstDifference (const float* a, const float* b, int numSamples);
+
+/** Writes the buffer to build/test-artifacts/<name>.wav (or $KNUB_TEST_ARTIFACTS) for listening. */
+void writeArtifact (const juce::AudioBuffer<float>& buffer, double sampleRate, const juce::String& name);
+} // namespace qfn::test
