@@ -1,0 +1,234 @@
+#include "processor/StateVariableFilter.h"
+
+#include <juce_core/juce_core.h>
+
+#include <cmath>
+
+namespace
+{
+constexpr double fallbackSampleRate = 44100.0;
+constexpr float minimumQ = 0.0001f;
+constexpr float dampingForMinimumQ = 10000.0f;
+
+// Shelf filters design at a shifted frequency so that the half-gain point stays at the set
+// frequency: g / sqrt(A) for the low shelf, g * sqrt(A) for the high shelf.
+float shelfCorrection (int mode, float amplitude) noexcept
+{
+    if (mode == StateVariableFilter::lowShelf)
+        return 1.0f / std::sqrt (amplitude);
+    if (mode == StateVariableFilter::highShelf)
+        return std::sqrt (amplitude);
+    return 1.0f;
+}
+} // namespace
+
+float StateVariableFilter::warpedFrequency (float frequencyHz, double rate) noexcept
+{
+    const auto limitedHz = frequencyHz > 0.0f ? std::fmin ((double) frequencyHz, maxFrequencyRatio * rate) : 0.0;
+    return std::tan ((float) (limitedHz * juce::MathConstants<double>::pi / rate));
+}
+
+void StateVariableFilter::prepare (double newSampleRate) noexcept
+{
+    sampleRate = newSampleRate > 0.0 ? newSampleRate : fallbackSampleRate;
+
+    const auto steps = (int) std::floor (rampSeconds * sampleRate);
+    gRamp.reset (steps);
+    kRamp.reset (steps);
+    gainRamp.reset (steps);
+
+    computeWarpedFrequency();
+    updateTargets();
+
+    gRamp.setCurrentAndTargetValue (gTarget);
+    kRamp.setCurrentAndTargetValue (kTarget);
+    gainRamp.setCurrentAndTargetValue (gain);
+
+    updateMixCoefficients (kTarget, gain);
+    applyIntegratorCoefficients (gTarget, kTarget);
+}
+
+void StateVariableFilter::setMode (int newMode) noexcept
+{
+    if (newMode == mode)
+        return;
+
+    mode = newMode;
+    updateTargets();
+    updateMixCoefficients (k, gainRamp.getCurrentValue());
+}
+
+void StateVariableFilter::setFrequencyAndQ (float frequencyHz, float newQ) noexcept
+{
+    frequency = frequencyHz;
+    q = newQ;
+    computeWarpedFrequency();
+    updateTargets();
+}
+
+void StateVariableFilter::setGainDb (float gainDb) noexcept
+{
+    gain = std::pow (10.0f, gainDb * 0.025f); // A = 10^(dB / 40): A^2 is the gain the dB value names
+    updateTargets();
+}
+
+void StateVariableFilter::updateTargets() noexcept
+{
+    kTarget = q > minimumQ ? 1.0f / q : dampingForMinimumQ;
+    gTarget = shelfCorrection (mode, gain) * gBase;
+
+    gRamp.setTargetValue (gTarget);
+    kRamp.setTargetValue (kTarget);
+    gainRamp.setTargetValue (gain);
+
+    if (gRamp.getRampLengthInSteps() <= 0)
+    {
+        applyIntegratorCoefficients (gTarget, kTarget);
+        updateMixCoefficients (kTarget, gain);
+    }
+}
+
+void StateVariableFilter::updateMixCoefficients (float kValue, float amplitude) noexcept
+{
+    const auto amplitudeSquared = amplitude * amplitude;
+
+    switch (mode)
+    {
+        case lowShelf:
+            lowShelfM0 = 1.0f;
+            lowShelfM1 = kValue * (amplitude - 1.0f);
+            lowShelfM2 = amplitudeSquared - 1.0f;
+            break;
+        case highShelf:
+            highShelfM0 = amplitudeSquared;
+            highShelfM1 = kValue * (1.0f - amplitude) * amplitude;
+            highShelfM2 = 1.0f - amplitudeSquared;
+            break;
+        case bell:
+            bellMix = kValue * (amplitudeSquared - 1.0f);
+            break;
+        default:
+            break;
+    }
+}
+
+void StateVariableFilter::computeWarpedFrequency() noexcept
+{
+    gBase = warpedFrequency (frequency, sampleRate);
+}
+
+void StateVariableFilter::applyIntegratorCoefficients (float g, float kValue) noexcept
+{
+    k = kValue;
+    a1 = 1.0f / ((g + kValue) * g + 1.0f);
+    a2 = a1 * g;
+    a3 = a2 * g;
+}
+
+inline float StateVariableFilter::mix (float x, float band, float low) const noexcept
+{
+    switch (mode)
+    {
+        case highPass:      return x - k * band - low;
+        case bandPass:      return band;
+        case bandPassUnity: return k * band;
+        case notch:         return x - k * band;
+        case peak:          return 2.0f * low - x + k * band;
+        case allPass:       return x - 2.0f * k * band;
+        case lowShelf:      return lowShelfM0 * x + lowShelfM1 * band + lowShelfM2 * low;
+        case highShelf:     return highShelfM0 * x + highShelfM1 * band + highShelfM2 * low;
+        case bell:          return x + bellMix * band;
+        default:            return low;
+    }
+}
+
+float StateVariableFilter::processSample (float x) noexcept
+{
+    if (isSmoothing())
+    {
+        const auto g = gRamp.getNextValue();
+        const auto kValue = kRamp.getNextValue();
+        const auto amplitude = gainRamp.getNextValue();
+        applyIntegratorCoefficients (g, kValue);
+        updateMixCoefficients (kValue, amplitude);
+    }
+
+    const auto d = x - ic2eq;
+    const auto band = a1 * ic1eq + a2 * d;
+    const auto low = ic2eq + a2 * ic1eq + a3 * d;
+    ic1eq = 2.0f * band - ic1eq;
+    ic2eq = 2.0f * low - ic2eq;
+    return mix (x, band, low);
+}
+
+void StateVariableFilter::processBlock (float* samples, int count) noexcept
+{
+    if (samples == nullptr || count <= 0)
+        return;
+
+    if (! isSmoothing())
+    {
+        processModeBlock (samples, count);
+        return;
+    }
+
+    for (int n = 0; n < count; ++n)
+        samples[n] = processSample (samples[n]);
+}
+
+// Each loop is the recurrence of processSample() with the mode fixed at compile time, so the
+// output expression is the same arithmetic in the same order (bit-identical) without a branch
+// per sample. The states stay in locals and are written back at the end.
+template <int M>
+void StateVariableFilter::runModeLoop (float* samples, int count) noexcept
+{
+    const auto c1 = a1, c2 = a2, c3 = a3, kValue = k;
+    const auto ls0 = lowShelfM0, ls1 = lowShelfM1, ls2 = lowShelfM2;
+    const auto hs0 = highShelfM0, hs1 = highShelfM1, hs2 = highShelfM2;
+    const auto mb = bellMix;
+    auto s1 = ic1eq, s2 = ic2eq;
+
+    for (int n = 0; n < count; ++n)
+    {
+        const auto x = samples[n];
+        const auto d = x - s2;
+        const auto band = c1 * s1 + c2 * d;
+        const auto low = s2 + c2 * s1 + c3 * d;
+        s1 = 2.0f * band - s1;
+        s2 = 2.0f * low - s2;
+
+        if constexpr (M == highPass)           samples[n] = x - kValue * band - low;
+        else if constexpr (M == bandPass)      samples[n] = band;
+        else if constexpr (M == bandPassUnity) samples[n] = kValue * band;
+        else if constexpr (M == notch)         samples[n] = x - kValue * band;
+        else if constexpr (M == peak)          samples[n] = 2.0f * low - x + kValue * band;
+        else if constexpr (M == allPass)       samples[n] = x - 2.0f * kValue * band;
+        else if constexpr (M == lowShelf)      samples[n] = ls0 * x + ls1 * band + ls2 * low;
+        else if constexpr (M == highShelf)     samples[n] = hs0 * x + hs1 * band + hs2 * low;
+        else if constexpr (M == bell)          samples[n] = x + mb * band;
+        else                                   samples[n] = low;
+    }
+
+    ic1eq = s1;
+    ic2eq = s2;
+}
+
+void StateVariableFilter::processModeBlock (float* samples, int count) noexcept
+{
+    if (samples == nullptr || count <= 0)
+        return;
+
+    switch (mode)
+    {
+        case highPass:      runModeLoop<highPass> (samples, count); break;
+        case bandPass:      runModeLoop<bandPass> (samples, count); break;
+        case bandPassUnity: runModeLoop<bandPassUnity> (samples, count); break;
+        case notch:         runModeLoop<notch> (samples, count); break;
+        case peak:          runModeLoop<peak> (samples, count); break;
+        case allPass:       runModeLoop<allPass> (samples, count); break;
+        case lowShelf:      runModeLoop<lowShelf> (samples, count); break;
+        case highShelf:     runModeLoop<highShelf> (samples, count); break;
+        case bell:          runModeLoop<bell> (samples, count); break;
+        default:            runModeLoop<lowPass> (samples, count); break;
+    }
+}

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "dsp/LinearRamp.h"
+
+/** One channel of a trapezoidal-integrator (topology-preserving transform) state-variable filter,
+    after Andrew Simper's (Cytomic) "Linear trapezoidal integrated SVF" notes.
+
+    Ten responses share one recurrence; they differ only in how the band and low outputs are mixed
+    with the input. The three design values (the warped frequency g, the damping k and the shelf or
+    bell amplitude A) each follow a linear ramp (5 ms by default), so a parameter change glides rather
+    than clicks. Ramping g and k instead of direct-form coefficients keeps every intermediate filter
+    stable.
+
+    A plain value with no heap memory: owners keep arrays of them by value. The filter's whole signal
+    memory is ic1eq and ic2eq; prepare() keeps them, an owner's reset() clears them (clearState()). */
+class StateVariableFilter
+{
+public:
+    enum Mode
+    {
+        lowPass = 0,
+        highPass = 1,
+        bandPass = 2,         // peak gain Q
+        bandPassUnity = 3,    // peak gain 1
+        notch = 4,
+        peak = 5,
+        allPass = 6,
+        lowShelf = 7,
+        highShelf = 8,
+        bell = 9
+    };
+
+    /** Sets the rate (Hz; 44100 when not above 0) and the ramp length floor (rampSeconds * rate), and
+        brings every coefficient to its target at once. Keeps the integrator states. */
+    void prepare (double newSampleRate) noexcept;
+
+    /** Selects the response (see Mode; any other value gives the low-pass). Nothing happens when the
+        mode is unchanged; switching between shelf and non-shelf modes ramps g. */
+    void setMode (int newMode) noexcept;
+
+    /** Sets the design frequency (Hz) and Q; the coefficients then ramp. The frequency is designed at
+        most 0.49 x the sample rate (tan() is unusable at and above Nyquist); a Q of 0.0001 or less
+        gives damping 10000. */
+    void setFrequencyAndQ (float frequencyHz, float newQ) noexcept;
+
+    /** Sets the shelf or bell gain in dB (A = 10^(dB / 40)); the coefficients then ramp. The other
+        responses ignore it. */
+    void setGainDb (float gainDb) noexcept;
+
+    /** One sample through the filter; advances any running ramp by one step. */
+    float processSample (float x) noexcept;
+
+    /** Filters count samples in place. While a ramp runs this goes sample by sample through
+        processSample(); otherwise it runs the current mode's block loop. Bit-identical either way. */
+    void processBlock (float* samples, int count) noexcept;
+
+    /** The current mode's block loop with the coefficients frozen: exactly what processSample()
+        computes when no ramp runs. For owners that choose the loop themselves (check isSmoothing()). */
+    void processModeBlock (float* samples, int count) noexcept;
+
+    /** Recomputes the ramp targets from mode, Q, gain and the warped frequency. */
+    void updateTargets() noexcept;
+
+    /** Recomputes the output mix of the current mode (shelves and bell only) from damping k and
+        amplitude A. */
+    void updateMixCoefficients (float kValue, float amplitude) noexcept;
+
+    /** Sets both integrator states to 0. */
+    void clearState() noexcept { ic1eq = ic2eq = 0.0f; }
+
+    bool isSmoothing() const noexcept { return gRamp.isSmoothing() || kRamp.isSmoothing() || gainRamp.isSmoothing(); }
+
+    int getMode() const noexcept { return mode; }
+    float getFrequency() const noexcept { return frequency; }
+    float getQ() const noexcept { return q; }
+    float getGain() const noexcept { return gain; }    // the amplitude A
+    double getSampleRate() const noexcept { return sampleRate; }
+    int getRampLengthInSteps() const noexcept { return gRamp.getRampLengthInSteps(); }
+    float getG() const noexcept { return gTarget; }     // target of the g ramp
+    float getK() const noexcept { return k; }           // damping in use
+
+    /** Length of every coefficient ramp; an owner may set 0 before prepare() for a filter without
+        ramps, whose setters then apply from the next sample. */
+    double rampSeconds = 0.005;
+
+    /** The integrator states (trapezoidal integrator memories). */
+    float ic1eq = 0.0f, ic2eq = 0.0f;
+
+    /** Highest design frequency as a fraction of the sample rate. */
+    static constexpr double maxFrequencyRatio = 0.49;
+
+    /** The bilinear transform's warped frequency g = tan (pi f / fs), with f limited to
+        0 .. 0.49 fs (a frequency that is not above 0, NaN included, designs at 0). The argument is
+        formed in double and rounded to float; the tangent is taken in float. */
+    static float warpedFrequency (float frequencyHz, double sampleRate) noexcept;
+
+private:
+    void computeWarpedFrequency() noexcept;
+    void applyIntegratorCoefficients (float g, float kValue) noexcept;
+    inline float mix (float x, float band, float low) const noexcept;
+    template <int M>
+    void runModeLoop (float* samples, int count) noexcept;
+
+    double sampleRate = 44100.0;
+    int mode = lowPass;
+    float frequency = 1000.0f;
+    float q = 0.70710677f;
+    float gain = 1.0f;
+    float gBase = 0.0f;
+    float gTarget = 0.0f;
+    float kTarget = 1.0f;
+    qfn::LinearRamp gRamp, kRamp, gainRamp;
+    float a1 = 0.0f, a2 = 0.0f, a3 = 0.0f;
+    float k = 1.0f;
+    float lowShelfM0 = 1.0f, lowShelfM1 = 0.0f, lowShelfM2 = 0.0f;
+    float highShelfM0 = 1.0f, highShelfM1 = 0.0f, highShelfM2 = 0.0f;
+    float bellMix = 0.0f;
+};
