@@ -1,0 +1,39 @@
+#pragma once
+
+namespace qfn::dsp
+{
+/** A one-pole level detector with separate attack and release times, in peak or mean-square mode.
+
+    A plain value: the owner sets sampleRate, mode and the two times, then calls updateCoefficients();
+    it clears the detector with reset() (or by zeroing the two states). */
+class EnvelopeFollower
+{
+public:
+    enum Mode
+    {
+        peak = 0,       // any value other than meanSquare detects peaks
+        meanSquare = 1  // tracks x^2 and returns its square root
+    };
+
+    /** Recomputes both coefficients from attackMs, releaseMs and sampleRate: c = exp (-1 / (ms * 0.001 * rate))
+        for a time above 0, else 0 (the state then follows the input at once in that direction). */
+    void updateCoefficients() noexcept;
+
+    /** One detector step: the attack pair while the level rises above the state, else the release pair. */
+    float processSample (float x) noexcept;
+
+    /** Clears both detector states. */
+    void reset() noexcept { peakState = meanSquareState = 0.0f; }
+
+    double sampleRate = 44100.0; // Hz; a rate that is not above 0 is treated as 44100 by updateCoefficients()
+    int mode = peak;
+    float attackMs = 5.0f;
+    float releaseMs = 50.0f;
+    float attackCoeff = 0.0f;
+    float releaseCoeff = 0.0f;
+    float attackGain = 1.0f;  // 1 - attackCoeff
+    float releaseGain = 1.0f; // 1 - releaseCoeff
+    float peakState = 0.0f;
+    float meanSquareState = 0.0f;
+};
+} // namespace qfn::dsp

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "dsp/LinearRamp.h"
+
+#include <utility>
+
+namespace qfn::dsp
+{
+/** Two channels of the trapezoidal state-variable filter (see ::StateVariableFilter for the design):
+    one set of ramped coefficients drives a left and a right integrator pair. Same ten responses, same
+    output formulas, same 5 ms ramps of g, k and A; there is no block loop, owners call processPair()
+    once per sample.
+
+    The owner writes mode, frequency, q and gain (the shelf/bell amplitude A = 10^(dB / 40)) directly
+    and then calls updateCoefficients(). */
+class StereoStateVariableFilter
+{
+public:
+    /** Sets the rate (Hz; 44100 when not above 0) and the ramp length floor (rampSeconds * rate), and
+        brings every coefficient to its target at once. Keeps the integrator states. */
+    void prepare (double newSampleRate) noexcept;
+
+    /** New ramp targets from mode, frequency (limited to 0.49 x the rate), q and gain. With a ramp
+        length of 0 (before prepare(), or rampSeconds 0) they apply from the next sample. */
+    void updateCoefficients() noexcept;
+
+    /** One sample of each channel; advances any running ramp by one step. */
+    std::pair<float, float> processPair (float left, float right) noexcept;
+
+    /** The output of the current mode for one channel, from its input and its band and low outputs. */
+    float mixForMode (float x, float band, float low) const noexcept;
+
+    /** Sets all four integrator states to 0. */
+    void clearState() noexcept { ic1eq[0] = ic1eq[1] = ic2eq[0] = ic2eq[1] = 0.0f; }
+
+    bool isSmoothing() const noexcept { return gRamp.isSmoothing() || kRamp.isSmoothing() || gainRamp.isSmoothing(); }
+    double getSampleRate() const noexcept { return sampleRate; }
+    int getRampLengthInSteps() const noexcept { return gRamp.getRampLengthInSteps(); }
+    float getK() const noexcept { return k; }
+
+    double rampSeconds = 0.005;
+    int mode = 0;                 // the responses of ::StateVariableFilter::Mode
+    float frequency = 1000.0f;    // Hz
+    float q = 0.70710677f;
+    float gain = 1.0f;            // amplitude A of the shelves and the bell
+
+    float ic1eq[2] = { 0.0f, 0.0f }; // integrator states, left and right
+    float ic2eq[2] = { 0.0f, 0.0f };
+
+private:
+    void applyCoefficients (float g, float kValue, float amplitude) noexcept;
+
+    double sampleRate = 44100.0;
+    float gTarget = 0.0f;
+    float kTarget = 1.0f;
+    qfn::LinearRamp gRamp, kRamp, gainRamp;
+    float a1 = 0.0f, a2 = 0.0f, a3 = 0.0f;
+    float k = 1.0f;
+    float lowShelfM0 = 1.0f, lowShelfM1 = 0.0f, lowShelfM2 = 0.0f;
+    float highShelfM0 = 1.0f, highShelfM1 = 0.0f, highShelfM2 = 0.0f;
+    float bellMix = 0.0f;
+};
+} // namespace qfn::dsp

@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include "dsp/FractionalDelayLine.h"
+#include "support/Signals.h"
+
+#include <algorithm>
+
+using qfn::dsp::FractionalDelayLine;
+
+TEST (FractionalDelayLine, SizesArePowersOfTwoWithGuardSlots)
+{
+    struct Case { bool ring; float maxDelaySamples; int size; float maxDelay; };
+    for (const auto& c : { Case { false, 0.0f, 4, 1.0f },
+                           Case { false, 100.0f, 128, 125.0f },
+                           Case { false, 124.0f, 128, 125.0f },
+                           Case { false, 124.5f, 256, 253.0f },
+                           Case { false, -10.0f, 4, 1.0f },
+                           Case { true, 100.0f, 128, 127.0f },
+                           Case { true, 126.0f, 128, 127.0f },
+                           Case { true, 0.0f, 4, 3.0f } })
+    {
+        FractionalDelayLine line;
+        if (c.ring)
+            qfn::dsp::prepareRingBuffer (line, 48000.0, c.maxDelaySamples);
+        else
+            line.prepare (48000.0, c.maxDelaySamples);
+        EXPECT_EQ ((int) line.buffer.size(), c.size) << "ring " << c.ring << ", max " << c.maxDelaySamples;
+        EXPECT_EQ (line.mask, c.size - 1);
+        EXPECT_EQ (line.maxDelay, c.maxDelay);
+        EXPECT_EQ (line.writeIndex, 0);
+    }
+
+    FractionalDelayLine line;
+    line.prepare (-1.0, 10.0f);
+    EXPECT_EQ (line.sampleRate, 44100.0);
+}
+
+TEST (FractionalDelayLine, IntegerDelaysReadTheWrittenSampleExactly)
+{
+    FractionalDelayLine line;
+    line.prepare (48000.0, 100.0f);
+    const auto input = qfn::test::noise (1000, 1, 11);
+    const auto* x = input.getReadPointer (0);
+
+    for (int n = 0; n < 1000; ++n)
+    {
+        line.write (x[n]);
+        if (n < 200)
+            continue;
+        for (int d = 0; d <= 125; ++d)
+            ASSERT_EQ (line.readHermite ((float) d), x[n - d]) << "delay " << d << " at " << n;
+        ASSERT_EQ (line.readHermite (-3.0f), x[n]);         // negative: the newest sample
+        ASSERT_EQ (line.readHermite (500.0f), x[n - 125]);  // beyond the largest delay: read at it
+    }
+}
+
+TEST (FractionalDelayLine, HermiteIsExactOnStraightLinesAndNeverReadsPastTheNewestSample)
+{
+    FractionalDelayLine line;
+    line.prepare (48000.0, 60.0f);
+    for (int n = 0; n < line.mask + 1; ++n)
+        line.write (1000.0f); // stale content in every slot
+    for (int n = 0; n < 40; ++n)
+        line.write ((float) n * 0.01f); // newest sample 0.39
+
+    for (const auto d : { 1.25f, 2.5f, 10.75f, 30.1f })
+        EXPECT_NEAR (line.readHermite (d), 0.39f - 0.01f * d, 1.0e-6f) << "delay " << d; // a cubic through a line
+
+    for (const auto d : { 0.01f, 0.5f, 0.99f })
+    {
+        const auto y = line.readHermite (d);
+        EXPECT_GE (y, 0.38f - 1.0e-6f) << "delay " << d; // between the two newest samples: no stale slot
+        EXPECT_LE (y, 0.39f + 1.0e-6f) << "delay " << d;
+    }
+}
+
+TEST (FractionalDelayLine, UnpreparedLineIsSilentAndClearEmptiesIt)
+{
+    FractionalDelayLine line;
+    line.write (1.0f);
+    EXPECT_EQ (line.readHermite (0.0f), 0.0f);
+    EXPECT_EQ (line.readHermite (2.5f), 0.0f);
+
+    line.prepare (48000.0, 8.0f);
+    for (int n = 0; n < 5; ++n)
+        line.write (1.0f);
+    line.clear();
+    EXPECT_EQ (line.writeIndex, 5);
+    EXPECT_EQ (line.readHermite (1.5f), 0.0f);
+    line.clear (true);
+    EXPECT_EQ (line.writeIndex, 0);
+}
