@@ -1,0 +1,170 @@
+#include "dsp/TransientShaper.h"
+
+#include "dsp/ModuleSupport.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace qfn::dsp
+{
+namespace
+{
+constexpr double fallbackSampleRate = 48000.0;
+constexpr double ringSeconds = 0.5;              // longest mean-square window the ring can hold
+constexpr float decibelsToNepers = 0.11512925f; // ln (10) / 20: exp (x * this) is a gain of x dB
+constexpr float minimumAmountPercent = -100.0f, maximumAmountPercent = 100.0f;
+constexpr float minimumSpeedPercent = 20.0f, maximumSpeedPercent = 500.0f;
+} // namespace
+
+void bindTransientShaper (TransientShaper& shaper, juce::AudioProcessorValueTreeState& state,
+                          const juce::String& amountId, const juce::String& speedId)
+{
+    shaper.amountPercent = state.getRawParameterValue (amountId);
+    shaper.speedPercent = state.getRawParameterValue (speedId);
+    shaper.bound = true;
+}
+
+// One-pole smoothing coefficient for a time constant: exp (-1 / (ms * 0.001 * fs)), 0 for no time.
+float TransientShaper::coefficientFor (float milliseconds) const noexcept
+{
+    if (! (milliseconds > 0.0f))
+        return 0.0f;
+
+    return (float) std::exp (-1.0 / ((double) milliseconds * 0.001 * sampleRate));
+}
+
+float TransientShaper::currentAmountPercent() const noexcept
+{
+    if (! bound)
+        return amountFallback;
+
+    return juce::jlimit (minimumAmountPercent, maximumAmountPercent, readParameter (amountPercent, 0.0f));
+}
+
+float TransientShaper::currentSpeedPercent() const noexcept
+{
+    if (! bound)
+        return speedFallback;
+
+    return juce::jlimit (minimumSpeedPercent, maximumSpeedPercent, readParameter (speedPercent, minimumSpeedPercent));
+}
+
+void TransientShaper::updateCoefficients() noexcept
+{
+    lastSpeed = currentSpeedPercent();
+    releaseCoefficient = coefficientFor (fastReleaseMs);
+    attackCoefficient = coefficientFor (fastAttackMs);
+    amountReleaseCoefficient = coefficientFor (releaseBaseMs / std::max (lastSpeed, 1.0f));
+
+    // At least one entry and never more than the ring holds; with no ring yet (before prepare) the
+    // window is empty, and process() does nothing until it exists.
+    const auto ringLength = (double) window.size();
+    const auto wanted = std::round ((double) rmsWindowMs * 0.001 * sampleRate);
+    windowLength = ringLength < 1.0 ? 0 : (int) std::min (ringLength, wanted >= 1.0 ? wanted : 1.0);
+}
+
+void TransientShaper::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    sampleRate = spec.sampleRate > 0.0 ? spec.sampleRate : fallbackSampleRate;
+    window.assign ((size_t) std::lround (ringSeconds * sampleRate), 0.0f);
+    updateCoefficients();
+    reset();
+}
+
+void TransientShaper::reset() noexcept
+{
+    // The window starts full of the floor level, so the first attack after a reset counts as a
+    // complete transient.
+    const auto floorPower = (float) std::pow (10.0, (double) levelFloorDb * 0.1);
+    std::fill (window.begin(), window.end(), floorPower);
+    windowSum = (double) std::max (windowLength, 1) * (double) floorPower;
+    windowIndex = 0;
+    fastEnvelope = 0.0f;
+    smoothedAmount = 0.0f;
+    primed = false;
+}
+
+void TransientShaper::process (juce::AudioBuffer<float>& buffer) noexcept
+{
+    if (windowLength < 1) // not prepared: there is no window to measure with
+        return;
+
+    const auto amount = juce::jlimit (-1.0f, 1.0f, currentAmountPercent() * 0.01f);
+    if (amount == 0.0f || bypassed)
+    {
+        primed = false; // the next active block starts its detection afresh
+        return;
+    }
+
+    const auto speed = currentSpeedPercent();
+    if (speed != lastSpeed)
+    {
+        lastSpeed = speed;
+        amountReleaseCoefficient = coefficientFor (releaseBaseMs / std::max (speed, 1.0f));
+    }
+
+    const auto numSamples = buffer.getNumSamples();
+    if (buffer.getNumChannels() < 1 || numSamples < 1)
+        return;
+
+    auto* left = buffer.getWritePointer (0);
+    auto* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;
+
+    const auto depthDb = (amount > 0.0f && boostDepthDb > 0.0f) ? boostDepthDb : cutDepthDb;
+    const auto nepersPerAmount = amount * depthDb * decibelsToNepers;
+    const auto floorAmplitude = std::pow (10.0f, levelFloorDb * 0.05f);
+    const auto floorPower = (double) (floorAmplitude * floorAmplitude);
+    const auto detectSpanDb = std::max (detectHighDb - detectLowDb, 0.001f);
+    const auto gateSpanDb = gateHighDb - gateLowDb;
+
+    if (! primed)
+    {
+        primed = true;
+        fastEnvelope = std::max (right != nullptr ? std::abs (right[0]) : 0.0f, std::abs (left[0]));
+        smoothedAmount = 0.0f;
+    }
+
+    for (int n = 0; n < numSamples; ++n)
+    {
+        const auto l = left[n];
+        const auto r = right != nullptr ? right[n] : l;
+        const auto peakLevel = std::max (std::abs (l), std::abs (r)); // stereo-linked detection
+
+        const auto coefficient = peakLevel > fastEnvelope ? attackCoefficient : releaseCoefficient;
+        fastEnvelope = (fastEnvelope - peakLevel) * coefficient + peakLevel;
+        const auto fastLevel = std::max (peakFloorRatio * peakLevel, fastEnvelope);
+        const auto fastDb = 20.0f * std::log10 (std::max (floorAmplitude, fastLevel));
+
+        // Moving mean-square: one add and one subtract per sample on a running sum.
+        const auto power = peakLevel * peakLevel;
+        windowSum += (double) power - (double) window[(size_t) windowIndex];
+        window[(size_t) windowIndex] = power;
+        if (++windowIndex >= windowLength)
+            windowIndex = 0;
+        const auto slowDb = (float) (10.0 * std::log10 (std::max (floorPower, windowSum / (double) windowLength)));
+
+        auto transient = juce::jlimit (0.0f, 1.0f, (fastDb - slowDb - detectLowDb) / detectSpanDb);
+        if (curvePower != 1.0f)
+            transient = 1.0f - std::pow (1.0f - transient, curvePower);
+
+        transient = std::max (transient, minimumAmount);
+
+        if (gateSpanDb > 0.0f)
+        {
+            const auto gate = juce::jlimit (0.0f, 1.0f, (fastDb - gateLowDb) / gateSpanDb);
+            transient = minimumAmount + (transient - minimumAmount) * gate;
+        }
+
+        // Instant rise, exponential decay at the speed's time constant.
+        if (transient > smoothedAmount)
+            smoothedAmount = transient;
+        else
+            smoothedAmount = (smoothedAmount - transient) * amountReleaseCoefficient + transient;
+
+        const auto gain = std::exp (nepersPerAmount * smoothedAmount);
+        left[n] = gain * l;
+        if (right != nullptr)
+            right[n] = gain * r;
+    }
+}
+} // namespace qfn::dsp

@@ -1,0 +1,343 @@
+#include <gtest/gtest.h>
+
+#include "dsp/ModuleSupport.h"
+#include "dsp/TransientShaper.h"
+#include "support/AllocationGuard.h"
+#include "support/ModuleHarness.h"
+#include "support/Signals.h"
+
+#include <cmath>
+
+using qfn::dsp::TransientShaper;
+namespace test = qfn::test;
+
+namespace
+{
+constexpr double fs = 48000.0;
+constexpr int blockSize = 512;
+constexpr float boostDepthDb = 30.0f; // the depth the plug-in's owner sets
+constexpr float cutDepthDb = 18.0618f;
+constexpr float minimumAmount = 0.014356f;
+
+void addShaperParameters (juce::AudioProcessorValueTreeState::ParameterLayout& layout, bool withSpeed)
+{
+    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "ts_amount", 1 }, "Amount",
+                                                             juce::NormalisableRange<float> { -100.0f, 100.0f, 0.1f }, 0.0f));
+    if (withSpeed)
+        layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "ts_speed", 1 }, "Speed",
+                                                                 juce::NormalisableRange<float> { 20.0f, 500.0f, 0.01f }, 100.0f));
+}
+
+/** Silence, then a constant level from `onset` on, on both channels (right at `rightLevel`). */
+juce::AudioBuffer<float> step (int numSamples, int onset, float level, float rightLevel)
+{
+    juce::AudioBuffer<float> buffer (2, numSamples);
+    buffer.clear();
+    for (int n = onset; n < numSamples; ++n)
+    {
+        buffer.setSample (0, n, level);
+        buffer.setSample (1, n, rightLevel);
+    }
+    return buffer;
+}
+
+double gainDbAt (const juce::AudioBuffer<float>& out, const juce::AudioBuffer<float>& in, int channel, int n)
+{
+    return 20.0 * std::log10 ((double) out.getSample (channel, n) / (double) in.getSample (channel, n));
+}
+
+void expectIdentical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    ASSERT_EQ (a.getNumChannels(), b.getNumChannels());
+    for (int ch = 0; ch < a.getNumChannels(); ++ch)
+        EXPECT_EQ (test::firstDifference (a.getReadPointer (ch), b.getReadPointer (ch), a.getNumSamples()), -1)
+            << "channel " << ch;
+}
+} // namespace
+
+class TransientShaperTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        qfn::dsp::bindTransientShaper (shaper, harness.getState(), "ts_amount", "ts_speed");
+        shaper.boostDepthDb = boostDepthDb;
+        shaper.updateCoefficients();
+        shaper.prepare ({ fs, (juce::uint32) blockSize, 2 });
+    }
+
+    void run (juce::AudioBuffer<float>& buffer)
+    {
+        qfn::dsp::forEachSlice (buffer, blockSize, [this] (juce::AudioBuffer<float>& slice) { shaper.process (slice); });
+    }
+
+    /** Time constant (ms) of the transient amount's decay after a constant-level onset, read back
+        from the applied gain once the window has filled and only the minimum amount is left. */
+    double measuredReleaseMs (float amountPercent, float depthDb)
+    {
+        constexpr int onset = 480, numSamples = 6000;
+        const auto input = step (numSamples, onset, 0.5f, 0.5f);
+        auto output = input;
+        shaper.reset();
+        run (output);
+
+        const auto amountAt = [&] (int n) // transient amount recovered from the gain
+        { return gainDbAt (output, input, 0, n) / (amountPercent * 0.01 * depthDb) - minimumAmount; };
+        const int n1 = onset + shaper.getWindowLength() + 50, n2 = n1 + 2000;
+        const auto decayPerSample = std::log (amountAt (n2) / amountAt (n1)) / (n2 - n1);
+        return -1000.0 / (decayPerSample * fs);
+    }
+
+    test::ModuleHarness harness { [] (auto& layout) { addShaperParameters (layout, true); } };
+    TransientShaper shaper;
+};
+
+struct OnsetCase
+{
+    float amountPercent, boostDepthDb, expectedGainDb;
+};
+
+class TransientShaperOnset : public TransientShaperTest, public ::testing::WithParamInterface<OnsetCase>
+{
+};
+
+TEST_P (TransientShaperOnset, AttackAfterSilenceGetsTheFullDepthThenDecays)
+{
+    const auto c = GetParam();
+    harness.set ("ts_amount", c.amountPercent);
+    shaper.boostDepthDb = c.boostDepthDb;
+    shaper.updateCoefficients();
+    shaper.reset();
+
+    constexpr int onset = 1000;
+    constexpr int numSamples = 36000; // 0.75 s: the decay (39.5 ms time constant) has long finished
+    const auto input = step (numSamples, onset, 0.5f, 0.5f);
+    auto output = input;
+    run (output);
+
+    // The onset meets a window that holds only silence: the excess is far above the detection
+    // range, so the transient amount is 1 and the gain is the whole depth.
+    EXPECT_NEAR (gainDbAt (output, input, 0, onset), c.expectedGainDb, 0.001);
+    // Once the window is full of the steady level only the minimum amount is left.
+    EXPECT_NEAR (gainDbAt (output, input, 0, numSamples - 1), c.expectedGainDb * minimumAmount, 1.0e-4);
+    EXPECT_EQ (test::firstDifference (output.getReadPointer (0), output.getReadPointer (1), numSamples), -1);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, TransientShaperOnset, ::testing::Values (
+    //           amount  boostDepth  expected dB
+    OnsetCase {  100.0f, boostDepthDb,  30.0f },
+    OnsetCase {   50.0f, boostDepthDb,  15.0f },
+    OnsetCase { -100.0f, boostDepthDb, -cutDepthDb },
+    OnsetCase {  -25.0f, boostDepthDb, -0.25f * cutDepthDb },
+    OnsetCase {  100.0f, 0.0f,          cutDepthDb })); // no boost depth: cuts and boosts share one depth
+
+struct ReleaseCase
+{
+    float speedPercent, amountPercent;
+    double expectedMs;
+};
+
+class TransientShaperRelease : public TransientShaperTest, public ::testing::WithParamInterface<ReleaseCase>
+{
+};
+
+TEST_P (TransientShaperRelease, DecayTimeIsBaseTimeOverSpeed)
+{
+    const auto c = GetParam();
+    harness.set ("ts_amount", c.amountPercent);
+    harness.set ("ts_speed", c.speedPercent); // after prepare: picked up by the next block
+    const auto depth = c.amountPercent > 0.0f ? boostDepthDb : cutDepthDb;
+    EXPECT_NEAR (measuredReleaseMs (c.amountPercent, depth), c.expectedMs, c.expectedMs * 0.002);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, TransientShaperRelease, ::testing::Values (
+    //            speed  amount  expected ms (3953.5 / speed)
+    ReleaseCase {  20.0f, 100.0f, 197.675 },
+    ReleaseCase { 100.0f, 100.0f,  39.535 },
+    ReleaseCase { 500.0f, 100.0f,   7.907 },
+    ReleaseCase { 100.0f, -60.0f,  39.535 }));
+
+TEST_F (TransientShaperTest, SteadySineGetsOnlyTheMinimumAmount)
+{
+    // For a steady sine the fast level exceeds the mean-square level by at most about 3 dB, below
+    // the detection range, so the gain settles at amount * depth * minimumAmount dB (0.43 dB at +100 %).
+    struct Case { double frequencyHz; float amountPercent; };
+    for (const auto [frequencyHz, amountPercent] : { Case { 20.0, 100.0f }, Case { 1000.0, 100.0f }, Case { 1000.0, -100.0f } })
+    {
+        harness.set ("ts_amount", amountPercent);
+        shaper.reset();
+        const auto input = test::sine (frequencyHz, fs, 48000);
+        auto output = input;
+        run (output);
+
+        const auto expectedDb = amountPercent * 0.01 * (amountPercent > 0.0f ? boostDepthDb : cutDepthDb) * minimumAmount;
+        auto worstDb = 0.0;
+        for (int n = 36000; n < 48000; ++n) // after 0.75 s the onset's transient has decayed below 1e-6 dB
+            if (std::abs (input.getSample (0, n)) > 1.0e-3f)
+                worstDb = std::max (worstDb, std::abs (gainDbAt (output, input, 0, n) - expectedDb));
+        EXPECT_LT (worstDb, 1.0e-4) << frequencyHz << " Hz at " << amountPercent << " %";
+    }
+}
+
+TEST_F (TransientShaperTest, QuietAttacksAreGatedTowardTheMinimumAmount)
+{
+    harness.set ("ts_amount", 100.0f);
+    // Onset at the first sample of a block: the fast follower is seeded there, so the fast level is
+    // the step's level. Gate: 0 at -48.9576 dB, 1 at -43 dB, linear in dB between.
+    for (const auto levelDb : { -60.0f, -48.0f, -46.0f, -44.0f, -40.0f })
+    {
+        shaper.reset();
+        const auto level = std::pow (10.0f, levelDb / 20.0f);
+        const auto input = step (64, 0, level, level);
+        auto output = input;
+        shaper.process (output);
+
+        const auto gate = juce::jlimit (0.0, 1.0, (levelDb + 48.9576) / (-43.0 + 48.9576));
+        const auto expectedDb = boostDepthDb * (minimumAmount + (1.0 - minimumAmount) * gate);
+        EXPECT_NEAR (gainDbAt (output, input, 0, 0), expectedDb, 0.002) << levelDb << " dB";
+    }
+}
+
+TEST_F (TransientShaperTest, ChannelsShareOneGainFromTheLouderAndExtraChannelsAreUntouched)
+{
+    harness.set ("ts_amount", 100.0f);
+    const auto input = step (3000, 500, 0.05f, 0.5f); // the right channel is the louder
+    auto stereo = input;
+    run (stereo);
+    for (int n = 500; n < 3000; n += 97)
+        ASSERT_NEAR (gainDbAt (stereo, input, 0, n), gainDbAt (stereo, input, 1, n), 1.0e-4) << "sample " << n;
+
+    // Mono: the left channel alone, detected on its own level, so its gain differs from the stereo one.
+    juce::AudioBuffer<float> mono (1, 3000);
+    mono.copyFrom (0, 0, input, 0, 0, 3000);
+    shaper.reset();
+    run (mono);
+    const auto solo = step (3000, 500, 0.05f, 0.05f);
+    auto soloOut = solo;
+    shaper.reset();
+    run (soloOut);
+    EXPECT_EQ (test::firstDifference (mono.getReadPointer (0), soloOut.getReadPointer (0), 3000), -1);
+
+    // A third channel is never read or written.
+    juce::AudioBuffer<float> three (3, 3000);
+    for (int ch = 0; ch < 3; ++ch)
+        three.copyFrom (ch, 0, input, 1, 0, 3000);
+    shaper.reset();
+    run (three);
+    EXPECT_EQ (test::firstDifference (three.getReadPointer (2), input.getReadPointer (1), 3000), -1);
+    EXPECT_NE (test::firstDifference (three.getReadPointer (0), input.getReadPointer (1), 3000), -1);
+}
+
+TEST_F (TransientShaperTest, AmountZeroLeavesBufferAndDetectorUntouched)
+{
+    const auto active = step (2000, 700, 0.4f, 0.3f);
+    const auto after = step (2000, 0, 0.2f, 0.2f);
+
+    // Two histories that differ only in what passed while the amount was 0: if a paused block
+    // were measured, the window would differ and so would the next active block.
+    const auto runWithPause = [&] (const juce::AudioBuffer<float>& pause)
+    {
+        shaper.reset();
+        harness.set ("ts_amount", 80.0f);
+        auto first = active;
+        run (first);
+        harness.set ("ts_amount", 0.0f);
+        auto paused = pause;
+        run (paused);
+        expectIdentical (paused, pause);
+        harness.set ("ts_amount", 80.0f);
+        auto next = after;
+        run (next);
+        return next;
+    };
+
+    juce::AudioBuffer<float> silence (2, 2000);
+    silence.clear();
+    expectIdentical (runWithPause (test::noise (2000, 2, 3, 0.9f)), runWithPause (silence));
+}
+
+TEST_F (TransientShaperTest, BypassFlagAndMissingParametersLeaveTheBufferUnchanged)
+{
+    harness.set ("ts_amount", 100.0f);
+    const auto input = test::noise (1000, 2, 5);
+
+    shaper.bypassed = true;
+    auto bypassed = input;
+    run (bypassed);
+    expectIdentical (bypassed, input);
+
+    // Bound to a tree that lacks the amount: it reads 0 and the module does nothing.
+    test::ModuleHarness empty { [] (auto&) {} };
+    TransientShaper unboundAmount;
+    qfn::dsp::bindTransientShaper (unboundAmount, empty.getState(), "ts_amount", "ts_speed");
+    unboundAmount.prepare ({ fs, (juce::uint32) blockSize, 2 });
+    auto missing = input;
+    unboundAmount.process (missing);
+    expectIdentical (missing, input);
+
+    // Never bound: the fallbacks apply.
+    TransientShaper unbound;
+    unbound.amountFallback = 100.0f;
+    unbound.prepare ({ fs, (juce::uint32) blockSize, 2 });
+    auto fallback = input;
+    unbound.process (fallback);
+    EXPECT_NE (test::firstDifference (fallback.getReadPointer (0), input.getReadPointer (0), 1000), -1);
+}
+
+TEST_F (TransientShaperTest, MissingSpeedReadsTwentyPercent)
+{
+    test::ModuleHarness amountOnly { [] (auto& layout) { addShaperParameters (layout, false); } };
+    shaper = TransientShaper {};
+    qfn::dsp::bindTransientShaper (shaper, amountOnly.getState(), "ts_amount", "ts_speed");
+    shaper.boostDepthDb = boostDepthDb;
+    shaper.prepare ({ fs, (juce::uint32) blockSize, 2 });
+    amountOnly.set ("ts_amount", 100.0f);
+    EXPECT_NEAR (measuredReleaseMs (100.0f, boostDepthDb), 197.675, 0.4);
+}
+
+TEST (TransientShaperPreparation, WindowLengthIsClampedBeforeAndAfterPrepare)
+{
+    TransientShaper shaper;
+    shaper.amountFallback = 100.0f;
+    shaper.updateCoefficients();
+    EXPECT_EQ (shaper.getWindowLength(), 0); // no ring yet
+
+    // Unprepared: the buffer comes back unchanged instead of being measured against empty storage.
+    const auto input = test::noise (256, 2, 9);
+    auto buffer = input;
+    shaper.process (buffer);
+    expectIdentical (buffer, input);
+
+    struct Case { double rate; float windowMs; int expected; };
+    for (const auto c : { Case { 48000.0, 25.4296f, 1221 }, Case { 44100.0, 25.4296f, 1121 },
+                          Case { 0.0, 25.4296f, 1221 }, Case { -1.0, 25.4296f, 1221 },
+                          Case { 48000.0, 5000.0f, 24000 }, Case { 48000.0, 0.0f, 1 } })
+    {
+        shaper.rmsWindowMs = c.windowMs;
+        shaper.prepare ({ c.rate, 512, 2 });
+        EXPECT_EQ (shaper.getWindowLength(), c.expected) << c.rate << " Hz, " << c.windowMs << " ms";
+    }
+}
+
+TEST (TransientShaperPreparation, RateZeroFallsBackToFortyEightKilohertz)
+{
+    TransientShaper atZero, at48k;
+    atZero.amountFallback = at48k.amountFallback = 70.0f;
+    atZero.prepare ({ 0.0, 512, 2 });
+    at48k.prepare ({ 48000.0, 512, 2 });
+    const auto input = step (4000, 300, 0.3f, 0.2f);
+    auto a = input, b = input;
+    atZero.process (a);
+    at48k.process (b);
+    expectIdentical (a, b);
+}
+
+TEST_F (TransientShaperTest, ProcessDoesNotAllocate)
+{
+    harness.set ("ts_amount", -40.0f);
+    harness.set ("ts_speed", 250.0f);
+    auto buffer = test::noise (blockSize, 2, 11);
+    test::AllocationGuard guard;
+    shaper.process (buffer);
+    EXPECT_EQ (guard.count(), 0u);
+}
