@@ -1,0 +1,192 @@
+#include "dsp/Overdrive.h"
+
+#include "dsp/ModuleSupport.h"
+
+namespace qfn::dsp
+{
+namespace
+{
+constexpr double rampSeconds = 0.02;
+constexpr float maxDriveGain = 13.0f;      // drive 100 % drives tanh by 13
+constexpr float toneRangeDb = 12.0f;       // tone 0..100 % tilts the shelves by -6..+6 dB
+constexpr float toneLowHz = 250.0f;
+constexpr float toneHighHz = 1500.0f;
+constexpr float shelfQ = 0.7071f;
+constexpr float followerAttackMs = 1.0f;
+constexpr float followerReleaseMs = 50.0f;
+
+/** Band-pass Q for a bandwidth of N octaves between the -3 dB points: sqrt (2^N) / (2^N - 1). */
+float bandwidthToQ (float octaves) noexcept
+{
+    const auto span = std::pow (2.0f, octaves);
+    return std::sqrt (span) / std::max (span - 1.0f, 0.001f);
+}
+} // namespace
+
+void addOverdriveParameters (juce::AudioProcessorValueTreeState::ParameterLayout& layout, const juce::String& prefix)
+{
+    using Float = juce::AudioParameterFloat;
+    using Range = juce::NormalisableRange<float>;
+    const auto id = [&prefix] (const char* localId) { return juce::ParameterID { prefix + localId, 1 }; };
+
+    layout.add (std::make_unique<Float> (id ("bpFreq"), "Bandpass Freq", Range { 60.0f, 18000.0f, 0.1f, 0.4f }, 1250.0f),
+                std::make_unique<Float> (id ("bpBw"), "Bandpass Width", Range { 0.5f, 9.0f, 0.01f, 1.0f }, 6.5f),
+                std::make_unique<Float> (id ("drive"), "Drive", Range { 0.0f, 100.0f, 0.1f, 1.0f }, 50.0f),
+                std::make_unique<Float> (id ("tone"), "Tone", Range { 0.0f, 100.0f, 0.1f, 1.0f }, 50.0f),
+                std::make_unique<Float> (id ("dynamics"), "Dynamics", Range { 0.0f, 100.0f, 0.1f, 1.0f }, 50.0f),
+                std::make_unique<Float> (id ("dryWet"), "Dry/Wet", Range { 0.0f, 100.0f, 0.1f, 1.0f }, 50.0f));
+}
+
+void bindOverdrive (Overdrive& overdrive, juce::AudioProcessorValueTreeState& state, const juce::String& prefix)
+{
+    const auto raw = [&] (const char* localId) { return state.getRawParameterValue (prefix + localId); };
+    overdrive.bpFreq = raw ("bpFreq");
+    overdrive.bpBw = raw ("bpBw");
+    overdrive.drive = raw ("drive");
+    overdrive.tone = raw ("tone");
+    overdrive.dynamics = raw ("dynamics");
+    overdrive.dryWet = raw ("dryWet");
+}
+
+Overdrive::Overdrive()
+{
+    mixRamp.setCurrentAndTargetValue (1.0f);
+    makeupRamp.setCurrentAndTargetValue (1.0f);
+}
+
+void Overdrive::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    const auto safe = sanitisedSpec (spec);
+    sampleRate = safe.sampleRate;
+    maxBlockSize = (int) safe.maximumBlockSize;
+    numPreparedChannels = spec.numChannels > 0 ? (int) spec.numChannels : 2;
+
+    oversampler.reset();
+    if (oversample)
+    {
+        oversampler = std::make_unique<juce::dsp::Oversampling<float>> (
+            (size_t) numPreparedChannels, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
+        oversampler->initProcessing ((size_t) maxBlockSize);
+    }
+    const auto workingRate = oversample ? 2.0 * sampleRate : sampleRate;
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        bandPass[ch].setMode (StateVariableFilter::bandPassUnity);
+        lowShelf[ch].setMode (StateVariableFilter::lowShelf);
+        highShelf[ch].setMode (StateVariableFilter::highShelf);
+        for (auto* section : { &bandPass[ch], &lowShelf[ch], &highShelf[ch] })
+            section->prepare (workingRate);
+
+        follower[ch].sampleRate = workingRate;
+        follower[ch].mode = EnvelopeFollower::peak;
+        follower[ch].attackMs = followerAttackMs;
+        follower[ch].releaseMs = followerReleaseMs;
+        follower[ch].updateCoefficients();
+    }
+
+    mixRamp.reset (workingRate, rampSeconds);
+    makeupRamp.reset (workingRate, rampSeconds);
+
+    reset();
+}
+
+void Overdrive::reset()
+{
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        bandPass[ch].clearState();
+        lowShelf[ch].clearState();
+        highShelf[ch].clearState();
+        follower[ch].reset();
+    }
+    if (oversampler != nullptr)
+        oversampler->reset();
+}
+
+void Overdrive::updateParameters() noexcept
+{
+    // The sections limit the band-pass frequency to 0.49 x the working rate.
+    const auto centreHz = readParameter (bpFreq, 1250.0f);
+    const auto q = bandwidthToQ (juce::jlimit (0.1f, 9.0f, readParameter (bpBw, 6.5f)));
+    for (auto& section : bandPass)
+        section.setFrequencyAndQ (centreHz, q);
+
+    driveFraction = juce::jlimit (0.0f, 1.0f, readParameter (drive, 30.0f) * 0.01f);
+    dynamicsFraction = juce::jlimit (0.0f, 1.0f, readParameter (dynamics, 50.0f) * 0.01f);
+    driveGain = std::pow (maxDriveGain, driveFraction);
+
+    const auto tilt = (juce::jlimit (0.0f, 1.0f, readParameter (tone, 50.0f) * 0.01f) - 0.5f) * toneRangeDb;
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        lowShelf[ch].setFrequencyAndQ (toneLowHz, shelfQ);
+        lowShelf[ch].setGainDb (-tilt);
+        highShelf[ch].setFrequencyAndQ (toneHighHz, shelfQ);
+        highShelf[ch].setGainDb (tilt);
+    }
+
+    // The compressor's strength follows the drive; "dynamics" backs it off. At full strength: 5:1 from
+    // -18 dB with +5 dB make-up.
+    const auto strength = (1.0f - dynamicsFraction) * driveFraction;
+    ratio = 1.0f + 4.0f * strength;
+    threshold = decibelsToGain (-6.0f - 12.0f * strength);
+    makeupTarget = decibelsToGain (5.0f * strength);
+    makeupRamp.setTargetValue (makeupTarget);
+
+    mixRamp.setTargetValue (juce::jlimit (0.0f, 1.0f, readParameter (dryWet, 100.0f) * 0.01f));
+}
+
+void Overdrive::process (juce::AudioBuffer<float>& buffer)
+{
+    updateParameters();
+
+    if (buffer.getNumChannels() == 0 || buffer.getNumSamples() == 0)
+        return;
+
+    forEachSlice (buffer, maxBlockSize, [this] (juce::AudioBuffer<float>& slice) { processSlice (slice); });
+}
+
+void Overdrive::processSlice (juce::AudioBuffer<float>& buffer) noexcept
+{
+    // The first two channels (fewer when the host buffer or the preparation has fewer).
+    const auto numChannels = (size_t) std::min ({ buffer.getNumChannels(), numPreparedChannels, 2 });
+    auto block = juce::dsp::AudioBlock<float> (buffer).getSubsetChannelBlock (0, numChannels);
+
+    if (oversampler == nullptr)
+    {
+        processWorkingBlock (block);
+        return;
+    }
+
+    processWorkingBlock (oversampler->processSamplesUp (block));
+    oversampler->processSamplesDown (block);
+}
+
+void Overdrive::processWorkingBlock (juce::dsp::AudioBlock<float> block) noexcept
+{
+    const auto numChannels = (int) block.getNumChannels();
+    const auto numSamples = (int) block.getNumSamples();
+    const auto exponent = 1.0f - 1.0f / ratio; // gain reduction (env / T)^-(1 - 1/R) above the threshold
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto wet = mixRamp.getNextValue();
+        const auto makeup = makeupRamp.getNextValue();
+
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            auto* samples = block.getChannelPointer ((size_t) ch);
+            const auto x = samples[i];
+            const auto band = bandPass[ch].processSample (x);
+            auto s = highShelf[ch].processSample (lowShelf[ch].processSample (std::tanh (driveGain * band)));
+
+            // Hard knee, no look-ahead, channels not linked.
+            const auto envelope = follower[ch].processSample (s);
+            if (envelope > threshold)
+                s /= std::max (1.0f, std::pow (envelope / threshold, exponent));
+
+            samples[i] = s * makeup * wet + x * (1.0f - wet);
+        }
+    }
+}
+} // namespace qfn::dsp
