@@ -1,0 +1,163 @@
+#include "processor/FilterBank.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr float butterworthQ = 0.70710677f; // 1 / sqrt (2)
+constexpr float edgeFrequencyFloorHz = 20.0f;
+constexpr float edgeFrequencyCeilingHz = 20000.0f;
+constexpr float flatShelfDb = 0.0001f;
+
+// Section Qs of Butterworth cascades: 1 / (2 cos (theta_k)) for the pole angles of order 4 and 8.
+constexpr float fourthOrderQ[2] = { 0.5411961f, 1.3065629f };
+constexpr float eighthOrderQ[4] = { 0.5097956f, 0.6013449f, 0.8999762f, 2.5629156f };
+
+int sectionsForSlope (int slope) noexcept
+{
+    switch (slope)
+    {
+        case FilterBank::slope24: return 2;
+        case FilterBank::slope48: return 4;
+        default:                  return 1;
+    }
+}
+
+bool isEdgeActive (bool frequencyInRange, int slope, float shelfDb) noexcept
+{
+    return frequencyInRange && ! (slope == FilterBank::slopeShelf && std::abs (shelfDb) < flatShelfDb);
+}
+
+// A slope change clears the sections that join or leave the cascade; stage 0 is cleared only when
+// its response changes between a pass filter and a shelf.
+void clearOnSlopeChange (StateVariableFilter (&sections)[FilterBank::numStages][FilterBank::numChannels],
+                         int& previousSlope, int slope) noexcept
+{
+    if (slope == previousSlope)
+        return;
+
+    const auto firstCleared = ((slope == FilterBank::slopeShelf) != (previousSlope == FilterBank::slopeShelf)) ? 0 : 1;
+    for (int stage = firstCleared; stage < FilterBank::numStages; ++stage)
+        for (auto& filter : sections[stage])
+            filter.clearState();
+
+    previousSlope = slope;
+}
+
+// Designs one channel's sections of an edge: passMode for the cascade, shelfMode for slope 2.
+void designEdge (StateVariableFilter (&sections)[FilterBank::numStages][FilterBank::numChannels], int channel,
+                 int passMode, int shelfMode, float frequencyHz, int slope, float resonance, float shelfDb) noexcept
+{
+    auto& first = sections[0][channel];
+
+    if (slope == FilterBank::slopeShelf)
+    {
+        if (first.getMode() != shelfMode)
+            first.setMode (shelfMode);
+        first.setGainDb (shelfDb);
+        first.setFrequencyAndQ (frequencyHz, butterworthQ);
+        return;
+    }
+
+    if (first.getMode() != passMode)
+        first.setMode (passMode);
+
+    const auto r = resonance / butterworthQ; // scales only the highest-Q section
+
+    switch (slope)
+    {
+        case FilterBank::slope24:
+            sections[0][channel].setFrequencyAndQ (frequencyHz, fourthOrderQ[0]);
+            sections[1][channel].setFrequencyAndQ (frequencyHz, fourthOrderQ[1] * r);
+            break;
+        case FilterBank::slope48:
+            for (int stage = 0; stage < 3; ++stage)
+                sections[stage][channel].setFrequencyAndQ (frequencyHz, eighthOrderQ[stage]);
+            sections[3][channel].setFrequencyAndQ (frequencyHz, eighthOrderQ[3] * r);
+            break;
+        default:
+            first.setFrequencyAndQ (frequencyHz, resonance);
+            break;
+    }
+}
+
+void runEdge (StateVariableFilter (&sections)[FilterBank::numStages][FilterBank::numChannels], int channel, int slope,
+              float* samples, int numSamples) noexcept
+{
+    for (int stage = 0; stage < sectionsForSlope (slope); ++stage)
+        sections[stage][channel].processBlock (samples, numSamples);
+}
+} // namespace
+
+int FilterBank::slopeIndex (float parameterValue) noexcept
+{
+    if (! std::isfinite (parameterValue))
+        return slope12;
+    const auto rounded = std::round (parameterValue);
+    return (rounded == 1.0f || rounded == 2.0f || rounded == 3.0f) ? (int) rounded : slope12;
+}
+
+void FilterBank::prepare (double sampleRate) noexcept
+{
+    for (int stage = 0; stage < numStages; ++stage)
+    {
+        for (int channel = 0; channel < numChannels; ++channel)
+        {
+            highPass[stage][channel].prepare (sampleRate);
+            highPass[stage][channel].setMode (StateVariableFilter::highPass);
+            lowPass[stage][channel].prepare (sampleRate);
+            lowPass[stage][channel].setMode (StateVariableFilter::lowPass);
+        }
+    }
+    reset();
+}
+
+void FilterBank::reset() noexcept
+{
+    for (int stage = 0; stage < numStages; ++stage)
+    {
+        for (int channel = 0; channel < numChannels; ++channel)
+        {
+            highPass[stage][channel].clearState();
+            lowPass[stage][channel].clearState();
+        }
+    }
+    previousHighPassSlope = 0;
+    previousLowPassSlope = 0;
+}
+
+void FilterBank::process (juce::AudioBuffer<float>& buffer, float highPassHz, float lowPassHz, int highPassSlope,
+                          int lowPassSlope, float highPassResonance, float highPassShelfDb, float lowPassResonance,
+                          float lowPassShelfDb) noexcept
+{
+    highPassSlope = (highPassSlope >= slope12 && highPassSlope <= slope48) ? highPassSlope : slope12;
+    lowPassSlope = (lowPassSlope >= slope12 && lowPassSlope <= slope48) ? lowPassSlope : slope12;
+
+    const auto highPassActive = isEdgeActive (highPassHz > edgeFrequencyFloorHz, highPassSlope, highPassShelfDb);
+    const auto lowPassActive = isEdgeActive (lowPassHz < edgeFrequencyCeilingHz, lowPassSlope, lowPassShelfDb);
+
+    if (! highPassActive && ! lowPassActive)
+        return;
+
+    clearOnSlopeChange (highPass, previousHighPassSlope, highPassSlope);
+    clearOnSlopeChange (lowPass, previousLowPassSlope, lowPassSlope);
+
+    const auto channels = std::min (buffer.getNumChannels(), numChannels);
+    const auto numSamples = buffer.getNumSamples();
+
+    for (int channel = 0; channel < channels; ++channel)
+    {
+        if (highPassActive)
+            designEdge (highPass, channel, StateVariableFilter::highPass, StateVariableFilter::lowShelf, highPassHz,
+                        highPassSlope, highPassResonance, highPassShelfDb);
+        if (lowPassActive)
+            designEdge (lowPass, channel, StateVariableFilter::lowPass, StateVariableFilter::highShelf, lowPassHz,
+                        lowPassSlope, lowPassResonance, lowPassShelfDb);
+
+        auto* samples = buffer.getWritePointer (channel);
+        if (highPassActive)
+            runEdge (highPass, channel, highPassSlope, samples, numSamples);
+        if (lowPassActive)
+            runEdge (lowPass, channel, lowPassSlope, samples, numSamples);
+    }
+}
