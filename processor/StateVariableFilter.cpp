@@ -232,3 +232,77 @@ void StateVariableFilter::processModeBlock (float* samples, int count) noexcept
         default:            runModeLoop<lowPass> (samples, count); break;
     }
 }
+
+// The loop of runModeLoop() for two sections at once. Each channel keeps its own coefficients and
+// states, so the arithmetic per channel is that of the one-channel loop.
+template <int M>
+void StateVariableFilter::runModeLoopPair (StateVariableFilter& first, float* firstSamples,
+                                           StateVariableFilter& second, float* secondSamples, int count) noexcept
+{
+    struct Channel
+    {
+        explicit Channel (const StateVariableFilter& f)
+            : c1 (f.a1), c2 (f.a2), c3 (f.a3), kValue (f.k),
+              ls0 (f.lowShelfM0), ls1 (f.lowShelfM1), ls2 (f.lowShelfM2),
+              hs0 (f.highShelfM0), hs1 (f.highShelfM1), hs2 (f.highShelfM2),
+              mb (f.bellMix), s1 (f.ic1eq), s2 (f.ic2eq) {}
+
+        float tick (float x) noexcept
+        {
+            const auto d = x - s2;
+            const auto band = c1 * s1 + c2 * d;
+            const auto low = s2 + c2 * s1 + c3 * d;
+            s1 = 2.0f * band - s1;
+            s2 = 2.0f * low - s2;
+
+            if constexpr (M == highPass)           return x - kValue * band - low;
+            else if constexpr (M == bandPass)      return band;
+            else if constexpr (M == bandPassUnity) return kValue * band;
+            else if constexpr (M == notch)         return x - kValue * band;
+            else if constexpr (M == peak)          return 2.0f * low - x + kValue * band;
+            else if constexpr (M == allPass)       return x - 2.0f * kValue * band;
+            else if constexpr (M == lowShelf)      return ls0 * x + ls1 * band + ls2 * low;
+            else if constexpr (M == highShelf)     return hs0 * x + hs1 * band + hs2 * low;
+            else if constexpr (M == bell)          return x + mb * band;
+            else                                   return low;
+        }
+
+        const float c1, c2, c3, kValue, ls0, ls1, ls2, hs0, hs1, hs2, mb;
+        float s1, s2;
+    };
+
+    Channel a (first), b (second);
+    for (int n = 0; n < count; ++n)
+    {
+        firstSamples[n] = a.tick (firstSamples[n]);
+        secondSamples[n] = b.tick (secondSamples[n]);
+    }
+
+    first.ic1eq = a.s1;
+    first.ic2eq = a.s2;
+    second.ic1eq = b.s1;
+    second.ic2eq = b.s2;
+}
+
+void StateVariableFilter::processModeBlockPair (StateVariableFilter& first, float* firstSamples,
+                                                StateVariableFilter& second, float* secondSamples, int count) noexcept
+{
+    if (firstSamples == nullptr || secondSamples == nullptr || count <= 0)
+        return;
+
+    jassert (first.mode == second.mode && ! first.isSmoothing() && ! second.isSmoothing());
+
+    switch (first.mode)
+    {
+        case highPass:      runModeLoopPair<highPass> (first, firstSamples, second, secondSamples, count); break;
+        case bandPass:      runModeLoopPair<bandPass> (first, firstSamples, second, secondSamples, count); break;
+        case bandPassUnity: runModeLoopPair<bandPassUnity> (first, firstSamples, second, secondSamples, count); break;
+        case notch:         runModeLoopPair<notch> (first, firstSamples, second, secondSamples, count); break;
+        case peak:          runModeLoopPair<peak> (first, firstSamples, second, secondSamples, count); break;
+        case allPass:       runModeLoopPair<allPass> (first, firstSamples, second, secondSamples, count); break;
+        case lowShelf:      runModeLoopPair<lowShelf> (first, firstSamples, second, secondSamples, count); break;
+        case highShelf:     runModeLoopPair<highShelf> (first, firstSamples, second, secondSamples, count); break;
+        case bell:          runModeLoopPair<bell> (first, firstSamples, second, secondSamples, count); break;
+        default:            runModeLoopPair<lowPass> (first, firstSamples, second, secondSamples, count); break;
+    }
+}

@@ -58,6 +58,12 @@ public:
         computes when no ramp runs. For owners that choose the loop themselves (check isSmoothing()). */
     void processModeBlock (float* samples, int count) noexcept;
 
+    /** Two sections of the same mode, neither ramping, run over their own channels in one loop: each
+        channel gives exactly what its section's processModeBlock() gives, but the two independent
+        recurrences interleave. */
+    static void processModeBlockPair (StateVariableFilter& first, float* firstSamples,
+                                      StateVariableFilter& second, float* secondSamples, int count) noexcept;
+
     /** Recomputes the ramp targets from mode, Q, gain and the warped frequency. */
     void updateTargets() noexcept;
 
@@ -100,6 +106,9 @@ private:
     inline float mix (float x, float band, float low) const noexcept;
     template <int M>
     void runModeLoop (float* samples, int count) noexcept;
+    template <int M>
+    static void runModeLoopPair (StateVariableFilter& first, float* firstSamples,
+                                 StateVariableFilter& second, float* secondSamples, int count) noexcept;
 
     double sampleRate = 44100.0;
     int mode = lowPass;
