@@ -1,0 +1,249 @@
+#include "dsp/Redux.h"
+
+#include "dsp/ModuleSupport.h"
+
+#include <cmath>
+
+namespace qfn::dsp
+{
+namespace
+{
+constexpr double dryWetRampSeconds = 0.02;
+constexpr float filterQ = 0.70700002f;
+constexpr float minFilterHz = 20.0f;
+constexpr double maxFilterFraction = 0.45;     // filter corners stay below 0.45 fs
+constexpr float preFilterFraction = 0.4f;      // pre low-pass corner, fraction of the hold rate
+constexpr float postFilterFraction = 0.5f;     // post low-pass corner at 0 octaves: the hold rate's Nyquist
+constexpr float halfPi = 1.5707964f;
+constexpr float maxMuLaw = 255.0f;             // shape 100 % gives mu = 256
+constexpr int maxPeriod = 1 << 28;             // keeps period + jitter far from int overflow
+constexpr std::uint32_t seedLeft = 0xBEEFu, seedRight = 0xFEEDu;
+
+float filterCornerHz (float hz, double rate) noexcept
+{
+    return hz < minFilterHz ? minFilterHz : std::min (hz, (float) (maxFilterFraction * rate));
+}
+
+std::uint32_t xorshift32 (std::uint32_t s) noexcept
+{
+    s ^= s << 13;
+    s ^= s >> 17;
+    s ^= s << 5;
+    return s;
+}
+
+int roundToInt (float x) noexcept { return (int) std::round (x); } // halves away from zero
+} // namespace
+
+void addReduxParameters (juce::AudioProcessorValueTreeState::ParameterLayout& layout, const juce::String& prefix)
+{
+    using Float = juce::AudioParameterFloat;
+    using Bool = juce::AudioParameterBool;
+    using Range = juce::NormalisableRange<float>;
+    const auto id = [&prefix] (const char* localId) { return juce::ParameterID { prefix + localId, 1 }; };
+
+    layout.add (std::make_unique<Float> (id ("rate"), "Rate", Range { 200.0f, 27000.0f, 1.0f, 0.4f }, 22050.0f),
+                std::make_unique<Float> (id ("jitter"), "Jitter", Range { 0.0f, 100.0f, 0.1f, 1.0f }, 0.0f),
+                std::make_unique<Bool> (id ("preOn"), "Pre Filter", false),
+                std::make_unique<Bool> (id ("postOn"), "Post Filter", true),
+                std::make_unique<Float> (id ("postOct"), "Post Octave", Range { -2.0f, 2.0f, 0.01f, 1.0f }, 0.0f),
+                std::make_unique<Float> (id ("bits"), "Bits", Range { 1.0f, 16.0f, 1.0f, 1.0f }, 16.0f),
+                std::make_unique<Float> (id ("shape"), "Shape", Range { 0.0f, 100.0f, 0.1f, 1.0f }, 0.0f),
+                std::make_unique<Bool> (id ("dcShift"), "DC Shift", false),
+                std::make_unique<Float> (id ("dryWet"), "Dry/Wet", Range { 0.0f, 100.0f, 0.1f, 1.0f }, 100.0f));
+}
+
+void bindRedux (Redux& redux, juce::AudioProcessorValueTreeState& state, const juce::String& prefix)
+{
+    const auto raw = [&] (const char* localId) { return state.getRawParameterValue (prefix + localId); };
+    redux.rateHz = raw ("rate");
+    redux.jitterPercent = raw ("jitter");
+    redux.preOnValue = raw ("preOn");
+    redux.postOnValue = raw ("postOn");
+    redux.postOctaves = raw ("postOct");
+    redux.bitsValue = raw ("bits");
+    redux.shapePercent = raw ("shape");
+    redux.dcShiftValue = raw ("dcShift");
+    redux.dryWetPercent = raw ("dryWet");
+}
+
+//==============================================================================
+int Redux::SampleAndHold::nominalPeriod() const noexcept
+{
+    if (! (rate > 0.0f))
+        return (int) sampleRate;
+
+    const auto ratio = sampleRate / rate;
+    return ratio < 1.0f ? 1 : std::min (roundToInt (std::min (ratio, (float) maxPeriod)), maxPeriod);
+}
+
+void Redux::SampleAndHold::setRate (float newRateHz, float newJitter) noexcept
+{
+    rate = newRateHz;
+    jitter = juce::jlimit (0.0f, 1.0f, newJitter);
+    period = nominalPeriod();
+}
+
+float Redux::SampleAndHold::processSample (float x) noexcept
+{
+    if (++counter < period)
+        return held;
+
+    counter = 0;
+    held = x;
+
+    auto next = nominalPeriod();
+    if (jitter > 0.0f)
+    {
+        // Each hold lasts the nominal period plus or minus up to jitter x period, uniformly drawn.
+        state = xorshift32 (state);
+        const auto r = (float) (state & 0xFFFFFFu) / 16777215.0f;
+        next = std::max (1, next + roundToInt ((r - 0.5f) * 2.0f * jitter * (float) next));
+    }
+    period = next;
+    return held;
+}
+
+//==============================================================================
+Redux::Redux()
+{
+    dryWet.setCurrentAndTargetValue (1.0f);
+}
+
+void Redux::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    sampleRate = sanitisedSpec (spec).sampleRate;
+
+    for (auto* filter : { &preFilterLeft, &preFilterRight, &postFilterLeft, &postFilterRight })
+    {
+        filter->prepare (sampleRate);
+        filter->setMode (StateVariableFilter::lowPass);
+    }
+
+    for (auto* hold : { &holdLeft, &holdRight })
+    {
+        hold->sampleRate = (float) sampleRate;
+        hold->held = 0.0f;
+        hold->counter = 0;
+        hold->period = hold->nominalPeriod();
+    }
+    holdLeft.state = seedLeft;
+    holdRight.state = seedRight;
+
+    dryWet.reset (sampleRate, dryWetRampSeconds);
+    reset();
+}
+
+void Redux::reset()
+{
+    for (auto* filter : { &preFilterLeft, &preFilterRight, &postFilterLeft, &postFilterRight })
+        filter->clearState();
+
+    for (auto* hold : { &holdLeft, &holdRight })
+    {
+        hold->held = 0.0f;
+        hold->counter = 0;
+    }
+}
+
+void Redux::updateParameters() noexcept
+{
+    auto rate = readParameter (rateHz, 22050.0f);
+    rate = rate < 1.0f ? 1.0f : std::min (rate, (float) sampleRate); // above the sample rate: a hold of one sample
+    const auto jitter = juce::jlimit (0.0f, 100.0f, readParameter (jitterPercent, 0.0f)) * 0.01f;
+
+    preOn = isOn (readParameter (preOnValue, 0.0f));
+    postOn = isOn (readParameter (postOnValue, 1.0f));
+
+    const auto octaves = juce::jlimit (-2.0f, 2.0f, readParameter (postOctaves, 0.0f));
+    const auto bitDepth = juce::jlimit (1.0f, 16.0f, readParameter (bitsValue, 16.0f));
+    const auto shapeAmount = juce::jlimit (0.0f, 100.0f, readParameter (shapePercent, 0.0f));
+    dcShift = isOn (readParameter (dcShiftValue, 0.0f));
+    const auto mix = juce::jlimit (0.0f, 100.0f, readParameter (dryWetPercent, 100.0f));
+
+    // Every block restarts the hold length at the nominal period; a jittered length lasts at most
+    // until the next block.
+    holdLeft.setRate (rate, jitter);
+    holdRight.setRate (rate, jitter);
+
+    if (preOn)
+    {
+        const auto cornerHz = filterCornerHz (rate * preFilterFraction, sampleRate);
+        preFilterLeft.setFrequencyAndQ (cornerHz, filterQ);
+        preFilterRight.setFrequencyAndQ (cornerHz, filterQ);
+    }
+
+    if (postOn)
+    {
+        const auto cornerHz = filterCornerHz (std::pow (2.0f, octaves) * rate * postFilterFraction, sampleRate);
+        postFilterLeft.setFrequencyAndQ (cornerHz, filterQ);
+        postFilterRight.setFrequencyAndQ (cornerHz, filterQ);
+    }
+
+    bits = roundToInt (bitDepth);
+    shape = shapeAmount * 0.01f;
+    levels = std::pow (2.0f, (float) bits) - 1.0f;
+    dcOffset = dcShift ? 1.0f / levels : 0.0f; // half a step: the mid-tread quantiser becomes mid-rise
+
+    dryWet.setTargetValue (mix * 0.01f);
+}
+
+float Redux::quantizeSample (float x) const noexcept
+{
+    const auto b = juce::jlimit (-1.0f, 1.0f, x + dcOffset);
+    const auto h = levels * 0.5f; // steps per unit amplitude
+
+    float q;
+    if (shape <= 0.0f)
+    {
+        q = std::round (b * h) / h;
+    }
+    else
+    {
+        // mu-law companding: y = sgn(b) ln (1 + mu |b|) / ln (1 + mu), quantised, then expanded back.
+        const auto mu = shape * maxMuLaw + 1.0f;
+        const auto w = std::log (mu + 1.0f);
+        const auto s = b < 0.0f ? -1.0f : 1.0f;
+        const auto y = s * std::log (std::abs (b) * mu + 1.0f) / w;
+        const auto c = std::round (y * h) / h;
+        q = s * (std::exp (std::abs (c) * w) - 1.0f) / mu;
+    }
+    return q - dcOffset;
+}
+
+void Redux::process (juce::AudioBuffer<float>& buffer)
+{
+    updateParameters();
+
+    const auto numSamples = buffer.getNumSamples();
+    if (buffer.getNumChannels() == 0 || numSamples == 0)
+        return;
+
+    // Per-sample work only and no block-sized storage: any block length is safe without slicing.
+    auto* left = buffer.getWritePointer (0);
+    auto* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;
+
+    for (int n = 0; n < numSamples; ++n)
+    {
+        const auto angle = dryWet.getNextValue() * halfPi; // equal-power blend
+        const auto wet = std::sin (angle), dry = std::cos (angle);
+
+        const auto xL = left[n];
+        auto v = preOn ? preFilterLeft.processSample (xL) : xL;
+        v = holdLeft.processSample (v);
+        if (postOn)
+            v = postFilterLeft.processSample (v);
+        left[n] = quantizeSample (v) * wet + xL * dry;
+
+        if (right != nullptr)
+        {
+            const auto xR = right[n];
+            auto r = preOn ? preFilterRight.processSample (xR) : xR;
+            r = holdRight.processSample (r);
+            if (postOn)
+                r = postFilterRight.processSample (r);
+            right[n] = quantizeSample (r) * wet + xR * dry;
+        }
+    }
+}
+} // namespace qfn::dsp
