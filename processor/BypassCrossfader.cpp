@@ -1,0 +1,129 @@
+#include "processor/BypassCrossfader.h"
+
+#include <algorithm>
+
+void BypassCrossfader::prepare (double sampleRate, int maximumBlock, int numChannels, int latency, float fadeMs)
+{
+    const auto blockSize = std::max (1, maximumBlock);
+    const auto channels = std::max (1, numChannels);
+
+    dryCopy.setSize (channels, blockSize, false, false, true);
+    dryCopy.clear();
+
+    latencySamples = std::max (0, latency);
+    delayRing.setSize (channels, blockSize + latencySamples + 1, false, false, true);
+    delayRing.clear();
+
+    writePosition = 0;
+    ramping = false;
+    snapNext = true;
+    current = target = 0.0f;
+
+    const auto fadeSamples = (float) ((double) fadeMs * 0.001 * sampleRate);
+    step = fadeSamples > 1.0f ? 1.0f / fadeSamples : 1.0f; // a fade of 1 sample or less (or NaN) switches at once
+}
+
+int BypassCrossfader::copyChannels (const juce::AudioBuffer<float>& buffer) const noexcept
+{
+    return std::min (buffer.getNumChannels(), dryCopy.getNumChannels());
+}
+
+bool BypassCrossfader::begin (juce::AudioBuffer<float>& buffer, bool on) noexcept
+{
+    const auto numSamples = buffer.getNumSamples();
+    const auto channels = copyChannels (buffer);
+
+    target = on ? 1.0f : 0.0f;
+    if (snapNext)
+    {
+        current = target;
+        snapNext = false;
+    }
+
+    // Only a block longer than prepared gets here; the owner normally slices such blocks.
+    if (dryCopy.getNumSamples() < numSamples)
+        dryCopy.setSize (dryCopy.getNumChannels(), numSamples, true, false, true);
+
+    ramping = current != target;
+
+    const auto active = on || current > 0.0f;
+    justActivated = active && ! wasActive;
+    wasActive = active;
+
+    if (latencySamples == 0)
+    {
+        if (! active)
+        {
+            ramping = false;
+            return false;
+        }
+        if (ramping)
+            for (int c = 0; c < channels; ++c)
+                dryCopy.copyFrom (c, 0, buffer, c, 0, numSamples);
+        return true;
+    }
+
+    // The delay line runs in every block, active or not, so the delayed copy never jumps.
+    const auto ringLength = delayRing.getNumSamples();
+    for (int c = 0; c < channels; ++c)
+    {
+        const auto* in = buffer.getReadPointer (c);
+        auto* ring = delayRing.getWritePointer (c);
+        auto* delayed = dryCopy.getWritePointer (c);
+        auto w = writePosition;
+        auto r = (writePosition - latencySamples % ringLength + ringLength) % ringLength;
+        for (int n = 0; n < numSamples; ++n)
+        {
+            ring[w] = in[n];
+            delayed[n] = ring[r];
+            if (++w == ringLength)
+                w = 0;
+            if (++r == ringLength)
+                r = 0;
+        }
+    }
+    writePosition = (int) (((long long) writePosition + numSamples) % ringLength);
+
+    if (! active)
+    {
+        for (int c = 0; c < channels; ++c)
+            buffer.copyFrom (c, 0, dryCopy, c, 0, numSamples);
+        ramping = false;
+        return false;
+    }
+    return true;
+}
+
+void BypassCrossfader::end (juce::AudioBuffer<float>& buffer) noexcept
+{
+    if (! ramping)
+        return;
+
+    const auto numSamples = buffer.getNumSamples();
+    const auto channels = copyChannels (buffer);
+
+    // One step toward the target per sample, never past it; the first sample already carries a step.
+    const auto advance = [this] (float g) noexcept
+    { return target > g ? std::min (g + step, target) : std::max (g - step, target); };
+
+    auto g = current;
+    if (channels == 0)
+    {
+        for (int n = 0; n < numSamples; ++n)
+            g = advance (g);
+    }
+
+    for (int c = 0; c < channels; ++c)
+    {
+        const auto* dry = dryCopy.getReadPointer (c);
+        auto* out = buffer.getWritePointer (c);
+        g = current;
+        for (int n = 0; n < numSamples; ++n)
+        {
+            g = advance (g);
+            out[n] = dry[n] + (out[n] - dry[n]) * g;
+        }
+    }
+
+    current = g;
+}
