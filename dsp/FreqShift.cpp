@@ -1,0 +1,193 @@
+#include "dsp/FreqShift.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace qfn::dsp
+{
+namespace
+{
+constexpr double fallbackSampleRate = 48000.0;
+constexpr double rampSeconds = 0.01;
+constexpr double twoPi = juce::MathConstants<double>::twoPi;
+
+constexpr float neutralControl = 64.0f;
+constexpr float deadZoneLow = 63.5f, deadZoneHigh = 64.5f; // controls in [low, high) leave the block untouched
+constexpr float defaultCrossoverHz = 250.0f;
+constexpr double topSplitHz = 18000.0;
+constexpr float maximumShiftHz = 1000.0f;       // at control 0 (down) and 127 (up)
+constexpr float levelCorrectionDbPerHz = -0.001f; // -1 dB per 1000 Hz up, +1 dB per 1000 Hz down
+
+// 2 sin (pi (2k - 1) / 8) for k = 1, 2: 1 / Q of the two sections of a fourth-order Butterworth
+// filter (Q 0.5411961 and 1.3065630), written as the divisors of sin w in alpha = sin w / (2 Q).
+constexpr double butterworthAlphaDivisors[] = { 1.082392200292394, 2.613125929752753 };
+
+// Two all-pass cascades whose phase responses differ by 90 degrees (within 0.4 degrees from 20 Hz to
+// 22 kHz at 48 kHz): chain A leads chain B. Fixed coefficients, independent of the sample rate.
+constexpr std::array<double, 13> chainACoefficients {
+    0.99921321083710768, 0.99543897503819656, 0.98877801487203731, 0.94673639887332384,
+    0.97519866359415974, 0.88777671407011238, 0.77099054984513649, 0.56052343908550439,
+    0.23962772874611646, -0.14435669945834662, -0.49473454022472285, -0.75597753653914912,
+    -0.95269150973151562
+};
+
+constexpr std::array<double, 12> chainBCoefficients {
+    0.96357110364219878, 0.99751799381245576, 0.99266215495668753, 0.98322265214572091,
+    0.92246987664554148, 0.83881062022318897, 0.67952051584382678, 0.41279042843020108,
+    0.049683928887788137, -0.32918100456855026, -0.63657994703262666, -0.85851172273113707
+};
+
+/** One transposed-direct-form-II step: y = b0 x + s1; s1 = b1 x - a1 y + s2; s2 = b2 x - a2 y. */
+double runBiquad (const FreqShift::Biquad& f, std::array<double, 2>& s, double x) noexcept
+{
+    const auto y = f.b0 * x + s[0];
+    s[0] = f.b1 * x - f.a1 * y + s[1];
+    s[1] = f.b2 * x - f.a2 * y;
+    return y;
+}
+} // namespace
+
+//==================================================================================================
+// RBJ cookbook low- and high-pass sections (bilinear transform with pre-warping).
+void FreqShift::designButterworthPair (double rate, ButterworthPair& pair, double frequencyHz, Response response) noexcept
+{
+    const auto fc = juce::jlimit (10.0, 0.49 * rate, frequencyHz);
+    const auto w = twoPi * fc / rate;
+    const auto cs = std::cos (w), sn = std::sin (w);
+    const auto lowPass = response == Response::lowPass;
+    const auto edge = lowPass ? (1.0 - cs) * 0.5 : (1.0 + cs) * 0.5; // b0 and b2 before normalising
+    const auto middle = lowPass ? 1.0 - cs : -(1.0 + cs);             // b1 before normalising
+
+    for (size_t i = 0; i < pair.sections.size(); ++i)
+    {
+        const auto alpha = sn / butterworthAlphaDivisors[i];
+        const auto a0 = 1.0 + alpha;
+        auto& section = pair.sections[i];
+        section.b0 = edge / a0;
+        section.b1 = middle / a0;
+        section.b2 = edge / a0;
+        section.a1 = -2.0 * cs / a0;
+        section.a2 = (1.0 - alpha) / a0;
+    }
+}
+
+float FreqShift::runLinkwitzRiley8 (float x, const ButterworthPair& pair, LinkwitzRileyState& state) noexcept
+{
+    auto y = (double) x;
+    for (size_t pass = 0; pass < 2; ++pass)
+        for (size_t i = 0; i < 2; ++i)
+            y = runBiquad (pair.sections[i], state.sections[pass * 2 + i], y);
+
+    return (float) y;
+}
+
+template <size_t NumSections>
+double FreqShift::AllPassChain<NumSections>::process (double x, const std::array<double, NumSections>& coefficients) noexcept
+{
+    for (size_t i = 0; i < NumSections; ++i)
+    {
+        // First-order all-pass (c - z^-1) / (1 - c z^-1).
+        const auto y = coefficients[i] * (x + previousOutput[i]) - previousInput[i];
+        previousInput[i] = x;
+        previousOutput[i] = y;
+        x = y;
+    }
+    return x;
+}
+
+//==================================================================================================
+void FreqShift::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    sampleRate = spec.sampleRate > 0.0 ? spec.sampleRate : fallbackSampleRate;
+    shiftSmoother.reset (sampleRate, rampSeconds);
+    gainSmoother.reset (sampleRate, rampSeconds);
+    lastCrossoverHz = -1.0f;
+    reset();
+}
+
+void FreqShift::reset() noexcept
+{
+    std::fill (channels.begin(), channels.end(), ChannelState {});
+}
+
+void FreqShift::process (juce::AudioBuffer<float>& buffer) noexcept
+{
+    const auto numChannels = std::min (buffer.getNumChannels(), (int) channels.size());
+    const auto numSamples = buffer.getNumSamples();
+    if (numChannels < 1 || numSamples < 1)
+        return;
+
+    const auto control = controlValue >= 0.0f ? controlValue : neutralControl;
+    const auto crossover = crossoverHz > 0.0f ? crossoverHz : defaultCrossoverHz;
+
+    if (control >= deadZoneLow && control < deadZoneHigh)
+        return;
+
+    if (std::abs (crossover - lastCrossoverHz) > 0.0001f)
+    {
+        designButterworthPair (sampleRate, crossoverLowPass, crossover, Response::lowPass);
+        designButterworthPair (sampleRate, crossoverHighPass, crossover, Response::highPass);
+        designButterworthPair (sampleRate, topLowPass, topSplitHz, Response::lowPass);
+        designButterworthPair (sampleRate, topHighPass, topSplitHz, Response::highPass);
+        lastCrossoverHz = crossover;
+    }
+
+    // Cubic control curve: fine steps near the centre, +-1000 Hz at the ends.
+    const auto g = 2.0f * control / 127.0f - 1.0f;
+    auto shiftHz = useShiftHzOverride ? shiftHzOverride : maximumShiftHz * g * g * g;
+
+    // The owner's overrides stay within +-1000 Hz; a shift past half the rate only aliases, and
+    // its level correction (10^(-c / 20000)) would overflow for absurd values.
+    const auto nyquistHz = (float) (0.5 * sampleRate);
+    shiftHz = std::isfinite (shiftHz) ? juce::jlimit (-nyquistHz, nyquistHz, shiftHz) : 0.0f;
+    shiftSmoother.setTargetValue (shiftHz);
+    gainSmoother.setTargetValue (std::pow (10.0f, levelCorrectionDbPerHz * shiftHz / 20.0f));
+
+    if (phaseResetRequested)
+        for (int ch = 0; ch < numChannels; ++ch)
+            channels[(size_t) ch].phase = resetPhase;
+
+    auto* const* data = buffer.getArrayOfWritePointers();
+    for (int n = 0; n < numSamples; ++n)
+    {
+        const auto phaseIncrement = (double) shiftSmoother.getNextValue() * twoPi / sampleRate;
+        const auto levelCorrection = gainSmoother.getNextValue();
+        for (int ch = 0; ch < numChannels; ++ch)
+            data[ch][n] = processSample (channels[(size_t) ch], data[ch][n], phaseIncrement, levelCorrection);
+    }
+}
+
+float FreqShift::processSample (ChannelState& c, float x, double phaseIncrement, float levelCorrection) noexcept
+{
+    const auto low = runLinkwitzRiley8 (x, crossoverLowPass, c.lowBand);
+    const auto top = runLinkwitzRiley8 (x, topHighPass, c.topBand);
+    const auto mid = runLinkwitzRiley8 (runLinkwitzRiley8 (x, crossoverHighPass, c.shiftedBandHighPass),
+                                        topLowPass, c.shiftedBandLowPass);
+
+    // Analytic pair of the middle band: Q lags I by 90 degrees.
+    const auto inPhase = (float) c.chainA[0].process (mid, chainACoefficients);
+    const auto quadrature = (float) c.chainB[0].process (mid, chainBCoefficients);
+
+    c.phase += phaseIncrement;
+    if (c.phase >= twoPi)
+        c.phase -= twoPi;
+    else if (c.phase < 0.0)
+        c.phase += twoPi;
+    if (! (c.phase >= 0.0 && c.phase < twoPi)) // a reset phase more than one turn away
+        c.phase = std::isfinite (c.phase) ? c.phase - twoPi * std::floor (c.phase / twoPi) : 0.0;
+
+    const auto cs = std::cos (c.phase), sn = std::sin (c.phase);
+
+    // Complex multiplication by the oscillator, then the chains once more so that the difference
+    // below keeps one sideband only.
+    const auto w = c.chainB[1].process ((float) (quadrature * cs + inPhase * sn), chainBCoefficients);
+    const auto t = c.chainA[1].process ((float) (inPhase * cs - quadrature * sn), chainACoefficients);
+
+    // The unshifted bands take the same phase as the shifted one: chain A twice.
+    const auto unshifted = top + low;
+    const auto v = c.chainA[3].process ((float) c.chainA[2].process (unshifted, chainACoefficients), chainACoefficients);
+    const auto wb = c.chainB[3].process ((float) c.chainB[2].process (unshifted, chainBCoefficients), chainBCoefficients);
+
+    return ((float) v - (float) wb) * 0.5f + ((float) t - (float) w) * 0.5f * levelCorrection;
+}
+} // namespace qfn::dsp

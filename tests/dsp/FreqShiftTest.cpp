@@ -1,0 +1,328 @@
+#include <gtest/gtest.h>
+
+#include "dsp/FreqShift.h"
+#include "support/AllocationGuard.h"
+#include "support/Signals.h"
+
+#include <cmath>
+
+using qfn::dsp::FreqShift;
+namespace test = qfn::test;
+
+namespace
+{
+constexpr double fs = 48000.0;
+constexpr double twoPi = juce::MathConstants<double>::twoPi;
+constexpr int settleSamples = 14400;  // 0.3 s: the slowest all-pass pole (0.9992) decays by ~100 dB
+constexpr int measureSamples = 9600;  // 0.2 s analysed after settling
+constexpr float inputAmplitude = 0.5f;
+
+/** Amplitude of the component at frequencyHz in [start, start + length) of one channel, with a Hann
+    window so that neighbouring components a few hundred hertz away do not leak into the reading. */
+double toneAmplitude (const juce::AudioBuffer<float>& buffer, int channel, int start, int length, double frequencyHz)
+{
+    double re = 0.0, im = 0.0, windowSum = 0.0;
+    const auto w = twoPi * frequencyHz / fs;
+    for (int n = 0; n < length; ++n)
+    {
+        const auto window = 0.5 - 0.5 * std::cos (twoPi * n / (length - 1));
+        const auto x = window * buffer.getSample (channel, start + n);
+        re += x * std::cos (w * n);
+        im -= x * std::sin (w * n);
+        windowSum += window;
+    }
+    return 2.0 * std::sqrt (re * re + im * im) / windowSum;
+}
+
+double toneDb (const juce::AudioBuffer<float>& buffer, double frequencyHz, int channel = 0)
+{
+    return 20.0 * std::log10 (toneAmplitude (buffer, channel, settleSamples, measureSamples, frequencyHz) / inputAmplitude);
+}
+
+void processInBlocks (FreqShift& shifter, juce::AudioBuffer<float>& buffer, int blockSize = 512)
+{
+    for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
+    {
+        juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start,
+                                        std::min (blockSize, buffer.getNumSamples() - start));
+        shifter.process (block);
+    }
+}
+
+juce::AudioBuffer<float> silence (int numSamples, int numChannels = 2)
+{
+    juce::AudioBuffer<float> buffer (numChannels, numSamples);
+    buffer.clear();
+    return buffer;
+}
+
+void expectIdentical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    ASSERT_EQ (a.getNumChannels(), b.getNumChannels());
+    for (int ch = 0; ch < a.getNumChannels(); ++ch)
+        EXPECT_EQ (test::firstDifference (a.getReadPointer (ch), b.getReadPointer (ch), a.getNumSamples()), -1)
+            << "channel " << ch;
+}
+
+FreqShift preparedShifter (double rate = fs)
+{
+    FreqShift shifter;
+    shifter.prepare ({ rate, 512, 2 });
+    return shifter;
+}
+} // namespace
+
+//==================================================================================================
+struct ShiftCase
+{
+    float control;
+    bool useOverride;
+    float overrideHz, crossoverHz;
+    double inputHz, expectedShiftHz, expectedGainDb;
+};
+
+class FreqShiftTone : public ::testing::TestWithParam<ShiftCase>
+{
+};
+
+TEST_P (FreqShiftTone, SineComesOutAtItsFrequencyPlusTheShift)
+{
+    const auto c = GetParam();
+    auto shifter = preparedShifter();
+    shifter.controlValue = c.control;
+    shifter.useShiftHzOverride = c.useOverride;
+    shifter.shiftHzOverride = c.overrideHz;
+    shifter.crossoverHz = c.crossoverHz;
+
+    auto buffer = test::sine (c.inputHz, fs, settleSamples + measureSamples, 2, inputAmplitude);
+    processInBlocks (shifter, buffer);
+
+    const auto wantedHz = c.inputHz + c.expectedShiftHz;
+    EXPECT_NEAR (toneDb (buffer, wantedHz), c.expectedGainDb, 0.02) << "at " << wantedHz << " Hz";
+    EXPECT_LT (toneDb (buffer, c.inputHz - c.expectedShiftHz), -40.0) << "mirror sideband";
+    EXPECT_LT (toneDb (buffer, c.inputHz), -40.0) << "unshifted residue";
+    EXPECT_EQ (test::firstDifference (buffer.getReadPointer (0), buffer.getReadPointer (1), buffer.getNumSamples()), -1);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, FreqShiftTone, ::testing::Values (
+    //         control override  Hz      crossover input  shift       gain dB: -1 dB per +1000 Hz
+    ShiftCase { 70.0f, true,   100.0f, 250.0f, 1000.0,  100.0,       -0.1 },
+    ShiftCase { 20.0f, true,  -100.0f, 250.0f, 1000.0, -100.0,        0.1 },
+    ShiftCase { 127.0f, false,   0.0f, 250.0f, 2000.0, 1000.0,       -1.0 },
+    ShiftCase { 0.0f,  false,    0.0f, 250.0f, 3000.0, -1000.0,       1.0 },
+    ShiftCase { 95.25f, false,   0.0f, 250.0f, 1000.0,  125.0,       -0.125 },  // g = 0.5: 1000 g^3
+    ShiftCase { 32.0f, false,    0.0f, 500.0f, 2000.0, -122.0716,     0.1220716 })); // g = -63/127
+
+TEST (FreqShift, DeadZoneLeavesTheBlockAndTheStateUntouched)
+{
+    const auto input = test::noise (1024, 2, 4);
+    const auto signal = test::sine (1500.0, fs, 2048);
+
+    // Reference: the first active block right after preparation.
+    auto fresh = preparedShifter();
+    fresh.controlValue = 100.0f;
+    auto expected = signal;
+    processInBlocks (fresh, expected);
+
+    for (const auto deadControl : { -1.0f, 63.5f, 64.0f, 64.49f })
+    {
+        auto shifter = preparedShifter();
+        shifter.controlValue = deadControl;
+        shifter.useShiftHzOverride = true; // the dead zone wins over an override
+        shifter.shiftHzOverride = 300.0f;
+        auto buffer = input;
+        processInBlocks (shifter, buffer);
+        expectIdentical (buffer, input);
+
+        // Nothing advanced while in the dead zone: the next active block starts as after prepare.
+        shifter.controlValue = 100.0f;
+        shifter.useShiftHzOverride = false;
+        auto after = signal;
+        processInBlocks (shifter, after);
+        expectIdentical (after, expected);
+    }
+
+    auto outside = preparedShifter();
+    outside.controlValue = 63.49f;
+    auto buffer = input;
+    outside.process (buffer);
+    EXPECT_NE (test::firstDifference (buffer.getReadPointer (0), input.getReadPointer (0), 1024), -1);
+}
+
+TEST (FreqShift, ZeroShiftPassesEveryBandAtUnityGainThroughTheAllPassPaths)
+{
+    for (const auto hz : { 60.0, 250.0, 1000.0, 6000.0, 17000.0, 18000.0, 20000.0 })
+    {
+        auto shifter = preparedShifter();
+        shifter.controlValue = 64.5f; // just outside the dead zone
+        shifter.useShiftHzOverride = true;
+        shifter.shiftHzOverride = 0.0f;
+        const auto input = test::sine (hz, fs, settleSamples + measureSamples, 1, inputAmplitude);
+        auto buffer = input;
+        processInBlocks (shifter, buffer);
+        EXPECT_NEAR (toneDb (buffer, hz), 0.0, 0.02) << hz << " Hz";
+        EXPECT_NE (test::firstDifference (buffer.getReadPointer (0), input.getReadPointer (0), buffer.getNumSamples()), -1);
+    }
+}
+
+TEST (FreqShift, OnlyTheBandAboveTheCrossoverMovesAndANewCrossoverActsAtOnce)
+{
+    auto shifter = preparedShifter();
+    shifter.controlValue = 100.0f;
+    shifter.useShiftHzOverride = true;
+    shifter.shiftHzOverride = 100.0f;
+    shifter.crossoverHz = 250.0f;
+
+    // An eighth-order split passes (f / fc)^8 / (1 + (f / fc)^8) of a tone into the upper band:
+    // -79 dB at 0.32 fc, -0.001 dB at 3.2 fc.
+    auto low = test::sine (80.0, fs, settleSamples + measureSamples, 1, inputAmplitude);
+    processInBlocks (shifter, low);
+    EXPECT_NEAR (toneDb (low, 80.0), 0.0, 0.02);
+    EXPECT_LT (toneDb (low, 180.0), -70.0);
+
+    auto before = test::sine (800.0, fs, settleSamples + measureSamples, 1, inputAmplitude);
+    processInBlocks (shifter, before);
+    EXPECT_NEAR (toneDb (before, 900.0), -0.1, 0.02);
+
+    shifter.crossoverHz = 2500.0f; // 800 Hz now lies in the low band
+    auto after = test::sine (800.0, fs, settleSamples + measureSamples, 1, inputAmplitude);
+    processInBlocks (shifter, after);
+    EXPECT_NEAR (toneDb (after, 800.0), 0.0, 0.02);
+    EXPECT_LT (toneDb (after, 900.0), -70.0);
+}
+
+TEST (FreqShift, ShiftGlidesLinearlyOverTenMilliseconds)
+{
+    // During silence every filter stays at zero and only the oscillator and the two ramps move. A
+    // linear glide from 0 to s over L = floor (0.01 fs) samples advances the phase by
+    // 2 pi s (L + 1) / 2 / fs, then 2 pi s / fs per sample; a shifter that starts from that phase
+    // with its ramps settled must then produce the same output.
+    constexpr float shiftHz = 100.0f;
+    for (const auto rate : { 48000.0, 44100.0 })
+    {
+        const auto rampLength = (int) std::floor (0.01 * rate);
+        const auto gliding = [&] (FreqShift& s)
+        {
+            s.controlValue = 100.0f;
+            s.useShiftHzOverride = true;
+            s.shiftHzOverride = shiftHz;
+        };
+
+        auto measured = preparedShifter (rate);
+        gliding (measured);
+        auto quiet = silence (rampLength);
+        measured.process (quiet); // exactly the ramp: both ramps must have landed by its end
+
+        auto reference = preparedShifter (rate);
+        gliding (reference);
+        auto longQuiet = silence (3 * rampLength);
+        reference.process (longQuiet);
+        reference.phaseResetRequested = true;
+        reference.resetPhase = std::fmod (twoPi * shiftHz * (rampLength + 1) * 0.5 / rate, twoPi);
+
+        auto a = test::sine (1000.0, rate, 2400);
+        auto b = a;
+        measured.process (a);
+        reference.process (b);
+        for (int n = 0; n < a.getNumSamples(); ++n)
+            ASSERT_NEAR (a.getSample (0, n), b.getSample (0, n), 1.0e-5f) << rate << " Hz, sample " << n;
+    }
+}
+
+TEST (FreqShift, RequestedPhaseIsRestoredAtEveryBlock)
+{
+    // Two histories of different length; with the request on, the next block starts both at the
+    // same phase, and everything else is equal after silence, so the outputs match bit for bit.
+    const auto afterSilence = [] (int silentSamples, bool requestInLastBlock)
+    {
+        auto shifter = preparedShifter();
+        shifter.controlValue = 40.0f;
+        shifter.phaseResetRequested = true;
+        shifter.resetPhase = 1.0;
+        auto quiet = silence (silentSamples);
+        shifter.process (quiet);
+        shifter.phaseResetRequested = requestInLastBlock;
+        auto signal = test::sine (2500.0, fs, 1024);
+        shifter.process (signal);
+        return signal;
+    };
+
+    expectIdentical (afterSilence (700, true), afterSilence (1500, true));
+    const auto freeRunning = afterSilence (700, false);
+    EXPECT_NE (test::firstDifference (freeRunning.getReadPointer (0), afterSilence (1500, false).getReadPointer (0), 1024), -1);
+}
+
+TEST (FreqShift, ChannelsKeepSeparateStatesAndExtraChannelsAreUntouched)
+{
+    const auto configure = [] (FreqShift& s)
+    {
+        s.controlValue = 90.0f;
+        s.crossoverHz = 300.0f;
+    };
+    const auto left = test::sine (1200.0, fs, 4096, 1);
+
+    auto mono = preparedShifter();
+    configure (mono);
+    auto monoBuffer = left;
+    processInBlocks (mono, monoBuffer);
+
+    // Left carries the same signal, right is silent, a third channel holds noise.
+    auto multi = preparedShifter();
+    configure (multi);
+    auto three = silence (4096, 3);
+    three.copyFrom (0, 0, left, 0, 0, 4096);
+    const auto noise = test::noise (4096, 1, 8);
+    three.copyFrom (2, 0, noise, 0, 0, 4096);
+    processInBlocks (multi, three);
+
+    EXPECT_EQ (test::firstDifference (three.getReadPointer (0), monoBuffer.getReadPointer (0), 4096), -1);
+    EXPECT_EQ (three.getMagnitude (1, 0, 4096), 0.0f);
+    EXPECT_EQ (test::firstDifference (three.getReadPointer (2), noise.getReadPointer (0), 4096), -1);
+}
+
+TEST (FreqShift, RateZeroFallsBackToFortyEightKilohertz)
+{
+    auto atZero = preparedShifter (0.0);
+    auto at48k = preparedShifter (48000.0);
+    for (auto* s : { &atZero, &at48k })
+        s->controlValue = 110.0f;
+
+    auto a = test::noise (4096, 2, 12);
+    auto b = a;
+    processInBlocks (atZero, a);
+    processInBlocks (at48k, b);
+    expectIdentical (a, b);
+}
+
+TEST (FreqShift, LowRatesAndExtremeControlsStayFinite)
+{
+    // At 8 kHz both splits clamp to 0.49 fs; overrides beyond half the rate, a far-off reset phase.
+    struct Case { double rate; float control, crossoverHz; bool useOverride; float overrideHz; double resetPhase; };
+    for (const auto c : { Case { 8000.0, 127.0f, 5000.0f, false, 0.0f, 0.0 },
+                          Case { 22050.0, 0.0f, 20000.0f, false, 0.0f, 0.0 },
+                          Case { 8000.0, 100.0f, 250.0f, true, 50000.0f, 0.0 },
+                          Case { 48000.0, 10.0f, 1.0f, true, -1.0e6f, -1.0e9 } })
+    {
+        auto shifter = preparedShifter (c.rate);
+        shifter.controlValue = c.control;
+        shifter.crossoverHz = c.crossoverHz;
+        shifter.useShiftHzOverride = c.useOverride;
+        shifter.shiftHzOverride = c.overrideHz;
+        shifter.resetPhase = c.resetPhase;
+        shifter.phaseResetRequested = c.resetPhase != 0.0;
+        auto buffer = test::noise (8192, 2, 21, 0.9f);
+        processInBlocks (shifter, buffer);
+        EXPECT_TRUE (test::allFinite (buffer)) << c.rate << " Hz, shift " << c.overrideHz;
+    }
+}
+
+TEST (FreqShift, ProcessDoesNotAllocate)
+{
+    auto shifter = preparedShifter();
+    shifter.controlValue = 20.0f;
+    shifter.crossoverHz = 700.0f; // first block designs the filters: that must not allocate either
+    auto buffer = test::noise (512, 2, 2);
+    test::AllocationGuard guard;
+    shifter.process (buffer);
+    EXPECT_EQ (guard.count(), 0u);
+}
