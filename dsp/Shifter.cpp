@@ -1,0 +1,146 @@
+#include "dsp/Shifter.h"
+
+#include "dsp/ModuleSupport.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace qfn::dsp
+{
+namespace
+{
+    constexpr double rampSeconds = 0.02;
+    constexpr double lineSeconds = 0.25;        // covers the longest window (200 ms)
+    constexpr float shortestWindow = 8.0f;      // samples
+    constexpr float pi = 3.1415927f;
+    constexpr float halfPi = 1.5707964f;
+
+    /** One channel's step: write, read the two taps half a window apart, advance the window phase. */
+    inline float shiftSample (FractionalDelayLine& line, float& phase, float increment, float windowSamples,
+                              float wetGain, float dryGain, float x) noexcept
+    {
+        line.write (x);
+
+        const auto p = phase;
+        auto q = p + 0.5f;
+        if (q >= 1.0f)
+            q -= 1.0f;
+
+        const auto a = line.readHermite (q * windowSamples);
+        const auto b = line.readHermite (p * windowSamples);
+        // Half-sine weights: each tap is silent where its delay wraps from W back to 0.
+        const auto wet = b * std::sin (p * pi) + a * std::sin (q * pi);
+
+        auto next = p + increment;
+        if (next >= 1.0f)
+            next -= 1.0f;
+        else if (next < 0.0f)
+            next += 1.0f;
+        phase = next;
+
+        return wet * wetGain + x * dryGain;
+    }
+} // namespace
+
+Shifter::Shifter()
+{
+    // Start values before the first prepare: the first 20 ms after it glide from here to the parameters.
+    coarseRamp.setCurrentAndTargetValue (0.0f);
+    spreadRamp.setCurrentAndTargetValue (0.0f);
+    windowRamp.setCurrentAndTargetValue (100.0f);
+    mixRamp.setCurrentAndTargetValue (1.0f);
+}
+
+void Shifter::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    sampleRate = sanitisedSpec (spec).sampleRate;
+
+    for (auto* line : { &lineLeft, &lineRight })
+        line->prepare (sampleRate, (float) (sampleRate * lineSeconds));
+
+    for (auto* ramp : { &coarseRamp, &spreadRamp, &windowRamp, &mixRamp })
+        ramp->reset (sampleRate, rampSeconds);
+
+    reset();
+}
+
+void Shifter::reset()
+{
+    lineLeft.clear (true);
+    lineRight.clear (true);
+    phaseLeft = 0.0f;
+    phaseRight = 0.5f; // the channels' windows run half a cycle apart
+}
+
+Shifter::ShiftConstants Shifter::computeConstants (float coarse, float spread, float windowMs, float mix) const noexcept
+{
+    const auto halfSpread = spread * 0.5f * 0.01f; // cents to semitones, half to each side
+    const auto windowSamples = std::max (shortestWindow, (float) sampleRate * windowMs * 0.001f);
+
+    // A tap's delay grows by 1 - 2^(-x/12) samples per sample: playback speed 2^(-x/12).
+    const auto increment = [windowSamples] (float semitones)
+    {
+        return (1.0f - 1.0f / std::pow (2.0f, semitones / 12.0f)) / windowSamples;
+    };
+
+    return { windowSamples, increment (coarse - halfSpread), increment (coarse + halfSpread),
+             std::sin (mix * halfPi), std::cos (mix * halfPi) }; // equal-power blend
+}
+
+void Shifter::process (juce::AudioBuffer<float>& buffer)
+{
+    coarseRamp.setTargetValue (juce::jlimit (-24.0f, 24.0f, readParameter (coarseParameter, 0.0f)));
+    spreadRamp.setTargetValue (juce::jlimit (0.0f, 100.0f, readParameter (spreadParameter, 12.0f)));
+    windowRamp.setTargetValue (juce::jlimit (1.0f, 200.0f, readParameter (windowParameter, 10.0f)));
+    mixRamp.setTargetValue (juce::jlimit (0.0f, 100.0f, readParameter (dryWetParameter, 100.0f)) * 0.01f);
+
+    const auto numSamples = buffer.getNumSamples();
+    if (buffer.getNumChannels() == 0 || numSamples == 0)
+        return;
+
+    auto* left = buffer.getWritePointer (0);
+    auto* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;
+
+    const auto nextConstants = [this]
+    {
+        return computeConstants (coarseRamp.getNextValue(), spreadRamp.getNextValue(),
+                                 windowRamp.getNextValue(), mixRamp.getNextValue());
+    };
+
+    const auto gliding = coarseRamp.isSmoothing() || spreadRamp.isSmoothing() || windowRamp.isSmoothing()
+                         || mixRamp.isSmoothing();
+    auto k = nextConstants(); // settled ramps yield their target; a glide recomputes every sample below
+
+    for (int n = 0; n < numSamples; ++n)
+    {
+        if (gliding && n > 0)
+            k = nextConstants();
+
+        const auto xL = left[n];
+        const auto xR = right != nullptr ? right[n] : 0.0f;
+
+        left[n] = shiftSample (lineLeft, phaseLeft, k.incrementLeft, k.windowSamples, k.wetGain, k.dryGain, xL);
+        if (right != nullptr)
+            right[n] = shiftSample (lineRight, phaseRight, k.incrementRight, k.windowSamples, k.wetGain, k.dryGain, xR);
+    }
+}
+
+void addShifterParameters (juce::AudioProcessorValueTreeState::ParameterLayout& layout, const juce::String& prefix)
+{
+    using Range = juce::NormalisableRange<float>;
+    const auto id = [&prefix] (const char* localId) { return juce::ParameterID { prefix + localId, 1 }; };
+
+    layout.add (std::make_unique<juce::AudioParameterFloat> (id ("coarse"), "Coarse", Range { -24.0f, 24.0f, 0.01f, 1.0f }, 0.0f),
+                std::make_unique<juce::AudioParameterFloat> (id ("spread"), "Spread", Range { 0.0f, 100.0f, 0.1f, 1.0f }, 12.0f),
+                std::make_unique<juce::AudioParameterFloat> (id ("window"), "Window", Range { 1.0f, 200.0f, 0.1f, 0.4f }, 10.0f),
+                std::make_unique<juce::AudioParameterFloat> (id ("dryWet"), "Dry/Wet", Range { 0.0f, 100.0f, 0.1f, 1.0f }, 100.0f));
+}
+
+void bindShifter (Shifter& module, juce::AudioProcessorValueTreeState& state, const juce::String& prefix)
+{
+    module.coarseParameter = state.getRawParameterValue (prefix + "coarse");
+    module.spreadParameter = state.getRawParameterValue (prefix + "spread");
+    module.windowParameter = state.getRawParameterValue (prefix + "window");
+    module.dryWetParameter = state.getRawParameterValue (prefix + "dryWet");
+}
+} // namespace qfn::dsp
