@@ -1,0 +1,347 @@
+#include "dsp/Saturator.h"
+
+#include "dsp/ModuleSupport.h"
+#include "processor/StateVariableFilter.h"
+
+#include <tuple>
+
+namespace qfn::dsp
+{
+namespace
+{
+constexpr double rampSeconds = 0.02;
+constexpr int maxOrder = 4;
+constexpr float dcCutoffHz = 5.0f;
+
+// Single-precision constants one step below the floats nearest pi/2 and pi, and 2/pi.
+constexpr float halfPi = 1.57079625f;
+constexpr float pi = 3.1415925f;
+constexpr float twoOverPi = 0.63661975f;
+constexpr float oneThird = 0.33333334f;
+
+constexpr float colourDbPerUnit = 0.24f; // amounts of +-100 give +-24 dB
+
+/** Reads the ring `delay` samples behind the newest sample by linear interpolation; delay 0 is the sample just
+    written, and an integer delay returns the stored sample exactly. */
+float readLinear (const FractionalDelayLine& ring, float delay) noexcept
+{
+    const auto p = (float) (ring.writeIndex - 1) - std::fmin (ring.maxDelay, std::fmax (0.0f, delay));
+    const auto floorP = std::floor (p);
+    const auto i = (int) floorP;
+    const auto t = p - floorP;
+    const auto a = ring.buffer[(size_t) (i & ring.mask)];
+    const auto b = ring.buffer[(size_t) ((i + 1) & ring.mask)];
+    return a + t * (b - a);
+}
+
+float amplitudeForDb (float decibels) noexcept { return std::pow (10.0f, decibels / 40.0f); } // A, with A^2 the gain
+} // namespace
+
+void addSaturatorParameters (juce::AudioProcessorValueTreeState::ParameterLayout& layout, const juce::String& prefix)
+{
+    using Float = juce::AudioParameterFloat;
+    using Choice = juce::AudioParameterChoice;
+    using Range = juce::NormalisableRange<float>;
+    const auto id = [&prefix] (const char* localId) { return juce::ParameterID { prefix + localId, 1 }; };
+    const auto percent = [&] (const char* localId, const char* name, float defaultValue)
+    { return std::make_unique<Float> (id (localId), name, Range { 0.0f, 100.0f, 0.1f, 1.0f }, defaultValue); };
+
+    layout.add (std::make_unique<Float> (id ("drive"), "Drive", Range { 0.0f, 36.0f, 0.01f, 1.0f }, 0.0f),
+                std::make_unique<Choice> (id ("curve"), "Curve",
+                                          juce::StringArray { "Analog Clip", "Soft Sine", "Medium", "Hard", "Sinoid Fold",
+                                                              "Digital Clip", "Waveshaper", "Bass Shaper" },
+                                          1),
+                std::make_unique<Float> (id ("output"), "Output", Range { -36.0f, 24.0f, 0.01f, 1.0f }, 0.0f),
+                percent ("dryWet", "Dry/Wet", 100.0f),
+                std::make_unique<Choice> (id ("postClip"), "Post Clip", juce::StringArray { "No Clip", "Soft Clip", "Hard Clip" }, 0),
+                std::make_unique<juce::AudioParameterBool> (id ("colorOn"), "Color", false),
+                std::make_unique<Float> (id ("amtLo"), "Amt Lo", Range { -100.0f, 100.0f, 0.1f, 1.0f }, 0.0f),
+                std::make_unique<Float> (id ("amtHi"), "Amt Hi", Range { -100.0f, 100.0f, 0.1f, 1.0f }, 0.0f),
+                std::make_unique<Float> (id ("colorFreq"), "Frequency", Range { 30.0f, 16000.0f, 0.1f, 0.4f }, 1000.0f),
+                percent ("colorWidth", "Width", 30.0f),
+                std::make_unique<Float> (id ("bassThresh"), "Bass Threshold", Range { -50.0f, 0.0f, 0.01f, 1.0f }, -6.0f),
+                percent ("wsDrive", "WS Drive", 100.0f),
+                percent ("wsCurve", "WS Curve", 5.0f),
+                percent ("wsDepth", "WS Depth", 0.0f),
+                percent ("wsLinear", "WS Linear", 50.0f),
+                percent ("wsDamp", "WS Damp", 0.0f),
+                percent ("wsPeriod", "WS Period", 0.0f));
+}
+
+void bindSaturator (Saturator& saturator, juce::AudioProcessorValueTreeState& state, const juce::String& prefix)
+{
+    const auto raw = [&] (const char* localId) { return state.getRawParameterValue (prefix + localId); };
+    saturator.drive = raw ("drive");
+    saturator.curveChoice = raw ("curve");
+    saturator.output = raw ("output");
+    saturator.dryWet = raw ("dryWet");
+    saturator.postClipChoice = raw ("postClip");
+    saturator.colorOn = raw ("colorOn");
+    saturator.amtLo = raw ("amtLo");
+    saturator.amtHi = raw ("amtHi");
+    saturator.colorFreq = raw ("colorFreq");
+    saturator.colorWidth = raw ("colorWidth");
+    saturator.bassThresh = raw ("bassThresh");
+    saturator.wsDriveParam = raw ("wsDrive");
+    saturator.wsCurveParam = raw ("wsCurve");
+    saturator.wsDepthParam = raw ("wsDepth");
+    saturator.wsLinearParam = raw ("wsLinear");
+    saturator.wsDampParam = raw ("wsDamp");
+    saturator.wsPeriodParam = raw ("wsPeriod");
+}
+
+Saturator::Saturator()
+{
+    driveRamp.setCurrentAndTargetValue (1.0f);
+    outputRamp.setCurrentAndTargetValue (1.0f);
+    mixRamp.setCurrentAndTargetValue (1.0f);
+}
+
+void Saturator::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    const auto safe = sanitisedSpec (spec);
+    sampleRate = safe.sampleRate;
+    maxBlockSize = (int) safe.maximumBlockSize;
+    numPreparedChannels = spec.numChannels > 0 ? (int) spec.numChannels : 2;
+
+    const auto order = juce::jlimit (0, maxOrder, oversamplingOrder);
+    oversampler.reset();
+    if (order >= 1)
+    {
+        oversampler = std::make_unique<juce::dsp::Oversampling<float>> (
+            (size_t) numPreparedChannels, (size_t) order, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
+        oversampler->initProcessing ((size_t) maxBlockSize);
+    }
+
+    // The dry side waits for the wet side's oversampling filters, rounded up to whole samples.
+    oversamplerLatency = oversampler != nullptr ? (int) std::ceil (oversampler->getLatencyInSamples()) : 0;
+    const auto ringLength = oversamplerLatency + 4 > 8 ? oversamplerLatency + 8 : 12;
+    for (auto& ring : dryRing)
+        prepareRingBuffer (ring, sampleRate, (float) ringLength);
+    dryDelay = (float) std::max (0, oversamplerLatency);
+    dryCopy.setSize (std::min (numPreparedChannels, 2), maxBlockSize, false, false, true);
+
+    const auto workingRate = sampleRate * (double) (1 << order);
+    for (auto* blocker : { &dcLeft, &dcRight })
+    {
+        blocker->cutoffHz = dcCutoffHz;
+        blocker->prepare (workingRate);
+    }
+
+    preLowShelf.mode = postLowShelf.mode = ::StateVariableFilter::lowShelf;
+    preBell.mode = postBell.mode = ::StateVariableFilter::bell;
+    for (auto* section : { &preLowShelf, &preBell, &postLowShelf, &postBell })
+        section->prepare (workingRate);
+
+    driveRamp.reset (workingRate, rampSeconds);
+    outputRamp.reset (workingRate, rampSeconds);
+    mixRamp.reset (workingRate, rampSeconds);
+
+    reset();
+}
+
+void Saturator::reset()
+{
+    dcLeft.reset();
+    dcRight.reset();
+    for (auto* section : { &preLowShelf, &preBell, &postLowShelf, &postBell })
+        section->clearState();
+    if (oversampler != nullptr)
+        oversampler->reset();
+    for (auto& ring : dryRing)
+        ring.clear (true);
+}
+
+void Saturator::updateParameters() noexcept
+{
+    const auto driveDb = readParameter (drive, 0.0f);
+    driveRamp.setTargetValue (decibelsToGain (driveDb));
+    outputRamp.setTargetValue (decibelsToGain (readParameter (output, 0.0f)));
+    mixRamp.setTargetValue (juce::jlimit (0.0f, 1.0f, readParameter (dryWet, 100.0f) * 0.01f));
+
+    curve = toIndex (readParameter (curveChoice, (float) softSine));
+    postClip = toIndex (readParameter (postClipChoice, 0.0f));
+    colourOn = isOn (readParameter (colorOn, 0.0f));
+    bassThreshold = decibelsToGain (readParameter (bassThresh, -6.0f));
+
+    wsDrive = readParameter (wsDriveParam, 100.0f) * 0.01f;
+    wsCurve = readParameter (wsCurveParam, 5.0f) * 0.01f;
+    wsDepth = readParameter (wsDepthParam, 0.0f) * 0.01f;
+    wsLinear = readParameter (wsLinearParam, 50.0f) * 0.01f;
+    wsDamp = readParameter (wsDampParam, 0.0f) * 0.01f;
+    wsPeriod = readParameter (wsPeriodParam, 0.0f) * 0.01f;
+
+    // "Soft Sine" replaces the drive gain by two quadratic fits in the drive C (dB), which keep its level
+    // roughly even: output factor 1.4299 .. 1.0038 and input factor 1.2837 .. 58.075 over 0..36 dB.
+    const auto c = juce::jlimit (0.0f, 36.0f, driveDb);
+    softSineOutput = juce::jlimit (0.1f, 4.0f, 1.4299f - 0.02779f * c + 0.0004432f * c * c);
+    softSineInput = juce::jlimit (0.1f, 128.0f, 1.2837f - 0.1537f * c + 0.04809f * c * c);
+
+    // Emphasis before the curve, the opposite after it. Q = 0.3 x 20^(1 - width): 6 at width 0, 0.3 at 100.
+    // The sections limit the frequency to 0.49 x the working rate.
+    const auto width = juce::jlimit (0.0f, 1.0f, readParameter (colorWidth, 30.0f) * 0.01f);
+    const auto q = 0.3f * std::pow (20.0f, 1.0f - width);
+    const auto frequencyHz = readParameter (colorFreq, 1000.0f);
+    const auto lowDb = readParameter (amtLo, 0.0f) * colourDbPerUnit;
+    const auto highDb = readParameter (amtHi, 0.0f) * colourDbPerUnit;
+    const std::pair<StereoStateVariableFilter*, float> sections[] {
+        { &preLowShelf, lowDb }, { &preBell, highDb }, { &postLowShelf, -lowDb }, { &postBell, -highDb }
+    };
+    for (const auto& [section, decibels] : sections)
+    {
+        section->frequency = frequencyHz;
+        section->q = q;
+        section->gain = amplitudeForDb (decibels);
+        section->updateCoefficients();
+    }
+}
+
+float Saturator::clampedSine (float x) noexcept
+{
+    if (x > halfPi)
+        return 1.0f;
+    if (x < -halfPi)
+        return -1.0f;
+    return std::sin (x);
+}
+
+float Saturator::shape (float x) const noexcept
+{
+    switch (curve)
+    {
+        case analogClip:
+            return clampedSine (x);
+        case softSine:
+            return softSineOutput * std::tanh (softSineInput * x);
+        case medium:
+            // Cubic soft clip x - x^3/3 inside +-1, full scale outside: the curve steps from 2/3 to 1 at |x| = 1.
+            if (std::abs (x) > 1.0f)
+                return x > 0.0f ? 1.0f : -1.0f;
+            return x - oneThird * x * x * x;
+        case hard:
+            return 0.6f * twoOverPi * std::atan (8.0f * x) + 0.4f * std::tanh (8.0f * x);
+        case sinoidFold:
+            return std::sin (x);
+        case digitalClip:
+            return juce::jlimit (-1.0f, 1.0f, x);
+        case waveshaper:
+            return waveshape (x);
+        case bassShaper:
+            return bassShape (x);
+        default:
+            return x;
+    }
+}
+
+float Saturator::waveshape (float x) const noexcept
+{
+    // Inputs below the damping level t are scaled by t, which flattens the curve around zero.
+    const auto t = 0.2f * wsDamp;
+    const auto damped = std::abs (x) < t ? x / std::max (t, 0.000001f) * t * t : x;
+    const auto folded = wsDepth * std::sin ((8.0f * wsPeriod + 1.0f) * damped * pi);
+    return wsDrive * (folded + wsCurve * damped * damped * damped + wsLinear * damped) + (1.0f - wsDrive) * x;
+}
+
+float Saturator::bassShape (float x) const noexcept
+{
+    // Linear up to the threshold k, then a quarter sine that reaches 1 at |x| = 1 (and turns down beyond).
+    const auto k = juce::jlimit (0.001f, 0.999f, bassThreshold);
+    const auto magnitude = std::abs (x);
+    if (magnitude <= k)
+        return x;
+    const auto sign = x < 0.0f ? -1.0f : 1.0f;
+    return sign * (k + (1.0f - k) * std::sin ((magnitude - k) / (1.0f - k) * halfPi));
+}
+
+float Saturator::postClipped (float x) const noexcept
+{
+    if (postClip == 1)
+        return clampedSine (x);
+    if (postClip == 2)
+        return juce::jlimit (-1.0f, 1.0f, x);
+    return x;
+}
+
+void Saturator::process (juce::AudioBuffer<float>& buffer)
+{
+    updateParameters();
+
+    if (buffer.getNumChannels() == 0 || buffer.getNumSamples() == 0)
+        return;
+
+    forEachSlice (buffer, maxBlockSize, [this] (juce::AudioBuffer<float>& slice) { processSlice (slice); });
+}
+
+void Saturator::processSlice (juce::AudioBuffer<float>& buffer) noexcept
+{
+    const auto numChannels = std::min ({ buffer.getNumChannels(), numPreparedChannels, 2 });
+    const auto numSamples = buffer.getNumSamples();
+    for (int ch = 0; ch < numChannels; ++ch)
+        dryCopy.copyFrom (ch, 0, buffer, ch, 0, numSamples); // a buffer flagged silent gives a silent copy
+
+    auto block = juce::dsp::AudioBlock<float> (buffer).getSubsetChannelBlock (0, (size_t) numChannels);
+    if (oversampler != nullptr)
+    {
+        processWorkingBlock (oversampler->processSamplesUp (block));
+        oversampler->processSamplesDown (block);
+    }
+    else
+    {
+        processWorkingBlock (block);
+    }
+
+    // One blend value per block: the mix ramp's position after the working block.
+    wetGain = juce::jlimit (0.0f, 1.0f, mixRamp.getCurrentValue());
+    dryGain = 1.0f - wetGain;
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto& ring = dryRing[ch];
+        const auto* dry = dryCopy.getReadPointer (ch);
+        auto* wet = buffer.getWritePointer (ch);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            ring.write (dry[i]);
+            wet[i] = wetGain * wet[i] + dryGain * readLinear (ring, dryDelay);
+        }
+    }
+}
+
+void Saturator::processWorkingBlock (juce::dsp::AudioBlock<float> block) noexcept
+{
+    const auto numSamples = (int) block.getNumSamples();
+    const auto stereo = block.getNumChannels() >= 2;
+    auto* left = block.getChannelPointer (0);
+    auto* right = stereo ? block.getChannelPointer (1) : nullptr;
+    const auto curveTakesDrive = curve != softSine; // "Soft Sine" has its own input factor
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto driveGain = driveRamp.getNextValue();
+        const auto outputGain = outputRamp.getNextValue();
+        mixRamp.getNextValue();
+
+        auto l = dcLeft.processSample (left[i]);
+        auto r = stereo ? dcRight.processSample (right[i]) : l; // mono: the colour sections see (s, s)
+
+        if (colourOn)
+        {
+            std::tie (l, r) = preLowShelf.processPair (l, r);
+            std::tie (l, r) = preBell.processPair (l, r);
+        }
+
+        l = shape (curveTakesDrive ? driveGain * l : l);
+        r = stereo ? shape (curveTakesDrive ? driveGain * r : r) : l;
+
+        if (colourOn)
+        {
+            std::tie (l, r) = postLowShelf.processPair (l, r);
+            std::tie (l, r) = postBell.processPair (l, r);
+        }
+
+        left[i] = postClipped (outputGain * l);
+        if (stereo)
+            right[i] = postClipped (outputGain * r);
+    }
+}
+} // namespace qfn::dsp

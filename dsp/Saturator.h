@@ -1,0 +1,120 @@
+#pragma once
+
+#include "dsp/DcBlocker.h"
+#include "dsp/FractionalDelayLine.h"
+#include "dsp/LinearRamp.h"
+#include "dsp/Processor.h"
+#include "dsp/StereoStateVariableFilter.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <memory>
+
+namespace qfn::dsp
+{
+class Saturator;
+
+/** Appends the saturator's seventeen parameters under the prefix: "drive" (dB, 0..36), "curve" (eight
+    transfer curves), "output" (dB, -36..24), "dryWet" (%), "postClip" (No/Soft/Hard), "colorOn", "amtLo" and
+    "amtHi" (-100..100, +-24 dB at the ends), "colorFreq" (Hz, 30..16000), "colorWidth" (0..100),
+    "bassThresh" (dB, -50..0) and the waveshaper's "wsDrive", "wsCurve", "wsDepth", "wsLinear", "wsDamp",
+    "wsPeriod" (%). */
+void addSaturatorParameters (juce::AudioProcessorValueTreeState::ParameterLayout& layout, const juce::String& prefix);
+
+/** Points the saturator at the raw values of prefix + ID; an ID the tree lacks leaves its fallback in force. */
+void bindSaturator (Saturator& saturator, juce::AudioProcessorValueTreeState& state, const juce::String& prefix);
+
+/** Waveshaping saturator: 5 Hz DC blocker, optional pre-emphasis (low shelf + bell), drive, one of eight
+    transfer curves, the matching de-emphasis, output gain, optional post clip, then a dry/wet blend.
+    Drive, output and mix glide over 20 ms at the working rate.
+
+    The wet path runs at 2^oversamplingOrder times the rate. Its oversampling delay is not reported
+    (getLatencySamples() stays 0); instead the dry side is delayed by that latency rounded up to whole
+    samples. Works on the first two channels; further channels are left untouched. */
+class Saturator : public qfn::Processor
+{
+public:
+    enum Curve
+    {
+        analogClip = 0,
+        softSine,
+        medium,
+        hard,
+        sinoidFold,
+        digitalClip,
+        waveshaper,
+        bassShaper
+    };
+
+    Saturator();
+
+    void prepare (const juce::dsp::ProcessSpec& spec) override;
+    void reset() override;
+    using qfn::Processor::process;
+    void process (juce::AudioBuffer<float>& buffer) override;
+
+    /** Per-block refresh of the parameters; process() calls it first. */
+    void updateParameters() noexcept;
+
+    /** The transfer curve selected by the last refresh, for one sample. */
+    float shape (float x) const noexcept;
+
+    /** sin (x), held at +-1 beyond +-pi/2. */
+    static float clampedSine (float x) noexcept;
+
+    /** log2 of the oversampling factor, 0..4 (0 = none). Set by the owner before prepare(); takes effect
+        at the next prepare(). */
+    int oversamplingOrder = 0;
+
+private:
+    friend void bindSaturator (Saturator&, juce::AudioProcessorValueTreeState&, const juce::String&);
+
+    void processSlice (juce::AudioBuffer<float>& buffer) noexcept;
+    void processWorkingBlock (juce::dsp::AudioBlock<float> block) noexcept;
+    float waveshape (float x) const noexcept;
+    float bassShape (float x) const noexcept;
+    float postClipped (float x) const noexcept;
+
+    std::atomic<float>* drive = nullptr;
+    std::atomic<float>* curveChoice = nullptr;
+    std::atomic<float>* output = nullptr;
+    std::atomic<float>* dryWet = nullptr;
+    std::atomic<float>* postClipChoice = nullptr;
+    std::atomic<float>* colorOn = nullptr;
+    std::atomic<float>* amtLo = nullptr;
+    std::atomic<float>* amtHi = nullptr;
+    std::atomic<float>* colorFreq = nullptr;
+    std::atomic<float>* colorWidth = nullptr;
+    std::atomic<float>* bassThresh = nullptr;
+    std::atomic<float>* wsDriveParam = nullptr;
+    std::atomic<float>* wsCurveParam = nullptr;
+    std::atomic<float>* wsDepthParam = nullptr;
+    std::atomic<float>* wsLinearParam = nullptr;
+    std::atomic<float>* wsDampParam = nullptr;
+    std::atomic<float>* wsPeriodParam = nullptr;
+
+    double sampleRate = 44100.0;
+    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+    int maxBlockSize = 1024;
+    int numPreparedChannels = 2;
+
+    DcBlocker dcLeft, dcRight;
+    StereoStateVariableFilter preLowShelf, preBell, postLowShelf, postBell;
+    LinearRamp driveRamp, outputRamp, mixRamp; // linear gains and wet fraction
+
+    FractionalDelayLine dryRing[2];  // dry side, at the base rate
+    juce::AudioBuffer<float> dryCopy; // the block's input, sized in prepare()
+    float dryDelay = 0.0f;            // samples at the base rate
+    float wetGain = 1.0f, dryGain = 0.0f;
+    int oversamplerLatency = 0;       // whole samples, rounded up
+
+    // Shaper state from the last refresh.
+    int curve = softSine;
+    int postClip = 0;
+    bool colourOn = false;
+    float bassThreshold = 0.5f; // linear
+    float wsDrive = 1.0f, wsCurve = 0.05f, wsDepth = 0.0f, wsLinear = 0.5f, wsDamp = 0.0f, wsPeriod = 0.0f;
+    float softSineOutput = 1.0f, softSineInput = 1.0f;
+};
+} // namespace qfn::dsp
