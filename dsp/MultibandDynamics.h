@@ -1,0 +1,188 @@
+#pragma once
+
+#include "dsp/EnvelopeFollower.h"
+#include "dsp/Processor.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace qfn::dsp
+{
+class MultibandDynamics;
+
+/** Adds the 40 parameters (10 global, then 10 each for the low, mid and high band) under prefix. */
+void addMultibandDynamicsParameters (juce::AudioProcessorValueTreeState::ParameterLayout& layout, const juce::String& prefix);
+
+/** Stores the raw value pointers of prefix + local ID; an ID the tree lacks leaves its pointer null.
+    The pointers must not outlive the tree. */
+void bindMultibandDynamics (MultibandDynamics& module, juce::AudioProcessorValueTreeState& state, const juce::String& prefix);
+
+/** Three-band upward/downward dynamics with look-ahead.
+
+    The signal is split by two phase-matched fourth-order Linkwitz-Riley crossovers into low, mid and
+    high bands that sum to an all-pass of the input. Each band has a gain computer with two
+    thresholds (above the upper one it compresses down or expands up, below the lower one it
+    compresses up or expands down), a detector that sees the band 1.5 ms ahead of the audio it
+    controls, and a fixed soft clipper. "amount" blends the processed bands against the delayed,
+    unprocessed ones.
+
+    Latency: getLatencySamples() is the look-ahead at the processing rate, which is twice the host
+    rate when oversamplingEnabled was set at the last prepare(). It does not include the delay of
+    the oversampling filters. */
+class MultibandDynamics : public qfn::Processor
+{
+public:
+    MultibandDynamics();
+    ~MultibandDynamics() override;
+
+    /** Rate (not positive -> 44100 Hz), block size (below 1 -> 1024) and channel count (below 1 -> 2)
+        of the host side. Allocates the oversampler and every buffer. */
+    void prepare (const juce::dsp::ProcessSpec& spec) override;
+    void reset() override;
+
+    /** The side-chain buffer takes no part in the processing. */
+    void process (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>* sidechain) override;
+    void process (juce::AudioBuffer<float>& buffer) override;
+
+    /** The look-ahead in samples at the processing rate. Changes only at prepare(). */
+    int getLatencySamples() const override { return latencySamples; }
+
+    /** The per-block refresh: reads every parameter once and redesigns the crossovers, gain
+        computers and detectors. process() calls it first on every call. */
+    void updateParameters() noexcept;
+
+    /** Runs numSamples (at most the work length) of the left path, and of the right path unless it
+        is null, through the splitters, detectors and gain computers, in place. */
+    void processChunk (float* left, float* right, int numSamples) noexcept;
+
+    /** log2 (x) for a positive normal x, from the exponent field and a sixth-order polynomial of the
+        mantissa; within about 1e-6 of the exact value. */
+    static float fastLog2 (float x) noexcept;
+
+    /** 2^e for e in -126..126, from a sixth-order polynomial of the fractional part and the integer
+        part written into the exponent field; within about 1e-6 relative of the exact value. */
+    static float fastExp2 (float e) noexcept;
+
+    /** Written by the owner before prepare(): run the bands at twice the host rate. */
+    bool oversamplingEnabled = false;
+
+private:
+    friend void bindMultibandDynamics (MultibandDynamics&, juce::AudioProcessorValueTreeState&, const juce::String&);
+
+    static constexpr int numBands = 3;
+    static constexpr int numPaths = 2;
+
+    /** One fourth-order Linkwitz-Riley crossover point: two cascaded TPT state-variable stages with
+        Butterworth damping k = sqrt 2. */
+    struct CrossoverSection
+    {
+        void setCutoff (double rate, float cutoffHz) noexcept;
+        void clear() noexcept { s1 = s2 = t1 = t2 = 0.0f; }
+
+        /** The first stage alone: its all-pass output lp - k bp + hp. */
+        float allPass (float x) noexcept;
+
+        /** Splits x into a low band (LR4 low-pass) and a high band (first-stage all-pass minus
+            the low band), so that low + high is an all-pass of x. */
+        void split (float x, float& low, float& high) noexcept;
+
+        float g = 0.0f, k = 1.4142135f, h = 1.0f;
+        float s1 = 0.0f, s2 = 0.0f, t1 = 0.0f, t2 = 0.0f;
+        double sampleRate = 44100.0;
+        float cutoff = 1000.0f;
+    };
+
+    /** One channel's two crossovers plus the all-pass that gives the low band the phase shift the
+        high crossover gives the other two bands. */
+    struct ThreeBandSplitter
+    {
+        void prepare (double rate) noexcept;
+        void design() noexcept;
+        void clear() noexcept;
+        void split (float x, float& low, float& mid, float& high) noexcept;
+
+        CrossoverSection lowSplit, highSplit, phaseMatch;
+        double sampleRate = 44100.0;
+        float lowFrequency = 250.0f, highFrequency = 2500.0f;
+    };
+
+    /** Static curve of one threshold: gain change in dB for a level in dB, with a quadratic knee. */
+    struct BandGainComputer
+    {
+        void set (float thresholdDb, float ratioParameter, float kneeDb, bool above) noexcept;
+        float reductionDb (float levelDb) const noexcept;
+
+        float threshold = 0.0f, ratio = 1.0f, slope = 0.0f, knee = 0.0f, halfKnee = 0.0f, inverseTwiceKnee = 0.0f;
+        float sign = 1.0f;
+        bool measuresAbove = true;
+    };
+
+    /** Fixed integer delay on a power-of-two ring. */
+    struct LookAheadDelay
+    {
+        void prepare (int delayInSamples);
+        void clear() noexcept;
+        float push (float x) noexcept;
+
+        std::vector<float> ring;
+        int mask = 0, writeIndex = 0, delaySamples = 0;
+    };
+
+    struct BandParameters
+    {
+        std::atomic<float>* enable = nullptr;
+        std::atomic<float>* solo = nullptr;
+        std::atomic<float>* inputDb = nullptr;
+        std::atomic<float>* outputDb = nullptr;
+        std::atomic<float>* belowThr = nullptr;
+        std::atomic<float>* belowRatio = nullptr;
+        std::atomic<float>* aboveThr = nullptr;
+        std::atomic<float>* aboveRatio = nullptr;
+        std::atomic<float>* attack = nullptr;
+        std::atomic<float>* release = nullptr;
+    };
+
+    std::atomic<float>* outputParameter = nullptr;
+    std::atomic<float>* timeParameter = nullptr;
+    std::atomic<float>* amountParameter = nullptr;
+    std::atomic<float>* detectionParameter = nullptr;
+    std::atomic<float>* softKneeParameter = nullptr;
+    std::atomic<float>* crossLowParameter = nullptr;
+    std::atomic<float>* crossHighParameter = nullptr;
+    std::atomic<float>* scEnableParameter = nullptr;
+    std::atomic<float>* scMixParameter = nullptr;
+    std::atomic<float>* scGainParameter = nullptr;
+    std::array<BandParameters, numBands> bandParameters;
+
+    std::array<ThreeBandSplitter, numPaths> splitters;
+    std::array<std::array<EnvelopeFollower, numBands>, numPaths> followers;
+    std::array<BandGainComputer, numBands> aboveComputers, belowComputers;
+    std::array<bool, numBands> bandLinear { { false, false, false } };
+    bool rmsDetection = true;
+    std::array<std::array<LookAheadDelay, numBands>, numPaths> lookAheads;
+
+    int latencySamples = 0;
+    const float lookAheadMs = 1.5f;
+    const float softClipDrive = 2.3f;
+    int workLength = 0;
+
+    std::array<std::array<std::vector<float>, numBands>, numPaths> bandBuffers, levelBuffers;
+    std::array<std::vector<float>, numPaths> wetSums, drySums;
+
+    std::array<float, numBands> bandInputGain { { 1.0f, 1.0f, 1.0f } };
+    std::array<float, numBands> bandOutputGain { { 1.0f, 1.0f, 1.0f } };
+    std::array<float, numBands> bandActive { { 1.0f, 1.0f, 1.0f } };
+    float outputGain = 1.0f;
+    float amount = 1.0f;
+
+    double sampleRate = 44100.0;
+    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+    int maxBlockSize = 1024;
+
+    JUCE_DECLARE_NON_COPYABLE (MultibandDynamics)
+};
+} // namespace qfn::dsp
