@@ -1,0 +1,176 @@
+#include "processor/DryPath.h"
+
+#include "dsp/ModuleSupport.h"
+
+#include <cmath>
+
+namespace
+{
+// Fallbacks for a parameter the tree does not have.
+constexpr float fallbackHighPassHz = 20.0f;
+constexpr float fallbackLowPassHz = 20000.0f;
+constexpr float fallbackSlope = 0.0f;
+constexpr float fallbackResonance = 0.70710677f;
+constexpr float fallbackShelfDb = -6.0f;
+constexpr float fallbackBellHz = 1000.0f;
+constexpr float fallbackBellGainDb = 0.0f;
+constexpr float fallbackBellQ = 0.9f;
+
+struct DryGainTerm
+{
+    int knubPower, buzzPower, widePower, dispPower;
+    float coefficient;
+};
+
+// The fitted dry level (dB): the sum over the terms of coefficient * K^i * B^j * W^l * D^m.
+constexpr DryGainTerm dryGainTerms[] = {
+    { 0, 0, 0, 0, 0.205177f },
+    { 0, 0, 0, 1, -8.255401f },
+    { 0, 0, 0, 2, 5.663113f },
+    { 0, 0, 1, 0, 10.496347f },
+    { 0, 0, 1, 1, 0.38319f },
+    { 0, 0, 2, 0, -8.167413f },
+    { 0, 1, 0, 0, 0.88147f },
+    { 0, 1, 0, 1, 3.912649f },
+    { 0, 1, 0, 2, -2.48927f },
+    { 0, 1, 1, 0, -0.929631f },
+    { 0, 1, 1, 1, -0.072427f },
+    { 0, 1, 2, 0, 0.652434f },
+    { 0, 2, 0, 0, 1.627895f },
+    { 0, 2, 0, 1, 1.043542f },
+    { 0, 2, 0, 2, -0.741992f },
+    { 0, 2, 1, 0, -3.371967f },
+    { 0, 2, 1, 1, -0.180256f },
+    { 0, 2, 2, 0, 2.754296f },
+    { 0, 3, 0, 0, 103.41901f },
+    { 0, 4, 0, 0, -210.79597f },
+    { 0, 5, 0, 0, 157.2806f },
+    { 0, 6, 0, 0, -41.53927f },
+    { 1, 0, 0, 0, -4.994233f },
+    { 1, 0, 0, 1, 16.182438f },
+    { 1, 0, 0, 2, -11.301493f },
+    { 1, 0, 1, 0, -20.412487f },
+    { 1, 0, 1, 1, -0.876066f },
+    { 1, 0, 2, 0, 15.839912f },
+    { 1, 1, 0, 0, -46.211388f },
+    { 1, 1, 0, 1, -4.471553f },
+    { 1, 1, 0, 2, 2.945751f },
+    { 1, 1, 1, 0, 5.740675f },
+    { 1, 1, 1, 1, 0.307685f },
+    { 1, 1, 2, 0, -4.21654f },
+    { 1, 2, 0, 0, -122.1615f },
+    { 1, 3, 0, 0, 67.29409f },
+    { 1, 4, 0, 0, 33.118687f },
+    { 1, 5, 0, 0, -22.40233f },
+    { 2, 0, 0, 0, 145.1045f },
+    { 2, 0, 0, 1, -8.230274f },
+    { 2, 0, 0, 2, 5.809893f },
+    { 2, 0, 1, 0, 11.126705f },
+    { 2, 0, 1, 1, 0.340772f },
+    { 2, 0, 2, 0, -8.739043f },
+    { 2, 1, 0, 0, 372.94913f },
+    { 2, 2, 0, 0, 212.41818f },
+    { 2, 3, 0, 0, -147.86554f },
+    { 2, 4, 0, 0, 10.401825f },
+    { 3, 0, 0, 0, -646.425f },
+    { 3, 1, 0, 0, -958.01044f },
+    { 3, 2, 0, 0, -116.998886f },
+    { 3, 3, 0, 0, 72.91102f },
+    { 4, 0, 0, 0, 1307.1392f },
+    { 4, 1, 0, 0, 996.172f },
+    { 4, 2, 0, 0, 2.982118f },
+    { 5, 0, 0, 0, -1214.8582f },
+    { 5, 1, 0, 0, -364.11868f },
+    { 6, 0, 0, 0, 420.48325f },
+};
+
+constexpr float minimumDryGainDb = -4.0f;
+constexpr float maximumDryGainDb = 14.0f;
+constexpr float macroScale = 127.0f;
+
+float normalisedMacro (float value) noexcept
+{
+    if (! std::isfinite (value))
+        return 0.0f;
+    return juce::jlimit (0.0f, 1.0f, value / macroScale);
+}
+
+template <std::size_t Count>
+void fillPowers (float (&powers)[Count], float x) noexcept
+{
+    powers[0] = 1.0f;
+    for (std::size_t i = 1; i < Count; ++i)
+        powers[i] = powers[i - 1] * x;
+}
+} // namespace
+
+float autoDryGainDb (float knub, float buzz, float wide, float disp) noexcept
+{
+    float k[7], b[7], w[3], d[3];
+    fillPowers (k, normalisedMacro (knub));
+    fillPowers (b, normalisedMacro (buzz));
+    fillPowers (w, normalisedMacro (wide));
+    fillPowers (d, normalisedMacro (disp));
+
+    auto sum = 0.0f;
+    for (const auto& term : dryGainTerms)
+        sum += ((k[term.knubPower] * term.coefficient) * b[term.buzzPower]) * w[term.widePower] * d[term.dispPower];
+
+    return juce::jlimit (minimumDryGainDb, maximumDryGainDb, sum);
+}
+
+void DryPath::bind (juce::AudioProcessorValueTreeState& tree, const juce::String& prefix)
+{
+    const auto find = [&] (const char* suffix) { return tree.getRawParameterValue (prefix + suffix); };
+    highPassHz = find ("_hp");
+    lowPassHz = find ("_lp");
+    highPassSlope = find ("_hp_slope");
+    lowPassSlope = find ("_lp_slope");
+    highPassResonance = find ("_hp_res");
+    lowPassResonance = find ("_lp_res");
+    highPassShelfDb = find ("_hp_shelf");
+    lowPassShelfDb = find ("_lp_shelf");
+    eqOn = find ("_eq_on");
+    bell1Hz = find ("_eq1_freq");
+    bell1GainDb = find ("_eq1_gain");
+    bell1Q = find ("_eq1_q");
+    bell2Hz = find ("_eq2_freq");
+    bell2GainDb = find ("_eq2_gain");
+    bell2Q = find ("_eq2_q");
+}
+
+void DryPath::prepare (double sampleRate, int maximumBlock, int numChannels)
+{
+    filters.prepare (sampleRate);
+    bells.prepare (sampleRate);
+    fade.prepare (sampleRate, maximumBlock, numChannels, 0, fadeMs);
+}
+
+void DryPath::process (juce::AudioBuffer<float>& dry) noexcept
+{
+    using qfn::dsp::readParameter;
+
+    const auto on = eqOn == nullptr || qfn::dsp::isOn (eqOn->load (std::memory_order_relaxed));
+    if (! fade.begin (dry, on))
+        return;
+
+    if (fade.justActivated)
+    {
+        filters.reset();
+        bells.reset();
+    }
+
+    filters.process (dry, readParameter (highPassHz, fallbackHighPassHz), readParameter (lowPassHz, fallbackLowPassHz),
+                     FilterBank::slopeIndex (readParameter (highPassSlope, fallbackSlope)),
+                     FilterBank::slopeIndex (readParameter (lowPassSlope, fallbackSlope)),
+                     readParameter (highPassResonance, fallbackResonance), readParameter (highPassShelfDb, fallbackShelfDb),
+                     readParameter (lowPassResonance, fallbackResonance), readParameter (lowPassShelfDb, fallbackShelfDb));
+
+    bells.process (dry,
+                   BellBand { readParameter (bell1Hz, fallbackBellHz), readParameter (bell1GainDb, fallbackBellGainDb),
+                              readParameter (bell1Q, fallbackBellQ) },
+                   BellBand { readParameter (bell2Hz, fallbackBellHz), readParameter (bell2GainDb, fallbackBellGainDb),
+                              readParameter (bell2Q, fallbackBellQ) });
+
+    fade.end (dry);
+}
