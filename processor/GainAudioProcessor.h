@@ -2,13 +2,25 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-/** The audio processor that both the VST3 plug-in and the standalone program host. */
-class GainAudioProcessor : public juce::AudioProcessor
+#include <atomic>
+
+/** The audio processor that both the VST3 plug-in and the standalone program host. It owns the
+    user-facing parameter tree "Parameters", every stage of the signal path, the hidden parameter
+    tree and the preset library of one instance, and the editor-facing settings.
+
+    Threads: the constructor, destructor, preset hooks and the SHIFT stash run on the message thread;
+    "shift_sync" may change on any thread (parameterChanged), and the stash follows on the message
+    thread. Fields read on one thread and written on another without a lock are relaxed atomics:
+    each reader accepts a value that is one update old. */
+class GainAudioProcessor : public juce::AudioProcessor,
+                           public juce::AudioProcessorValueTreeState::Listener,
+                           public juce::AsyncUpdater
 {
 public:
     GainAudioProcessor();
     ~GainAudioProcessor() override;
 
+    //==============================================================================
     const juce::String getName() const override;
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override;
@@ -17,6 +29,7 @@ public:
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
     bool producesMidi() const override;
+    juce::AudioProcessorParameter* getBypassParameter() const override;
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override;
     int getNumPrograms() override;
@@ -28,6 +41,158 @@ public:
     void setStateInformation (const void*, int) override;
     bool isBusesLayoutSupported (const BusesLayout&) const override;
 
+    //==============================================================================
+    /** The listener of "shift_sync" (the only parameter it is registered for). Any thread. */
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+    /** Runs a SHIFT stash switch that a thread other than the message thread asked for. */
+    void handleAsyncUpdate() override;
+
+    /** Applies a change of the SHIFT mode: stores the knob position of the mode being left and brings
+        back the one last used in the mode being entered, if that mode was ever left. Message thread. */
+    void switchShiftStash();
+
+    /** The processor's action before a preset is applied: mutes the SHIFT stash for the load. */
+    void handleBeforePresetLoad();
+
+    /** The processor's action after a preset was applied: adopts the preset's SHIFT mode, drops a
+        stash switch posted before the load, rewrites the hidden recipes and ends the load. */
+    void handleAfterPresetLoad();
+
+    /** Rewrites every hidden parameter from its fixed recipe and re-arms the macro change detectors,
+        so the next block writes every macro-driven value again. Message thread or restoring thread. */
+    void resetChainParameters();
+
+    /** The editor's animation rate for a stored value in Hz: 0 (automatic) for 0 and below, else
+        5..60. */
+    static int limitVfxFrameHz (int hz) noexcept;
+
+    //==============================================================================
+    // Members in declaration order; the constructor builds them in this order.
+
+    juce::AudioProcessorValueTreeState parameters;
+
+    // presetManager (the preset library of this instance) is declared here, after `parameters`, so
+    // that it is destroyed first and can detach itself from the parameter state.
+
+    /** Settings shared with the editor. colourSchemeIndex indexes the process-wide scheme registry;
+        vfxFrameHz is 0 (automatic) or 5..60; oversamplingOrder is 0..4 and changes only through
+        preparation. */
+    std::atomic<int> colourSchemeIndex { 0 };
+    std::atomic<bool> vfxEnabled { true };
+    std::atomic<int> vfxFrameHz { 0 };
+    std::atomic<int> oversamplingOrder { 0 };
+
 private:
+    /** 2x switches of the knub chain's drum busses, both chorus ensembles and the overdrive. Nothing
+        turns them on. */
+    bool oversampleDrums = false, oversampleChorus = false, oversampleDrive = false;
+
+    // Raw parameter values, group 1: macros and the global blend controls.
+    std::atomic<float>* wdWideValue = nullptr;
+    std::atomic<float>* buzzValue = nullptr;
+    std::atomic<float>* dispValue = nullptr;
+    std::atomic<float>* dispFreqValue = nullptr;
+    std::atomic<float>* shiftValue = nullptr;
+    std::atomic<float>* shiftFreqValue = nullptr;
+    std::atomic<float>* knubValue = nullptr;
+    std::atomic<float>* dryWetValue = nullptr;
+    std::atomic<float>* softClipValue = nullptr;
+    std::atomic<float>* inGainValue = nullptr;
+    std::atomic<float>* outGainValue = nullptr;
+    std::atomic<float>* mixValue = nullptr;
+    std::atomic<float>* dryGainValue = nullptr;
+
+    /** Linear gains of the MIX and DRY blend, smoothed per block. */
+    float smoothedDryGain = 1.0f, smoothedMatchGain = 1.0f;
+
+    // Raw parameter values, group 2: TIGHT and the stage switches.
+    std::atomic<float>* tightValue = nullptr;
+    std::atomic<float>* tightOnValue = nullptr;
+    std::atomic<float>* shiftSyncValue = nullptr;
+    std::atomic<float>* dispOnValue = nullptr;
+    std::atomic<float>* shiftOnValue = nullptr;
+    std::atomic<float>* tsOnValue = nullptr;
+
+    /** SHIFT knob positions (0..127) last used in free and in sync mode, and whether each mode was
+        ever left (a stash is brought back only then). Written on the message thread or by a state
+        restore, read by a state save on a host thread. */
+    std::atomic<float> shiftStashFree { 64.0f }, shiftStashSync { 64.0f };
+    std::atomic<bool> shiftStashFreeSeen { false }, shiftStashSyncSeen { false };
+
+    /** The SHIFT mode the stash last acted on. */
+    std::atomic<bool> shiftSyncActive { false };
+
+    /** True while a preset is applied or a state restored: the stash ignores "shift_sync" then. */
+    std::atomic<bool> loadingState { false };
+
+    juce::AudioParameterBool* bypassParameter = nullptr;
+
+    /** Host bypass delayed by the reported latency, so that bypassing keeps the timing. */
+    juce::AudioBuffer<float> bypassRing;
+    int bypassWritePosition = 0, bypassDelaySamples = 0;
+
+    // Raw parameter values, group 3: the input and output equaliser paths and the fuzz tone.
+    std::atomic<float>* inHpValue = nullptr;
+    std::atomic<float>* inLpValue = nullptr;
+    std::atomic<float>* outHpValue = nullptr;
+    std::atomic<float>* outLpValue = nullptr;
+    std::atomic<float>* inHpSlopeValue = nullptr;
+    std::atomic<float>* inLpSlopeValue = nullptr;
+    std::atomic<float>* outHpSlopeValue = nullptr;
+    std::atomic<float>* outLpSlopeValue = nullptr;
+    std::atomic<float>* inHpResValue = nullptr;
+    std::atomic<float>* inLpResValue = nullptr;
+    std::atomic<float>* outHpResValue = nullptr;
+    std::atomic<float>* outLpResValue = nullptr;
+    std::atomic<float>* inHpShelfValue = nullptr;
+    std::atomic<float>* inLpShelfValue = nullptr;
+    std::atomic<float>* outHpShelfValue = nullptr;
+    std::atomic<float>* outLpShelfValue = nullptr;
+    std::atomic<float>* inEq1FreqValue = nullptr;
+    std::atomic<float>* inEq1GainValue = nullptr;
+    std::atomic<float>* inEq1QValue = nullptr;
+    std::atomic<float>* inEq2FreqValue = nullptr;
+    std::atomic<float>* inEq2GainValue = nullptr;
+    std::atomic<float>* inEq2QValue = nullptr;
+    std::atomic<float>* outEq1FreqValue = nullptr;
+    std::atomic<float>* outEq1GainValue = nullptr;
+    std::atomic<float>* outEq1QValue = nullptr;
+    std::atomic<float>* outEq2FreqValue = nullptr;
+    std::atomic<float>* outEq2GainValue = nullptr;
+    std::atomic<float>* outEq2QValue = nullptr;
+    std::atomic<float>* inEqOnValue = nullptr;
+    std::atomic<float>* outEqOnValue = nullptr;
+    std::atomic<float>* fuzzToneOnValue = nullptr;
+    std::atomic<float>* fuzzToneFreqValue = nullptr;
+    std::atomic<float>* fuzzToneWidthValue = nullptr;
+
+    // The signal-path stages follow here, in processing order: silence gate, transient shaper,
+    // outer dynamics, wide chain, buzz chain, buzz EQ, disperser stage, frequency shifter, knub
+    // chain, outer EQ, TIGHT gate, the input and output filter banks and bell pairs, the dry path,
+    // and the eight stage crossfaders.
+
+    /** Reported latency and the outer dynamics stage's share of it, in samples. */
+    int totalLatencySamples = 0, outerDynamicsLatency = 0;
+
+public:
+    /** Linear peak levels of the last block for the editor's meters (audio thread writes). */
+    std::atomic<float> inputLevel { 0.0f }, outputLevel { 0.0f };
+
+    // scopeRing (the analyser feed the editor reads) is declared here.
+
+private:
+    // The three processor-owned macro change detectors are declared here.
+
+    /** The TIGHT detector's input and the blend's dry copy. */
+    juce::AudioBuffer<float> tightSidechain, dryBuffer;
+
+    // The never-played host of the hidden parameters and the hidden tree "ChainParams" close the list.
+
+    //==============================================================================
+    bool isShiftSyncOn() const noexcept;
+    void loadEditorSettings();
+    void cacheParameterValues();
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GainAudioProcessor)
 };

@@ -1,0 +1,43 @@
+#include "processor/ShiftControl.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr float centreKnob = 64.0f;
+constexpr float knobSpan = 63.0f;      // knob units from the centre to either end
+constexpr float maximumShiftHz = 1000.0f;
+constexpr float offThresholdHz = 0.5f; // below this the shifter would only drift: treat as off
+constexpr int numDivisions = (int) syncDivisions.size();
+} // namespace
+
+float shiftKnobToHz (float knob) noexcept
+{
+    const auto x = std::clamp ((knob - centreKnob) / knobSpan, -1.0f, 1.0f);
+    return x * maximumShiftHz;
+}
+
+bool isShiftOff (float knob) noexcept
+{
+    return std::abs (shiftKnobToHz (knob)) < offThresholdHz;
+}
+
+float hzToShiftKnob (float hz) noexcept
+{
+    const auto x = std::clamp (hz / maximumShiftHz, -1.0f, 1.0f);
+    return std::clamp (x * knobSpan + centreKnob, 0.0f, 127.0f);
+}
+
+int shiftKnobToDivisionIndex (float knob) noexcept
+{
+    const auto distance = std::min (std::abs (knob - centreKnob) / knobSpan, 1.0f);
+    if (std::isnan (distance))
+        return 0; // a float-to-int conversion of NaN is undefined
+    return std::clamp ((int) (distance * (float) numDivisions), 0, numDivisions - 1);
+}
+
+const SyncDivision& syncDivisionAt (int index) noexcept
+{
+    return syncDivisions[(size_t) std::clamp (index, 0, numDivisions - 1)];
+}

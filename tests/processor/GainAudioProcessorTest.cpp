@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include "processor/GainAudioProcessor.h"
+#include "support/MessagePump.h"
+
+#include <thread>
+
+namespace
+{
+class GainAudioProcessorTest : public ::testing::Test
+{
+protected:
+    /** Sets a parameter in plain units with host notification, on the calling thread. */
+    void set (const juce::String& id, float plain)
+    {
+        auto* p = processor.parameters.getParameter (id);
+        ASSERT_NE (p, nullptr) << id;
+        p->setValueNotifyingHost (p->convertTo0to1 (plain));
+    }
+
+    float get (const juce::String& id) const
+    {
+        return processor.parameters.getRawParameterValue (id)->load();
+    }
+
+    /** Flips "shift_sync" from a thread that is not the message thread, as host automation does. */
+    void setSyncFromHostThread (bool on)
+    {
+        std::thread host ([this, on] { set ("shift_sync", on ? 1.0f : 0.0f); });
+        host.join();
+    }
+
+    void TearDown() override
+    {
+        qfn::test::pumpMessagesFor (0); // no update posted by one test may reach the next
+    }
+
+    GainAudioProcessor processor;
+};
+} // namespace
+
+TEST_F (GainAudioProcessorTest, SimpleOverrides)
+{
+    EXPECT_EQ (processor.getName(), "KNUB");
+    EXPECT_EQ (processor.getTailLengthSeconds(), 0.5);
+    EXPECT_FALSE (processor.acceptsMidi());
+    EXPECT_FALSE (processor.producesMidi());
+    EXPECT_TRUE (processor.hasEditor());
+    EXPECT_EQ (processor.getNumPrograms(), 1);
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+    EXPECT_EQ (processor.getProgramName (0), juce::String());
+    processor.setCurrentProgram (3);
+    processor.changeProgramName (0, "renamed");
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+    EXPECT_EQ (processor.getProgramName (0), juce::String());
+
+    EXPECT_EQ (processor.getBus (true, 0)->getName(), "Input");
+    EXPECT_EQ (processor.getBus (false, 0)->getName(), "Output");
+    EXPECT_EQ (processor.getTotalNumInputChannels(), 2);
+    EXPECT_EQ (processor.getTotalNumOutputChannels(), 2);
+
+    auto* bypass = processor.getBypassParameter();
+    ASSERT_NE (bypass, nullptr);
+    EXPECT_EQ (bypass, processor.parameters.getParameter ("bypass"));
+    EXPECT_NE (dynamic_cast<juce::AudioParameterBool*> (bypass), nullptr);
+
+    EXPECT_EQ (processor.getParameters().size(), 70);
+    EXPECT_TRUE (processor.vfxEnabled.load());
+    EXPECT_EQ (processor.vfxFrameHz.load(), 0);
+    EXPECT_EQ (processor.oversamplingOrder.load(), 0);
+}
+
+TEST_F (GainAudioProcessorTest, AcceptsOnlyStereoInAndStereoOut)
+{
+    using Set = juce::AudioChannelSet;
+    struct Case { Set input, output; bool accepted; const char* what; };
+    const Case cases[] {
+        { Set::stereo(), Set::stereo(), true, "stereo in, stereo out" },
+        { Set::mono(), Set::stereo(), false, "mono in" },
+        { Set::stereo(), Set::mono(), false, "mono out" },
+        { Set::mono(), Set::mono(), false, "mono in and out" },
+        { Set::disabled(), Set::stereo(), false, "input bus disabled" },
+        { Set::stereo(), Set::disabled(), false, "output bus disabled" },
+        { Set::create5point1(), Set::create5point1(), false, "surround" },
+        { Set::discreteChannels (2), Set::stereo(), false, "two unnamed channels in" },
+    };
+    for (const auto& c : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (c.input);
+        layout.outputBuses.add (c.output);
+        EXPECT_EQ (processor.checkBusesLayoutSupported (layout), c.accepted) << c.what;
+    }
+
+    juce::AudioProcessor::BusesLayout noInputBus;
+    noInputBus.outputBuses.add (Set::stereo());
+    EXPECT_FALSE (processor.checkBusesLayoutSupported (noInputBus));
+}
+
+TEST_F (GainAudioProcessorTest, ShiftStashKeepsOnePositionPerMode)
+{
+    set ("shift", 48.0f);
+
+    set ("shift_sync", 1.0f); // the sync position was never left: the knob stays
+    EXPECT_FLOAT_EQ (get ("shift"), 48.0f);
+
+    set ("shift", 100.0f);
+    set ("shift_sync", 0.0f); // back to the free position
+    EXPECT_FLOAT_EQ (get ("shift"), 48.0f);
+
+    set ("shift_sync", 1.0f); // and to the sync position
+    EXPECT_FLOAT_EQ (get ("shift"), 100.0f);
+
+    set ("shift_sync", 1.0f); // no change of mode, no switch
+    EXPECT_FLOAT_EQ (get ("shift"), 100.0f);
+}
+
+TEST_F (GainAudioProcessorTest, HostThreadFlipMovesTheKnobOnlyAfterTheMessageLoopRan)
+{
+    set ("shift", 48.0f);
+    set ("shift_sync", 1.0f);
+    set ("shift", 100.0f);
+
+    setSyncFromHostThread (false);
+    EXPECT_FLOAT_EQ (get ("shift_sync"), 0.0f);
+    EXPECT_FLOAT_EQ (get ("shift"), 100.0f); // posted, not yet applied
+
+    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([this] { return get ("shift") == 48.0f; }, 2000));
+
+    setSyncFromHostThread (true);
+    EXPECT_FLOAT_EQ (get ("shift"), 48.0f);
+    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([this] { return get ("shift") == 100.0f; }, 2000));
+}
+
+TEST_F (GainAudioProcessorTest, PresetLoadDoesNotTouchTheStash)
+{
+    // Both positions seen: free 48, sync 100, now in free mode at 48.
+    set ("shift", 48.0f);
+    set ("shift_sync", 1.0f);
+    set ("shift", 100.0f);
+    set ("shift_sync", 0.0f);
+    ASSERT_FLOAT_EQ (get ("shift"), 48.0f);
+
+    // A preset applies its values in tree order: "shift" before "shift_sync".
+    processor.handleBeforePresetLoad();
+    set ("shift", 20.0f);
+    set ("shift_sync", 1.0f);
+    processor.handleAfterPresetLoad();
+    EXPECT_FLOAT_EQ (get ("shift"), 20.0f);
+
+    // The next user flip is measured against the preset's sync mode: 20 becomes the sync position
+    // and the free position from before the load comes back.
+    set ("shift_sync", 0.0f);
+    EXPECT_FLOAT_EQ (get ("shift"), 48.0f);
+    set ("shift_sync", 1.0f);
+    EXPECT_FLOAT_EQ (get ("shift"), 20.0f);
+}
+
+TEST_F (GainAudioProcessorTest, PresetLoadDropsAFlipPostedBeforeIt)
+{
+    set ("shift", 48.0f);
+    setSyncFromHostThread (true);
+    ASSERT_TRUE (processor.isUpdatePending());
+
+    processor.handleBeforePresetLoad();
+    set ("shift", 20.0f);
+    processor.handleAfterPresetLoad();
+    EXPECT_FALSE (processor.isUpdatePending());
+
+    qfn::test::pumpMessagesFor (20);
+    EXPECT_FLOAT_EQ (get ("shift"), 20.0f);
+}
+
+TEST_F (GainAudioProcessorTest, PresetInFreeModeAdoptsItsModeWithoutSwitching)
+{
+    set ("shift", 30.0f);
+    set ("shift_sync", 1.0f);
+    set ("shift", 90.0f);
+
+    processor.handleBeforePresetLoad();
+    set ("shift", 70.0f);
+    set ("shift_sync", 0.0f);
+    processor.handleAfterPresetLoad();
+    EXPECT_FLOAT_EQ (get ("shift"), 70.0f);
+
+    set ("shift_sync", 1.0f); // the sync position was never left (the load did not leave it)
+    EXPECT_FLOAT_EQ (get ("shift"), 70.0f);
+}
+
+TEST (GainAudioProcessorSettings, AnimationRateIsAutomaticOrFiveToSixtyHz)
+{
+    struct Case { int stored, expected; };
+    const Case cases[] { { -3, 0 }, { 0, 0 }, { 1, 5 }, { 4, 5 }, { 5, 5 }, { 60, 60 }, { 61, 60 }, { 500, 60 } };
+    for (const auto& c : cases)
+        EXPECT_EQ (GainAudioProcessor::limitVfxFrameHz (c.stored), c.expected) << c.stored;
+}
+
+TEST (GainAudioProcessorInstances, TwoInstancesShareNoParameters)
+{
+    GainAudioProcessor a, b;
+    auto* knubA = a.parameters.getParameter ("knub");
+    knubA->setValueNotifyingHost (knubA->convertTo0to1 (100.0f));
+    EXPECT_FLOAT_EQ (a.parameters.getRawParameterValue ("knub")->load(), 100.0f);
+    EXPECT_FLOAT_EQ (b.parameters.getRawParameterValue ("knub")->load(), 44.0f);
+}
