@@ -55,13 +55,18 @@ TEST_F (KnubPrefsTest, OverlappingHoldersShareOneInstanceAndTheLastReleaseWrites
 
 TEST_F (KnubPrefsTest, AChangeIsWrittenAboutOneSecondLaterWhileStillHeld)
 {
+    // Deliver any timer callback still in flight from earlier tests' parameter trees: until it is
+    // delivered the timer thread sleeps up to 300 ms and then counts that time against new timers.
+    qfn::test::pumpMessagesFor (0);
     auto prefs = KnubPrefs::get();
     prefs->file->setValue ("vfxHz", 30);
     const auto start = juce::Time::getMillisecondCounter();
 
     ASSERT_TRUE (qfn::test::pumpMessagesUntil ([] { return expectedFile().existsAsFile(); }, 3000));
     const auto elapsedMs = juce::Time::getMillisecondCounter() - start;
-    EXPECT_GE (elapsedMs, 990u); // 1000 ms timer, 10 ms for timer-thread granularity
+    // 1000 ms timer; the framework's timer thread wakes at least every 100 ms and charges a new timer
+    // with the time since its last wake-up, so the callback may come up to 100 ms early.
+    EXPECT_GE (elapsedMs, 890u);
     EXPECT_FALSE (prefs->file->needsToBeSaved());
 }
 
