@@ -1,0 +1,443 @@
+#include "dsp/DynamicTube.h"
+
+#include "dsp/ModuleSupport.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <string>
+
+namespace qfn::dsp
+{
+namespace
+{
+constexpr double rampSeconds = 0.02;
+constexpr float dcCutoffHz = 15.0f;
+constexpr float toneCornerHz = 1000.0f;
+constexpr float toneQ = 0.70700002f;
+constexpr float toneRangeDb = 12.0f;     // tone +-1 tilts by +-12 dB
+constexpr float toneActiveDb = 0.05f;    // smaller tilts leave the shelves out
+constexpr float halfPi = 1.5707964f;
+
+//==============================================================================
+// Tube model tables: seven curves of five points each, at bias positions 0, 0.25, 0.5, 0.75 and 1.
+enum Curve
+{
+    biasOffset,
+    shapeK,
+    shapeAsym,
+    hardMix,
+    makeupDb,
+    dryBlend,
+    driveGain,
+    numCurves
+};
+
+constexpr int numPoints = 5;
+using ModelTable = float[numCurves][numPoints];
+
+// A: from a largely hard-rectifying stage at low bias to a steep soft tanh with falling make-up.
+constexpr ModelTable modelA = {
+    { 0.0f, 0.252456993f, 0.657926977f, 0.703208029f, 0.876188993f },
+    { 3.68633389f, 2.57425594f, 1.51071f, 7.96213007f, 7.89879513f },
+    { -0.00651099999f, 0.00982599985f, 0.315845996f, -0.0623910017f, -0.123810999f },
+    { 0.790338993f, 0.849255979f, 0.79035598f, 0.0682360008f, 0.033803001f },
+    { -3.5059011f, -4.73642206f, -6.09350586f, -9.61430454f, -10.1120062f },
+    { 0.00984400045f, 0.000193f, 0.00001f, 0.0f, 0.0f },
+    { 1.26798296f, 1.23512995f, 1.18928397f, 1.08097398f, 1.06348097f },
+};
+
+// B: a large dry share and a moderate hard share; its top end can be retuned from the environment.
+constexpr ModelTable modelB = {
+    { 0.0f, 0.241776004f, 0.545032978f, 0.72f, 0.15f },
+    { 1.78048694f, 1.04455495f, 1.01321197f, 3.2f, 5.5f },
+    { -0.142881006f, 0.165791005f, 0.276627988f, 0.15f, 0.05f },
+    { 0.266487986f, 0.356088012f, 0.251994014f, 0.1f, 0.05f },
+    { -5.96007013f, -5.71813822f, -6.09257698f, -6.0f, -6.5f },
+    { 0.292959005f, 0.238949001f, 0.372745991f, 0.1f, 0.04f },
+    { 1.41092896f, 1.41787601f, 1.37094402f, 1.4f, 1.35f },
+};
+
+// C: an almost purely soft stage with a gentle slope and the largest drive gain.
+constexpr ModelTable modelC = {
+    { 0.0f, 0.327618003f, 0.651251018f, 1.03056896f, 1.43773699f },
+    { 0.857026994f, 0.766080976f, 0.674129009f, 0.944550991f, 2.35756612f },
+    { 0.194855005f, 0.119365998f, 0.110145003f, 0.191559002f, 0.266705006f },
+    { 0.00360900001f, 0.00191300001f, 0.000303999986f, 0.0000259999997f, 0.0f },
+    { -5.18653202f, -5.056674f, -4.81183004f, -5.67673111f, -8.13109493f },
+    { 0.000127000007f, 0.000356000004f, 0.00150100002f, 0.000914999982f, 0.0f },
+    { 1.816257f, 1.84086299f, 1.84070301f, 1.85002005f, 2.86434293f },
+};
+
+// Defaults of the model-B override values: what each becomes when its variable is unset.
+constexpr float defaultBiasOff = 0.78f, defaultShapeK = 4.2f, defaultShapeAsym = 0.05f, defaultHardMix = 0.05f,
+                defaultMakeupDb = -6.5f, defaultDryBlend = 0.04f, defaultDriveGain = 1.35f;
+
+/** Linear interpolation over the five points; a position below 0 (or NaN) uses the first point. */
+float lookUp (const float (&points)[numPoints], float position) noexcept
+{
+    if (! (position >= 0.0f))
+        return points[0];
+
+    const auto scaled = 4.0f * std::min (position, 1.0f);
+    const auto index = (int) scaled;
+    if (index >= numPoints - 1)
+        return points[numPoints - 1];
+
+    return points[index] + (points[index + 1] - points[index]) * (scaled - (float) index);
+}
+
+//==============================================================================
+// Parsing of the environment, independent of the C locale.
+
+const char* skipSpace (const char* text) noexcept
+{
+    while (*text == ' ' || (*text >= '\t' && *text <= '\r'))
+        ++text;
+    return text;
+}
+
+bool isDigit (char c) noexcept { return c >= '0' && c <= '9'; }
+
+/** True when the text's leading integer (white space, sign, digits) is not 0. */
+bool leadingIntegerIsNonZero (const char* text) noexcept
+{
+    text = skipSpace (text);
+    if (*text == '+' || *text == '-')
+        ++text;
+    for (; isDigit (*text); ++text)
+        if (*text != '0')
+            return true;
+    return false;
+}
+
+bool startsWithIgnoringCase (const char* text, const char* word) noexcept
+{
+    for (; *word != 0; ++text, ++word)
+        if (*text == 0 || (*text | 0x20) != *word)
+            return false;
+    return true;
+}
+
+/** The power of ten of the first significant digit of a number text already checked to be well
+    formed (digits, optional point and digits, optional exponent), e.g. 2 for "123.4", -3 for "0.0012e0". */
+long decimalMagnitude (const char* text, const char* end) noexcept
+{
+    long magnitude = 0;
+    auto seenSignificant = false, afterPoint = false;
+    for (; text != end && *text != 'e' && *text != 'E'; ++text)
+    {
+        if (*text == '.')
+            afterPoint = true;
+        else if (! seenSignificant && *text == '0')
+            magnitude -= afterPoint ? 1 : 0;
+        else if (! seenSignificant)
+        {
+            seenSignificant = true;
+            magnitude += afterPoint ? -1 : 0;
+        }
+        else if (! afterPoint)
+            ++magnitude;
+    }
+
+    if (text != end) // exponent, capped well beyond any double so the sum cannot overflow
+    {
+        ++text;
+        const auto negative = *text == '-';
+        if (*text == '+' || *text == '-')
+            ++text;
+        long exponent = 0;
+        for (; text != end; ++text)
+            exponent = std::min (exponent * 10 + (*text - '0'), 100000L);
+        magnitude += negative ? -exponent : exponent;
+    }
+    return magnitude;
+}
+
+/** The leading decimal number (white space, sign, digits, point, digits, exponent) as a double: 0 when
+    the text starts with no number; infinity or NaN for "inf", "nan" and values beyond double range. */
+double leadingDecimal (const char* text) noexcept
+{
+    text = skipSpace (text);
+    auto negative = false;
+    if (*text == '+' || *text == '-')
+        negative = *text++ == '-';
+
+    if (startsWithIgnoringCase (text, "inf"))
+        return negative ? -HUGE_VAL : HUGE_VAL;
+    if (startsWithIgnoringCase (text, "nan"))
+        return std::nan ("");
+
+    // Find the extent of digits [. digits] [e [sign] digits] and hand exactly that to from_chars.
+    const auto* end = text;
+    auto digits = 0;
+    for (; isDigit (*end); ++end)
+        ++digits;
+    if (*end == '.')
+        for (++end; isDigit (*end); ++end)
+            ++digits;
+    if (digits == 0)
+        return 0.0;
+
+    if (*end == 'e' || *end == 'E')
+    {
+        const auto* exponent = end + 1;
+        if (*exponent == '+' || *exponent == '-')
+            ++exponent;
+        if (isDigit (*exponent))
+            for (end = exponent; isDigit (*end); ++end) {}
+    }
+
+    double value = 0.0;
+    if (std::from_chars (text, end, value, std::chars_format::general).ec == std::errc::result_out_of_range)
+        value = decimalMagnitude (text, end) > 0 ? HUGE_VAL : 0.0; // overflow is infinite, underflow is 0
+    return negative ? -value : value;
+}
+
+void readOverride (const std::function<const char* (const char*)>& lookup, const char* name, float& field,
+                   float defaultValue)
+{
+    field = defaultValue;
+    if (const auto* text = lookup (name))
+    {
+        // Beyond float range counts as infinite, like inf and nan: the default stays.
+        const auto value = leadingDecimal (text);
+        if (std::isfinite (value) && std::abs (value) <= (double) std::numeric_limits<float>::max())
+            field = (float) value;
+    }
+}
+} // namespace
+
+//==============================================================================
+TubeOverrides parseTubeOverrides (const std::function<const char* (const char*)>& lookup)
+{
+    TubeOverrides record;
+    const auto* enable = lookup ("QFN_DT_B_OVERRIDE");
+    if (enable == nullptr || ! leadingIntegerIsNonZero (enable))
+        return record;
+
+    record.enabled = true;
+    readOverride (lookup, "QFN_DT_B_BIAS_OFF", record.biasOff, defaultBiasOff);
+    readOverride (lookup, "QFN_DT_B_SHAPE_K", record.shapeK, defaultShapeK);
+    readOverride (lookup, "QFN_DT_B_SHAPE_ASYM", record.shapeAsym, defaultShapeAsym);
+    readOverride (lookup, "QFN_DT_B_HARD_MIX", record.hardMix, defaultHardMix);
+    readOverride (lookup, "QFN_DT_B_MAKEUP_DB", record.makeupDb, defaultMakeupDb);
+    readOverride (lookup, "QFN_DT_B_DRY_BLEND", record.dryBlend, defaultDryBlend);
+    readOverride (lookup, "QFN_DT_B_DRIVE_GAIN", record.driveGain, defaultDriveGain);
+    return record;
+}
+
+const TubeOverrides& readTubeOverrides()
+{
+    static const TubeOverrides record = parseTubeOverrides ([] (const char* name) { return std::getenv (name); });
+    return record;
+}
+
+const juce::StringArray& tubeModelNames()
+{
+    static const juce::StringArray names { "A", "B", "C" };
+    return names;
+}
+
+void addDynamicTubeParameters (juce::AudioProcessorValueTreeState::ParameterLayout& layout, const juce::String& prefix)
+{
+    using Float = juce::AudioParameterFloat;
+    using Range = juce::NormalisableRange<float>;
+    const auto id = [&prefix] (const char* localId) { return juce::ParameterID { prefix + localId, 1 }; };
+
+    layout.add (std::make_unique<juce::AudioParameterChoice> (id ("tubeModel"), "Tube", tubeModelNames(), 0),
+                std::make_unique<Float> (id ("drive"), "Drive", Range { 0.0f, 1.0f, 0.001f, 1.0f }, 0.0f),
+                std::make_unique<Float> (id ("bias"), "Bias", Range { 0.0f, 100.0f, 0.1f, 1.0f }, 0.0f),
+                std::make_unique<Float> (id ("tone"), "Tone", Range { -1.0f, 1.0f, 0.001f, 1.0f }, 0.0f),
+                std::make_unique<Float> (id ("envelope"), "Envelope", Range { -100.0f, 100.0f, 0.1f, 1.0f }, 0.0f),
+                std::make_unique<Float> (id ("attack"), "Attack", Range { 0.1f, 1000.0f, 0.01f, 0.3f }, 5.0f),
+                std::make_unique<Float> (id ("release"), "Release", Range { 5.0f, 2000.0f, 0.1f, 0.3f }, 35.0f),
+                std::make_unique<Float> (id ("output"), "Output", Range { -36.0f, 24.0f, 0.01f, 1.0f }, 0.0f),
+                std::make_unique<Float> (id ("dryWet"), "Dry/Wet", Range { 0.0f, 100.0f, 0.1f, 1.0f }, 100.0f));
+}
+
+void bindDynamicTube (DynamicTube& tube, juce::AudioProcessorValueTreeState& state, const juce::String& prefix)
+{
+    const auto raw = [&] (const char* localId) { return state.getRawParameterValue (prefix + localId); };
+    tube.tubeModelValue = raw ("tubeModel");
+    tube.driveValue = raw ("drive");
+    tube.biasPercent = raw ("bias");
+    tube.toneValue = raw ("tone");
+    tube.envelopePercent = raw ("envelope");
+    tube.attackMs = raw ("attack");
+    tube.releaseMs = raw ("release");
+    tube.outputDb = raw ("output");
+    tube.dryWetPercent = raw ("dryWet");
+}
+
+//==============================================================================
+DynamicTube::DynamicTube() : DynamicTube (readTubeOverrides()) {}
+
+DynamicTube::DynamicTube (const TubeOverrides& overridesToUse) : overrides (overridesToUse)
+{
+    drive.setCurrentAndTargetValue (1.0f);
+    biasPosition.setCurrentAndTargetValue (0.0f);
+    envelopeAmount.setCurrentAndTargetValue (0.0f);
+    outputGain.setCurrentAndTargetValue (1.0f);
+    mix.setCurrentAndTargetValue (1.0f);
+}
+
+void DynamicTube::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    sampleRate = sanitisedSpec (spec).sampleRate;
+
+    for (auto* blocker : { &dcBlockerLeft, &dcBlockerRight })
+    {
+        blocker->cutoffHz = dcCutoffHz;
+        blocker->prepare (sampleRate);
+    }
+
+    lowShelfLeft.setMode (StateVariableFilter::lowShelf);
+    lowShelfRight.setMode (StateVariableFilter::lowShelf);
+    highShelfLeft.setMode (StateVariableFilter::highShelf);
+    highShelfRight.setMode (StateVariableFilter::highShelf);
+    for (auto* shelf : { &lowShelfLeft, &lowShelfRight, &highShelfLeft, &highShelfRight })
+        shelf->prepare (sampleRate);
+
+    for (auto* follower : { &followerLeft, &followerRight })
+    {
+        follower->sampleRate = sampleRate;
+        follower->mode = EnvelopeFollower::peak;
+        follower->updateCoefficients();
+    }
+
+    for (auto* ramp : { &drive, &biasPosition, &envelopeAmount, &outputGain, &mix })
+        ramp->reset (sampleRate, rampSeconds);
+
+    reset();
+}
+
+void DynamicTube::reset()
+{
+    dcBlockerLeft.reset();
+    dcBlockerRight.reset();
+    for (auto* shelf : { &lowShelfLeft, &lowShelfRight, &highShelfLeft, &highShelfRight })
+        shelf->clearState();
+    followerLeft.reset();
+    followerRight.reset();
+}
+
+void DynamicTube::updateParameters() noexcept
+{
+    const auto newDrive = juce::jlimit (0.0f, 1.0f, readParameter (driveValue, 0.0f));
+    const auto bias = juce::jlimit (0.0f, 100.0f, readParameter (biasPercent, 0.0f));
+    const auto tone = juce::jlimit (-1.0f, 1.0f, readParameter (toneValue, 0.0f));
+    const auto envelope = juce::jlimit (-100.0f, 100.0f, readParameter (envelopePercent, 0.0f));
+    const auto attack = std::max (readParameter (attackMs, 5.0f), 0.1f);
+    const auto release = std::max (readParameter (releaseMs, 35.0f), 1.0f);
+    const auto gain = decibelsToGain (readParameter (outputDb, 0.0f)); // not clamped
+    const auto wet = juce::jlimit (0.0f, 100.0f, readParameter (dryWetPercent, 100.0f));
+
+    tubeModel = toIndex (readParameter (tubeModelValue, 0.0f));
+
+    drive.setTargetValue (newDrive);
+    biasPosition.setTargetValue (bias * 0.01f);
+    envelopeAmount.setTargetValue (envelope * 0.01f);
+    outputGain.setTargetValue (gain);
+    mix.setTargetValue (wet * 0.01f);
+
+    for (auto* follower : { &followerLeft, &followerRight })
+    {
+        follower->attackMs = std::max (0.0f, attack);
+        follower->releaseMs = std::max (0.0f, release);
+        follower->updateCoefficients();
+    }
+
+    // The shelves follow every block, also while the tilt is too small to be applied.
+    toneDb = toneRangeDb * tone;
+    toneActive = std::abs (toneDb) > toneActiveDb;
+    for (auto* shelf : { &lowShelfLeft, &lowShelfRight, &highShelfLeft, &highShelfRight })
+        shelf->setFrequencyAndQ (toneCornerHz, toneQ);
+    lowShelfLeft.setGainDb (-toneDb);
+    lowShelfRight.setGainDb (-toneDb);
+    highShelfLeft.setGainDb (toneDb);
+    highShelfRight.setGainDb (toneDb);
+}
+
+float DynamicTube::shapeSample (float x, float p, float d) const noexcept
+{
+    const auto& table = tubeModel == 1 ? modelB : tubeModel == 2 ? modelC : modelA;
+
+    auto offset = lookUp (table[biasOffset], p);
+    auto k = lookUp (table[shapeK], p);
+    auto asym = lookUp (table[shapeAsym], p);
+    auto hard = lookUp (table[hardMix], p);
+    auto makeup = lookUp (table[makeupDb], p);
+    auto dry = lookUp (table[dryBlend], p);
+    auto driveGainValue = lookUp (table[driveGain], p);
+
+    if (overrides.enabled && tubeModel == 1)
+    {
+        // Move each curve toward its override in proportion to the position, so that at full bias the
+        // values equal the overrides and at bias 0 they are unchanged.
+        const auto e = p >= 0.0f ? std::min (p, 1.0f) : 0.0f;
+        constexpr auto top = numPoints - 1;
+        offset += (overrides.biasOff - modelB[biasOffset][top]) * e;
+        k += (overrides.shapeK - modelB[shapeK][top]) * e;
+        asym += (overrides.shapeAsym - modelB[shapeAsym][top]) * e;
+        hard += (overrides.hardMix - modelB[hardMix][top]) * e;
+        makeup += (overrides.makeupDb - modelB[makeupDb][top]) * e;
+        dry += (overrides.dryBlend - modelB[dryBlend][top]) * e;
+        driveGainValue += (overrides.driveGain - modelB[driveGain][top]) * e;
+    }
+
+    const auto u = asym + offset; // operating point
+    const auto h = x * (1.0f + (driveGainValue - 1.0f) * d);
+
+    // Each stage minus its response at rest, so silence stays at 0 for any operating point.
+    const auto soft = std::tanh (k * (u + h)) - std::tanh (k * u);
+    const auto rectified = std::max (u + h, 0.0f) - std::max (u, 0.0f);
+
+    return ((soft * (1.0f - hard) + rectified * hard) * (1.0f - dry) + h * dry) * std::pow (10.0f, 0.05f * makeup);
+}
+
+void DynamicTube::process (juce::AudioBuffer<float>& buffer)
+{
+    updateParameters();
+
+    const auto numSamples = buffer.getNumSamples();
+    if (buffer.getNumChannels() == 0 || numSamples == 0)
+        return;
+
+    // Per-sample work only and no block-sized storage: any block length is safe without slicing.
+    auto* left = buffer.getWritePointer (0);
+    auto* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;
+
+    for (int n = 0; n < numSamples; ++n)
+    {
+        const auto d = drive.getNextValue();
+        const auto bias = biasPosition.getNextValue();
+        const auto amount = envelopeAmount.getNextValue();
+        const auto gain = outputGain.getNextValue();
+        const auto angle = mix.getNextValue() * halfPi; // equal-power blend
+        const auto wet = std::sin (angle), dry = std::cos (angle);
+
+        {
+            const auto x = left[n];
+            const auto v = dcBlockerLeft.processSample (x);
+            const auto envelope = followerLeft.processSample (v);
+            auto y = shapeSample (v, envelope * amount + bias, d);
+            if (toneActive)
+                y = highShelfLeft.processSample (lowShelfLeft.processSample (y));
+            left[n] = gain * y * wet + x * dry; // the dry share is the input before the DC blocker
+        }
+
+        if (right != nullptr)
+        {
+            const auto x = right[n];
+            const auto v = dcBlockerRight.processSample (x);
+            const auto envelope = followerRight.processSample (v);
+            auto y = shapeSample (v, envelope * amount + bias, d);
+            if (toneActive)
+                y = highShelfRight.processSample (lowShelfRight.processSample (y));
+            right[n] = gain * y * wet + x * dry;
+        }
+    }
+}
+} // namespace qfn::dsp

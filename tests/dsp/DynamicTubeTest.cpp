@@ -1,0 +1,381 @@
+#include <gtest/gtest.h>
+
+#include "dsp/DynamicTube.h"
+#include "support/AllocationGuard.h"
+#include "support/ModuleHarness.h"
+#include "support/ScopedEnvironmentVariable.h"
+#include "support/Signals.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+using qfn::dsp::DynamicTube;
+using qfn::dsp::TubeOverrides;
+
+namespace
+{
+constexpr double fs = 48000.0;
+constexpr int blockSize = 256;
+constexpr int rampSteps = 960; // floor (0.02 * 48000)
+
+/** The seven curve values at one bias position. */
+struct StageValues
+{
+    double offset, k, asym, hardMix, makeupDb, dryBlend, driveGain;
+};
+
+// Reference tube stage in double: tanh and half-wave stages minus their rest response, dry share, make-up.
+double referenceStage (const StageValues& s, double x, double d)
+{
+    const auto u = s.asym + s.offset, h = x * (1.0 + (s.driveGain - 1.0) * d);
+    const auto soft = std::tanh (s.k * (u + h)) - std::tanh (s.k * u);
+    const auto hard = std::max (u + h, 0.0) - std::max (u, 0.0);
+    return ((soft * (1.0 - s.hardMix) + hard * s.hardMix) * (1.0 - s.dryBlend) + h * s.dryBlend)
+         * std::pow (10.0, 0.05 * s.makeupDb);
+}
+
+// Curve values at the table points used below.
+constexpr StageValues modelAFirst { 0.0, 3.68633389, -0.00651099999, 0.790338993, -3.5059011, 0.00984400045, 1.26798296 };
+constexpr StageValues modelBLast { 0.15, 5.5, 0.05, 0.05, -6.5, 0.04, 1.35 };
+constexpr StageValues modelCLast { 1.43773699, 2.35756612, 0.266705006, 0.0, -8.13109493, 0.0, 2.86434293 };
+constexpr StageValues modelBMiddle { 0.545032978, 1.01321197, 0.276627988, 0.251994014, -6.09257698, 0.372745991, 1.37094402 };
+
+// The reference drive used for the model-B checks.
+constexpr float probeInput = 0.25f, probeDrive = 0.5f;
+
+class DynamicTubeTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { bindAndPrepare (tube); }
+
+    void bindAndPrepare (DynamicTube& target)
+    {
+        qfn::dsp::bindDynamicTube (target, harness.getState(), "dt_");
+        target.prepare ({ fs, (juce::uint32) blockSize, 2 });
+    }
+
+    void run (DynamicTube& target, juce::AudioBuffer<float>& buffer, int chunk = blockSize)
+    {
+        for (int start = 0; start < buffer.getNumSamples(); start += chunk)
+        {
+            juce::AudioBuffer<float> slice (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start,
+                                            std::min (chunk, buffer.getNumSamples() - start));
+            target.process (slice);
+        }
+    }
+
+    void selectModel (DynamicTube& target, int model)
+    {
+        harness.set ("dt_tubeModel", (float) model);
+        target.updateParameters();
+        ASSERT_EQ (target.getTubeModel(), model);
+    }
+
+    qfn::test::ModuleHarness harness { [] (auto& layout) { qfn::dsp::addDynamicTubeParameters (layout, "dt_"); } };
+    DynamicTube tube { TubeOverrides {} };
+};
+
+TubeOverrides parsed (const std::map<std::string, std::string>& environment)
+{
+    return qfn::dsp::parseTubeOverrides ([&environment] (const char* name) -> const char*
+    {
+        const auto found = environment.find (name);
+        return found == environment.end() ? nullptr : found->second.c_str();
+    });
+}
+} // namespace
+
+TEST_F (DynamicTubeTest, CurveTablesGiveTheStageAtTheirPointsForEveryDrive)
+{
+    struct Case
+    {
+        int model;
+        float position;
+        StageValues values;
+    };
+    const Case cases[] = {
+        { 0, 0.0f, modelAFirst },
+        { 0, -0.3f, modelAFirst },  // below 0: the first point
+        { 1, 1.0f, modelBLast },
+        { 1, 1.7f, modelBLast },    // above 1: the last point
+        { 1, 0.5f, modelBMiddle },
+        { 2, 1.0f, modelCLast },
+    };
+    for (const auto& c : cases)
+    {
+        selectModel (tube, c.model);
+        for (const auto drive : { 0.0f, 0.37f, 1.0f })     // drive 0: h = x; drive 1: h = x * driveGain
+            for (const auto x : { 0.3f, -0.8f, 0.02f })
+                EXPECT_NEAR (tube.shapeSample (x, c.position, drive), referenceStage (c.values, x, drive), 2.0e-6)
+                    << "model " << c.model << " position " << c.position << " drive " << drive << " x " << x;
+    }
+}
+
+TEST_F (DynamicTubeTest, PositionsBetweenPointsInterpolateEachCurveLinearly)
+{
+    // Model C halfway between 0.25 and 0.5 (position 0.375): every curve value is the mean of its two points.
+    const StageValues halfway { (0.327618003 + 0.651251018) / 2, (0.766080976 + 0.674129009) / 2,
+                                (0.119365998 + 0.110145003) / 2, (0.00191300001 + 0.000303999986) / 2,
+                                (-5.056674 + -4.81183004) / 2, (0.000356000004 + 0.00150100002) / 2,
+                                (1.84086299 + 1.84070301) / 2 };
+    selectModel (tube, 2);
+    for (const auto x : { 0.5f, -0.1f })
+        EXPECT_NEAR (tube.shapeSample (x, 0.375f, 0.6f), referenceStage (halfway, x, 0.6), 2.0e-6);
+}
+
+TEST_F (DynamicTubeTest, SilenceStaysSilentForEveryModelBiasAndDrive)
+{
+    for (int model = 0; model < 3; ++model)
+        for (const auto bias : { 0.0f, 40.0f, 100.0f })
+            for (const auto drive : { 0.0f, 1.0f })
+            {
+                harness.set ("dt_tubeModel", (float) model);
+                harness.set ("dt_bias", bias);
+                harness.set ("dt_drive", drive);
+                harness.set ("dt_envelope", -60.0f);
+                harness.set ("dt_tone", 0.8f);
+                tube.reset();
+                juce::AudioBuffer<float> buffer (2, 2048);
+                buffer.clear();
+                run (tube, buffer);
+                EXPECT_EQ (qfn::test::peak (buffer), 0.0f) << "model " << model << " bias " << bias << " drive " << drive;
+            }
+}
+
+TEST (DynamicTubeOverrides, EnableFlagTakesTheLeadingIntegerAndDisabledRecordReadsNothingElse)
+{
+    const std::pair<const char*, bool> cases[] = {
+        { "1", true }, { " 2", true }, { "-1", true }, { "007", true }, { "3xyz", true },
+        { "0", false }, { "no", false }, { "", false }, { "0.9", false }, { "+0", false }, { " -0", false },
+    };
+    for (const auto& [text, enabled] : cases)
+    {
+        std::vector<std::string> asked;
+        const auto record = qfn::dsp::parseTubeOverrides ([&] (const char* name) -> const char*
+        {
+            asked.emplace_back (name);
+            return std::string (name) == "QFN_DT_B_OVERRIDE" ? text : "9";
+        });
+        EXPECT_EQ (record.enabled, enabled) << '"' << text << '"';
+        if (! enabled)
+        {
+            EXPECT_EQ (asked.size(), 1u) << '"' << text << '"';
+            EXPECT_EQ (record.biasOff, 0.0f);
+            EXPECT_EQ (record.driveGain, 0.0f);
+        }
+    }
+    EXPECT_FALSE (parsed ({}).enabled);
+}
+
+TEST (DynamicTubeOverrides, ValuesParseTheLeadingDecimalAndNonFiniteKeepsTheDefault)
+{
+    const std::pair<const char*, float> cases[] = {
+        { "0.5", 0.5f },     { " -2.5e1", -25.0f }, { "3abc", 3.0f },     { "abc", 0.0f },   { ".25", 0.25f },
+        { "5.", 5.0f },      { "1e", 1.0f },        { "1e+", 1.0f },      { "+.5e-1", 0.05f }, { "\t7", 7.0f },
+        { "0,5", 0.0f },     { "1e-999", 0.0f },    { "", 0.0f },
+        { "inf", 0.78f },    { "-Infinity", 0.78f }, { "NaN", 0.78f },   { "1e999", 0.78f }, { "1e39", 0.78f },
+        { "123456789012345678901234567890123456789012345678901234567890", 0.78f }, // beyond float: infinite
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_FLOAT_EQ (parsed ({ { "QFN_DT_B_OVERRIDE", "1" }, { "QFN_DT_B_BIAS_OFF", text } }).biasOff, expected)
+            << '"' << text << '"';
+}
+
+TEST (DynamicTubeOverrides, UnsetValuesTakeTheirDefaultsAndEachVariableReachesItsField)
+{
+    const auto defaults = parsed ({ { "QFN_DT_B_OVERRIDE", "1" } });
+    EXPECT_TRUE (defaults.enabled);
+    EXPECT_FLOAT_EQ (defaults.biasOff, 0.78f);
+    EXPECT_FLOAT_EQ (defaults.shapeK, 4.2f);
+    EXPECT_FLOAT_EQ (defaults.shapeAsym, 0.05f);
+    EXPECT_FLOAT_EQ (defaults.hardMix, 0.05f);
+    EXPECT_FLOAT_EQ (defaults.makeupDb, -6.5f);
+    EXPECT_FLOAT_EQ (defaults.dryBlend, 0.04f);
+    EXPECT_FLOAT_EQ (defaults.driveGain, 1.35f);
+
+    const auto all = parsed ({ { "QFN_DT_B_OVERRIDE", "1" }, { "QFN_DT_B_BIAS_OFF", "0.1" }, { "QFN_DT_B_SHAPE_K", "0.2" },
+                               { "QFN_DT_B_SHAPE_ASYM", "0.3" }, { "QFN_DT_B_HARD_MIX", "0.4" }, { "QFN_DT_B_MAKEUP_DB", "0.5" },
+                               { "QFN_DT_B_DRY_BLEND", "0.6" }, { "QFN_DT_B_DRIVE_GAIN", "0.7" } });
+    const float fields[] = { all.biasOff, all.shapeK, all.shapeAsym, all.hardMix, all.makeupDb, all.dryBlend, all.driveGain };
+    for (int i = 0; i < 7; ++i)
+        EXPECT_FLOAT_EQ (fields[i], 0.1f * (float) (i + 1)) << "field " << i;
+}
+
+TEST_F (DynamicTubeTest, ModelBOverridesReplaceItsTopEndOneVariableAtATime)
+{
+    // With the record enabled, every curve at full bias equals its override; unset variables take their
+    // defaults, of which only bias offset (0.78) and shape (4.2) differ from the table's last point.
+    struct Case
+    {
+        const char* variable;
+        const char* value;
+        StageValues expectedAtTop;
+    };
+    auto withDefaults = modelBLast;
+    withDefaults.offset = 0.78;
+    withDefaults.k = 4.2;
+    const auto changed = [withDefaults] (double StageValues::*field, double value)
+    {
+        auto values = withDefaults;
+        values.*field = value;
+        return values;
+    };
+    const Case cases[] = {
+        { nullptr, nullptr, withDefaults },
+        { "QFN_DT_B_BIAS_OFF", "0.4", changed (&StageValues::offset, 0.4) },
+        { "QFN_DT_B_SHAPE_K", "2.5", changed (&StageValues::k, 2.5) },
+        { "QFN_DT_B_SHAPE_ASYM", "-0.2", changed (&StageValues::asym, -0.2) },
+        { "QFN_DT_B_HARD_MIX", "0.6", changed (&StageValues::hardMix, 0.6) },
+        { "QFN_DT_B_MAKEUP_DB", "-2", changed (&StageValues::makeupDb, -2.0) },
+        { "QFN_DT_B_DRY_BLEND", "0.3", changed (&StageValues::dryBlend, 0.3) },
+        { "QFN_DT_B_DRIVE_GAIN", "2.2", changed (&StageValues::driveGain, 2.2) },
+    };
+
+    for (const auto& c : cases)
+    {
+        std::map<std::string, std::string> environment { { "QFN_DT_B_OVERRIDE", "1" } };
+        if (c.variable != nullptr)
+            environment[c.variable] = c.value;
+        DynamicTube overridden { parsed (environment) };
+        bindAndPrepare (overridden);
+        selectModel (overridden, 1);
+        const auto name = c.variable != nullptr ? c.variable : "(none)";
+        EXPECT_NEAR (overridden.shapeSample (probeInput, 1.0f, probeDrive), referenceStage (c.expectedAtTop, probeInput, probeDrive), 2.0e-6) << name;
+
+        // Halfway, each curve has moved half of the way from its table value: at position 0.5 the table's
+        // middle point plus half the difference between the override and the last point.
+        StageValues middle = modelBMiddle;
+        middle.offset += 0.5 * (c.expectedAtTop.offset - modelBLast.offset);
+        middle.k += 0.5 * (c.expectedAtTop.k - modelBLast.k);
+        middle.asym += 0.5 * (c.expectedAtTop.asym - modelBLast.asym);
+        middle.hardMix += 0.5 * (c.expectedAtTop.hardMix - modelBLast.hardMix);
+        middle.makeupDb += 0.5 * (c.expectedAtTop.makeupDb - modelBLast.makeupDb);
+        middle.dryBlend += 0.5 * (c.expectedAtTop.dryBlend - modelBLast.dryBlend);
+        middle.driveGain += 0.5 * (c.expectedAtTop.driveGain - modelBLast.driveGain);
+        EXPECT_NEAR (overridden.shapeSample (probeInput, 0.5f, probeDrive), referenceStage (middle, probeInput, probeDrive), 2.0e-6) << name;
+
+        // Below 0 there is no correction, and the other models ignore the record.
+        selectModel (tube, 1);
+        EXPECT_EQ (overridden.shapeSample (probeInput, -0.5f, probeDrive), tube.shapeSample (probeInput, -0.5f, probeDrive)) << name;
+        for (const auto model : { 0, 2 })
+        {
+            selectModel (overridden, model);
+            selectModel (tube, model);
+            EXPECT_EQ (overridden.shapeSample (probeInput, 1.0f, probeDrive), tube.shapeSample (probeInput, 1.0f, probeDrive)) << name;
+        }
+    }
+}
+
+TEST_F (DynamicTubeTest, ModelBIsUntouchedWithoutTheEnableVariable)
+{
+    DynamicTube plain { parsed ({ { "QFN_DT_B_BIAS_OFF", "0.4" } }) }; // values without the switch do nothing
+    bindAndPrepare (plain);
+    selectModel (plain, 1);
+    EXPECT_NEAR (plain.shapeSample (probeInput, 1.0f, probeDrive), referenceStage (modelBLast, probeInput, probeDrive), 2.0e-6);
+}
+
+TEST_F (DynamicTubeTest, ProcessReadsTheRealEnvironmentInAFreshProcess)
+{
+    // The record is read once per process, so the real environment is checked in a child process.
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    qfn::test::ScopedEnvironmentVariable enable ("QFN_DT_B_OVERRIDE", std::string ("1"));
+    qfn::test::ScopedEnvironmentVariable gain ("QFN_DT_B_DRIVE_GAIN", std::string ("2.2"));
+    auto expected = modelBLast;
+    expected.offset = 0.78;
+    expected.k = 4.2;
+    expected.driveGain = 2.2;
+    const auto reference = referenceStage (expected, probeInput, probeDrive);
+
+    EXPECT_EXIT (
+        {
+            DynamicTube fromEnvironment;
+            bindAndPrepare (fromEnvironment);
+            harness.set ("dt_tubeModel", 1.0f);
+            fromEnvironment.updateParameters();
+            const auto matches = std::abs (fromEnvironment.shapeSample (probeInput, 1.0f, probeDrive) - reference) < 2.0e-6;
+            std::_Exit (matches ? 0 : 1);
+        },
+        ::testing::ExitedWithCode (0), "");
+}
+
+TEST_F (DynamicTubeTest, ToneTiltsTwelveDecibelsAroundOneKilohertzAndTinyTiltsAreLeftOut)
+{
+    // A small signal sees the stage as a fixed gain, so the tone shows as the ratio of two runs.
+    const auto levelAt = [this] (double hz, float tone)
+    {
+        harness.set ("dt_tone", tone);
+        DynamicTube fresh { TubeOverrides {} };
+        bindAndPrepare (fresh);
+        auto buffer = qfn::test::sine (hz, fs, 16384, 1, 0.001f);
+        run (fresh, buffer);
+        return qfn::test::rmsDb (buffer, 0, 8192, 8192);
+    };
+    EXPECT_NEAR (levelAt (10000.0, 1.0f) - levelAt (10000.0, 0.0f), 12.0, 0.5);
+    EXPECT_NEAR (levelAt (100.0, 1.0f) - levelAt (100.0, 0.0f), -12.0, 0.5);
+    EXPECT_NEAR (levelAt (10000.0, -1.0f) - levelAt (10000.0, 0.0f), -12.0, 0.5);
+
+    // |12 x 0.004| = 0.048 dB: the shelves stay out of the path entirely.
+    auto flat = qfn::test::noise (4096, 2, 5), tiny = flat;
+    harness.set ("dt_tone", 0.0f);
+    tube.reset();
+    run (tube, flat);
+    harness.set ("dt_tone", 0.004f);
+    DynamicTube other { TubeOverrides {} };
+    bindAndPrepare (other);
+    run (other, tiny);
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_EQ (qfn::test::firstDifference (flat.getReadPointer (ch), tiny.getReadPointer (ch), 4096), -1);
+}
+
+TEST_F (DynamicTubeTest, DryWetZeroReturnsTheInputIncludingDcAfterTheGlide)
+{
+    harness.set ("dt_dryWet", 0.0f);
+    harness.set ("dt_drive", 1.0f);
+    auto settle = qfn::test::noise (rampSteps, 2, 3);
+    run (tube, settle);
+
+    auto buffer = qfn::test::sine (300.0, fs, 2048, 2, 0.4f);
+    for (int ch = 0; ch < 2; ++ch)
+        juce::FloatVectorOperations::add (buffer.getWritePointer (ch), 0.3f, 2048); // a DC offset
+    const auto input = buffer;
+    run (tube, buffer);
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_EQ (qfn::test::firstDifference (buffer.getReadPointer (ch), input.getReadPointer (ch), 2048), -1);
+}
+
+TEST_F (DynamicTubeTest, UnboundModuleUsesFallbacksEqualToTheLayoutDefaults)
+{
+    DynamicTube unbound { TubeOverrides {} };
+    unbound.prepare ({ fs, (juce::uint32) blockSize, 2 });
+    auto a = qfn::test::noise (4096, 2, 8, 0.9f), b = a;
+    run (unbound, a);
+    run (tube, b);
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_EQ (qfn::test::firstDifference (a.getReadPointer (ch), b.getReadPointer (ch), 4096), -1);
+}
+
+TEST_F (DynamicTubeTest, OddBuffersAreSafeAndProcessingDoesNotAllocate)
+{
+    harness.set ("dt_tone", 0.5f);
+    harness.set ("dt_envelope", 80.0f);
+    harness.set ("dt_drive", 0.7f);
+    tube.prepare ({ 0.0, 0, 0 }); // rate 0: runs at 44100 Hz
+    auto longBlock = qfn::test::noise (8 * blockSize, 3, 21, 2.0f);
+    const auto third = longBlock;
+    juce::AudioBuffer<float> empty (2, 0), noChannels (0, 32);
+    auto mono = qfn::test::noise (100, 1, 4);
+    {
+        qfn::test::AllocationGuard guard;
+        tube.process (empty);
+        tube.process (noChannels);
+        tube.process (longBlock);
+        tube.process (mono);
+        EXPECT_EQ (guard.count(), 0u);
+    }
+    EXPECT_TRUE (qfn::test::allFinite (longBlock));
+    EXPECT_TRUE (qfn::test::allFinite (mono));
+    EXPECT_EQ (qfn::test::firstDifference (longBlock.getReadPointer (2), third.getReadPointer (2), 8 * blockSize), -1);
+}
