@@ -1,5 +1,6 @@
 #include "processor/GainAudioProcessor.h"
 
+#include "processor/KnubPrefs.h"
 #include "processor/ParameterIds.h"
 #include "processor/ParameterLayout.h"
 
@@ -28,8 +29,10 @@ GainAudioProcessor::~GainAudioProcessor()
 
 void GainAudioProcessor::loadEditorSettings()
 {
-    vfxEnabled.store (true, relaxed);
-    vfxFrameHz.store (limitVfxFrameHz (0), relaxed);
+    const auto prefs = KnubPrefs::get(); // held for this step only
+    const auto& settings = *prefs->file;
+    vfxEnabled.store (settings.getBoolValue ("vfxEnabled", true), relaxed);
+    vfxFrameHz.store (limitVfxFrameHz (settings.getIntValue ("vfxHz", 0)), relaxed);
 }
 
 int GainAudioProcessor::limitVfxFrameHz (int hz) noexcept

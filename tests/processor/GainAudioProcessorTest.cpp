@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "processor/GainAudioProcessor.h"
+#include "processor/KnubPrefs.h"
 #include "support/MessagePump.h"
+#include "support/TestEnvironment.h"
 
 #include <thread>
 
@@ -65,8 +67,6 @@ TEST_F (GainAudioProcessorTest, SimpleOverrides)
     EXPECT_NE (dynamic_cast<juce::AudioParameterBool*> (bypass), nullptr);
 
     EXPECT_EQ (processor.getParameters().size(), 70);
-    EXPECT_TRUE (processor.vfxEnabled.load());
-    EXPECT_EQ (processor.vfxFrameHz.load(), 0);
     EXPECT_EQ (processor.oversamplingOrder.load(), 0);
 }
 
@@ -187,12 +187,51 @@ TEST_F (GainAudioProcessorTest, PresetInFreeModeAdoptsItsModeWithoutSwitching)
     EXPECT_FLOAT_EQ (get ("shift"), 70.0f);
 }
 
-TEST (GainAudioProcessorSettings, AnimationRateIsAutomaticOrFiveToSixtyHz)
+namespace
+{
+class GainAudioProcessorSettings : public ::testing::Test
+{
+protected:
+    void SetUp() override { qfn::test::TestEnvironment::clearConfigFolder(); }
+    void TearDown() override { qfn::test::TestEnvironment::clearConfigFolder(); }
+
+    /** Writes one key to the settings file the way the editor's menu does: get, set, release. */
+    static void store (const juce::String& key, const juce::var& value)
+    {
+        KnubPrefs::get()->file->setValue (key, value);
+    }
+};
+} // namespace
+
+TEST_F (GainAudioProcessorSettings, WithoutASettingsFileEffectsAreOnAtTheAutomaticRate)
+{
+    GainAudioProcessor processor;
+    EXPECT_TRUE (processor.vfxEnabled.load());
+    EXPECT_EQ (processor.vfxFrameHz.load(), 0);
+}
+
+TEST_F (GainAudioProcessorSettings, StoredAnimationRateIsAutomaticOrFiveToSixtyHz)
 {
     struct Case { int stored, expected; };
     const Case cases[] { { -3, 0 }, { 0, 0 }, { 1, 5 }, { 4, 5 }, { 5, 5 }, { 60, 60 }, { 61, 60 }, { 500, 60 } };
     for (const auto& c : cases)
-        EXPECT_EQ (GainAudioProcessor::limitVfxFrameHz (c.stored), c.expected) << c.stored;
+    {
+        store ("vfxHz", c.stored);
+        GainAudioProcessor processor;
+        EXPECT_EQ (processor.vfxFrameHz.load(), c.expected) << "stored " << c.stored;
+        EXPECT_EQ (GainAudioProcessor::limitVfxFrameHz (c.stored), c.expected) << "stored " << c.stored;
+    }
+}
+
+TEST_F (GainAudioProcessorSettings, StoredEffectsSwitchIsRead)
+{
+    store ("vfxEnabled", false);
+    GainAudioProcessor off;
+    EXPECT_FALSE (off.vfxEnabled.load());
+
+    store ("vfxEnabled", true);
+    GainAudioProcessor on;
+    EXPECT_TRUE (on.vfxEnabled.load());
 }
 
 TEST (GainAudioProcessorInstances, TwoInstancesShareNoParameters)
