@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "processor/DryPath.h"
+#include "processor/ParameterIds.h"
+#include "processor/ParameterLayout.h"
 #include "support/AllocationGuard.h"
 #include "support/ModuleHarness.h"
 #include "support/Signals.h"
@@ -15,29 +17,10 @@ namespace
 constexpr double fs = 48000.0;
 constexpr int blockSize = 256;
 
-// The fifteen "dry" path parameters with the ranges and defaults the user-facing layout gives them.
-void addDryPathParameters (juce::AudioProcessorValueTreeState::ParameterLayout& layout)
+// The processor's full user-facing layout: the dry path binds to it as the processor does.
+void addUserParameters (juce::AudioProcessorValueTreeState::ParameterLayout& layout)
 {
-    using Range = juce::NormalisableRange<float>;
-    const auto addFloat = [&] (const juce::String& id, Range range, float defaultValue)
-    { layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, id, range, defaultValue)); };
-    const juce::StringArray slopes { "12 dB/oct", "24 dB/oct", "Shelf", "48 dB/oct" };
-
-    addFloat ("dry_hp", Range (20.0f, 20000.0f, 0.1f, 0.3f), 80.0f);
-    addFloat ("dry_lp", Range (20.0f, 20000.0f, 0.1f, 0.3f), 5000.0f);
-    layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "dry_hp_slope", 1 }, "hp slope", slopes, 2));
-    layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "dry_lp_slope", 1 }, "lp slope", slopes, 2));
-    addFloat ("dry_eq1_freq", Range (20.0f, 20000.0f, 0.1f, 0.3f), 320.0f);
-    addFloat ("dry_eq1_gain", Range (-18.0f, 18.0f, 0.1f, 1.0f), 0.0f);
-    addFloat ("dry_eq1_q", Range (0.3f, 8.0f, 0.01f, 0.5f), 0.9f);
-    addFloat ("dry_eq2_freq", Range (20.0f, 20000.0f, 0.1f, 0.3f), 1250.0f);
-    addFloat ("dry_eq2_gain", Range (-18.0f, 18.0f, 0.1f, 1.0f), 0.0f);
-    addFloat ("dry_eq2_q", Range (0.3f, 8.0f, 0.01f, 0.5f), 0.9f);
-    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "dry_eq_on", 1 }, "on", true));
-    addFloat ("dry_hp_res", Range (0.3f, 8.0f, 0.01f, 0.5f), 0.70710677f);
-    addFloat ("dry_lp_res", Range (0.3f, 8.0f, 0.01f, 0.5f), 0.70710677f);
-    addFloat ("dry_hp_shelf", Range (-18.0f, 18.0f, 0.1f, 1.0f), 0.0f);
-    addFloat ("dry_lp_shelf", Range (-18.0f, 18.0f, 0.1f, 1.0f), 0.0f);
+    layout = createParameterLayout();
 }
 
 // The same EQ built by hand from plain settings: the reference for the bound path.
@@ -64,11 +47,11 @@ class DryPathTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        path.bind (harness.getState(), "dry");
+        path.bind (harness.getState(), qfn::ids::eq::dryPath);
         path.prepare (fs, blockSize, 2);
     }
 
-    qfn::test::ModuleHarness harness { addDryPathParameters };
+    qfn::test::ModuleHarness harness { addUserParameters };
     DryPath path;
 };
 } // namespace
