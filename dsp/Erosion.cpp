@@ -1,0 +1,274 @@
+#include "dsp/Erosion.h"
+
+#include "dsp/ModuleSupport.h"
+
+#include <cmath>
+
+namespace qfn::dsp
+{
+namespace
+{
+constexpr double restDelaySeconds = 0.00016;   // 0.16 ms: the delay the modulation swings around
+constexpr double ringSeconds = 0.00032;        // room for twice the rest delay
+constexpr double maxFilterFraction = 0.49;     // noise band-pass centre stays below 0.49 fs
+constexpr float saturationWidth = 1.95f;       // filter widths from here on saturate the noise
+constexpr float noiseLevel = 10.82f;           // band-passed noise scaled back to about unit level
+constexpr float noiseDepth = 0.0924214423f;    // noise share of the delay modulation
+constexpr float saturationDrive = 3.0f;
+constexpr float scaleReferenceHz = 500.0f;     // noise scale 1 at and below this frequency
+constexpr float gaussianDeviation = 0.3f;
+constexpr float maxAmount = 200.0f;
+constexpr float fadeStartWidth = 1.9004999f;   // erosionFade and erosionGainCompensation change course here
+constexpr float fadeEndWidth = 3.0f;
+
+/** Amount (0..200) to the modulation factor: 0.109724 a^0.6803, limited to 2 (reached near 71.3;
+    about 25.75 gives 1, fully wet). */
+float amountCurve (float amountValue) noexcept
+{
+    return std::min (2.0f, std::pow (amountValue, 0.6803f) * 10.9724f * 0.01f);
+}
+
+/** Q of the noise band-pass for a filter width: the lower branch of erosionGainCompensation. */
+float noiseFilterQ (float width) noexcept
+{
+    return 1.252f / std::pow (std::max (width, 0.05f), 0.645f);
+}
+
+struct Weights
+{
+    float wet, dry, sine, noise;
+
+    static Weights from (float factor, float noiseBlend) noexcept
+    {
+        const auto wet = std::min (factor, 1.0f);
+        return { wet, 1.0f - wet, (1.0f - noiseBlend) * factor, noiseBlend * factor };
+    }
+};
+} // namespace
+
+float erosionGainCompensation (float width) noexcept
+{
+    if (width <= fadeStartWidth)
+        return noiseFilterQ (width);
+
+    // Geometric fall from the lower branch's value at 1.9 to 0.25 at 3.
+    const auto q0 = 1.252f / std::pow (1.9f, 0.645f);
+    const auto t = juce::jlimit (0.0f, 1.0f, (width - 1.9f) / 1.1f);
+    return q0 * std::pow (0.25f / q0, t);
+}
+
+float erosionFade (float width) noexcept
+{
+    if (width <= fadeStartWidth)
+        return 1.0f;
+    if (width >= fadeEndWidth)
+        return 0.0f;
+    return 1.0f - std::pow ((width - 1.9f) / 1.1f, 2.5f);
+}
+
+void addErosionParameters (juce::AudioProcessorValueTreeState::ParameterLayout& layout, const juce::String& prefix)
+{
+    using Float = juce::AudioParameterFloat;
+    using Range = juce::NormalisableRange<float>;
+    const auto id = [&prefix] (const char* localId) { return juce::ParameterID { prefix + localId, 1 }; };
+
+    layout.add (std::make_unique<Float> (id ("freq"), "Frequency", Range { 1.0f, 20000.0f, 0.1f, 0.3f }, 500.0f),
+                std::make_unique<Float> (id ("amount"), "Amount", Range { 0.0f, 200.0f, 0.1f, 1.0f }, 20.0f),
+                std::make_unique<Float> (id ("filterWidth"), "Filter Width", Range { 0.0f, 2.5f, 0.001f, 1.0f }, 1.0f),
+                std::make_unique<Float> (id ("noiseBlend"), "Noise Blend", Range { 0.0f, 100.0f, 0.1f, 1.0f }, 50.0f),
+                std::make_unique<Float> (id ("stereoWidth"), "Stereo Width", Range { 0.0f, 100.0f, 0.1f, 1.0f }, 25.0f),
+                std::make_unique<Float> (id ("amDepth"), "AM Depth", Range { 0.0f, 100.0f, 0.1f, 1.0f }, 0.0f));
+}
+
+void bindErosion (Erosion& erosion, juce::AudioProcessorValueTreeState& state, const juce::String& prefix)
+{
+    const auto raw = [&] (const char* localId) { return state.getRawParameterValue (prefix + localId); };
+    erosion.frequencyHz = raw ("freq");
+    erosion.amount = raw ("amount");
+    erosion.filterWidth = raw ("filterWidth");
+    erosion.noiseBlendPercent = raw ("noiseBlend");
+    erosion.stereoWidthPercent = raw ("stereoWidth");
+    erosion.amDepthPercent = raw ("amDepth");
+}
+
+//==============================================================================
+Erosion::Erosion()
+{
+    lfoLeft.shape = Lfo::sine;
+    lfoRight.shape = Lfo::sine;
+}
+
+void Erosion::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    sampleRate = sanitisedSpec (spec).sampleRate;
+
+    prepareRingBuffer (ringLeft, sampleRate, (float) (sampleRate * ringSeconds));
+    prepareRingBuffer (ringRight, sampleRate, (float) (sampleRate * ringSeconds));
+
+    for (auto* lfo : { &lfoLeft, &lfoRight })
+    {
+        lfo->prepare (sampleRate);
+        lfo->shape = Lfo::sine;
+    }
+
+    for (auto* filter : { &noiseFilterA, &noiseFilterB })
+    {
+        filter->prepare (sampleRate);
+        filter->setMode (StateVariableFilter::bandPassUnity);
+    }
+
+    reset();
+}
+
+void Erosion::reset()
+{
+    ringLeft.clear (true);
+    ringRight.clear (true);
+    lfoLeft.reset (0.0);
+    lfoRight.reset (0.5); // the right sine runs half a cycle apart
+    noiseFilterA.clearState();
+    noiseFilterB.clearState();
+    // The noise generator runs on: only construction seeds it.
+}
+
+void Erosion::setAmountModulation (const float* values, int numValues) noexcept
+{
+    amountModulation = numValues > 0 ? values : nullptr;
+    amountModulationLength = amountModulation != nullptr ? numValues : 0;
+}
+
+void Erosion::updateParameters() noexcept
+{
+    frequency = readParameter (frequencyHz, 1000.0f); // not clamped: the filter and the LFO limit it
+    amountFactor = amountCurve (std::max (0.0f, readParameter (amount, 0.0f)));
+    noiseBlend = readParameter (noiseBlendPercent, 0.0f) * 0.01f;   // not clamped: weights extrapolate
+    stereoWidth = readParameter (stereoWidthPercent, 100.0f) * 0.01f;
+
+    // The refresh always designs with the lower Q branch, also above a width of 1.9.
+    const auto q = noiseFilterQ (readParameter (filterWidth, 1.0f));
+    const auto centreHz = std::min (frequency, (float) (maxFilterFraction * sampleRate));
+    noiseFilterA.setFrequencyAndQ (centreHz, q);
+    noiseFilterB.setFrequencyAndQ (centreHz, q);
+
+    lfoLeft.setRate (std::max (0.0f, frequency));
+    lfoRight.setRate (std::max (0.0f, frequency));
+}
+
+float Erosion::nextGaussian() noexcept
+{
+    if (hasSpareGaussian)
+    {
+        hasSpareGaussian = false;
+        return spareGaussian;
+    }
+
+    // Uniform values in [-1, 1) from the top 24 bits of each generator output.
+    const auto uniform = [this] { return 2.0f * ((float) (generator() >> 8) * (1.0f / 16777216.0f)) - 1.0f; };
+
+    float x, y, radiusSquared;
+    do
+    {
+        x = uniform();
+        y = uniform();
+        radiusSquared = x * x + y * y;
+    } while (radiusSquared > 1.0f || radiusSquared == 0.0f);
+
+    const auto scale = std::sqrt (-2.0f * std::log (radiusSquared) / radiusSquared) * gaussianDeviation;
+    spareGaussian = y * scale;
+    hasSpareGaussian = true;
+    return x * scale;
+}
+
+float Erosion::readLinear (const FractionalDelayLine& ring, float delaySamples) noexcept
+{
+    if (ring.buffer.empty())
+        return 0.0f;
+
+    const auto position = (float) (ring.writeIndex - 1) - delaySamples;
+    const auto floorPosition = std::floor (position);
+    const auto index = (int) floorPosition;
+    const auto t = position - floorPosition;
+    const auto y0 = ring.buffer[(size_t) (index & ring.mask)];
+    const auto y1 = ring.buffer[(size_t) ((index + 1) & ring.mask)];
+    return y0 + t * (y1 - y0);
+}
+
+void Erosion::process (juce::AudioBuffer<float>& buffer)
+{
+    updateParameters();
+
+    const auto numSamples = buffer.getNumSamples();
+    if (buffer.getNumChannels() == 0 || numSamples == 0)
+        return;
+
+    // Per-sample work on fixed-size rings: any block length is safe without slicing.
+    auto* left = buffer.getWritePointer (0);
+    auto* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;
+
+    const auto base = (float) (sampleRate * restDelaySeconds); // rest delay, samples
+    const auto blockWeights = Weights::from (amountFactor, noiseBlend);
+    const auto amDepth = readParameter (amDepthPercent, 0.0f) * 0.01f;
+    const auto saturate = readParameter (filterWidth, 1.0f) >= saturationWidth;
+    const auto scale = std::sqrt (juce::jlimit (0.0025f, 1.0f, scaleReferenceHz / std::max (frequency, 50.0f)));
+    const auto lfoOff = noiseBlend >= 1.0f;
+    const auto maxDelayLeft = ringLeft.maxDelay, maxDelayRight = ringRight.maxDelay;
+
+    for (int n = 0; n < numSamples; ++n)
+    {
+        auto w = blockWeights;
+        if (n < amountModulationLength)
+        {
+            const auto a = amountModulation[n];
+            w = Weights::from (amountCurve (a > 0.0f ? std::min (a, maxAmount) : 0.0f), noiseBlend); // NaN -> 0
+        }
+
+        float lfoL = 0.0f, lfoR = 0.0f;
+        if (lfoOff)
+        {
+            lfoLeft.advance();
+            lfoRight.advance();
+        }
+        else
+        {
+            lfoL = lfoLeft.tick();
+            lfoR = lfoRight.tick();
+        }
+
+        const auto gA = nextGaussian();
+        const auto gB = nextGaussian();
+        const auto nA = noiseFilterA.processSample (gA) * noiseLevel * scale;
+        const auto nB = noiseFilterB.processSample (gB) * noiseLevel * scale;
+
+        const auto xL = left[n];
+        ringLeft.write (xL);
+        const auto xR = right != nullptr ? right[n] : 0.0f;
+        if (right != nullptr)
+            ringRight.write (xR);
+
+        auto nL = noiseDepth * nA;
+        float nR;
+        if (saturate)
+        {
+            nL = std::tanh (saturationDrive * nL);
+            nR = std::tanh (saturationDrive * noiseDepth * nB);
+        }
+        else
+        {
+            nR = (stereoWidth * nB + (1.0f - stereoWidth) * nA) * noiseDepth;
+        }
+
+        const auto delayL = std::min (std::max (0.0f, base + base * (nL * w.noise + lfoL * w.sine)), maxDelayLeft);
+        left[n] = readLinear (ringLeft, delayL) * (1.0f + amDepth * w.noise * nL) * w.wet + w.dry * xL;
+
+        if (right != nullptr)
+        {
+            const auto sineR = stereoWidth * lfoR + (1.0f - stereoWidth) * lfoL;
+            const auto delayR = std::min (std::max (0.0f, base + base * (sineR * w.sine + nR * w.noise)), maxDelayRight);
+            right[n] = readLinear (ringRight, delayR) * (1.0f + amDepth * w.noise * nR) * w.wet + w.dry * xR;
+        }
+    }
+
+    amountModulation = nullptr;
+    amountModulationLength = 0;
+}
+} // namespace qfn::dsp
