@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that building, running and testing KNUB need; installs nothing
-# that is already present. Run as root (or with sudo available).
+# that is already present. Run as root (or as a user with sudo).
 set -euo pipefail
 
 packages=(
     build-essential cmake ninja-build pkg-config
-    juce-modules-source            # JUCE 7.0.5 modules, CMake support and juceaide
+    juce-modules-source            # JUCE 7.0.5 modules, CMake support, juceaide and the -dev libraries they need
     libgtest-dev libbenchmark-dev
-    xvfb xauth                     # a display for the tests that need one
+    binutils                       # nm and ldd for the VST3 symbol checks
+    fonts-dejavu-core              # a font for the standalone's window on a minimal system
+    xvfb xauth                     # a virtual display for the tests that need one
 )
 
 missing=()

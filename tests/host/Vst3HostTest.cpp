@@ -1,40 +1,181 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "support/ExpectedParameters.h"
+
+#include <cmath>
+
 namespace
 {
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+
 // The bundle folder KNUB.vst3, two levels above the folder that holds the shared object.
 juce::String knubBundlePath()
 {
     return juce::File (KNUB_VST3_BINARY_DIR).getParentDirectory().getParentDirectory().getFullPathName();
 }
 
-std::unique_ptr<juce::AudioPluginInstance> loadKnub (double sampleRate = 48000.0, int blockSize = 512)
+std::unique_ptr<juce::PluginDescription> describeKnub()
 {
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> descriptions;
     format.findAllTypesForFile (descriptions, knubBundlePath());
-    if (descriptions.isEmpty())
+    if (descriptions.size() != 1)
         return {};
-    juce::String error;
-    return format.createInstanceFromDescription (*descriptions[0], sampleRate, blockSize, error);
+    return std::make_unique<juce::PluginDescription> (*descriptions[0]);
 }
+
+std::unique_ptr<juce::AudioPluginInstance> loadKnub()
+{
+    auto description = describeKnub();
+    if (description == nullptr)
+        return {};
+    juce::VST3PluginFormat format;
+    juce::String error;
+    return format.createInstanceFromDescription (*description, sampleRate, blockSize, error);
+}
+
+/** Every parameter's normalised value, in the host's order. */
+std::vector<float> parameterValues (juce::AudioPluginInstance& instance)
+{
+    std::vector<float> values;
+    for (auto* p : instance.getParameters())
+        values.push_back (p->getValue());
+    return values;
+}
+
+class Vst3Host : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        instance = loadKnub();
+        ASSERT_NE (instance, nullptr) << "could not load " << knubBundlePath();
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+};
 } // namespace
 
-TEST (Vst3Host, PluginLoadsAndDescribesItself)
+TEST (Vst3HostScan, DescribesItselfAsAStereoEffect)
 {
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> descriptions;
-    format.findAllTypesForFile (descriptions, knubBundlePath());
-    ASSERT_EQ (descriptions.size(), 1);
-    const auto& d = *descriptions[0];
+    const auto description = describeKnub();
+    ASSERT_NE (description, nullptr) << "expected exactly one plug-in in " << knubBundlePath();
+    const auto& d = *description;
+    EXPECT_EQ (d.pluginFormatName, "VST3");
     EXPECT_EQ (d.name, "KNUB");
+    EXPECT_EQ (d.descriptiveName, "KNUB");
     EXPECT_EQ (d.manufacturerName, "Quillfern");
     EXPECT_EQ (d.version, "1.2.1");
     EXPECT_EQ (d.category, "Fx");
     EXPECT_FALSE (d.isInstrument);
+    EXPECT_EQ (d.numInputChannels, 2);
+    EXPECT_EQ (d.numOutputChannels, 2);
+}
 
-    auto instance = loadKnub();
-    ASSERT_NE (instance, nullptr);
+TEST_F (Vst3Host, SeesSeventyParametersWithNamesDefaultsAndTexts)
+{
     EXPECT_EQ (instance->getName(), "KNUB");
+
+    const auto& parameters = instance->getParameters();
+    ASSERT_EQ (parameters.size(), (int) qfn::test::expectedParameters.size());
+    for (int i = 0; i < parameters.size(); ++i)
+    {
+        const auto& expected = qfn::test::expectedParameters[(size_t) i];
+        const auto* p = parameters[i];
+        SCOPED_TRACE (expected.id);
+        EXPECT_EQ (p->getName (1024), expected.name);
+        EXPECT_EQ (p->getLabel(), expected.label);
+        EXPECT_EQ (p->isAutomatable(), expected.automatable);
+        EXPECT_EQ (p->getText (p->getDefaultValue(), 1024), expected.defaultText);
+        EXPECT_FLOAT_EQ (p->getValue(), p->getDefaultValue()); // a new instance starts at its defaults
+    }
+}
+
+TEST_F (Vst3Host, BypassIsTheProcessorsOwnSwitch)
+{
+    auto* bypass = instance->getBypassParameter();
+    ASSERT_NE (bypass, nullptr);
+    EXPECT_EQ (bypass->getName (100), "bypass");
+    EXPECT_EQ (instance->getParameters().indexOf (bypass), 17); // no extra parameter was added for it
+    EXPECT_EQ (bypass->getText (bypass->getDefaultValue(), 100), "Off");
+    EXPECT_EQ (bypass->getNumSteps(), 2);
+}
+
+TEST_F (Vst3Host, AcceptsOnlyStereoInAndStereoOut)
+{
+    using Set = juce::AudioChannelSet;
+    ASSERT_EQ (instance->getBusCount (true), 1);
+    ASSERT_EQ (instance->getBusCount (false), 1);
+    EXPECT_EQ (instance->getChannelLayoutOfBus (true, 0), Set::stereo());
+    EXPECT_EQ (instance->getChannelLayoutOfBus (false, 0), Set::stereo());
+
+    struct Case { Set input, output; bool accepted; const char* what; };
+    const Case cases[] {
+        { Set::stereo(), Set::stereo(), true, "stereo in, stereo out" },
+        { Set::mono(), Set::stereo(), false, "mono in" },
+        { Set::stereo(), Set::mono(), false, "mono out" },
+        { Set::mono(), Set::mono(), false, "mono in and out" },
+        { Set::create5point1(), Set::create5point1(), false, "surround" },
+    };
+    for (const auto& c : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (c.input);
+        layout.outputBuses.add (c.output);
+        EXPECT_EQ (instance->checkBusesLayoutSupported (layout), c.accepted) << c.what;
+    }
+    EXPECT_EQ (instance->getChannelLayoutOfBus (true, 0), Set::stereo()); // probing changed nothing
+}
+
+TEST_F (Vst3Host, ReportsHalfASecondOfTail)
+{
+    instance->prepareToPlay (sampleRate, blockSize);
+    EXPECT_NEAR (instance->getTailLengthSeconds(), 0.5, 1.0 / sampleRate);
+    instance->releaseResources();
+}
+
+TEST_F (Vst3Host, StateRestoresIntoASecondInstance)
+{
+    juce::MemoryBlock state;
+    instance->getStateInformation (state);
+
+    auto second = loadKnub();
+    ASSERT_NE (second, nullptr);
+    second->setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (parameterValues (*second), parameterValues (*instance));
+}
+
+TEST_F (Vst3Host, RendersFiniteAudio)
+{
+    instance->prepareToPlay (sampleRate, blockSize);
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    constexpr int numBlocks = 20; // long enough to pass any latency the processor reports
+    constexpr double toneHz = 220.0;
+    double energy = 0.0;
+    for (int block = 0; block < numBlocks; ++block)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int n = 0; n < blockSize; ++n)
+            {
+                const auto t = (double) (block * blockSize + n) / sampleRate;
+                buffer.setSample (ch, n, (float) (0.25 * std::sin (juce::MathConstants<double>::twoPi * toneHz * t)));
+            }
+
+        instance->processBlock (buffer, midi);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int n = 0; n < blockSize; ++n)
+            {
+                const auto sample = buffer.getSample (ch, n);
+                ASSERT_TRUE (std::isfinite (sample)) << "block " << block << ", channel " << ch << ", sample " << n;
+                if (block >= numBlocks / 2)
+                    energy += (double) sample * sample;
+            }
+    }
+    EXPECT_GT (energy, 0.0) << "the second half of the render is silent";
+    instance->releaseResources();
 }
