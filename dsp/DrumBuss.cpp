@@ -1,0 +1,283 @@
+#include "dsp/DrumBuss.h"
+
+#include "dsp/ModuleSupport.h"
+
+namespace qfn::dsp
+{
+namespace
+{
+constexpr float butterworthQ = 0.70710677f;
+constexpr float dampTopHz = 18000.0f;    // damp 0 %
+constexpr float dampBottomHz = 250.0f;   // damp 100 %
+constexpr float crunchSplitHz = 250.0f;
+constexpr float transientSplitHz = 100.0f;
+constexpr float defaultBoomHz = 80.0f;
+constexpr float boomAddGain = 4.0f;      // boom 100 % adds the resonant low band four times over
+constexpr float dcCutoffHz = 5.0f;
+
+// Follower times are scaled by log10 (e) so a step reaches 90 % in the stated time with exponential coefficients.
+constexpr float ninetyPercentTime = 0.4343f;
+
+constexpr float oneThird = 0.33333334f;
+constexpr float twoOverPi = 0.63661975f;
+
+/** Switches of this module count as on at 0.5 and above. */
+bool isSet (float value) noexcept { return value >= 0.5f; }
+
+void prepareFollower (EnvelopeFollower& follower, double rate, float attackMs, float releaseMs) noexcept
+{
+    follower.sampleRate = rate;
+    follower.mode = EnvelopeFollower::peak;
+    follower.attackMs = attackMs;
+    follower.releaseMs = releaseMs;
+    follower.updateCoefficients();
+}
+
+void prepareSection (StateVariableFilter& section, double rate, int mode, float frequencyHz) noexcept
+{
+    section.setMode (mode);
+    section.setFrequencyAndQ (frequencyHz, butterworthQ);
+    section.prepare (rate);
+}
+} // namespace
+
+void addDrumBussParameters (juce::AudioProcessorValueTreeState::ParameterLayout& layout, const juce::String& prefix)
+{
+    using Float = juce::AudioParameterFloat;
+    using Bool = juce::AudioParameterBool;
+    using Choice = juce::AudioParameterChoice;
+    using Range = juce::NormalisableRange<float>;
+    const auto id = [&prefix] (const char* localId) { return juce::ParameterID { prefix + localId, 1 }; };
+    const auto percent = [&] (const char* localId, const char* name, float defaultValue)
+    { return std::make_unique<Float> (id (localId), name, Range { 0.0f, 100.0f, 0.1f, 1.0f }, defaultValue); };
+
+    layout.add (std::make_unique<Float> (id ("trim"), "Trim", Range { -36.0f, 0.0f, 0.1f, 1.0f }, 0.0f),
+                std::make_unique<Bool> (id ("comp"), "Comp", false),
+                percent ("drive", "Drive", 40.0f),
+                std::make_unique<Choice> (id ("distType"), "Distortion", juce::StringArray { "Soft", "Medium", "Hard" }, 1),
+                percent ("crunch", "Crunch", 0.0f),
+                percent ("damp", "Damp", 0.0f),
+                std::make_unique<Float> (id ("transients"), "Transients", Range { -100.0f, 100.0f, 0.1f, 1.0f }, 0.0f),
+                percent ("boom", "Boom", 0.0f),
+                std::make_unique<Float> (id ("freq"), "Freq", Range { 30.0f, 300.0f, 0.1f, 0.5f }, 50.0f),
+                percent ("decay", "Decay", 0.0f),
+                std::make_unique<Bool> (id ("boomAudition"), "Boom Audition", false),
+                percent ("dryWet", "Dry/Wet", 50.0f),
+                std::make_unique<Float> (id ("output"), "Output", Range { -36.0f, 12.0f, 0.1f, 1.0f }, 0.0f),
+                std::make_unique<Choice> (id ("distortionMode"), "Distortion Mode", juce::StringArray { "Legacy", "SoftClip" }, 0));
+}
+
+void bindDrumBuss (DrumBuss& drumBuss, juce::AudioProcessorValueTreeState& state, const juce::String& prefix)
+{
+    const auto raw = [&] (const char* localId) { return state.getRawParameterValue (prefix + localId); };
+    drumBuss.trim = raw ("trim");
+    drumBuss.comp = raw ("comp");
+    drumBuss.drive = raw ("drive");
+    drumBuss.distType = raw ("distType");
+    drumBuss.distortionMode = raw ("distortionMode");
+    drumBuss.crunch = raw ("crunch");
+    drumBuss.damp = raw ("damp");
+    drumBuss.transients = raw ("transients");
+    drumBuss.boom = raw ("boom");
+    drumBuss.freq = raw ("freq");
+    drumBuss.decay = raw ("decay");
+    drumBuss.boomAudition = raw ("boomAudition");
+    drumBuss.dryWet = raw ("dryWet");
+    drumBuss.output = raw ("output");
+}
+
+void DrumBuss::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    const auto safe = sanitisedSpec (spec);
+    sampleRate = safe.sampleRate;
+    maxBlockSize = (int) safe.maximumBlockSize;
+    numPreparedChannels = spec.numChannels > 0 ? (int) spec.numChannels : 2;
+
+    oversampler.reset();
+    if (oversample)
+    {
+        oversampler = std::make_unique<juce::dsp::Oversampling<float>> (
+            (size_t) numPreparedChannels, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
+        oversampler->initProcessing ((size_t) maxBlockSize);
+    }
+    const auto workingRate = oversample ? 2.0 * sampleRate : sampleRate;
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        auto& c = compressor[ch];
+        c.sampleRate = workingRate;
+        c.mode = 0;
+        c.detection = EnvelopeFollower::peak;
+        c.thresholdDb = -18.0f;
+        c.ratio = 4.0f;
+        c.slope = 1.0f - 1.0f / c.ratio;
+        c.kneeDb = 6.0f;
+        c.attackMs = 1.0f;
+        c.releaseMs = 120.0f;
+        c.makeupDb = 6.0f;
+        c.updateThresholds();
+        c.follower.mode = c.detection;
+        prepareFollower (c.follower, workingRate, c.attackMs * ninetyPercentTime, c.releaseMs * ninetyPercentTime);
+
+        // The sections limit every design frequency to 0.49 x the working rate (damp and boom included).
+        prepareSection (dampLowPass[ch], workingRate, StateVariableFilter::lowPass, dampTopHz);
+        prepareSection (crunchHighPass[ch], workingRate, StateVariableFilter::highPass, crunchSplitHz);
+        prepareSection (boomLowPass[ch], workingRate, StateVariableFilter::lowPass, defaultBoomHz);
+        prepareSection (transientHighPass[ch], workingRate, StateVariableFilter::highPass, transientSplitHz);
+
+        prepareFollower (transientFast[ch], workingRate, 1.0f, 100.0f);
+        prepareFollower (transientSlow[ch], workingRate, 30.0f, 400.0f);
+        prepareFollower (limiter[ch], workingRate, 0.3f, 40.0f);
+
+        dcBlocker[ch].cutoffHz = dcCutoffHz;
+        dcBlocker[ch].prepare (workingRate);
+    }
+
+    reset();
+}
+
+void DrumBuss::reset()
+{
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        compressor[ch].reset();
+        for (auto* section : { &dampLowPass[ch], &crunchHighPass[ch], &boomLowPass[ch], &transientHighPass[ch] })
+            section->clearState();
+        for (auto* follower : { &transientFast[ch], &transientSlow[ch], &limiter[ch] })
+            follower->reset();
+        dcBlocker[ch].reset();
+    }
+    if (oversampler != nullptr)
+        oversampler->reset();
+}
+
+void DrumBuss::updateParameters() noexcept
+{
+    trimGain = decibelsToGain (readParameter (trim, 0.0f));
+    compressorOn = isSet (readParameter (comp, 0.0f));
+    driveFraction = readParameter (drive, 0.0f) * 0.01f;
+    distortionType = toIndex (readParameter (distType, 0.0f));
+    distortionModeValue = toIndex (readParameter (distortionMode, 0.0f));
+
+    crunchFraction = readParameter (crunch, 0.0f) * 0.01f;
+    transientsFraction = readParameter (transients, 0.0f) * 0.01f;
+    boomFraction = readParameter (boom, 0.0f) * 0.01f;
+    boomHz = readParameter (freq, defaultBoomHz);
+    decayFraction = readParameter (decay, 50.0f) * 0.01f;
+    auditionBoom = isSet (readParameter (boomAudition, 0.0f));
+    mix = readParameter (dryWet, 100.0f) * 0.01f;
+    outputGain = decibelsToGain (readParameter (output, 0.0f));
+
+    // At most +12 dB of drive in SoftClip mode, +11 dB otherwise.
+    const auto maxDriveDb = distortionModeValue == softClip ? 12.0f : 11.0f;
+    driveGain = decibelsToGain (driveFraction * maxDriveDb);
+
+    // Exponential sweep from 18 kHz (damp 0) down to 250 Hz (damp 100).
+    const auto dampAmount = readParameter (damp, 0.0f) * 0.01f;
+    dampHz = std::exp (std::log (dampTopHz) + dampAmount * (std::log (dampBottomHz) - std::log (dampTopHz)));
+
+    // Boom resonance: Q 0.7071 at decay 0 up to 12.7071 at decay 100.
+    const auto boomQ = 12.0f * decayFraction * decayFraction + 0.7071f;
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        dampLowPass[ch].setFrequencyAndQ (dampHz, butterworthQ);
+        boomLowPass[ch].setFrequencyAndQ (boomHz, boomQ);
+    }
+}
+
+float DrumBuss::shapeDistortion (float u, int type, int mode) noexcept
+{
+    switch (type)
+    {
+        case soft:
+            if (std::abs (u) > 1.0f)
+                return u > 0.0f ? 1.0f : -1.0f;
+            return u - oneThird * u * u * u;
+        case medium:
+            return mode == softClip ? std::tanh (u) * 1.31304f * 0.377f : u;
+        case hard:
+            return (0.6f * twoOverPi * std::atan (8.0f * u) + 0.4f * std::tanh (8.0f * u)) * 1.19f;
+        default:
+            return u;
+    }
+}
+
+float DrumBuss::envelopeLimit (float u, EnvelopeFollower& follower) noexcept
+{
+    const auto envelope = follower.processSample (u);
+    if (envelope <= 0.5f)
+        return u;
+    return u * (0.5f + 0.5f * std::tanh (2.0f * (envelope - 0.5f))) / envelope;
+}
+
+void DrumBuss::process (juce::AudioBuffer<float>& buffer)
+{
+    updateParameters();
+
+    if (buffer.getNumChannels() == 0 || buffer.getNumSamples() == 0)
+        return;
+
+    forEachSlice (buffer, maxBlockSize, [this] (juce::AudioBuffer<float>& slice) { processSlice (slice); });
+}
+
+void DrumBuss::processSlice (juce::AudioBuffer<float>& buffer) noexcept
+{
+    const auto numChannels = (size_t) std::min ({ buffer.getNumChannels(), numPreparedChannels, 2 });
+    auto block = juce::dsp::AudioBlock<float> (buffer).getSubsetChannelBlock (0, numChannels);
+
+    if (oversampler == nullptr)
+    {
+        processWorkingBlock (block);
+        return;
+    }
+
+    processWorkingBlock (oversampler->processSamplesUp (block));
+    oversampler->processSamplesDown (block);
+}
+
+void DrumBuss::processWorkingBlock (juce::dsp::AudioBlock<float> block) noexcept
+{
+    const auto numSamples = block.getNumSamples();
+    for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
+    {
+        auto* samples = block.getChannelPointer (ch);
+        for (size_t i = 0; i < numSamples; ++i)
+            samples[i] = processSample (samples[i], (int) ch);
+    }
+}
+
+float DrumBuss::processSample (float in, int ch) noexcept
+{
+    auto x = in * trimGain;
+    if (compressorOn)
+        x = compressor[ch].processSample (x);
+
+    auto u = driveGain * x;
+    u = (distortionType == medium && distortionModeValue == legacy) ? envelopeLimit (u, limiter[ch])
+                                                                     : shapeDistortion (u, distortionType, distortionModeValue);
+
+    // Crunch folds the band above 250 Hz through a sine, harder as the amount grows.
+    const auto high = crunchHighPass[ch].processSample (u);
+    u += crunchFraction * (std::sin (high * (1.0f + 3.0f * crunchFraction)) - high);
+
+    u = dampLowPass[ch].processSample (u);
+
+    if (std::abs (transientsFraction) > 0.0001f)
+    {
+        // Attack (fast envelope above the slow one) is raised up to +8 dB whatever the sign; the rest is
+        // raised or lowered up to 12 dB with the sign of the amount.
+        const auto band = transientHighPass[ch].processSample (u);
+        const auto fast = transientFast[ch].processSample (band);
+        const auto slow = transientSlow[ch].processSample (band);
+        const auto contrast = std::min (1.0f, std::abs (fast - slow) / std::max (slow, 0.00001f));
+        const auto gainDb = fast > slow ? contrast * 8.0f * std::abs (transientsFraction) : contrast * 12.0f * transientsFraction;
+        u = (u - band) + band * decibelsToGain (gainDb);
+    }
+
+    const auto low = boomLowPass[ch].processSample (u);
+    const auto v = auditionBoom ? low : u + boomAddGain * boomFraction * low;
+
+    const auto y = dcBlocker[ch].processSample (v);
+    return y * outputGain * mix + (1.0f - mix) * in;
+}
+} // namespace qfn::dsp

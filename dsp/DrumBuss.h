@@ -1,0 +1,118 @@
+#pragma once
+
+#include "dsp/DcBlocker.h"
+#include "dsp/DrumBussCompressor.h"
+#include "dsp/EnvelopeFollower.h"
+#include "dsp/Processor.h"
+#include "processor/StateVariableFilter.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <memory>
+
+namespace qfn::dsp
+{
+class DrumBuss;
+
+/** Appends the drum bus's fourteen parameters under the prefix: "trim" (dB, -36..0), "comp", "drive" (%),
+    "distType" (Soft/Medium/Hard), "crunch", "damp" (%), "transients" (%, -100..100), "boom" (%), "freq"
+    (Hz, 30..300), "decay" (%), "boomAudition", "dryWet" (%), "output" (dB, -36..12) and "distortionMode"
+    (Legacy/SoftClip). */
+void addDrumBussParameters (juce::AudioProcessorValueTreeState::ParameterLayout& layout, const juce::String& prefix);
+
+/** Points the drum bus at the raw values of prefix + ID; an ID the tree lacks leaves its fallback in force. */
+void bindDrumBuss (DrumBuss& drumBuss, juce::AudioProcessorValueTreeState& state, const juce::String& prefix);
+
+/** Drum-bus processor: input trim, an optional fixed compressor (-18 dB, 4:1, 6 dB knee, +6 dB make-up),
+    drive into one of three distortion characters, "crunch" (a sine fold of the band above 250 Hz), a "damp"
+    low-pass (18 kHz .. 250 Hz), a transient shaper on the band above 100 Hz, a resonant "boom" low-pass
+    added back, a 5 Hz DC blocker, output gain and a dry/wet blend against the untrimmed input. Parameters
+    take effect at the next block, without glides. Runs at twice the rate when `oversample` is set at
+    prepare(); dry and wet pass the same oversampler, so no latency is reported. Works on the first two
+    channels only. */
+class DrumBuss : public qfn::Processor
+{
+public:
+    enum DistortionType
+    {
+        soft = 0,
+        medium = 1,
+        hard = 2
+    };
+
+    enum DistortionMode
+    {
+        legacy = 0,
+        softClip = 1
+    };
+
+    void prepare (const juce::dsp::ProcessSpec& spec) override;
+    void reset() override;
+    using qfn::Processor::process;
+    void process (juce::AudioBuffer<float>& buffer) override;
+
+    /** Per-block refresh of the parameters; process() calls it first. */
+    void updateParameters() noexcept;
+
+    /** The memoryless distortion curves for a driven sample u: cubic soft clip (Soft), scaled tanh
+        (Medium in SoftClip mode), 1.19 x the atan/tanh blend (Hard); any other type passes u. Medium in
+        Legacy mode is envelopeLimit(). */
+    static float shapeDistortion (float u, int type, int mode) noexcept;
+
+    /** Medium in Legacy mode: above an envelope of 0.5 the level is pulled toward 0.5 + 0.5 tanh (2 (env - 0.5)). */
+    static float envelopeLimit (float u, EnvelopeFollower& limiter) noexcept;
+
+    /** Run at twice the sample rate. Set by the owner before prepare(); takes effect at the next prepare(). */
+    bool oversample = true;
+
+private:
+    friend void bindDrumBuss (DrumBuss&, juce::AudioProcessorValueTreeState&, const juce::String&);
+
+    void processSlice (juce::AudioBuffer<float>& buffer) noexcept;
+    void processWorkingBlock (juce::dsp::AudioBlock<float> block) noexcept;
+    float processSample (float in, int ch) noexcept;
+
+    std::atomic<float>* trim = nullptr;
+    std::atomic<float>* comp = nullptr;
+    std::atomic<float>* drive = nullptr;
+    std::atomic<float>* distType = nullptr;
+    std::atomic<float>* distortionMode = nullptr;
+    std::atomic<float>* crunch = nullptr;
+    std::atomic<float>* damp = nullptr;
+    std::atomic<float>* transients = nullptr;
+    std::atomic<float>* boom = nullptr;
+    std::atomic<float>* freq = nullptr;
+    std::atomic<float>* decay = nullptr;
+    std::atomic<float>* boomAudition = nullptr;
+    std::atomic<float>* dryWet = nullptr;
+    std::atomic<float>* output = nullptr;
+
+    DrumBussCompressor compressor[2];
+    StateVariableFilter dampLowPass[2], crunchHighPass[2], boomLowPass[2], transientHighPass[2];
+    EnvelopeFollower transientFast[2], transientSlow[2], limiter[2];
+    DcBlocker dcBlocker[2];
+
+    // Values from the last refresh.
+    float trimGain = 1.0f;
+    bool compressorOn = false;
+    float driveFraction = 0.0f;
+    int distortionType = soft;
+    int distortionModeValue = legacy;
+    float crunchFraction = 0.0f;
+    float dampHz = 18000.0f;
+    float transientsFraction = 0.0f;
+    float boomFraction = 0.0f;
+    float boomHz = 80.0f;
+    float decayFraction = 0.5f;
+    bool auditionBoom = false;
+    float mix = 1.0f;
+    float outputGain = 1.0f;
+    float driveGain = 1.0f;
+
+    double sampleRate = 44100.0;
+    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+    int maxBlockSize = 1024;
+    int numPreparedChannels = 2;
+};
+} // namespace qfn::dsp

@@ -1,0 +1,305 @@
+#include <gtest/gtest.h>
+
+#include "dsp/DrumBuss.h"
+#include "support/AllocationGuard.h"
+#include "support/ModuleHarness.h"
+#include "support/Signals.h"
+
+#include <vector>
+
+using qfn::dsp::DrumBuss;
+using qfn::dsp::DrumBussCompressor;
+
+namespace
+{
+constexpr int blockSize = 512;
+using Settings = std::vector<std::pair<const char*, float>>;
+
+/** Clean defaults for measurements: no drive, "Medium" in Legacy mode (unity below an envelope of 0.5),
+    nothing else engaged, fully wet. */
+const Settings neutral { { "d_trim", 0.0f },  { "d_comp", 0.0f },  { "d_drive", 0.0f },   { "d_distType", 1.0f },
+                         { "d_crunch", 0.0f }, { "d_damp", 0.0f },  { "d_transients", 0.0f }, { "d_boom", 0.0f },
+                         { "d_freq", 50.0f }, { "d_decay", 0.0f }, { "d_boomAudition", 0.0f }, { "d_dryWet", 100.0f },
+                         { "d_output", 0.0f }, { "d_distortionMode", 0.0f } };
+
+class DrumBussTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        qfn::dsp::bindDrumBuss (drumBuss, harness.getState(), "d_");
+        setAll (neutral);
+    }
+
+    void prepare (double rate, bool oversample, int channels = 2)
+    {
+        drumBuss.oversample = oversample;
+        drumBuss.prepare ({ rate, (juce::uint32) blockSize, (juce::uint32) channels });
+    }
+
+    void run (juce::AudioBuffer<float>& buffer)
+    {
+        for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
+        {
+            juce::AudioBuffer<float> slice (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start,
+                                            std::min (blockSize, buffer.getNumSamples() - start));
+            drumBuss.process (slice);
+        }
+    }
+
+    /** RMS level in dB of the second half of the module's response to a sine. */
+    double steadyLevelDb (double frequencyHz, float amplitude, double rate = 44100.0, bool oversample = false)
+    {
+        prepare (rate, oversample);
+        const auto length = (int) rate;
+        auto buffer = qfn::test::sine (frequencyHz, rate, length, 2, amplitude);
+        run (buffer);
+        return qfn::test::rmsDb (buffer, 0, length / 2, length / 2);
+    }
+
+    void setAll (const Settings& settings)
+    {
+        for (const auto& [id, value] : settings)
+            ASSERT_TRUE (harness.set (id, value)) << id;
+    }
+
+    qfn::test::ModuleHarness harness { [] (auto& layout) { qfn::dsp::addDrumBussParameters (layout, "d_"); } };
+    DrumBuss drumBuss;
+};
+
+double toDb (double gain) { return 20.0 * std::log10 (gain); }
+
+/** A tone at a quarter of the rate with a 45 degree phase: every sample has magnitude m (+m, +m, -m, -m), so
+    a peak detector settles exactly on m, and the RMS over whole periods is m. */
+juce::AudioBuffer<float> constantMagnitudeTone (float magnitude, int numSamples)
+{
+    juce::AudioBuffer<float> buffer (2, numSamples);
+    for (int n = 0; n < numSamples; ++n)
+        for (int ch = 0; ch < 2; ++ch)
+            buffer.setSample (ch, n, (n & 2) == 0 ? magnitude : -magnitude);
+    return buffer;
+}
+} // namespace
+
+TEST_F (DrumBussTest, DryWetZeroPassesTheUntrimmedInputBitForBit)
+{
+    setAll ({ { "d_dryWet", 0.0f }, { "d_trim", -36.0f }, { "d_drive", 100.0f }, { "d_comp", 1.0f }, { "d_boom", 100.0f } });
+    prepare (44100.0, false);
+    auto input = qfn::test::noise (4096, 2, 3, 0.9f), output = input;
+    run (output);
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_EQ (qfn::test::firstDifference (input.getReadPointer (ch), output.getReadPointer (ch), 4096), -1);
+}
+
+TEST_F (DrumBussTest, DryWetZeroWhenOversamplingIsTheOversamplersRoundTrip)
+{
+    setAll ({ { "d_dryWet", 0.0f }, { "d_drive", 100.0f } });
+    prepare (48000.0, true);
+    juce::dsp::Oversampling<float> reference (2, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
+    reference.initProcessing (blockSize);
+
+    auto expected = qfn::test::noise (4096, 2, 4, 0.9f), output = expected;
+    run (output);
+    for (int start = 0; start < 4096; start += blockSize)
+    {
+        juce::dsp::AudioBlock<float> block (expected.getArrayOfWritePointers(), 2, (size_t) start, (size_t) blockSize);
+        reference.processSamplesUp (block);
+        reference.processSamplesDown (block);
+    }
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_EQ (qfn::test::firstDifference (expected.getReadPointer (ch), output.getReadPointer (ch), 4096), -1);
+}
+
+TEST_F (DrumBussTest, CompressorFollowsItsStaticCurve)
+{
+    // Compressor on against off for the same steady input: the linear stages after it cancel, leaving the
+    // compressor's gain. Make-up 10^(6/20) below the knee start (-21 dB); the 1.5-power knee between -21 and
+    // -15 dB; 4:1 above. The fast log2/exp2 fits are good to far better than the 0.01 dB allowed here.
+    constexpr double fs = 44100.0;
+    const auto expectedGainDb = [] (double levelDb)
+    {
+        const auto over = levelDb + 18.0;
+        if (over <= -3.0)
+            return 20.0 * std::log10 (std::pow (10.0, 6.0 / 20.0)); // +6.00 dB make-up
+        const auto q = over + 3.0;
+        const auto reduction = over >= 3.0 ? 0.75 * over : 0.75 * 0.5 * q * std::sqrt (q / 6.0);
+        return 6.0 - reduction;
+    };
+    const auto outputDb = [&] (float magnitude, bool compressorOn)
+    {
+        setAll ({ { "d_comp", compressorOn ? 1.0f : 0.0f } });
+        prepare (fs, false);
+        auto buffer = constantMagnitudeTone (magnitude, 16384);
+        run (buffer);
+        return qfn::test::rmsDb (buffer, 0, 8192, 8192);
+    };
+
+    const auto referenceDb = outputDb (0.01f, false) - toDb (0.01); // gain of the linear stages at fs / 4
+    for (const double levelDb : { -40.0, -22.0, -19.0, -16.0, -6.0, 0.0 })
+    {
+        SCOPED_TRACE (testing::Message() << "input " << levelDb << " dB");
+        const auto magnitude = (float) std::pow (10.0, levelDb / 20.0);
+        EXPECT_NEAR (outputDb (magnitude, true) - levelDb - referenceDb, expectedGainDb (levelDb), 0.01);
+    }
+}
+
+TEST_F (DrumBussTest, CompressorBelowTheKneeAddsOnlyItsMakeUp)
+{
+    // A -40 dB programme-like tone at 1 kHz: +6.00 dB (10^(6/20)) over the same module with the compressor off.
+    setAll ({ { "d_comp", 0.0f } });
+    const auto off = steadyLevelDb (1000.0, 0.01f);
+    setAll ({ { "d_comp", 1.0f } });
+    EXPECT_NEAR (steadyLevelDb (1000.0, 0.01f) - off, 6.0, 0.005);
+}
+
+TEST_F (DrumBussTest, FastLog2AndExp2StayCloseToTheLibrary)
+{
+    for (const float x : { 1.0e-9f, 0.001f, 0.089f, 0.5f, 1.0f, 1.7f, 3.0f, 1000.0f })
+        EXPECT_NEAR (DrumBussCompressor::fastLog2 (x), std::log2 (x), 1.0e-4) << x;
+    for (const float t : { -20.0f, -3.3f, -0.5f, 0.0f, 0.25f, 0.9965784f, 7.5f })
+        EXPECT_NEAR (DrumBussCompressor::fastExp2 (t) / std::exp2 (t), 1.0, 1.0e-5) << t;
+    EXPECT_EQ (DrumBussCompressor::fastExp2 (-500.0f), std::exp2 (-126.0f)); // clamped to the normal range
+}
+
+TEST_F (DrumBussTest, DistortionCurves)
+{
+    const auto pi = juce::MathConstants<double>::pi;
+    const auto hard = [pi] (double u) { return (0.6 * 2.0 / pi * std::atan (8.0 * u) + 0.4 * std::tanh (8.0 * u)) * 1.19; };
+    struct Case { int type, mode; float u; double expected; };
+    for (const auto c : { Case { 0, 0, 0.5f, 0.5 - 0.125 / 3.0 }, Case { 0, 1, 1.01f, 1.0 }, Case { 0, 0, -3.0f, -1.0 },
+                          Case { 1, 1, 0.7f, std::tanh (0.7) * 1.31304 * 0.377 }, Case { 2, 0, 0.1f, hard (0.1) },
+                          Case { 2, 1, -4.0f, hard (-4.0) }, Case { 3, 0, 2.5f, 2.5 }, Case { 7, 1, -0.3f, -0.3 } })
+        EXPECT_NEAR (DrumBuss::shapeDistortion (c.u, c.type, c.mode), c.expected, 1.0e-6)
+            << "type " << c.type << " mode " << c.mode << " u " << c.u;
+}
+
+TEST_F (DrumBussTest, LegacyEnvelopeLimitPassesQuietSignalsAndPullsLoudOnesTowardHalfScale)
+{
+    qfn::dsp::EnvelopeFollower follower;
+    follower.attackMs = 0.0f; // follows a rise at once
+    follower.releaseMs = 40.0f;
+    follower.updateCoefficients();
+    EXPECT_EQ (DrumBuss::envelopeLimit (0.4f, follower), 0.4f);
+    // Envelope 2: 2 x (0.5 + 0.5 tanh (3)) / 2
+    EXPECT_NEAR (DrumBuss::envelopeLimit (2.0f, follower), 0.5 + 0.5 * std::tanh (3.0), 1.0e-6);
+}
+
+TEST_F (DrumBussTest, BoomResonatesAtDecayHundred)
+{
+    // A tone at the boom frequency: the resonant low-pass answers with -jQ there (bilinear-matched at its own
+    // frequency), so the sum u + 4 boom b has magnitude sqrt (1 + 16 Q^2): Q 12.7071 at decay 100 against
+    // 0.7071 at decay 0. The damp low-pass and DC blocker are common to both and cancel.
+    const auto magnitudeDb = [] (double q) { return 10.0 * std::log10 (1.0 + 16.0 * q * q); };
+    for (const bool oversample : { false, true })
+    {
+        SCOPED_TRACE (testing::Message() << "oversample " << oversample);
+        setAll ({ { "d_boom", 100.0f }, { "d_freq", 60.0f }, { "d_decay", 0.0f } });
+        const auto flat = steadyLevelDb (60.0, 0.005f, 44100.0, oversample);
+        setAll ({ { "d_decay", 100.0f } });
+        const auto resonant = steadyLevelDb (60.0, 0.005f, 44100.0, oversample);
+        EXPECT_NEAR (resonant - flat, magnitudeDb (12.7071) - magnitudeDb (0.7071), 0.02);
+    }
+
+    // Audition: the boom low-pass alone, Q times the input at its frequency.
+    setAll ({ { "d_boomAudition", 1.0f }, { "d_decay", 100.0f } });
+    const auto audition = steadyLevelDb (60.0, 0.005f);
+    setAll ({ { "d_boomAudition", 0.0f }, { "d_boom", 0.0f } });
+    EXPECT_NEAR (audition - steadyLevelDb (60.0, 0.005f), toDb (12.7071), 0.02);
+}
+
+TEST_F (DrumBussTest, DampSweepsTheLowPassFrom18kHzTo250Hz)
+{
+    // At the damp frequency the Butterworth low-pass is -3.01 dB: 2121 Hz at damp 50, 250 Hz at damp 100.
+    constexpr double fs = 48000.0;
+    const auto reference = steadyLevelDb (100.0, 0.01f, fs); // damp 0: the low-pass at 18 kHz is flat at 100 Hz
+    struct Case { float damp; double hz; };
+    for (const auto c : { Case { 50.0f, 18000.0 * std::pow (250.0 / 18000.0, 0.5) }, Case { 100.0f, 250.0 } })
+    {
+        setAll ({ { "d_damp", c.damp } });
+        EXPECT_NEAR (steadyLevelDb (c.hz, 0.01f, fs) - reference, -3.01, 0.03) << "damp " << c.damp;
+    }
+}
+
+TEST_F (DrumBussTest, TransientsShapeTheAttackAndTheTail)
+{
+    // A 2 kHz tone that starts loud and drops by 14 dB after 100 ms. At the onset the fast envelope leads the
+    // slow one: the attack is raised whatever the sign. After the drop the fast envelope falls below the slow
+    // one: the tail is raised for positive amounts and lowered for negative ones.
+    constexpr double fs = 44100.0;
+    const auto render = [&] (float amount)
+    {
+        setAll ({ { "d_transients", amount } });
+        prepare (fs, false);
+        auto buffer = qfn::test::sine (2000.0, fs, 22050, 2, 0.05f);
+        buffer.applyGain (4410, 22050 - 4410, 0.2f);
+        run (buffer);
+        return buffer;
+    };
+    const auto plain = render (0.0f), lifted = render (100.0f), softened = render (-100.0f);
+    const auto attack = [] (const juce::AudioBuffer<float>& b) { return qfn::test::rmsDb (b, 0, 0, 220); };   // first 5 ms
+    const auto tail = [] (const juce::AudioBuffer<float>& b) { return qfn::test::rmsDb (b, 0, 11025, 8820); }; // 250..450 ms
+    EXPECT_NEAR (attack (lifted) - attack (plain), 8.0, 0.5); // the onset gets nearly the full +8 dB
+    EXPECT_NEAR (attack (softened) - attack (plain), 8.0, 0.5);
+    EXPECT_GT (tail (lifted) - tail (plain), 4.0);
+    EXPECT_LT (tail (softened) - tail (plain), -4.0);
+}
+
+TEST_F (DrumBussTest, MonoBufferRunsTheLeftPathOnly)
+{
+    setAll ({ { "d_drive", 80.0f }, { "d_comp", 1.0f }, { "d_crunch", 50.0f }, { "d_transients", 40.0f }, { "d_boom", 50.0f } });
+    auto stereo = qfn::test::noise (2048, 2, 5, 0.5f);
+    juce::AudioBuffer<float> mono (1, 2048);
+    mono.copyFrom (0, 0, stereo, 0, 0, 2048);
+    prepare (44100.0, true);
+    run (stereo);
+    prepare (44100.0, true, 1);
+    run (mono);
+    EXPECT_EQ (qfn::test::firstDifference (stereo.getReadPointer (0), mono.getReadPointer (0), 2048), -1);
+}
+
+TEST_F (DrumBussTest, OverLongBlockDoesNotAllocateAndChannelsBeyondTheSecondStayUntouched)
+{
+    setAll ({ { "d_drive", 60.0f }, { "d_comp", 1.0f }, { "d_transients", -50.0f }, { "d_boom", 40.0f }, { "d_crunch", 30.0f } });
+    prepare (48000.0, true, 3);
+    auto buffer = qfn::test::noise (blockSize * 2 + 77, 3, 6, 0.5f);
+    const auto input = buffer;
+    {
+        qfn::test::AllocationGuard guard;
+        drumBuss.process (buffer);
+        EXPECT_EQ (guard.count(), 0u);
+    }
+    EXPECT_TRUE (qfn::test::allFinite (buffer));
+    EXPECT_EQ (qfn::test::firstDifference (input.getReadPointer (2), buffer.getReadPointer (2), buffer.getNumSamples()), -1);
+    EXPECT_NE (qfn::test::firstDifference (input.getReadPointer (1), buffer.getReadPointer (1), buffer.getNumSamples()), -1);
+}
+
+TEST_F (DrumBussTest, WorstCaseSettingsAtLowRateStayFinite)
+{
+    // Damp 0 designs at 18 kHz, above the Nyquist frequency of 22.05 kHz without oversampling.
+    for (const bool oversample : { false, true })
+        for (const float type : { 0.0f, 1.0f, 2.0f })
+            for (const float mode : { 0.0f, 1.0f })
+            {
+                setAll ({ { "d_comp", 1.0f }, { "d_drive", 100.0f }, { "d_distType", type }, { "d_distortionMode", mode },
+                          { "d_crunch", 100.0f }, { "d_damp", 0.0f }, { "d_transients", 100.0f }, { "d_boom", 100.0f },
+                          { "d_freq", 300.0f }, { "d_decay", 100.0f }, { "d_output", 12.0f } });
+                prepare (22050.0, oversample);
+                auto buffer = qfn::test::noise (4096, 2, 8, 1.0f);
+                run (buffer);
+                EXPECT_TRUE (qfn::test::allFinite (buffer)) << "oversample " << oversample << " type " << type << " mode " << mode;
+            }
+}
+
+TEST_F (DrumBussTest, UnboundModuleUsesFallbacksAndEmptyBuffersComeBackUnchanged)
+{
+    DrumBuss unbound;
+    unbound.prepare ({ 0.0, 0, 0 }); // 44.1 kHz, 1024 samples, 2 channels, oversampled
+    // Fallbacks: no drive ("Soft": u - u^3 / 3), boom 0, fully wet; a quiet 1 kHz tone passes nearly unchanged.
+    auto buffer = qfn::test::sine (1000.0, 44100.0, 44100, 2, 0.001f);
+    unbound.process (buffer);
+    EXPECT_NEAR (qfn::test::rmsDb (buffer, 0, 22050, 22050), toDb (0.001 / std::sqrt (2.0)), 0.01);
+
+    juce::AudioBuffer<float> empty (2, 0), noChannels (0, 32);
+    unbound.process (empty);
+    unbound.process (noChannels);
+}
