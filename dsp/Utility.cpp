@@ -86,7 +86,7 @@ void Utility::prepare (const juce::dsp::ProcessSpec& spec)
     const auto safe = sanitisedSpec (spec);
     sampleRate = safe.sampleRate;
     maxBlockSize = (int) safe.maximumBlockSize;
-    numPreparedChannels = std::max (1, (int) spec.numChannels);
+    numPreparedChannels = spec.numChannels > 0 ? (int) spec.numChannels : 2;
 
     const juce::dsp::ProcessSpec filterSpec { sampleRate, (juce::uint32) maxBlockSize, (juce::uint32) numPreparedChannels };
     bassLowPass.setType (juce::dsp::LinkwitzRileyFilterType::lowpass);

@@ -278,6 +278,15 @@ TEST_F (UtilityTest, UnboundModuleRunsOnFallbacksAndBadSpecIsReplaced)
     unbound.process (empty);
     juce::AudioBuffer<float> noChannels (0, 16);
     unbound.process (noChannels);
+
+    // A spec without channels counts as stereo: both channels are folded, and bass mono runs.
+    harness.set ("u_width", 0.0f);
+    harness.set ("u_bassMono", 1.0f);
+    utility.prepare ({ 0.0, 0, 0 });
+    settle();
+    auto folded = stereoProgramme (3000);
+    run (folded);
+    EXPECT_EQ (qfn::test::firstDifference (folded.getReadPointer (0), folded.getReadPointer (1), 3000), -1);
 }
 
 TEST_F (UtilityTest, OverLongBlockIsSlicedWithoutAllocating)
