@@ -3,6 +3,7 @@
 #include "platform/PathAttributes.h"
 #include "platform/RoamingFolder.h"
 #include "platform/ThreadYield.h"
+#include "presets/OutsideXml.h"
 
 namespace
 {
@@ -71,9 +72,14 @@ juce::File KnubPrefs::settingsFile()
 
 KnubPrefs::KnubPrefs()
 {
-    const auto target = settingsFile();
+    auto target = settingsFile();
 
-    // An unknown roaming folder leaves `target` empty: the properties then live in memory only,
+    // A file too large or too deeply nested for the framework's recursive XML reader is not
+    // touched: the store starts empty and keeps its values in memory, as with no folder at all.
+    if (! qfn::OutsideXml::isSafeToLoad (target))
+        target = juce::File();
+
+    // An empty `target` (also: unknown roaming folder) keeps the properties in memory only,
     // because juce::PropertiesFile neither loads nor saves the empty path.
     if (target != juce::File())
     {

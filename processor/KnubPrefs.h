@@ -16,7 +16,8 @@
     "advancedOpen" (bool, true).
 
     When the roaming application-data folder cannot be determined the store still works, in memory
-    only: it creates no folder and writes no file. */
+    only: it creates no folder and writes no file. The same holds when the existing file is too large
+    (over 1 MiB) or holds too much markup to be read safely. */
 class KnubPrefs
 {
 public:

@@ -115,6 +115,22 @@ TEST_F (KnubPrefsTest, AFileThatDoesNotParseReadsAsDefaults)
     EXPECT_EQ (prefs->file->getIntValue ("vfxHz", 0), 0);
 }
 
+TEST_F (KnubPrefsTest, AFileTooDeepToReadSafelyIsLeftAloneAndTheStoreRunsInMemory)
+{
+    // Deep enough to overflow the stack of the framework's recursive reader.
+    const auto hostile = "<PROPERTIES>" + juce::String::repeatedString ("<VALUE>", 200000);
+    ASSERT_TRUE (expectedFile().getParentDirectory().createDirectory());
+    ASSERT_TRUE (expectedFile().replaceWithText (hostile));
+
+    {
+        auto prefs = KnubPrefs::get();
+        EXPECT_TRUE (prefs->file->getBoolValue ("vfxEnabled", true));
+        prefs->file->setValue ("themeName", "HEAT");
+        EXPECT_EQ (prefs->file->getValue ("themeName"), "HEAT");
+    }
+    EXPECT_EQ (expectedFile().loadFileAsString(), hostile);
+}
+
 TEST_F (KnubPrefsTest, ThreadsAskingAtOnceGetTheSameInstance)
 {
     constexpr int numThreads = 8;

@@ -1,0 +1,66 @@
+#include "presets/ColourScheme.h"
+
+#include <cmath>
+
+const std::array<ColourScheme::Key, 13>& ColourScheme::keys()
+{
+    static const std::array<Key, 13> table { {
+        { "bg", &ColourScheme::bg },
+        { "bgAccent", &ColourScheme::bgAccent },
+        { "panel", &ColourScheme::panel },
+        { "panelAccent", &ColourScheme::panelAccent },
+        { "primary", &ColourScheme::primary },
+        { "secondary", &ColourScheme::secondary },
+        { "text", &ColourScheme::text },
+        { "dim", &ColourScheme::dim },
+        { "stripe", &ColourScheme::stripe },
+        { "fxAccent", &ColourScheme::fxAccent },
+        { "knobHiTop", &ColourScheme::knobHiTop },
+        { "knobHiMid", &ColourScheme::knobHiMid },
+        { "knobHiDeep", &ColourScheme::knobHiDeep },
+    } };
+    return table;
+}
+
+juce::Colour* ColourScheme::colourNamed (const juce::String& key)
+{
+    for (const auto& k : keys())
+        if (key == k.name)
+            return &(this->*(k.field));
+    return nullptr;
+}
+
+namespace
+{
+/** HSP perceived brightness, 0..1. */
+double perceivedBrightness (juce::Colour c)
+{
+    const auto r = c.getRed() / 255.0, g = c.getGreen() / 255.0, b = c.getBlue() / 255.0;
+    return std::sqrt (0.241 * r * r + 0.691 * g * g + 0.068 * b * b);
+}
+} // namespace
+
+bool isLightScheme (const ColourScheme& scheme)
+{
+    return perceivedBrightness (scheme.bg) > perceivedBrightness (scheme.text);
+}
+
+juce::Colour parseSchemeColour (const juce::String& text, juce::Colour fallback)
+{
+    auto digits = text.trim();
+    if (digits.startsWithChar ('#'))
+        digits = digits.substring (1);
+
+    if (digits.length() != 6 && digits.length() != 8)
+        return fallback;
+
+    // The framework's hex reader skips anything that is not a digit, so "12G456" would pass as a
+    // five-digit colour: outside text is checked character by character first.
+    if (! digits.containsOnly ("0123456789abcdefABCDEF"))
+        return fallback;
+
+    if (digits.length() == 6)
+        digits = "FF" + digits; // RRGGBB is opaque
+
+    return juce::Colour::fromString (digits);
+}

@@ -1,0 +1,166 @@
+#include "presets/ColourSchemeRegistry.h"
+
+#include "platform/RoamingFolder.h"
+#include "presets/OutsideXml.h"
+
+#include <deque>
+#include <mutex>
+
+namespace
+{
+/** A deque, because appending to it never moves the entries already held. The mutex guards the
+    container's bookkeeping; the entries themselves are never changed after they are added. */
+struct Registry
+{
+    std::mutex lock;
+    std::deque<ColourScheme> schemes;
+    std::once_flag builtIns, userSchemes;
+};
+
+Registry& registry()
+{
+    static Registry instance;
+    return instance;
+}
+
+ColourScheme makeScheme (const char* name, std::array<juce::uint32, 13> argb)
+{
+    ColourScheme scheme;
+    scheme.name = name;
+    for (size_t i = 0; i < argb.size(); ++i)
+        scheme.*(ColourScheme::keys()[i].field) = juce::Colour (argb[i]);
+    return scheme;
+}
+
+// Older releases stored the scheme as an index into this list.
+constexpr const char* legacySchemeNames[] = { "RELAY", "NAUTICA", "HEAT", "VOID" };
+} // namespace
+
+void addColourScheme (ColourScheme scheme)
+{
+    auto& r = registry();
+    const std::lock_guard<std::mutex> hold (r.lock);
+    r.schemes.push_back (std::move (scheme));
+}
+
+int colourSchemeCount()
+{
+    auto& r = registry();
+    const std::lock_guard<std::mutex> hold (r.lock);
+    return (int) r.schemes.size();
+}
+
+const ColourScheme& colourSchemeAt (int index)
+{
+    buildColourSchemes();
+
+    auto& r = registry();
+    const std::lock_guard<std::mutex> hold (r.lock);
+    const auto last = (int) r.schemes.size() - 1;
+    return r.schemes[(size_t) juce::jlimit (0, last, index)];
+}
+
+void buildColourSchemes()
+{
+    auto& r = registry();
+    std::call_once (r.builtIns, [] {
+        // Fields in order: bg, bgAccent, panel, panelAccent, primary, secondary, text, dim, stripe,
+        // fxAccent, knobHiTop, knobHiMid, knobHiDeep.
+        addColourScheme (makeScheme ("RELAY", { 0xFF000200, 0xFF07140C, 0xFF06120A, 0xFF0F2216, 0xFF9EEA61, 0xFF4EDADA, 0xFFD7FFDF,
+                                                0xFF638E72, 0xFF054841, 0xFFC0FFB0, 0xFF4A5872, 0xFF26334E, 0xFF0B1220 }));
+        addColourScheme (makeScheme ("VOID", { 0xFF15081F, 0xFF3A1247, 0xFF26103A, 0xFF471858, 0xFFD658E5, 0xFF4DE5B0, 0xFFF5E9FA,
+                                               0xFF8A5598, 0xFF4DE5B0, 0xFFD0FFE0, 0xFF583A72, 0xFF33204E, 0xFF120B20 }));
+        addColourScheme (makeScheme ("HEAT", { 0xFF2E1412, 0xFF52201B, 0xFF421815, 0xFF602622, 0xFFFFC34C, 0xFFE85B2E, 0xFFFFF3DC,
+                                               0xFF8C5940, 0xFFFFC34C, 0xFFFFE5B0, 0xFF724A38, 0xFF4E2E22, 0xFF20100B }));
+        addColourScheme (makeScheme ("GLACIER", { 0xFF05100F, 0xFF0D2321, 0xFF091A18, 0xFF16322E, 0xFF7FD3E4, 0xFFC9D4EE, 0xFFE9F4F7,
+                                                  0xFF5E7C7E, 0xFF0F3B3A, 0xFFDCF4FA, 0xFF3E5C66, 0xFF223A44, 0xFF0A1418 }));
+        addColourScheme (makeScheme ("MARIGOLD", { 0xFF0B0B0A, 0xFF1A1A1A, 0xFF121211, 0xFF201F1B, 0xFFF7D32A, 0xFF5BAE3A, 0xFFFBF9F0,
+                                                   0xFF7C7663, 0xFFE5B91A, 0xFFFFE970, 0xFF4A4432, 0xFF2A2718, 0xFF12110A }));
+        addColourScheme (makeScheme ("PRISM", { 0xFFFBF9FC, 0xFFF2ECF6, 0xFFF6F1F9, 0xFFE7DFEE, 0xFFC03A8E, 0xFF3B55D9, 0xFF1A1222,
+                                                0xFF8B7F95, 0xFFE8365B, 0xFFD95CA8, 0xFFC9BDD6, 0xFFA899B8, 0xFF7A6B8C }));
+    });
+}
+
+int findColourScheme (const juce::String& name)
+{
+    if (name.isEmpty())
+        return -1;
+
+    auto& r = registry();
+    const std::lock_guard<std::mutex> hold (r.lock);
+    for (size_t i = 0; i < r.schemes.size(); ++i)
+        if (r.schemes[i].name.equalsIgnoreCase (name))
+            return (int) i;
+    return -1;
+}
+
+int restoreColourScheme (const juce::String& name, int legacyIndex)
+{
+    if (const auto byName = findColourScheme (name); byName >= 0)
+        return byName;
+
+    if (legacyIndex >= 0 && legacyIndex < (int) std::size (legacySchemeNames))
+        if (const auto byLegacyName = findColourScheme (legacySchemeNames[legacyIndex]); byLegacyName >= 0)
+            return byLegacyName;
+
+    return 0;
+}
+
+juce::File themesDirectory (const juce::String& productName, const juce::String& makerName)
+{
+    auto folder = qfn::platform::roamingAppDataFolder();
+    if (folder == juce::File())
+        return {};
+
+    if (makerName.isNotEmpty())
+        folder = folder.getChildFile (makerName);
+    return folder.getChildFile (productName).getChildFile ("Themes");
+}
+
+std::optional<ColourScheme> parseColourSchemeXml (const juce::XmlElement& element)
+{
+    if (! element.getTagName().equalsIgnoreCase ("scheme") || colourSchemeCount() == 0)
+        return std::nullopt;
+
+    const auto name = element.getStringAttribute ("name");
+    if (name.isEmpty())
+        return std::nullopt;
+
+    auto scheme = colourSchemeAt (0); // missing colours come from the first built-in scheme
+    scheme.name = name;
+
+    for (auto* child : element.getChildIterator())
+    {
+        if (! child->getTagName().equalsIgnoreCase ("color"))
+            continue;
+
+        if (auto* colour = scheme.colourNamed (child->getStringAttribute ("name")))
+            *colour = parseSchemeColour (child->getStringAttribute ("value"), *colour);
+    }
+
+    return scheme;
+}
+
+std::vector<ColourScheme> readUserColourSchemes (const juce::File& folder)
+{
+    std::vector<ColourScheme> found;
+    if (! folder.isDirectory())
+        return found;
+
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*.xml"))
+        if (const auto xml = qfn::OutsideXml::parseFile (file))
+            if (auto scheme = parseColourSchemeXml (*xml))
+                found.push_back (std::move (*scheme));
+    return found;
+}
+
+void loadUserColourSchemes (const juce::File& folder)
+{
+    buildColourSchemes();
+
+    auto& r = registry();
+    std::call_once (r.userSchemes, [&folder] {
+        for (auto& scheme : readUserColourSchemes (folder))
+            addColourScheme (std::move (scheme));
+    });
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "presets/ColourScheme.h"
+
+#include <optional>
+#include <vector>
+
+/** The process-wide list of colour schemes: the six built-in schemes, then the user's scheme files.
+
+    Entries are only ever appended, and an entry never moves once added, so a reference or pointer
+    from colourSchemeAt() stays valid for the life of the process. All functions are safe to call
+    from any thread; the two once-only steps run once even when called concurrently. */
+
+/** Appends a scheme. */
+void addColourScheme (ColourScheme scheme);
+
+/** The number of schemes in the registry. */
+int colourSchemeCount();
+
+/** The scheme at `index` clamped to [0, count - 1]. Builds the built-in schemes first when the
+    registry is still empty, so it always has an entry to return. */
+const ColourScheme& colourSchemeAt (int index);
+
+/** Appends the six built-in schemes "RELAY", "VOID", "HEAT", "GLACIER", "MARIGOLD" and "PRISM", the
+    first time it is called in the process; later calls do nothing. */
+void buildColourSchemes();
+
+/** The index of the first scheme whose name equals `name` ignoring case; -1 for an empty name or
+    when none matches. */
+int findColourScheme (const juce::String& name);
+
+/** The registry index for a stored scheme: the scheme named `name` (ignoring case); else, for a
+    `legacyIndex` of 0..3, the scheme named "RELAY", "NAUTICA", "HEAT" or "VOID" when it exists;
+    else 0. */
+int restoreColourScheme (const juce::String& name, int legacyIndex);
+
+/** <roaming>/<makerName>/<productName>/Themes (the maker's folder is skipped when its name is
+    empty); the empty path when the roaming folder is unknown. Never created. */
+juce::File themesDirectory (const juce::String& productName, const juce::String& makerName);
+
+/** Reads every "*.xml" file of `folder` as a user scheme and appends the valid ones, the first time
+    it is called in the process (also when the folder does not exist); later calls do nothing.
+    Builds the built-in schemes first, since user schemes take their missing colours from entry 0. */
+void loadUserColourSchemes (const juce::File& folder);
+
+/** The valid user schemes of the "*.xml" files in `folder` (not recursive), in the order the file
+    system lists them; files that are larger than 1 MiB, do not parse or hold no scheme are skipped.
+    Reads every time it is called; loadUserColourSchemes() is the once-per-process entry point. */
+std::vector<ColourScheme> readUserColourSchemes (const juce::File& folder);
+
+/** One user scheme from a file's document element: root "scheme" (any case) with a non-empty
+    "name" attribute; "color" children (any case) with a "name" that is one of the thirteen keys
+    (case-sensitive) and a colour text "value". Missing or invalid colours keep registry entry 0's
+    colours. Nothing when the element is not a scheme, has no name, or the registry is empty. */
+std::optional<ColourScheme> parseColourSchemeXml (const juce::XmlElement& element);

@@ -1,0 +1,371 @@
+#include "presets/PresetManager.h"
+
+#include "platform/PathAttributes.h"
+#include "platform/RoamingFolder.h"
+#include "presets/OutsideXml.h"
+#include "processor/KnubPrefs.h"
+#include "processor/SavedParameterIds.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <map>
+#include <optional>
+
+namespace
+{
+const juce::Identifier paramType { "PARAM" };
+const juce::Identifier idProperty { "id" };
+const juce::Identifier valueProperty { "value" };
+
+constexpr const char* factorySeededKey = "factorySeeded";
+constexpr const char* defaultPresetKey = "defaultPreset";
+constexpr const char* legacyDefaultStateKey = "defaultState";
+constexpr const char* legacyDefaultPresetName = "My Default";
+constexpr int notAFactoryPreset = 1000; // sorts after every factory position
+
+struct FactoryPreset
+{
+    const char* name;
+    float knub, buzz, wdWide, disp, dispFreq, shift, shiftFreq, dryWet; // plain values; macros 0..127
+};
+
+constexpr FactoryPreset factoryPresets[] = {
+    //  name                  knub   buzz  wd_wide disp  disp_freq shift  shift_freq dry_wet
+    { "Default",              44.0f,  25.0f,  22.0f,   0.0f, 1500.0f, 64.0f, 250.0f,  3.9f },
+    { "Tectonic Thump",      127.0f,   0.0f,  64.0f, 127.0f,  900.0f, 64.0f, 250.0f, 20.0f },
+    { "Stick of Dynamite",   110.0f,   0.0f,  32.0f, 127.0f, 4500.0f, 64.0f, 250.0f,  3.9f },
+    { "Plasma Cannon",       100.0f,  40.0f, 127.0f,  90.0f, 1500.0f, 67.7f, 400.0f,  3.9f },
+    { "Crispy Lungs",         90.0f, 110.0f,   0.0f,   0.0f, 1500.0f, 64.0f, 250.0f, 10.0f },
+    { "Kaboom Casserole",     50.0f,   0.0f,  16.0f,  60.0f,  700.0f, 61.4f, 180.0f,  3.9f },
+};
+
+/** A finite number from a property: numbers as they are; text only when all of it (apart from
+    surrounding white space) is one decimal number. "nan", "inf", "12abc" and "" give nothing. */
+std::optional<double> finiteNumber (const juce::var& value)
+{
+    double result = 0.0;
+
+    if (value.isInt() || value.isInt64() || value.isDouble() || value.isBool())
+    {
+        result = (double) value;
+    }
+    else if (value.isString())
+    {
+        const auto text = value.toString().trim().toStdString();
+        const char* first = text.data();
+        const char* last = first + text.size();
+        if (first != last && *first == '+')
+            ++first;
+
+        const auto [end, error] = std::from_chars (first, last, result);
+        if (first == last || error != std::errc() || end != last)
+            return std::nullopt;
+    }
+    else
+    {
+        return std::nullopt;
+    }
+
+    if (! std::isfinite (result))
+        return std::nullopt;
+    return result;
+}
+
+/** The file name without its extension: the preset's name. */
+juce::String presetNameOf (const juce::File& file) { return file.getFileNameWithoutExtension(); }
+
+juce::Array<juce::File> presetFilesIn (const juce::File& folder)
+{
+    if (! folder.isDirectory())
+        return {};
+    return folder.findChildFiles (juce::File::findFiles, false, "*.xml");
+}
+} // namespace
+
+PresetManager::PresetManager (juce::AudioProcessorValueTreeState& parameterTree) : apvts (parameterTree) {}
+
+PresetManager::~PresetManager()
+{
+    apvts.state.removeListener (this);
+}
+
+const juce::StringArray& PresetManager::factoryPresetNames()
+{
+    static const juce::StringArray names = [] {
+        juce::StringArray result;
+        for (const auto& preset : factoryPresets)
+            result.add (preset.name);
+        return result;
+    }();
+    return names;
+}
+
+int PresetManager::factoryPresetIndex (const juce::String& name)
+{
+    return factoryPresetNames().indexOf (name, false);
+}
+
+juce::File PresetManager::presetsDirectory()
+{
+    const auto roaming = qfn::platform::roamingAppDataFolder();
+    if (roaming == juce::File())
+        return {};
+
+    const auto folder = roaming.getChildFile ("Vondrel").getChildFile ("KNUB").getChildFile ("Presets");
+    if (! qfn::platform::pathExists (folder))
+        folder.createDirectory();
+    return folder;
+}
+
+juce::StringArray PresetManager::presetNames() const
+{
+    juce::StringArray names;
+    for (const auto& entry : entries)
+        names.add (entry.name);
+    return names;
+}
+
+juce::String PresetManager::currentPresetName() const
+{
+    if (currentIndex < 0 || currentIndex >= (int) entries.size())
+        return {};
+    return entries[(size_t) currentIndex].name;
+}
+
+juce::ValueTree PresetManager::sanitisedState (const juce::ValueTree& fromFile) const
+{
+    // The last valid value of each known parameter wins, as it would when the framework reads the
+    // children in document order.
+    std::map<juce::String, double> values;
+    for (const auto& child : fromFile)
+    {
+        if (! child.hasType (paramType))
+            continue;
+
+        const auto id = child.getProperty (idProperty).toString();
+        auto* parameter = apvts.getParameter (id);
+        if (parameter == nullptr)
+            continue;
+
+        if (const auto number = finiteNumber (child.getProperty (valueProperty)))
+        {
+            const auto& range = parameter->getNormalisableRange();
+            values[id] = juce::jlimit ((double) range.start, (double) range.end, *number);
+        }
+    }
+
+    juce::ValueTree clean (apvts.state.getType());
+    for (auto* p : apvts.processor.getParameters())
+    {
+        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (p);
+        if (parameter == nullptr || apvts.getParameter (parameter->paramID) != parameter)
+            continue;
+
+        const auto found = values.find (parameter->paramID);
+        const auto value = found != values.end() ? found->second
+                                                 : (double) parameter->convertFrom0to1 (parameter->getDefaultValue());
+        clean.appendChild (juce::ValueTree (paramType, { { idProperty, parameter->paramID }, { valueProperty, value } }), nullptr);
+    }
+    return clean;
+}
+
+juce::ValueTree PresetManager::buildFactoryState (const std::vector<std::pair<juce::String, float>>& values)
+{
+    auto state = apvts.copyState();
+    for (const auto& [id, value] : values)
+    {
+        if (apvts.getParameter (id) == nullptr)
+            continue;
+
+        for (auto child : state)
+            if (child.getProperty (idProperty).toString() == id)
+                child.setProperty (valueProperty, value, nullptr);
+    }
+    return state;
+}
+
+bool PresetManager::savePresetFile (const juce::String& name, const juce::ValueTree& tree)
+{
+    const auto folder = presetsDirectory();
+    if (folder == juce::File())
+        return false;
+
+    const auto xml = tree.createXml();
+    if (xml == nullptr)
+        return false;
+
+    // Default text format: XML declaration (version 1.0, UTF-8), CR LF line ends, 60-column wrap.
+    return xml->writeTo (folder.getChildFile (name + ".xml"));
+}
+
+void PresetManager::setDefaultPresetName (const juce::String& name)
+{
+    KnubPrefs::get()->file->setValue (defaultPresetKey, name);
+}
+
+void PresetManager::seedFactoryPresets()
+{
+    const auto prefs = KnubPrefs::get();
+    if (prefs->file->getBoolValue (factorySeededKey, false))
+        return;
+
+    juce::StringArray existing;
+    for (const auto& file : presetFilesIn (presetsDirectory()))
+        existing.add (presetNameOf (file));
+
+    bool everyMissingOneWritten = true;
+    for (const auto& preset : factoryPresets)
+    {
+        if (existing.contains (preset.name, true)) // never overwrite, even a file the user edited
+            continue;
+
+        const auto state = buildFactoryState ({ { "knub", preset.knub },
+                                                { "buzz", preset.buzz },
+                                                { "wd_wide", preset.wdWide },
+                                                { "disp", preset.disp },
+                                                { "disp_freq", preset.dispFreq },
+                                                { "shift", preset.shift },
+                                                { "shift_freq", preset.shiftFreq },
+                                                { "dry_wet", preset.dryWet } });
+        everyMissingOneWritten = savePresetFile (preset.name, state) && everyMissingOneWritten;
+    }
+
+    // Marked done only when complete: a failed first write is tried again at the next start.
+    if (everyMissingOneWritten)
+        prefs->file->setValue (factorySeededKey, true);
+}
+
+void PresetManager::rescanPresets()
+{
+    const auto previousName = currentPresetName();
+    entries.clear();
+
+    for (const auto& file : presetFilesIn (presetsDirectory()))
+    {
+        const auto xml = qfn::OutsideXml::parseFile (file);
+        if (xml == nullptr)
+            continue;
+
+        const auto tree = juce::ValueTree::fromXml (*xml);
+        if (! tree.isValid())
+            continue;
+
+        entries.push_back ({ presetNameOf (file), sanitisedState (tree) });
+    }
+
+    std::stable_sort (entries.begin(), entries.end(), [] (const PresetEntry& a, const PresetEntry& b) {
+        auto position = [] (const juce::String& name) {
+            const auto index = factoryPresetIndex (name);
+            return index >= 0 ? index : notAFactoryPreset;
+        };
+        const auto fa = position (a.name), fb = position (b.name);
+        if (fa != fb)
+            return fa < fb;
+        return a.name.compareIgnoreCase (b.name) < 0;
+    });
+
+    currentIndex = -1;
+    if (previousName.isNotEmpty())
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (entries[i].name == previousName)
+            {
+                currentIndex = (int) i;
+                break;
+            }
+}
+
+void PresetManager::migrateLegacyDefault()
+{
+    const auto prefs = KnubPrefs::get();
+    const auto text = prefs->file->getValue (legacyDefaultStateKey);
+    if (text.isEmpty())
+        return;
+
+    prefs->file->removeValue (legacyDefaultStateKey);
+
+    const auto xml = qfn::OutsideXml::parse (text);
+    if (xml == nullptr)
+        return;
+
+    const auto tree = juce::ValueTree::fromXml (*xml);
+    if (! tree.isValid())
+        return;
+
+    if (savePresetFile (legacyDefaultPresetName, tree))
+    {
+        setDefaultPresetName (legacyDefaultPresetName);
+        rescanPresets();
+    }
+}
+
+void PresetManager::selectPreset (int index)
+{
+    if (index < 0 || index >= (int) entries.size())
+        return;
+
+    // Copied first: a hook may rescan and so replace the entries.
+    const auto state = entries[(size_t) index].tree.createCopy();
+
+    if (onBeforeLoad)
+        onBeforeLoad();
+
+    currentIndex = index;
+    applying = true;
+    apvts.replaceState (state); // takes the tree's own lock while it swaps the state
+
+    if (onAfterLoad)
+        onAfterLoad();
+
+    applying = false;
+    modified = false;
+    if (onChanged)
+        onChanged();
+}
+
+bool PresetManager::selectPresetByName (const juce::String& name)
+{
+    if (name.isEmpty())
+        return false;
+
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].name == name)
+        {
+            selectPreset ((int) i);
+            return true;
+        }
+    return false;
+}
+
+bool PresetManager::savePreset (const juce::String& name)
+{
+    const auto filtered = name.retainCharacters ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 _-()[]").trim();
+    if (filtered.isEmpty())
+        return false;
+
+    if (! savePresetFile (filtered, apvts.copyState()))
+        return false;
+
+    rescanPresets();
+    selectPresetByName (filtered);
+
+    modified = false;
+    if (onChanged)
+        onChanged();
+    return true;
+}
+
+void PresetManager::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
+{
+    if (applying || modified || property != valueProperty)
+        return;
+
+    // KNUB is the performance knob: moving it never counts as editing the preset.
+    const auto id = tree.getProperty (idProperty).toString();
+    if (id == "knub" || ! getSavedParameterIds().contains (id))
+        return;
+
+    modified = true;
+    if (onChanged)
+        onChanged();
+}

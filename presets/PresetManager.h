@@ -1,0 +1,108 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+/** One preset of the library: its name (the file name without ".xml") and its parameter state, a
+    "Parameters" tree with one "PARAM" child {id, value} per user-facing parameter. */
+struct PresetEntry
+{
+    juce::String name;
+    juce::ValueTree tree;
+};
+
+/** The preset library of one processor: one XML file per preset in <roaming>/Vondrel/KNUB/Presets.
+    It writes the six factory presets once per user, lists and sorts the files, applies a preset by
+    replacing the parameter state under the tree's lock, saves the current state as a preset, keeps
+    the modified mark, and converts a default state left by an older release into a preset.
+
+    Preset files are outside input. When a file is read, only "PARAM" children whose "id" names a
+    parameter of the tree and whose "value" is a finite number are taken (clamped into the
+    parameter's range); every other parameter gets its default. So an entry's tree always holds one
+    finite value per parameter. Files over 1 MiB are skipped.
+
+    Message thread only. The owner adds the manager as a listener of the tree's state after seeding
+    and rescanning (`apvts.state.addListener (&manager)`); the destructor removes it again. */
+class PresetManager : public juce::ValueTree::Listener
+{
+public:
+    explicit PresetManager (juce::AudioProcessorValueTreeState& parameterTree);
+    ~PresetManager() override;
+
+    PresetManager (const PresetManager&) = delete;
+    PresetManager& operator= (const PresetManager&) = delete;
+
+    /** Writes each factory preset whose name (ignoring case) has no file yet, unless the setting
+        "factorySeeded" is already true; sets "factorySeeded" once every missing one was written. */
+    void seedFactoryPresets();
+
+    /** Rebuilds `entries` from the preset folder: factory presets first in factory order, then the
+        others by name ignoring case. Finds the previously current name again; applies nothing. */
+    void rescanPresets();
+
+    /** Converts the setting "defaultState" of older releases into the preset "My Default" (and makes
+        it the default preset); the setting is removed whatever it holds. Applies nothing. */
+    void migrateLegacyDefault();
+
+    /** Applies entry `index`: before-load hook, state replaced under the tree's lock, after-load
+        hook, modified mark cleared, change callback. An index outside the list does nothing. */
+    void selectPreset (int index);
+
+    /** Applies the first entry named exactly `name`; false for an empty name or no such entry. */
+    bool selectPresetByName (const juce::String& name);
+
+    /** Saves the current state under `name` after keeping only letters, digits, space and
+        "_-()[]" and trimming; then rescans and applies the saved preset. False when the filtered
+        name is empty or the file could not be written. */
+    bool savePreset (const juce::String& name);
+
+    juce::StringArray presetNames() const;
+
+    /** The current entry's name; empty when there is none. */
+    juce::String currentPresetName() const;
+
+    void setOnBeforeLoad (std::function<void()> hook) { onBeforeLoad = std::move (hook); }
+    void setOnAfterLoad (std::function<void()> hook) { onAfterLoad = std::move (hook); }
+
+    /** The installed before-load hook, so an editor can call it from its own and put it back. */
+    const std::function<void()>& getOnBeforeLoad() const noexcept { return onBeforeLoad; }
+
+    /** <roaming>/Vondrel/KNUB/Presets, created when nothing exists at that path; the empty path
+        when the roaming folder is unknown (then nothing is read or written). */
+    static juce::File presetsDirectory();
+
+    /** The position of `name` among the six factory names (case-sensitive), else -1. */
+    static int factoryPresetIndex (const juce::String& name);
+
+    /** The factory names in factory order. */
+    static const juce::StringArray& factoryPresetNames();
+
+    // Read by the user interface.
+    std::vector<PresetEntry> entries;
+    int currentIndex = -1;
+    bool modified = false;
+
+    /** Called after the modified mark turns on, after a preset is applied and after a save. */
+    std::function<void()> onChanged;
+
+private:
+    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
+
+    /** One finite, in-range value per parameter of the tree, from whatever the file held. */
+    juce::ValueTree sanitisedState (const juce::ValueTree& fromFile) const;
+
+    /** The current state with the given plain values put into their "PARAM" children. */
+    juce::ValueTree buildFactoryState (const std::vector<std::pair<juce::String, float>>& values);
+
+    /** Writes `tree` as <presets folder>/<name>.xml in the framework's XML text format. */
+    static bool savePresetFile (const juce::String& name, const juce::ValueTree& tree);
+
+    static void setDefaultPresetName (const juce::String& name);
+
+    juce::AudioProcessorValueTreeState& apvts;
+    bool applying = false;
+    std::function<void()> onBeforeLoad, onAfterLoad;
+};

@@ -1,0 +1,222 @@
+#include <gtest/gtest.h>
+
+#include "presets/ColourSchemeRegistry.h"
+#include "support/ScopedEnvironmentVariable.h"
+#include "support/TestEnvironment.h"
+
+namespace
+{
+juce::uint32 argb (juce::Colour c) { return c.getARGB(); }
+
+juce::File freshFolder (const juce::String& name)
+{
+    auto folder = juce::File (qfn::test::TestEnvironment::root()).getChildFile (name);
+    folder.deleteRecursively();
+    folder.createDirectory();
+    return folder;
+}
+
+std::unique_ptr<juce::XmlElement> xml (const char* text) { return juce::parseXML (juce::String (text)); }
+
+TEST (ColourSchemeRegistry, BuiltInSchemesComeFirstOnceInTableOrder)
+{
+    buildColourSchemes();
+    const auto count = colourSchemeCount();
+    buildColourSchemes();
+    EXPECT_EQ (colourSchemeCount(), count);
+
+    const char* names[] = { "RELAY", "VOID", "HEAT", "GLACIER", "MARIGOLD", "PRISM" };
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ (colourSchemeAt (i).name, names[i]);
+
+    // Corners of the table, so a shifted column or row shows.
+    EXPECT_EQ (argb (colourSchemeAt (0).bg), 0xFF000200u);
+    EXPECT_EQ (argb (colourSchemeAt (0).knobHiDeep), 0xFF0B1220u);
+    EXPECT_EQ (argb (colourSchemeAt (2).stripe), 0xFFFFC34Cu);
+    EXPECT_EQ (argb (colourSchemeAt (3).secondary), 0xFFC9D4EEu);
+    EXPECT_EQ (argb (colourSchemeAt (4).fxAccent), 0xFFFFE970u);
+    EXPECT_EQ (argb (colourSchemeAt (5).bg), 0xFFFBF9FCu);
+    EXPECT_EQ (argb (colourSchemeAt (5).text), 0xFF1A1222u);
+    EXPECT_EQ (argb (colourSchemeAt (5).knobHiDeep), 0xFF7A6B8Cu);
+}
+
+TEST (ColourSchemeRegistry, OnlyPrismIsLight)
+{
+    buildColourSchemes();
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ (isLightScheme (colourSchemeAt (i)), i == 5) << colourSchemeAt (i).name;
+
+    ColourScheme equal;
+    equal.bg = equal.text = juce::Colour (0xFF808080);
+    EXPECT_FALSE (isLightScheme (equal)); // equal brightness counts as dark
+
+    // Green weighs most in perceived brightness: green text on a red background is the light side.
+    ColourScheme redOnGreen;
+    redOnGreen.bg = juce::Colour (0xFF00FF00);
+    redOnGreen.text = juce::Colour (0xFFFF0000);
+    EXPECT_TRUE (isLightScheme (redOnGreen));
+}
+
+TEST (ColourSchemeRegistry, IndexIsClampedIntoTheRegistry)
+{
+    buildColourSchemes();
+    const auto last = colourSchemeCount() - 1;
+    EXPECT_EQ (colourSchemeAt (-5).name, "RELAY");
+    EXPECT_EQ (&colourSchemeAt (99), &colourSchemeAt (last));
+    EXPECT_EQ (&colourSchemeAt (last + 1), &colourSchemeAt (last));
+}
+
+TEST (ColourSchemeRegistry, RestoresByNameThenLegacyIndexThenFirst)
+{
+    buildColourSchemes();
+    struct Case { const char* name; int legacy; int expected; };
+    const Case cases[] = {
+        { "glacier", 0, 3 },  // ignoring case
+        { "PRISM", 2, 5 },    // the name wins over the legacy index
+        { "", 3, 1 },         // legacy 3 = "VOID"
+        { "", 0, 0 },         // legacy 0 = "RELAY"
+        { "nope", 2, 2 },     // unknown name: legacy 2 = "HEAT"
+        { "", 1, 0 },         // legacy 1 = "NAUTICA", not a built-in
+        { "", -1, 0 },
+        { "", 4, 0 },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (restoreColourScheme (c.name, c.legacy), c.expected) << "'" << c.name << "', " << c.legacy;
+
+    EXPECT_EQ (findColourScheme (""), -1);
+
+    // A user scheme called NAUTICA is found like any other. (Entries are never removed, so this
+    // check comes last.)
+    if (findColourScheme ("NAUTICA") < 0)
+    {
+        ColourScheme nautica = colourSchemeAt (0);
+        nautica.name = "Nautica";
+        addColourScheme (nautica);
+    }
+    const auto index = findColourScheme ("NAUTICA");
+    ASSERT_GE (index, 6);
+    EXPECT_EQ (restoreColourScheme ("", 1), index);
+}
+
+TEST (ColourSchemeRegistry, EntriesNeverMoveWhenOthersAreAdded)
+{
+    buildColourSchemes();
+    const auto* first = &colourSchemeAt (0);
+    const auto* prism = &colourSchemeAt (5);
+    for (int i = 0; i < 100; ++i)
+    {
+        ColourScheme extra;
+        extra.name = "extra " + juce::String (i);
+        addColourScheme (extra);
+    }
+    EXPECT_EQ (first, &colourSchemeAt (0));
+    EXPECT_EQ (prism, &colourSchemeAt (5));
+    EXPECT_EQ (colourSchemeAt (5).name, "PRISM");
+}
+
+struct ColourTextCase { const char* text; juce::uint32 expected; };
+
+class SchemeColourText : public ::testing::TestWithParam<ColourTextCase> {};
+
+TEST_P (SchemeColourText, ParsesOrKeepsTheFallback)
+{
+    const juce::uint32 fallback = 0xFF123456;
+    EXPECT_EQ (argb (parseSchemeColour (GetParam().text, juce::Colour (fallback))), GetParam().expected)
+        << "'" << GetParam().text << "'";
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, SchemeColourText, ::testing::Values (
+    ColourTextCase { "#ff8800", 0xFFFF8800 },    // six digits: opaque
+    ColourTextCase { "80FF8800", 0x80FF8800 },   // eight digits: AARRGGBB
+    ColourTextCase { "  #00FF00  ", 0xFF00FF00 },
+    ColourTextCase { "#12345", 0xFF123456 },     // five digits
+    ColourTextCase { "#1234567", 0xFF123456 },   // seven digits
+    ColourTextCase { "12G456", 0xFF123456 },     // not a hex digit
+    ColourTextCase { "0x00FF00", 0xFF123456 },   // eight characters, but not eight digits
+    ColourTextCase { "##00FF00", 0xFF123456 },   // only one '#' is dropped
+    ColourTextCase { "# 00FF00", 0xFF123456 },
+    ColourTextCase { "", 0xFF123456 }));
+
+TEST (ColourSchemeFile, FillsGivenColoursOverTheFirstScheme)
+{
+    buildColourSchemes();
+    const auto element = xml (R"(<Scheme name="Orange"><color name="primary" value="#ff8800"/>
+                                 <COLOR name="text" value="80FF8800"/><color name="Primary" value="#000000"/>
+                                 <color name="dim" value="#12345"/><color name="bg" value="#111111"/>
+                                 <color name="bg" value="#222222"/><other name="panel" value="#333333"/></Scheme>)");
+    const auto scheme = parseColourSchemeXml (*element);
+    ASSERT_TRUE (scheme.has_value());
+    EXPECT_EQ (scheme->name, "Orange");
+
+    const auto& relay = colourSchemeAt (0);
+    EXPECT_EQ (argb (scheme->primary), 0xFFFF8800u);              // "Primary" (capital P) is ignored
+    EXPECT_EQ (argb (scheme->text), 0x80FF8800u);                 // tag "COLOR" in any case
+    EXPECT_EQ (argb (scheme->dim), argb (relay.dim));             // invalid text keeps the colour
+    EXPECT_EQ (argb (scheme->bg), 0xFF222222u);                   // the last of two wins
+    EXPECT_EQ (argb (scheme->panel), argb (relay.panel));         // other elements are ignored
+    EXPECT_EQ (argb (scheme->knobHiDeep), argb (relay.knobHiDeep));
+}
+
+TEST (ColourSchemeFile, RejectsElementsThatAreNotNamedSchemes)
+{
+    buildColourSchemes();
+    for (const char* text : { R"(<scheme><color name="primary" value="#ff8800"/></scheme>)",
+                              R"(<scheme name=""/>)",
+                              R"(<theme name="Wrong root"/>)" })
+        EXPECT_FALSE (parseColourSchemeXml (*xml (text)).has_value()) << text;
+}
+
+TEST (ColourSchemeFile, FolderReadingSkipsWhatIsNotASafeValidSchemeFile)
+{
+    buildColourSchemes();
+    const auto folder = freshFolder ("themes-read");
+    folder.getChildFile ("good.xml").replaceWithText (R"(<scheme name="Good"><color name="bg" value="#010203"/></scheme>)");
+    folder.getChildFile ("broken.xml").replaceWithText (R"(<scheme name="Broken">)");
+    folder.getChildFile ("nameless.xml").replaceWithText (R"(<scheme><color name="bg" value="#010203"/></scheme>)");
+    folder.getChildFile ("other.txt").replaceWithText (R"(<scheme name="Not xml extension"/>)");
+
+    const juce::String deep (juce::String::repeatedString ("<a>", 200000));
+    folder.getChildFile ("deep.xml").replaceWithText ("<scheme name=\"Deep\">" + deep);
+
+    juce::String padded ("<scheme name=\"Huge\">");
+    padded << juce::String::repeatedString (" ", 1 << 20) << "</scheme>";
+    folder.getChildFile ("huge.xml").replaceWithText (padded);
+
+    const auto schemes = readUserColourSchemes (folder);
+    ASSERT_EQ (schemes.size(), 1u);
+    EXPECT_EQ (schemes[0].name, "Good");
+    EXPECT_EQ (argb (schemes[0].bg), 0xFF010203u);
+
+    EXPECT_TRUE (readUserColourSchemes (folder.getChildFile ("missing")).empty());
+}
+
+TEST (ColourSchemeFile, ThemesFolderIsUnderTheMakerAndProductAndNeverCreated)
+{
+    const auto config = juce::File (qfn::test::TestEnvironment::root()).getChildFile ("config");
+    EXPECT_EQ (themesDirectory ("KNUB", "Quillfern"), config.getChildFile ("Quillfern/KNUB/Themes"));
+    EXPECT_EQ (themesDirectory ("KNUB", ""), config.getChildFile ("KNUB/Themes"));
+    EXPECT_FALSE (themesDirectory ("KNUB", "Quillfern").exists());
+
+    qfn::test::ScopedEnvironmentVariable noConfig ("XDG_CONFIG_HOME", std::nullopt);
+    qfn::test::ScopedEnvironmentVariable noHome ("HOME", std::nullopt);
+    EXPECT_EQ (themesDirectory ("KNUB", "Quillfern"), juce::File());
+}
+
+TEST (ColourSchemeFile, UserSchemesAreLoadedOncePerProcess)
+{
+    const auto folder = freshFolder ("themes-once");
+    folder.getChildFile ("mine.xml").replaceWithText (R"(<scheme name="Mine Once"/>)");
+
+    // Another test may already have made the process's one call; either way a second call reads
+    // nothing, and a first call appended exactly the one scheme.
+    const auto before = colourSchemeCount();
+    loadUserColourSchemes (folder);
+    const auto afterFirst = colourSchemeCount();
+    EXPECT_TRUE (afterFirst == before || (afterFirst == before + 1 && colourSchemeAt (before).name == "Mine Once"));
+
+    folder.getChildFile ("more.xml").replaceWithText (R"(<scheme name="Mine Later"/>)");
+    loadUserColourSchemes (folder);
+    EXPECT_EQ (colourSchemeCount(), afterFirst);
+    EXPECT_EQ (findColourScheme ("Mine Later"), -1);
+}
+} // namespace

@@ -1,0 +1,419 @@
+#include <gtest/gtest.h>
+
+#include "presets/PresetManager.h"
+#include "processor/KnubPrefs.h"
+#include "support/ModuleHarness.h"
+#include "support/ScopedEnvironmentVariable.h"
+#include "support/TestEnvironment.h"
+
+#include <cmath>
+
+namespace
+{
+/** A small tree with the factory presets' eight parameters and a few of other kinds. */
+void addStandInParameters (juce::AudioProcessorValueTreeState::ParameterLayout& layout)
+{
+    auto addFloat = [&layout] (const char* id, float start, float end, float interval, float defaultValue) {
+        layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, id,
+                                                                 juce::NormalisableRange<float> { start, end, interval }, defaultValue));
+    };
+    addFloat ("wd_wide", 0.0f, 127.0f, 1.0f, 22.0f);
+    addFloat ("buzz", 0.0f, 127.0f, 1.0f, 25.0f);
+    addFloat ("disp", 0.0f, 127.0f, 0.0f, 0.0f);
+    addFloat ("disp_freq", 70.0f, 18500.0f, 0.0f, 1500.0f);
+    addFloat ("knub", 0.0f, 127.0f, 1.0f, 44.0f);
+    addFloat ("dry_wet", 0.0f, 100.0f, 0.1f, 3.9f);
+    addFloat ("shift", 0.0f, 127.0f, 0.01f, 64.0f);
+    addFloat ("shift_freq", 50.0f, 5000.0f, 0.0f, 250.0f);
+    addFloat ("mix", 0.0f, 100.0f, 0.1f, 100.0f);
+    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "bypass", 1 }, "bypass", false));
+    layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "in_hp_slope", 1 }, "slope",
+                                                              juce::StringArray { "12 dB/oct", "24 dB/oct", "Shelf", "48 dB/oct" }, 2));
+}
+
+const juce::StringArray factoryOrder { "Default", "Tectonic Thump", "Stick of Dynamite",
+                                       "Plasma Cannon", "Crispy Lungs", "Kaboom Casserole" };
+
+class PresetManagerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { qfn::test::TestEnvironment::clearConfigFolder(); }
+
+    void TearDown() override
+    {
+        manager.reset();
+        harness.reset();
+        qfn::test::TestEnvironment::clearConfigFolder();
+    }
+
+    /** What a processor's constructor does: seed, rescan, listen, migrate, apply the default. */
+    PresetManager& construct()
+    {
+        manager.reset();
+        harness = std::make_unique<qfn::test::ModuleHarness> (addStandInParameters);
+        manager = std::make_unique<PresetManager> (harness->getState());
+        manager->seedFactoryPresets();
+        manager->rescanPresets();
+        harness->getState().state.addListener (manager.get());
+        manager->migrateLegacyDefault();
+        if (! manager->selectPresetByName (KnubPrefs::get()->file->getValue ("defaultPreset")))
+            manager->selectPreset (0);
+        return *manager;
+    }
+
+    static juce::File presetsFolder()
+    {
+        return juce::File (qfn::test::TestEnvironment::root()).getChildFile ("config/Vondrel/KNUB/Presets");
+    }
+
+    static void writePreset (const juce::String& name, const juce::String& xmlText)
+    {
+        presetsFolder().createDirectory();
+        ASSERT_TRUE (presetsFolder().getChildFile (name + ".xml").replaceWithText (xmlText));
+    }
+
+    float value (const char* id) const { return harness->get (id); }
+
+    /** Sets a parameter as the editor would, then lets the tree pick it up (its timer does so). */
+    void change (const char* id, float plainValue)
+    {
+        harness->set (id, plainValue);
+        harness->getState().copyState();
+    }
+
+    std::unique_ptr<qfn::test::ModuleHarness> harness;
+    std::unique_ptr<PresetManager> manager;
+};
+
+TEST_F (PresetManagerTest, FirstStartWritesTheFactoryPresetsListsThemAndAppliesDefault)
+{
+    auto& pm = construct();
+
+    for (const auto& name : factoryOrder)
+        EXPECT_TRUE (presetsFolder().getChildFile (name + ".xml").existsAsFile()) << name;
+    EXPECT_TRUE (KnubPrefs::get()->file->getBoolValue ("factorySeeded", false));
+    EXPECT_EQ (pm.presetNames(), factoryOrder);
+    EXPECT_EQ (pm.currentIndex, 0);
+    EXPECT_EQ (pm.currentPresetName(), "Default");
+    EXPECT_FALSE (pm.modified);
+}
+
+TEST_F (PresetManagerTest, PresetFilesAreTheFrameworksXmlTextWithOneParamPerParameter)
+{
+    construct();
+    const auto file = presetsFolder().getChildFile ("Default.xml");
+    const auto text = file.loadFileAsString();
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"));
+
+    const auto xml = juce::parseXML (file);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), harness->getState().state.getType().toString()); // "Parameters" in the processor
+    EXPECT_EQ (xml->getNumChildElements(), harness->getState().processor.getParameters().size());
+    for (auto* param : xml->getChildIterator())
+    {
+        EXPECT_EQ (param->getTagName(), "PARAM");
+        EXPECT_TRUE (param->hasAttribute ("id") && param->hasAttribute ("value"));
+    }
+    EXPECT_NEAR (xml->getChildByAttribute ("id", "dry_wet")->getDoubleAttribute ("value"), 3.9, 1.0e-6);
+}
+
+struct FactoryValues { const char* name; float knub, buzz, wdWide, disp, dispFreq, shift, shiftFreq, dryWet; };
+
+TEST_F (PresetManagerTest, EachFactoryPresetAppliesItsEightValuesOverTheDefaults)
+{
+    const FactoryValues table[] = {
+        { "Default",            44,   25,  22,   0, 1500, 64.0f, 250, 3.9f },
+        { "Tectonic Thump",    127,    0,  64, 127,  900, 64.0f, 250, 20.0f },
+        { "Stick of Dynamite", 110,    0,  32, 127, 4500, 64.0f, 250, 3.9f },
+        { "Plasma Cannon",     100,   40, 127,  90, 1500, 67.7f, 400, 3.9f },
+        { "Crispy Lungs",       90,  110,   0,   0, 1500, 64.0f, 250, 10.0f },
+        { "Kaboom Casserole",   50,    0,  16,  60,  700, 61.4f, 180, 3.9f },
+    };
+
+    auto& pm = construct();
+    change ("mix", 20.0f);
+    for (const auto& row : table)
+    {
+        ASSERT_TRUE (pm.selectPresetByName (row.name));
+        const std::pair<const char*, float> expected[] = { { "knub", row.knub }, { "buzz", row.buzz }, { "wd_wide", row.wdWide },
+                                                           { "disp", row.disp }, { "disp_freq", row.dispFreq }, { "shift", row.shift },
+                                                           { "shift_freq", row.shiftFreq }, { "dry_wet", row.dryWet },
+                                                           { "mix", 100.0f }, { "bypass", 0.0f }, { "in_hp_slope", 2.0f } };
+        for (const auto& [id, v] : expected)
+            EXPECT_NEAR (value (id), v, 1.0e-4) << row.name << ": " << id; // 1e-4: float grid snapping
+    }
+}
+
+TEST_F (PresetManagerTest, SeedingHappensOnceAndNeverOverwritesOrRestores)
+{
+    construct();
+    ASSERT_TRUE (presetsFolder().getChildFile ("Crispy Lungs.xml").deleteFile());
+    presetsFolder().getChildFile ("Default.xml").replaceWithText (R"(<Parameters><PARAM id="knub" value="1"/></Parameters>)");
+
+    auto& pm = construct();
+    EXPECT_FALSE (presetsFolder().getChildFile ("Crispy Lungs.xml").exists());
+    EXPECT_FALSE (pm.presetNames().contains ("Crispy Lungs"));
+    EXPECT_FLOAT_EQ (value ("knub"), 1.0f); // the user's edit of "Default" stands
+}
+
+TEST_F (PresetManagerTest, AUserFileNamedLikeAFactoryPresetInOtherCaseBlocksIt)
+{
+    writePreset ("tectonic thump", R"(<Parameters><PARAM id="knub" value="3"/></Parameters>)");
+    auto& pm = construct();
+
+    EXPECT_FALSE (presetsFolder().getChildFile ("Tectonic Thump.xml").exists());
+    EXPECT_EQ (pm.presetNames(), (juce::StringArray { "Default", "Stick of Dynamite", "Plasma Cannon", "Crispy Lungs",
+                                                      "Kaboom Casserole", "tectonic thump" }));
+}
+
+TEST_F (PresetManagerTest, AFailedSeedingIsTriedAgainAtTheNextStart)
+{
+    // A file where the folder should be: no preset can be written.
+    ASSERT_TRUE (presetsFolder().getParentDirectory().createDirectory());
+    ASSERT_TRUE (presetsFolder().replaceWithText ("in the way"));
+
+    auto& first = construct();
+    EXPECT_TRUE (first.entries.empty());
+    EXPECT_EQ (first.currentIndex, -1);
+    EXPECT_FALSE (KnubPrefs::get()->file->getBoolValue ("factorySeeded", false));
+    EXPECT_FLOAT_EQ (value ("knub"), 44.0f); // layout defaults
+
+    presetsFolder().deleteFile();
+    auto& second = construct();
+    EXPECT_EQ (second.presetNames(), factoryOrder);
+    EXPECT_TRUE (KnubPrefs::get()->file->getBoolValue ("factorySeeded", false));
+}
+
+TEST_F (PresetManagerTest, UserPresetsFollowTheFactoryOnesByNameIgnoringCase)
+{
+    for (const char* name : { "gamma", "beta", "Alpha" })
+        writePreset (name, "<Parameters/>");
+    auto& pm = construct();
+
+    auto expected = factoryOrder;
+    expected.addArray ({ "Alpha", "beta", "gamma" });
+    EXPECT_EQ (pm.presetNames(), expected);
+}
+
+TEST_F (PresetManagerTest, SavingFiltersTheNameWritesAppliesAndClearsTheMark)
+{
+    auto& pm = construct();
+    int changes = 0;
+    pm.onChanged = [&changes] { ++changes; };
+    change ("buzz", 99.0f);
+
+    ASSERT_TRUE (pm.savePreset ("Big / Boom?"));
+    EXPECT_TRUE (presetsFolder().getChildFile ("Big  Boom.xml").existsAsFile());
+    EXPECT_EQ (pm.currentPresetName(), "Big  Boom");
+    EXPECT_FALSE (pm.modified);
+    EXPECT_FLOAT_EQ (value ("buzz"), 99.0f);
+    EXPECT_GE (changes, 2); // the mark, the load inside the save, the save
+
+    EXPECT_TRUE (pm.savePreset ("  (Mix) [2]_b-c  "));
+    EXPECT_TRUE (presetsFolder().getChildFile ("(Mix) [2]_b-c.xml").existsAsFile());
+
+    const auto filesBefore = presetsFolder().findChildFiles (juce::File::findFiles, false).size();
+    EXPECT_FALSE (pm.savePreset ("???"));
+    EXPECT_FALSE (pm.savePreset ("../"));
+    EXPECT_EQ (presetsFolder().findChildFiles (juce::File::findFiles, false).size(), filesBefore);
+}
+
+TEST_F (PresetManagerTest, ModifiedMarkFollowsSavedParametersButNotKnub)
+{
+    auto& pm = construct();
+    int changes = 0;
+    pm.onChanged = [&changes] { ++changes; };
+
+    change ("knub", 100.0f);
+    EXPECT_FALSE (pm.modified);
+    EXPECT_EQ (changes, 0);
+
+    change ("buzz", 80.0f);
+    EXPECT_TRUE (pm.modified);
+    EXPECT_EQ (changes, 1);
+
+    change ("mix", 50.0f);
+    change ("buzz", 10.0f);
+    EXPECT_EQ (changes, 1); // nothing more until the next load or save
+
+    pm.selectPreset (1);
+    EXPECT_FALSE (pm.modified);
+    EXPECT_EQ (changes, 2); // the load reports itself
+    change ("mix", 60.0f);
+    EXPECT_TRUE (pm.modified);
+    EXPECT_EQ (changes, 3);
+}
+
+TEST_F (PresetManagerTest, LoadRunsTheHooksAroundTheStateChange)
+{
+    auto& pm = construct();
+    juce::StringArray calls;
+    float knubSeenBefore = -1.0f, knubSeenAfter = -1.0f;
+    pm.setOnBeforeLoad ([&] { calls.add ("before"); knubSeenBefore = value ("knub"); });
+    pm.setOnAfterLoad ([&] { calls.add ("after"); knubSeenAfter = value ("knub"); });
+    pm.onChanged = [&] { calls.add ("changed"); };
+
+    pm.selectPreset (1); // "Tectonic Thump"
+    EXPECT_EQ (calls, (juce::StringArray { "before", "after", "changed" }));
+    EXPECT_FLOAT_EQ (knubSeenBefore, 44.0f);
+    EXPECT_FLOAT_EQ (knubSeenAfter, 127.0f);
+    EXPECT_EQ (pm.currentIndex, 1);
+
+    calls.clear();
+    pm.selectPreset (-1);
+    pm.selectPreset ((int) pm.entries.size());
+    EXPECT_FALSE (pm.selectPresetByName ("tectonic thump")); // names match exactly
+    EXPECT_FALSE (pm.selectPresetByName (""));
+    EXPECT_TRUE (calls.isEmpty());
+    EXPECT_EQ (pm.currentIndex, 1);
+}
+
+TEST_F (PresetManagerTest, AParameterMissingFromThePresetTakesItsDefault)
+{
+    writePreset ("Sparse", R"(<Parameters><PARAM id="knub" value="7"/></Parameters>)");
+    auto& pm = construct();
+    change ("mix", 25.0f);
+    change ("bypass", 1.0f);
+
+    ASSERT_TRUE (pm.selectPresetByName ("Sparse"));
+    EXPECT_FLOAT_EQ (value ("knub"), 7.0f);
+    EXPECT_FLOAT_EQ (value ("mix"), 100.0f);
+    EXPECT_FLOAT_EQ (value ("bypass"), 0.0f);
+    EXPECT_FLOAT_EQ (value ("buzz"), 25.0f);
+}
+
+TEST_F (PresetManagerTest, HostileValuesNeverReachAParameter)
+{
+    writePreset ("Hostile", R"(<Foreign>
+        <PARAM id="knub" value="nan"/>
+        <PARAM id="buzz" value="inf"/>
+        <PARAM id="wd_wide" value="1e999"/>
+        <PARAM id="disp" value="12abc"/>
+        <PARAM id="disp_freq" value="-5"/>
+        <PARAM id="shift" value=" 70.5 "/>
+        <PARAM id="shift_freq" value="-inf"/>
+        <PARAM id="mix" value=""/>
+        <NOTPARAM id="dry_wet" value="50"/>
+        <PARAM id="mystery" value="1"/>
+        <PARAM value="1"/>
+        <PARAM id="in_hp_slope" value="9"/>
+      </Foreign>)");
+    auto& pm = construct();
+    change ("knub", 100.0f);
+    change ("mix", 30.0f);
+    const auto treeType = harness->getState().state.getType();
+
+    ASSERT_TRUE (pm.selectPresetByName ("Hostile"));
+    EXPECT_EQ (harness->getState().state.getType(), treeType); // a foreign root does not replace it
+
+    const std::pair<const char*, float> expected[] = {
+        { "knub", 44.0f },          // nan: default
+        { "buzz", 25.0f },          // inf: default
+        { "wd_wide", 22.0f },       // overflows to inf: default
+        { "disp", 0.0f },           // not a number as a whole: default
+        { "disp_freq", 70.0f },     // finite but out of range: clamped
+        { "shift", 70.5f },         // white space around a number is fine
+        { "shift_freq", 250.0f },
+        { "mix", 100.0f },
+        { "dry_wet", 3.9f },        // only PARAM elements count
+        { "in_hp_slope", 3.0f },    // clamped to the last choice
+    };
+    for (const auto& [id, v] : expected)
+    {
+        EXPECT_TRUE (std::isfinite (value (id))) << id;
+        EXPECT_NEAR (value (id), v, 1.0e-4) << id;
+    }
+
+    // The stored entry is clean too: the editor reads it for its glides.
+    for (const auto& child : pm.entries[(size_t) pm.currentIndex].tree)
+        EXPECT_TRUE (std::isfinite ((double) child.getProperty ("value"))) << child.getProperty ("id").toString();
+}
+
+TEST_F (PresetManagerTest, FilesThatAreBrokenHugeOrDeeplyNestedAreLeftOut)
+{
+    writePreset ("Broken", "<Parameters><PARAM id=\"knub\"");
+    const juce::String deep (juce::String::repeatedString ("<a>", 200000));
+    writePreset ("Deep", "<Parameters>" + deep);
+    writePreset ("Huge", "<Parameters>" + juce::String::repeatedString (" ", 1 << 20) + "</Parameters>");
+    writePreset ("Fine", "<Parameters/>");
+
+    auto& pm = construct();
+    auto expected = factoryOrder;
+    expected.add ("Fine");
+    EXPECT_EQ (pm.presetNames(), expected);
+}
+
+TEST_F (PresetManagerTest, RescanFindsTheCurrentPresetAgainWithoutApplying)
+{
+    auto& pm = construct();
+    ASSERT_TRUE (pm.selectPresetByName ("Crispy Lungs"));
+    change ("buzz", 3.0f);
+    int loads = 0;
+    pm.setOnBeforeLoad ([&loads] { ++loads; });
+
+    writePreset ("AAA first user preset", "<Parameters/>");
+    pm.rescanPresets();
+    EXPECT_EQ (pm.currentPresetName(), "Crispy Lungs");
+    EXPECT_EQ (loads, 0);
+    EXPECT_FLOAT_EQ (value ("buzz"), 3.0f);
+
+    presetsFolder().getChildFile ("Crispy Lungs.xml").deleteFile();
+    pm.rescanPresets();
+    EXPECT_EQ (pm.currentIndex, -1);
+    EXPECT_EQ (pm.currentPresetName(), "");
+}
+
+TEST_F (PresetManagerTest, ALegacyDefaultStateBecomesMyDefault)
+{
+    KnubPrefs::get()->file->setValue ("defaultState", R"(<Parameters><PARAM id="knub" value="100"/><PARAM id="mix" value="40"/></Parameters>)");
+
+    auto& pm = construct();
+    const auto prefs = KnubPrefs::get();
+    EXPECT_FALSE (prefs->file->containsKey ("defaultState"));
+    EXPECT_EQ (prefs->file->getValue ("defaultPreset"), "My Default");
+    EXPECT_TRUE (presetsFolder().getChildFile ("My Default.xml").existsAsFile());
+    EXPECT_EQ (pm.currentPresetName(), "My Default");
+    EXPECT_FLOAT_EQ (value ("knub"), 100.0f);
+    EXPECT_FLOAT_EQ (value ("mix"), 40.0f);
+}
+
+TEST_F (PresetManagerTest, ALegacyDefaultStateThatIsNotXmlIsOnlyRemoved)
+{
+    KnubPrefs::get()->file->setValue ("defaultState", "<Parameters><PARAM");
+
+    auto& pm = construct();
+    const auto prefs = KnubPrefs::get();
+    EXPECT_FALSE (prefs->file->containsKey ("defaultState"));
+    EXPECT_FALSE (prefs->file->containsKey ("defaultPreset"));
+    EXPECT_FALSE (presetsFolder().getChildFile ("My Default.xml").exists());
+    EXPECT_EQ (pm.currentPresetName(), "Default");
+}
+
+TEST_F (PresetManagerTest, TheDefaultPresetSettingChoosesTheStartingPreset)
+{
+    construct();
+    KnubPrefs::get()->file->setValue ("defaultPreset", "Plasma Cannon");
+    EXPECT_EQ (construct().currentPresetName(), "Plasma Cannon");
+
+    KnubPrefs::get()->file->setValue ("defaultPreset", "plasma cannon"); // no exact match: first preset
+    EXPECT_EQ (construct().currentPresetName(), "Default");
+}
+
+TEST_F (PresetManagerTest, WithoutARoamingFolderNothingIsReadOrWritten)
+{
+    qfn::test::ScopedEnvironmentVariable noConfig ("XDG_CONFIG_HOME", std::nullopt);
+    qfn::test::ScopedEnvironmentVariable noHome ("HOME", std::nullopt);
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+    const bool rootHadFolder = juce::File ("/Vondrel").exists();
+
+    auto& pm = construct();
+    EXPECT_EQ (PresetManager::presetsDirectory(), juce::File());
+    EXPECT_TRUE (pm.entries.empty());
+    EXPECT_EQ (pm.currentIndex, -1);
+    EXPECT_FLOAT_EQ (value ("knub"), 44.0f);
+    EXPECT_FALSE (pm.savePreset ("Anything"));
+
+    EXPECT_EQ (juce::File ("/Vondrel").exists(), rootHadFolder);
+    EXPECT_FALSE (cwd.getChildFile ("Vondrel").exists());
+}
+} // namespace
