@@ -4,7 +4,7 @@
 #include "platform/RoamingFolder.h"
 #include "presets/OutsideXml.h"
 #include "processor/KnubPrefs.h"
-#include "processor/SavedParameterIds.h"
+#include "processor/ParameterLayout.h"
 
 #include <algorithm>
 #include <charconv>
