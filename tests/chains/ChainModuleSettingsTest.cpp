@@ -2,6 +2,7 @@
 
 #include "chains/ChainModuleSettings.h"
 #include "dsp/ChorusEnsemble.h"
+#include "dsp/DrumBuss.h"
 #include "dsp/EQEight.h"
 #include "dsp/MultibandDynamics.h"
 #include "dsp/Overdrive.h"
@@ -27,6 +28,12 @@ ChorusSettings plainChorus()
 {
     //       mode rate  amount feedback fbInvert delayMs taps hp    hpFreq width warmth output dryWet
     return { 1,   2.5f, 0.4f,  0.25f,   true,    7.0f,   2,   true, 300.0f, 0.8f, 0.6f, 1.0f, 0.3f };
+}
+
+DrumBussSettings plainDrumBuss()
+{
+    //       comp  drive distType crunch dampHz    transients boomFreq boom  decay boomAudition trim  output dryWet distortionMode
+    return { true, 0.4f, 2,       0.3f,  20000.0f, -0.5f,     80.0f,   0.2f, 0.7f, true,        1.0f, 1.0f,  0.6f,  1 };
 }
 
 SaturatorSettings plainSaturator (float driveDb)
@@ -140,6 +147,57 @@ TEST (ApplyChorusSettings, ConvertsFractionsGainDelayAndTapCount)
     noDelay.delayMs = 0.0f;
     applyChorusSettings (tree, "c_", noDelay);
     EXPECT_FLOAT_EQ (harness.get ("c_delayMs"), 1.0f);
+}
+
+TEST (ApplyDrumBussSettings, ConvertsFractionsDampingAndGains)
+{
+    ModuleHarness harness ([] (auto& layout) { qfn::dsp::addDrumBussParameters (layout, "d_"); });
+    auto& tree = harness.getState();
+
+    applyDrumBussSettings (tree, "d_", plainDrumBuss(), 6.0f);
+    expectStored (harness, "d_trim", 0.0f);
+    expectStored (harness, "d_comp", 1.0f);
+    expectStored (harness, "d_drive", 40.0f);
+    expectStored (harness, "d_distType", 2.0f);
+    expectStored (harness, "d_distortionMode", 1.0f);
+    expectStored (harness, "d_crunch", 30.0f);
+    expectStored (harness, "d_damp", 0.0f);
+    expectStored (harness, "d_transients", -50.0f);
+    expectStored (harness, "d_boom", 20.0f);
+    expectStored (harness, "d_freq", 80.0f);
+    expectStored (harness, "d_decay", 70.0f);
+    expectStored (harness, "d_boomAudition", 1.0f);
+    expectStored (harness, "d_dryWet", 60.0f);
+    expectStored (harness, "d_output", 6.0f); // 0 dB from a gain of 1, plus the 6 dB offset
+
+    // Damping corner on a log scale between 18 kHz (0) and 250 Hz (100).
+    struct DampCase { float hz, position; };
+    for (const auto c : { DampCase { 20000.0f, 0.0f }, DampCase { 18000.0f, 0.0f }, DampCase { 250.0f, 100.0f },
+                          DampCase { 100.0f, 100.0f }, DampCase { std::sqrt (250.0f * 18000.0f), 50.0f } })
+    {
+        auto settings = plainDrumBuss();
+        settings.dampHz = c.hz;
+        applyDrumBussSettings (tree, "d_", settings, 0.0f);
+        EXPECT_NEAR (harness.get ("d_damp"), c.position, 1.0e-3f) << c.hz << " Hz";
+    }
+
+    struct GainCase { float trim, output, offsetDb, trimDb, outputDb; };
+    for (const auto c : { GainCase { 0.5f, 0.0f, 6.0f, -6.0f, -30.0f }, // a gain of 0 is -36 dB before the offset
+                          GainCase { 0.001f, -1.0f, 0.0f, -36.0f, -36.0f },
+                          GainCase { 2.0f, 2.0f, 6.0f, 0.0f, 12.0f } }) // trim above 0 dB and output above 12 dB end at the range
+    {
+        auto settings = plainDrumBuss();
+        settings.trimGain = c.trim;
+        settings.outputGain = c.output;
+        applyDrumBussSettings (tree, "d_", settings, c.offsetDb);
+        expectStored (harness, "d_trim", c.trimDb);
+        expectStored (harness, "d_output", c.outputDb);
+    }
+
+    auto overdriven = plainDrumBuss();
+    overdriven.drive = 1.5f;
+    applyDrumBussSettings (tree, "d_", overdriven, 0.0f);
+    EXPECT_FLOAT_EQ (harness.get ("d_drive"), 100.0f);
 }
 
 TEST (ApplyOverdriveSettings, WritesTheFixedValues)
