@@ -1,5 +1,6 @@
 #include "processor/GainAudioProcessor.h"
 
+#include "presets/ColourSchemeRegistry.h"
 #include "processor/KnubPrefs.h"
 #include "processor/ParameterIds.h"
 #include "processor/ParameterLayout.h"
@@ -17,8 +18,11 @@ GainAudioProcessor::GainAudioProcessor()
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, "Parameters", createParameterLayout())
 {
+    buildColourSchemes(); // once per process; the settings below index into it
     loadEditorSettings();
     cacheParameterValues();
+    // The hidden tree's bindings and recipes belong here, before the presets: every load rewrites them.
+    createPresetLibrary(); // last: applying the default preset runs the load hooks
 }
 
 GainAudioProcessor::~GainAudioProcessor()
@@ -31,6 +35,7 @@ void GainAudioProcessor::loadEditorSettings()
 {
     const auto prefs = KnubPrefs::get(); // held for this step only
     const auto& settings = *prefs->file;
+    colourSchemeIndex.store (restoreColourScheme (settings.getValue ("themeName"), settings.getIntValue ("theme", 0)), relaxed);
     vfxEnabled.store (settings.getBoolValue ("vfxEnabled", true), relaxed);
     vfxFrameHz.store (limitVfxFrameHz (settings.getIntValue ("vfxHz", 0)), relaxed);
 }
@@ -110,6 +115,24 @@ void GainAudioProcessor::cacheParameterValues()
     fuzzToneOnValue = raw (ids::fuzzToneOn);
     fuzzToneFreqValue = raw (ids::fuzzToneFreq);
     fuzzToneWidthValue = raw (ids::fuzzToneWidth);
+}
+
+void GainAudioProcessor::createPresetLibrary()
+{
+    presetManager = std::make_unique<PresetManager> (parameters);
+    presetManager->seedFactoryPresets();
+    presetManager->rescanPresets();
+    parameters.state.addListener (presetManager.get());
+
+    presetManager->setOnBeforeLoad ([this] { handleBeforePresetLoad(); });
+    presetManager->setOnAfterLoad ([this] { handleAfterPresetLoad(); });
+
+    // A new instance starts with the user's default preset, else the first of the list (none when
+    // the list is empty: the parameters keep their defaults).
+    const auto prefs = KnubPrefs::get(); // held for this step only
+    presetManager->migrateLegacyDefault();
+    if (! presetManager->selectPresetByName (prefs->file->getValue ("defaultPreset")))
+        presetManager->selectPreset (0);
 }
 
 //==============================================================================

@@ -2,7 +2,10 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "presets/PresetManager.h"
+
 #include <atomic>
+#include <memory>
 
 /** The audio processor that both the VST3 plug-in and the standalone program host. It owns the
     user-facing parameter tree "Parameters", every stage of the signal path, the hidden parameter
@@ -72,8 +75,9 @@ public:
 
     juce::AudioProcessorValueTreeState parameters;
 
-    // presetManager (the preset library of this instance) is declared here, after `parameters`, so
-    // that it is destroyed first and can detach itself from the parameter state.
+    /** The preset library of this instance. Declared after `parameters`, so that it is destroyed
+        first and can detach itself from the parameter state. */
+    std::unique_ptr<PresetManager> presetManager;
 
     /** Settings shared with the editor. colourSchemeIndex indexes the process-wide scheme registry;
         vfxFrameHz is 0 (automatic) or 5..60; oversamplingOrder is 0..4 and changes only through
@@ -193,6 +197,7 @@ private:
     bool isShiftSyncOn() const noexcept;
     void loadEditorSettings();
     void cacheParameterValues();
+    void createPresetLibrary();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GainAudioProcessor)
 };

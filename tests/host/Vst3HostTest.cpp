@@ -4,6 +4,7 @@
 #include "support/ExpectedParameters.h"
 
 #include <cmath>
+#include <map>
 
 namespace
 {
@@ -91,6 +92,48 @@ TEST_F (Vst3Host, SeesSeventyParametersWithNamesDefaultsAndTexts)
         EXPECT_EQ (p->getText (p->getDefaultValue(), 1024), expected.defaultText);
         EXPECT_FLOAT_EQ (p->getValue(), p->getDefaultValue()); // a new instance starts at its defaults
     }
+}
+
+namespace
+{
+/** The text the host shows for each of the given parameters. */
+std::map<juce::String, juce::String> parameterTexts (juce::AudioPluginInstance& instance, const juce::StringArray& ids)
+{
+    std::map<juce::String, juce::String> texts;
+    const auto& parameters = instance.getParameters();
+    for (size_t i = 0; i < qfn::test::expectedParameters.size(); ++i)
+        if (ids.contains (qfn::test::expectedParameters[i].id))
+            texts[qfn::test::expectedParameters[i].id] = parameters[(int) i]->getText (parameters[(int) i]->getValue(), 1024);
+    return texts;
+}
+} // namespace
+
+TEST_F (Vst3Host, StartsWithTheDefaultPresetOrTheOneTheSettingsName)
+{
+    const auto config = juce::File (juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {}));
+    ASSERT_TRUE (config.getChildFile ("Vondrel/KNUB/Presets/Default.xml").existsAsFile());
+
+    const juce::StringArray macros { "knub", "buzz", "wd_wide", "disp", "disp_freq", "shift", "shift_freq", "dry_wet" };
+    using Texts = std::map<juce::String, juce::String>;
+    EXPECT_EQ (parameterTexts (*instance, macros),
+               (Texts { { "knub", "35 %" }, { "buzz", "20 %" }, { "wd_wide", "17 %" }, { "disp", "0 %" },
+                        { "disp_freq", "1.50 kHz" }, { "shift", "OFF" }, { "shift_freq", "250 Hz" }, { "dry_wet", "4 %" } }));
+
+    // Name another factory preset as the default in the shared settings file; a new instance starts with it.
+    const auto settingsFile = config.getChildFile ("Quillfern/KNUB/ui.settings");
+    const auto originalSettings = settingsFile.loadFileAsString();
+    auto settings = juce::parseXML (originalSettings);
+    ASSERT_NE (settings, nullptr);
+    settings->createNewChildElement ("VALUE")->setAttribute ("name", "defaultPreset");
+    settings->getChildByAttribute ("name", "defaultPreset")->setAttribute ("val", "Crispy Lungs");
+    ASSERT_TRUE (settings->writeTo (settingsFile));
+
+    auto second = loadKnub();
+    ASSERT_TRUE (settingsFile.replaceWithText (originalSettings)); // later tests expect "Default"
+    ASSERT_NE (second, nullptr);
+    EXPECT_EQ (parameterTexts (*second, macros),
+               (Texts { { "knub", "71 %" }, { "buzz", "87 %" }, { "wd_wide", "0 %" }, { "disp", "0 %" },
+                        { "disp_freq", "1.50 kHz" }, { "shift", "OFF" }, { "shift_freq", "250 Hz" }, { "dry_wet", "10 %" } }));
 }
 
 TEST_F (Vst3Host, BypassIsTheProcessorsOwnSwitch)

@@ -2,6 +2,7 @@
 
 #include "presets/PresetManager.h"
 #include "processor/KnubPrefs.h"
+#include "processor/ParameterLayout.h"
 #include "support/ModuleHarness.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/TestEnvironment.h"
@@ -10,25 +11,9 @@
 
 namespace
 {
-/** A small tree with the factory presets' eight parameters and a few of other kinds. */
-void addStandInParameters (juce::AudioProcessorValueTreeState::ParameterLayout& layout)
+void addUserParameters (juce::AudioProcessorValueTreeState::ParameterLayout& layout)
 {
-    auto addFloat = [&layout] (const char* id, float start, float end, float interval, float defaultValue) {
-        layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, id,
-                                                                 juce::NormalisableRange<float> { start, end, interval }, defaultValue));
-    };
-    addFloat ("wd_wide", 0.0f, 127.0f, 1.0f, 22.0f);
-    addFloat ("buzz", 0.0f, 127.0f, 1.0f, 25.0f);
-    addFloat ("disp", 0.0f, 127.0f, 0.0f, 0.0f);
-    addFloat ("disp_freq", 70.0f, 18500.0f, 0.0f, 1500.0f);
-    addFloat ("knub", 0.0f, 127.0f, 1.0f, 44.0f);
-    addFloat ("dry_wet", 0.0f, 100.0f, 0.1f, 3.9f);
-    addFloat ("shift", 0.0f, 127.0f, 0.01f, 64.0f);
-    addFloat ("shift_freq", 50.0f, 5000.0f, 0.0f, 250.0f);
-    addFloat ("mix", 0.0f, 100.0f, 0.1f, 100.0f);
-    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "bypass", 1 }, "bypass", false));
-    layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "in_hp_slope", 1 }, "slope",
-                                                              juce::StringArray { "12 dB/oct", "24 dB/oct", "Shelf", "48 dB/oct" }, 2));
+    layout = createParameterLayout();
 }
 
 const juce::StringArray factoryOrder { "Default", "Tectonic Thump", "Stick of Dynamite",
@@ -50,7 +35,7 @@ protected:
     PresetManager& construct()
     {
         manager.reset();
-        harness = std::make_unique<qfn::test::ModuleHarness> (addStandInParameters);
+        harness = std::make_unique<qfn::test::ModuleHarness> (addUserParameters);
         manager = std::make_unique<PresetManager> (harness->getState());
         manager->seedFactoryPresets();
         manager->rescanPresets();

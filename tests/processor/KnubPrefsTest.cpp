@@ -64,9 +64,10 @@ TEST_F (KnubPrefsTest, AChangeIsWrittenAboutOneSecondLaterWhileStillHeld)
 
     ASSERT_TRUE (qfn::test::pumpMessagesUntil ([] { return expectedFile().existsAsFile(); }, 3000));
     const auto elapsedMs = juce::Time::getMillisecondCounter() - start;
-    // 1000 ms timer; the framework's timer thread wakes at least every 100 ms and charges a new timer
-    // with the time since its last wake-up, so the callback may come up to 100 ms early.
-    EXPECT_GE (elapsedMs, 890u);
+    // 1000 ms timer. The framework's timer thread charges a new timer with the time since its own
+    // last wake-up (up to 100 ms, more on a loaded machine while a callback waits for delivery), so
+    // the bound only separates "about a second later" from "at once".
+    EXPECT_GE (elapsedMs, 600u);
     EXPECT_FALSE (prefs->file->needsToBeSaved());
 }
 

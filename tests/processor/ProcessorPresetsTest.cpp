@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include "presets/ColourSchemeRegistry.h"
+#include "processor/GainAudioProcessor.h"
+#include "processor/KnubPrefs.h"
+#include "support/MessagePump.h"
+#include "support/ScopedEnvironmentVariable.h"
+#include "support/TestEnvironment.h"
+
+#include <optional>
+
+namespace
+{
+class ProcessorPresetsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { qfn::test::TestEnvironment::clearConfigFolder(); }
+
+    void TearDown() override
+    {
+        qfn::test::pumpMessagesFor (0);
+        qfn::test::TestEnvironment::clearConfigFolder();
+    }
+
+    static void setSetting (const char* key, const juce::var& value) { KnubPrefs::get()->file->setValue (key, value); }
+
+    static float get (GainAudioProcessor& p, const char* id) { return p.parameters.getRawParameterValue (id)->load(); }
+
+    static void set (GainAudioProcessor& p, const char* id, float plain)
+    {
+        auto* parameter = p.parameters.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
+    }
+
+    static juce::File presetsFolder()
+    {
+        return juce::File (qfn::test::TestEnvironment::root()).getChildFile ("config/Vondrel/KNUB/Presets");
+    }
+};
+
+TEST_F (ProcessorPresetsTest, ANewInstanceSeedsTheLibraryAndStartsWithDefault)
+{
+    GainAudioProcessor processor;
+    ASSERT_NE (processor.presetManager, nullptr);
+    auto& presets = *processor.presetManager;
+
+    EXPECT_EQ (presets.presetNames(), PresetManager::factoryPresetNames());
+    EXPECT_EQ (presets.currentPresetName(), "Default");
+    EXPECT_FALSE (presets.modified);
+    EXPECT_TRUE (presetsFolder().getChildFile ("Kaboom Casserole.xml").existsAsFile());
+    EXPECT_FLOAT_EQ (get (processor, "knub"), 44.0f);
+}
+
+TEST_F (ProcessorPresetsTest, TheDefaultPresetSettingNamesTheStartingPreset)
+{
+    {
+        GainAudioProcessor seeding; // writes the factory files
+    }
+    setSetting ("defaultPreset", "Tectonic Thump");
+
+    GainAudioProcessor processor;
+    EXPECT_EQ (processor.presetManager->currentPresetName(), "Tectonic Thump");
+    EXPECT_FLOAT_EQ (get (processor, "knub"), 127.0f);
+    EXPECT_FLOAT_EQ (get (processor, "disp"), 127.0f);
+    EXPECT_NEAR (get (processor, "disp_freq"), 900.0f, 0.05f);
+    EXPECT_NEAR (get (processor, "dry_wet"), 20.0f, 1.0e-4f);
+}
+
+TEST_F (ProcessorPresetsTest, WithoutAPresetFolderTheParametersKeepTheirDefaults)
+{
+    qfn::test::ScopedEnvironmentVariable noConfig ("XDG_CONFIG_HOME", std::nullopt);
+    qfn::test::ScopedEnvironmentVariable noHome ("HOME", std::nullopt);
+
+    GainAudioProcessor processor;
+    EXPECT_TRUE (processor.presetManager->entries.empty());
+    EXPECT_EQ (processor.presetManager->currentIndex, -1);
+    for (auto* p : processor.getParameters())
+        EXPECT_FLOAT_EQ (p->getValue(), p->getDefaultValue()) << p->getName (100);
+}
+
+struct SchemeSettingCase
+{
+    std::optional<juce::String> themeName;
+    std::optional<int> theme;
+    int expectedIndex;
+};
+
+class ProcessorSchemeSetting : public ProcessorPresetsTest, public ::testing::WithParamInterface<SchemeSettingCase> {};
+
+TEST_P (ProcessorSchemeSetting, ChoosesTheActiveScheme)
+{
+    const auto& c = GetParam();
+    if (c.themeName.has_value())
+        setSetting ("themeName", *c.themeName);
+    if (c.theme.has_value())
+        setSetting ("theme", *c.theme);
+
+    GainAudioProcessor processor;
+    EXPECT_GE (colourSchemeCount(), 6);
+    EXPECT_EQ (processor.colourSchemeIndex.load(), c.expectedIndex);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, ProcessorSchemeSetting, ::testing::Values (
+    //                 themeName            theme          index
+    SchemeSettingCase { std::nullopt,        std::nullopt,  0 },
+    SchemeSettingCase { juce::String ("glacier"), std::nullopt, 3 },
+    SchemeSettingCase { juce::String ("PRISM"), 2,          5 },
+    SchemeSettingCase { std::nullopt,        2,             2 },   // legacy "HEAT"
+    SchemeSettingCase { juce::String ("gone"), 3,           1 },   // legacy "VOID"
+    SchemeSettingCase { std::nullopt,        7,             0 }));
+
+TEST_F (ProcessorPresetsTest, APresetLoadDoesNotTouchTheShiftStash)
+{
+    {
+        GainAudioProcessor seeding;
+    }
+    presetsFolder().getChildFile ("Free.xml").replaceWithText (
+        R"(<Parameters><PARAM id="shift_sync" value="0"/><PARAM id="shift" value="100"/></Parameters>)");
+
+    GainAudioProcessor processor;
+    set (processor, "shift", 48.0f);
+    set (processor, "shift_sync", 1.0f); // free position 48 is stashed
+    set (processor, "shift", 90.0f);
+
+    // Had the load run the stash, leaving sync would bring back the stashed 48.
+    ASSERT_TRUE (processor.presetManager->selectPresetByName ("Free"));
+    EXPECT_FLOAT_EQ (get (processor, "shift_sync"), 0.0f);
+    EXPECT_FLOAT_EQ (get (processor, "shift"), 100.0f);
+
+    // The next flip is measured against the preset's free mode: sync was never left, so the knob stays.
+    set (processor, "shift_sync", 1.0f);
+    EXPECT_FLOAT_EQ (get (processor, "shift"), 100.0f);
+}
+} // namespace
