@@ -83,12 +83,15 @@ TEST (StateVariableFilter, RateNotAboveZeroFallsBackTo44100)
     }
 }
 
+namespace
+{
 struct ResponseCase
 {
     int mode;
     float frequencyHz, q, gainDb;
     double probeHz, expectedDb, toleranceDb;
 };
+} // namespace
 
 TEST (StateVariableFilter, ResponsesHaveTheirGainsAtTheDefiningFrequencies)
 {
