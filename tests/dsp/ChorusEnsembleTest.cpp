@@ -94,6 +94,8 @@ TEST_F (ChorusEnsembleTest, DryWetZeroIsBitExactInChorusAndEnsemble)
     }
 }
 
+namespace
+{
 struct StillCase
 {
     const char* name;
@@ -106,6 +108,7 @@ struct StillCase
 };
 
 class ChorusStill : public ChorusEnsembleTest, public ::testing::WithParamInterface<StillCase> {};
+} // namespace
 
 TEST_P (ChorusStill, AmountZeroIsAFixedDelayAtTheModesCentre)
 {
@@ -144,6 +147,8 @@ INSTANTIATE_TEST_SUITE_P (Table, ChorusStill, ::testing::Values (
     StillCase { "VibratoIsAFullyWet5msDelay", 2, 1, false, 10.0f, 0.0f,  240, 0.0f, 0.0f, 1.0f, 0.0f }),
     [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });
 
+namespace
+{
 struct ImageCase
 {
     const char* name;
@@ -153,6 +158,7 @@ struct ImageCase
 };
 
 class ChorusImage : public ChorusEnsembleTest, public ::testing::WithParamInterface<ImageCase> {};
+} // namespace
 
 TEST_P (ChorusImage, StereoImageComesOnlyFromDistinctTapsAndWidth)
 {

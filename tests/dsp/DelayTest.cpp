@@ -96,6 +96,8 @@ TEST_F (DelayTest, DryWetZeroIsBitExactWhateverTheLoopDoes)
         EXPECT_EQ (qfn::test::firstDifference (input.getReadPointer (ch), output.getReadPointer (ch), 8192), -1) << "channel " << ch;
 }
 
+namespace
+{
 struct TimeCase
 {
     double rate;
@@ -105,6 +107,7 @@ struct TimeCase
 };
 
 class DelayTime : public DelayTest, public ::testing::WithParamInterface<TimeCase> {};
+} // namespace
 
 TEST_P (DelayTime, EchoArrivesAfterTheTimeInSamples)
 {
@@ -129,6 +132,8 @@ INSTANTIATE_TEST_SUITE_P (Table, DelayTime, ::testing::Values (
     TimeCase { 96000.0, 15.0f, 20.0f, false, 1440, 1920 },
     TimeCase { 44100.0, 5000.0f, 20.0f, false, 220500, 882 })); // the longest time fits the line
 
+namespace
+{
 struct FeedbackCase
 {
     float feedbackPercent;
@@ -136,6 +141,7 @@ struct FeedbackCase
 };
 
 class DelayFeedback : public DelayTest, public ::testing::WithParamInterface<FeedbackCase> {};
+} // namespace
 
 TEST_P (DelayFeedback, EachRepeatIsTheLoopGainTimesThePrevious)
 {

@@ -79,6 +79,8 @@ TEST_F (ShifterTest, LayoutHasTheFourParametersWithTheirDefaults)
     EXPECT_FLOAT_EQ (harness.get ("s_dryWet"), 100.0f);
 }
 
+namespace
+{
 struct PitchCase
 {
     float coarse, spreadCents;
@@ -86,6 +88,7 @@ struct PitchCase
 };
 
 class ShifterPitch : public ShifterTest, public ::testing::WithParamInterface<PitchCase> {};
+} // namespace
 
 TEST_P (ShifterPitch, SineLandsAtTheShiftedFrequencyAndPositiveShiftsLowerThePitch)
 {
@@ -114,6 +117,8 @@ INSTANTIATE_TEST_SUITE_P (Table, ShifterPitch, ::testing::Values (
     PitchCase {   7.0f,   0.0f, std::pow (2.0, -7.0 / 12), std::pow (2.0, -7.0 / 12) },
     PitchCase {   0.0f, 100.0f, std::pow (2.0, 0.5 / 12),  std::pow (2.0, -0.5 / 12) })); // left up, right down
 
+namespace
+{
 struct DelayCase
 {
     double rate;
@@ -123,6 +128,7 @@ struct DelayCase
 };
 
 class ShifterStill : public ShifterTest, public ::testing::WithParamInterface<DelayCase> {};
+} // namespace
 
 TEST_P (ShifterStill, WithoutShiftTheOutputIsTheInputHalfAWindowLateBlendedAtEqualPower)
 {
