@@ -86,6 +86,8 @@ TEST_F (ReduxTest, SixteenBitsAtFullRateRoundToStepsOfTwoOver65535AndClipBeyondU
         EXPECT_NEAR (buffer.getSample (0, n), sixteenBitStep (inputs[(size_t) n]), wetResidue) << "input " << inputs[(size_t) n];
 }
 
+namespace
+{
 struct QuantiserCase
 {
     float bits;
@@ -94,6 +96,7 @@ struct QuantiserCase
 };
 
 class ReduxQuantiser : public ReduxTest, public ::testing::WithParamInterface<QuantiserCase> {};
+} // namespace
 
 TEST_P (ReduxQuantiser, LinearStepsFollowTheBitDepth)
 {
@@ -159,11 +162,14 @@ TEST_F (ReduxTest, MuLawShapeQuantisesTheCompressedValue)
     EXPECT_GT (small.getSample (0, 0), 0.005f);
 }
 
+namespace
+{
 struct PeriodCase
 {
     float sampleRate, rate;
     int expected;
 };
+} // namespace
 
 TEST (ReduxSampleAndHold, NominalPeriodRoundsTheRatioHalvesAwayFromZero)
 {
