@@ -94,13 +94,13 @@ TEST_F (DisperserTest, ParametersApplyUnlessOverridden)
     EXPECT_EQ (disperser.getActiveStages(), 3);
 }
 
-struct RangeCase
+struct DisperserRangeCase
 {
     float notches;
     std::vector<float> expectedHz;
 };
 
-class DisperserRange : public DisperserTest, public ::testing::WithParamInterface<RangeCase> {};
+class DisperserRange : public DisperserTest, public ::testing::WithParamInterface<DisperserRangeCase> {};
 
 TEST_P (DisperserRange, StagesRunGeometricallyFromTheBottomToTheTop)
 {
@@ -116,9 +116,9 @@ TEST_P (DisperserRange, StagesRunGeometricallyFromTheBottomToTheTop)
 }
 
 INSTANTIATE_TEST_SUITE_P (Examples, DisperserRange, ::testing::Values (
-    RangeCase { 4.0f, { 70.0f, 169.8f, 412.1f, 1000.0f } },
-    RangeCase { 2.5f, { 70.0f, 412.1f, 2426.0f } }, // the half stage sits one ratio step above the top
-    RangeCase { 1.0f, { 70.0f } }));
+    DisperserRangeCase { 4.0f, { 70.0f, 169.8f, 412.1f, 1000.0f } },
+    DisperserRangeCase { 2.5f, { 70.0f, 412.1f, 2426.0f } }, // the half stage sits one ratio step above the top
+    DisperserRangeCase { 1.0f, { 70.0f } }));
 
 TEST_F (DisperserTest, FractionalStageSlidesDownToTheTopAndStartsFromRest)
 {

@@ -147,17 +147,17 @@ TEST_F (EQEightTest, EmptyBuffersComeBackUnchanged)
     SUCCEED();
 }
 
-struct ResponseCase
+struct EqResponseCase
 {
     const char* label;
     int type;
     float frequencyHz, gainDb, q;
     double probeHz, expectedDb, toleranceDb;
 
-    friend std::ostream& operator<< (std::ostream& os, const ResponseCase& c) { return os << c.label; }
+    friend std::ostream& operator<< (std::ostream& os, const EqResponseCase& c) { return os << c.label; }
 };
 
-class EQEightResponse : public EQEightTest, public ::testing::WithParamInterface<ResponseCase> {};
+class EQEightResponse : public EQEightTest, public ::testing::WithParamInterface<EqResponseCase> {};
 
 TEST_P (EQEightResponse, MagnitudeMatchesPrototype)
 {
@@ -171,19 +171,19 @@ TEST_P (EQEightResponse, MagnitudeMatchesPrototype)
 
 INSTANTIATE_TEST_SUITE_P (Types, EQEightResponse, ::testing::Values (
     //            label              type                 freq     gain   q        probe     expected                                           tol
-    ResponseCase { "LC 12 corner",  EQEight::lowCut12,   1000.0f,  0.0f, 0.7071f, 1000.0,  cascadeDb (1.0, true, false, 0.7071),             0.01 },
-    ResponseCase { "LC 12 stop",    EQEight::lowCut12,   1000.0f,  0.0f, 4.0f,     250.0,  cascadeDb (omega (250, 1000), true, false, 4.0),   0.02 },
-    ResponseCase { "LC 48 corner",  EQEight::lowCut48,    100.0f,  0.0f, 0.7071f,  100.0,  -3.0103,                                           0.01 },
-    ResponseCase { "LC 48 octave",  EQEight::lowCut48,    100.0f,  0.0f, 0.7071f,   50.0,  cascadeDb (omega (50, 100), true, true, 0.0),      0.05 },
-    ResponseCase { "Low shelf DC",  EQEight::lowShelf,   1000.0f,  6.0f, 0.7071f,   20.0,  6.0,                                               0.05 },
-    ResponseCase { "Low shelf top", EQEight::lowShelf,   1000.0f,  6.0f, 0.7071f, 20000.0, 0.0,                                               0.05 },
-    ResponseCase { "Peak centre",   EQEight::peak,       1000.0f,  6.0f, 1.0f,    1000.0,  6.0,                                               0.01 },
-    ResponseCase { "Peak cut",      EQEight::peak,       3000.0f, -12.0f, 2.0f,   3000.0,  -12.0,                                             0.01 },
-    ResponseCase { "Peak far",      EQEight::peak,       1000.0f,  6.0f, 1.0f,      20.0,  0.0,                                               0.05 },
-    ResponseCase { "High shelf",    EQEight::highShelf,  1000.0f,  6.0f, 0.7071f, 18000.0, 6.0,                                               0.05 },
-    ResponseCase { "High shelf DC", EQEight::highShelf,  1000.0f,  6.0f, 0.7071f,   20.0,  0.0,                                               0.05 },
-    ResponseCase { "HC 12 corner",  EQEight::highCut12,  2000.0f,  0.0f, 0.7071f, 2000.0,  cascadeDb (1.0, false, false, 0.7071),            0.01 },
-    ResponseCase { "HC 48 octave",  EQEight::highCut48,  1000.0f,  0.0f, 0.7071f, 2000.0,  cascadeDb (omega (2000, 1000), false, true, 0.0),  0.05 }));
+    EqResponseCase { "LC 12 corner",  EQEight::lowCut12,   1000.0f,  0.0f, 0.7071f, 1000.0,  cascadeDb (1.0, true, false, 0.7071),             0.01 },
+    EqResponseCase { "LC 12 stop",    EQEight::lowCut12,   1000.0f,  0.0f, 4.0f,     250.0,  cascadeDb (omega (250, 1000), true, false, 4.0),   0.02 },
+    EqResponseCase { "LC 48 corner",  EQEight::lowCut48,    100.0f,  0.0f, 0.7071f,  100.0,  -3.0103,                                           0.01 },
+    EqResponseCase { "LC 48 octave",  EQEight::lowCut48,    100.0f,  0.0f, 0.7071f,   50.0,  cascadeDb (omega (50, 100), true, true, 0.0),      0.05 },
+    EqResponseCase { "Low shelf DC",  EQEight::lowShelf,   1000.0f,  6.0f, 0.7071f,   20.0,  6.0,                                               0.05 },
+    EqResponseCase { "Low shelf top", EQEight::lowShelf,   1000.0f,  6.0f, 0.7071f, 20000.0, 0.0,                                               0.05 },
+    EqResponseCase { "Peak centre",   EQEight::peak,       1000.0f,  6.0f, 1.0f,    1000.0,  6.0,                                               0.01 },
+    EqResponseCase { "Peak cut",      EQEight::peak,       3000.0f, -12.0f, 2.0f,   3000.0,  -12.0,                                             0.01 },
+    EqResponseCase { "Peak far",      EQEight::peak,       1000.0f,  6.0f, 1.0f,      20.0,  0.0,                                               0.05 },
+    EqResponseCase { "High shelf",    EQEight::highShelf,  1000.0f,  6.0f, 0.7071f, 18000.0, 6.0,                                               0.05 },
+    EqResponseCase { "High shelf DC", EQEight::highShelf,  1000.0f,  6.0f, 0.7071f,   20.0,  0.0,                                               0.05 },
+    EqResponseCase { "HC 12 corner",  EQEight::highCut12,  2000.0f,  0.0f, 0.7071f, 2000.0,  cascadeDb (1.0, false, false, 0.7071),            0.01 },
+    EqResponseCase { "HC 48 octave",  EQEight::highCut48,  1000.0f,  0.0f, 0.7071f, 2000.0,  cascadeDb (omega (2000, 1000), false, true, 0.0),  0.05 }));
 
 TEST_F (EQEightTest, PeakAtZeroGainIsBitIdentical)
 {
@@ -241,20 +241,20 @@ TEST_F (EQEightTest, DesignFrequencyIsLimitedToTenHertzAndBelowNyquist)
     EXPECT_LT (qfn::test::peak (buffer), 100.0f);
 }
 
-struct AdaptiveQCase
+struct EqAdaptiveQCase
 {
     int type;
     float gainDb;
     bool adaptive;
     float expectedQ;
 
-    friend std::ostream& operator<< (std::ostream& os, const AdaptiveQCase& c)
+    friend std::ostream& operator<< (std::ostream& os, const EqAdaptiveQCase& c)
     {
         return os << "type " << c.type << ", " << c.gainDb << " dB, adaptive " << c.adaptive;
     }
 };
 
-class EQEightAdaptiveQ : public EQEightTest, public ::testing::WithParamInterface<AdaptiveQCase> {};
+class EQEightAdaptiveQ : public EQEightTest, public ::testing::WithParamInterface<EqAdaptiveQCase> {};
 
 TEST_P (EQEightAdaptiveQ, WidensOnlyShelvesAndPeaks)
 {
@@ -268,14 +268,14 @@ TEST_P (EQEightAdaptiveQ, WidensOnlyShelvesAndPeaks)
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, EQEightAdaptiveQ, ::testing::Values (
-    AdaptiveQCase { EQEight::peak, 15.0f, true, 1.4142135f },
-    AdaptiveQCase { EQEight::peak, -15.0f, true, 1.4142135f },
-    AdaptiveQCase { EQEight::lowShelf, 7.5f, true, 1.2247449f },
-    AdaptiveQCase { EQEight::highShelf, -7.5f, true, 1.2247449f },
-    AdaptiveQCase { EQEight::peak, 15.0f, false, 1.0f },
-    AdaptiveQCase { EQEight::notch, 15.0f, true, 1.0f },
-    AdaptiveQCase { EQEight::lowCut12, 15.0f, true, 1.0f },
-    AdaptiveQCase { EQEight::highCut12, -15.0f, true, 1.0f }));
+    EqAdaptiveQCase { EQEight::peak, 15.0f, true, 1.4142135f },
+    EqAdaptiveQCase { EQEight::peak, -15.0f, true, 1.4142135f },
+    EqAdaptiveQCase { EQEight::lowShelf, 7.5f, true, 1.2247449f },
+    EqAdaptiveQCase { EQEight::highShelf, -7.5f, true, 1.2247449f },
+    EqAdaptiveQCase { EQEight::peak, 15.0f, false, 1.0f },
+    EqAdaptiveQCase { EQEight::notch, 15.0f, true, 1.0f },
+    EqAdaptiveQCase { EQEight::lowCut12, 15.0f, true, 1.0f },
+    EqAdaptiveQCase { EQEight::highCut12, -15.0f, true, 1.0f }));
 
 TEST_F (EQEightTest, MidSideFiltersTheSideAndLeavesTheMidSilent)
 {

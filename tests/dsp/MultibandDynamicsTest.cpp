@@ -59,14 +59,14 @@ protected:
     MultibandDynamics mbd;
 };
 
-struct LatencyCase
+struct MbdLatencyCase
 {
     double sampleRate;
     bool oversampling;
     int expectedSamples;
 };
 
-class MultibandDynamicsLatency : public MultibandDynamicsTest, public ::testing::WithParamInterface<LatencyCase> {};
+class MultibandDynamicsLatency : public MultibandDynamicsTest, public ::testing::WithParamInterface<MbdLatencyCase> {};
 
 TEST_P (MultibandDynamicsLatency, IsTheLookAheadAtTheProcessingRate)
 {
@@ -77,10 +77,10 @@ TEST_P (MultibandDynamicsLatency, IsTheLookAheadAtTheProcessingRate)
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, MultibandDynamicsLatency, ::testing::Values (
-    LatencyCase { 44100.0, false, 66 }, LatencyCase { 48000.0, false, 72 },
-    LatencyCase { 88200.0, false, 132 }, LatencyCase { 96000.0, false, 144 },
-    LatencyCase { 44100.0, true, 132 }, LatencyCase { 48000.0, true, 144 },
-    LatencyCase { 0.0, false, 66 })); // rate 0 -> 44100 Hz
+    MbdLatencyCase { 44100.0, false, 66 }, MbdLatencyCase { 48000.0, false, 72 },
+    MbdLatencyCase { 88200.0, false, 132 }, MbdLatencyCase { 96000.0, false, 144 },
+    MbdLatencyCase { 44100.0, true, 132 }, MbdLatencyCase { 48000.0, true, 144 },
+    MbdLatencyCase { 0.0, false, 66 })); // rate 0 -> 44100 Hz
 
 TEST_F (MultibandDynamicsTest, AmountZeroIsTheAllPassSumDelayedByTheLatency)
 {
@@ -205,17 +205,17 @@ TEST_F (MultibandDynamicsTest, SoftClipBoundsEveryBand)
     EXPECT_GT (qfn::test::peak (buffer), 0.8f);
 }
 
-struct GainCase
+struct MbdGainCase
 {
     const char* label;
     float aboveThr, aboveRatio, belowThr, belowRatio;
     bool softKnee;
     double expectedDb; // change of the mid band's level against the linear band
 
-    friend std::ostream& operator<< (std::ostream& os, const GainCase& c) { return os << c.label; }
+    friend std::ostream& operator<< (std::ostream& os, const MbdGainCase& c) { return os << c.label; }
 };
 
-class MultibandDynamicsGain : public MultibandDynamicsTest, public ::testing::WithParamInterface<GainCase> {};
+class MultibandDynamicsGain : public MultibandDynamicsTest, public ::testing::WithParamInterface<MbdGainCase> {};
 
 // A 1 kHz sine at 0.01 peak sits in the mid band at an RMS level of -43.01 dB; the soft clip is
 // linear to 0.03 % there, so the steady-state change is the gain computer's.
@@ -249,13 +249,13 @@ TEST_P (MultibandDynamicsGain, SteadyStateLevelFollowsTheStaticCurve)
 
 INSTANTIATE_TEST_SUITE_P (Curves, MultibandDynamicsGain, ::testing::Values (
     //        label                    aboveThr  ratio  belowThr  ratio  knee   expected dB
-    GainCase { "downward compression",  -53.0f,  4.0f,  -60.0f,  1.0f, false, -7.5 },
-    GainCase { "upward expansion",      -53.0f,  0.5f,  -60.0f,  1.0f, false, 5.0 },
-    GainCase { "upward compression",     -6.0f,  1.0f,  -33.0f,  2.0f, false, 5.0 },
-    GainCase { "downward expansion",     -6.0f,  1.0f,  -33.0f,  0.5f, false, -5.0 },
-    GainCase { "between thresholds",    -20.0f,  4.0f,  -60.0f,  4.0f, false, 0.0 },
-    GainCase { "both at once",          -53.0f,  2.0f,  -33.0f,  2.0f, false, 0.0 },
-    GainCase { "soft knee at threshold", -43.0f,  4.0f, -60.0f,  1.0f, true, -0.5586 })); // (3 - 0.01 dB)^2 / 12 dB x 0.75
+    MbdGainCase { "downward compression",  -53.0f,  4.0f,  -60.0f,  1.0f, false, -7.5 },
+    MbdGainCase { "upward expansion",      -53.0f,  0.5f,  -60.0f,  1.0f, false, 5.0 },
+    MbdGainCase { "upward compression",     -6.0f,  1.0f,  -33.0f,  2.0f, false, 5.0 },
+    MbdGainCase { "downward expansion",     -6.0f,  1.0f,  -33.0f,  0.5f, false, -5.0 },
+    MbdGainCase { "between thresholds",    -20.0f,  4.0f,  -60.0f,  4.0f, false, 0.0 },
+    MbdGainCase { "both at once",          -53.0f,  2.0f,  -33.0f,  2.0f, false, 0.0 },
+    MbdGainCase { "soft knee at threshold", -43.0f,  4.0f, -60.0f,  1.0f, true, -0.5586 })); // (3 - 0.01 dB)^2 / 12 dB x 0.75
 
 TEST_F (MultibandDynamicsTest, SoloRemovesOtherBandsFromTheWetPath)
 {

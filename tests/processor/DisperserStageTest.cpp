@@ -87,14 +87,14 @@ TEST_F (DisperserStageTest, JustAboveTheThresholdTheWholeRangeIsFlat)
         EXPECT_NEAR (qfn::test::magnitudeDbAt (buffer.getReadPointer (1), 16384, hz, rate), -2.5, 0.05) << hz << " Hz";
 }
 
-struct VoicingCase
+struct StageVoicingCase
 {
     float disp, frequencyHz;
     int lowActive, highMain, highActive;
     float lowBottomHz, lowTopHz, highBottomHz, highTopHz;
 };
 
-class DisperserStageVoicing : public DisperserStageTest, public ::testing::WithParamInterface<VoicingCase> {};
+class DisperserStageVoicing : public DisperserStageTest, public ::testing::WithParamInterface<StageVoicingCase> {};
 
 TEST_P (DisperserStageVoicing, MacroAndFrequencySetBothRanges)
 {
@@ -117,10 +117,10 @@ TEST_P (DisperserStageVoicing, MacroAndFrequencySetBothRanges)
 
 INSTANTIATE_TEST_SUITE_P (Table, DisperserStageVoicing, ::testing::Values (
     //           disp    freq   low  high main/active   low range           high range
-    VoicingCase { 127.0f, 1500.0f, 40, 28, 72, 70.0f, 1500.0f, 500.0f, 1500.0f },
-    VoicingCase { 127.0f, 300.0f, 40, 28, 72, 70.0f, 300.0f, 500.0f, 750.0f },
-    VoicingCase { 127.0f, 18500.0f, 40, 28, 72, 70.0f, 18500.0f, 500.0f, 18500.0f },
-    VoicingCase { 63.5f, 1500.0f, 20, 20, 42, 70.0f, 1500.0f, 500.0f, 1500.0f }));
+    StageVoicingCase { 127.0f, 1500.0f, 40, 28, 72, 70.0f, 1500.0f, 500.0f, 1500.0f },
+    StageVoicingCase { 127.0f, 300.0f, 40, 28, 72, 70.0f, 300.0f, 500.0f, 750.0f },
+    StageVoicingCase { 127.0f, 18500.0f, 40, 28, 72, 70.0f, 18500.0f, 500.0f, 18500.0f },
+    StageVoicingCase { 63.5f, 1500.0f, 20, 20, 42, 70.0f, 1500.0f, 500.0f, 1500.0f }));
 
 TEST_F (DisperserStageTest, JustAboveTheThresholdEachBandHasAFractionalStage)
 {
