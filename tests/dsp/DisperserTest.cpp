@@ -37,6 +37,8 @@ void useRange (Disperser& disperser, float lowHz, float topHz, float notches)
 }
 } // namespace
 
+namespace
+{
 class DisperserTest : public ::testing::Test
 {
 protected:
@@ -65,6 +67,7 @@ protected:
     qfn::test::ModuleHarness harness { [] (auto& layout) { qfn::dsp::addDisperserParameters (layout, prefix); } };
     Disperser disperser;
 };
+} // namespace
 
 TEST_F (DisperserTest, CentredStagesSitSymmetricallyAroundTheCentre)
 {
@@ -94,6 +97,8 @@ TEST_F (DisperserTest, ParametersApplyUnlessOverridden)
     EXPECT_EQ (disperser.getActiveStages(), 3);
 }
 
+namespace
+{
 struct DisperserRangeCase
 {
     float notches;
@@ -101,6 +106,7 @@ struct DisperserRangeCase
 };
 
 class DisperserRange : public DisperserTest, public ::testing::WithParamInterface<DisperserRangeCase> {};
+} // namespace
 
 TEST_P (DisperserRange, StagesRunGeometricallyFromTheBottomToTheTop)
 {

@@ -57,6 +57,8 @@ double omega (double f, double fc)
 }
 } // namespace
 
+namespace
+{
 class EQEightTest : public ::testing::Test
 {
 protected:
@@ -107,6 +109,7 @@ protected:
     EQEight eq;
     double rate = 48000.0;
 };
+} // namespace
 
 TEST_F (EQEightTest, AllBandsOffPassesAudioBitIdentical)
 {
@@ -147,6 +150,8 @@ TEST_F (EQEightTest, EmptyBuffersComeBackUnchanged)
     SUCCEED();
 }
 
+namespace
+{
 struct EqResponseCase
 {
     const char* label;
@@ -158,6 +163,7 @@ struct EqResponseCase
 };
 
 class EQEightResponse : public EQEightTest, public ::testing::WithParamInterface<EqResponseCase> {};
+} // namespace
 
 TEST_P (EQEightResponse, MagnitudeMatchesPrototype)
 {
@@ -241,6 +247,8 @@ TEST_F (EQEightTest, DesignFrequencyIsLimitedToTenHertzAndBelowNyquist)
     EXPECT_LT (qfn::test::peak (buffer), 100.0f);
 }
 
+namespace
+{
 struct EqAdaptiveQCase
 {
     int type;
@@ -255,6 +263,7 @@ struct EqAdaptiveQCase
 };
 
 class EQEightAdaptiveQ : public EQEightTest, public ::testing::WithParamInterface<EqAdaptiveQCase> {};
+} // namespace
 
 TEST_P (EQEightAdaptiveQ, WidensOnlyShelvesAndPeaks)
 {

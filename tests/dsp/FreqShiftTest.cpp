@@ -72,6 +72,8 @@ FreqShift preparedShifter (double rate = fs)
 }
 } // namespace
 
+namespace
+{
 //==================================================================================================
 struct ShiftCase
 {
@@ -84,6 +86,7 @@ struct ShiftCase
 class FreqShiftTone : public ::testing::TestWithParam<ShiftCase>
 {
 };
+} // namespace
 
 TEST_P (FreqShiftTone, SineComesOutAtItsFrequencyPlusTheShift)
 {

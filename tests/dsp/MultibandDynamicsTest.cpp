@@ -24,6 +24,8 @@ double energy (const juce::AudioBuffer<float>& buffer, int channel)
 }
 } // namespace
 
+namespace
+{
 class MultibandDynamicsTest : public ::testing::Test
 {
 protected:
@@ -67,6 +69,7 @@ struct MbdLatencyCase
 };
 
 class MultibandDynamicsLatency : public MultibandDynamicsTest, public ::testing::WithParamInterface<MbdLatencyCase> {};
+} // namespace
 
 TEST_P (MultibandDynamicsLatency, IsTheLookAheadAtTheProcessingRate)
 {
@@ -205,6 +208,8 @@ TEST_F (MultibandDynamicsTest, SoftClipBoundsEveryBand)
     EXPECT_GT (qfn::test::peak (buffer), 0.8f);
 }
 
+namespace
+{
 struct MbdGainCase
 {
     const char* label;
@@ -216,6 +221,7 @@ struct MbdGainCase
 };
 
 class MultibandDynamicsGain : public MultibandDynamicsTest, public ::testing::WithParamInterface<MbdGainCase> {};
+} // namespace
 
 // A 1 kHz sine at 0.01 peak sits in the mid band at an RMS level of -43.01 dB; the soft clip is
 // linear to 0.03 % there, so the steady-state change is the gain computer's.

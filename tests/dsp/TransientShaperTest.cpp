@@ -55,6 +55,8 @@ void expectIdentical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer
 }
 } // namespace
 
+namespace
+{
 class TransientShaperTest : public ::testing::Test
 {
 protected:
@@ -100,6 +102,7 @@ struct OnsetCase
 class TransientShaperOnset : public TransientShaperTest, public ::testing::WithParamInterface<OnsetCase>
 {
 };
+} // namespace
 
 TEST_P (TransientShaperOnset, AttackAfterSilenceGetsTheFullDepthThenDecays)
 {
@@ -131,6 +134,8 @@ INSTANTIATE_TEST_SUITE_P (Table, TransientShaperOnset, ::testing::Values (
     OnsetCase {  -25.0f, boostDepthDb, -0.25f * cutDepthDb },
     OnsetCase {  100.0f, 0.0f,          cutDepthDb })); // no boost depth: cuts and boosts share one depth
 
+namespace
+{
 struct ReleaseCase
 {
     float speedPercent, amountPercent;
@@ -140,6 +145,7 @@ struct ReleaseCase
 class TransientShaperRelease : public TransientShaperTest, public ::testing::WithParamInterface<ReleaseCase>
 {
 };
+} // namespace
 
 TEST_P (TransientShaperRelease, DecayTimeIsBaseTimeOverSpeed)
 {

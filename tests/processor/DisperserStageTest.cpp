@@ -23,6 +23,8 @@ juce::AudioBuffer<float> silence (int numSamples, int numChannels = 2)
 }
 } // namespace
 
+namespace
+{
 class DisperserStageTest : public ::testing::Test
 {
 protected:
@@ -54,6 +56,7 @@ protected:
     std::unique_ptr<DisperserStage> stage;
     std::atomic<float> disp { 127.0f }, dispFrequency { 1500.0f };
 };
+} // namespace
 
 // The split sums to an all-pass, but each band is then dispersed differently, so near 500 Hz the
 // bands meet with unrelated phases and the sum is not flat there (notches of 10 to 35 dB). Away
@@ -87,6 +90,8 @@ TEST_F (DisperserStageTest, JustAboveTheThresholdTheWholeRangeIsFlat)
         EXPECT_NEAR (qfn::test::magnitudeDbAt (buffer.getReadPointer (1), 16384, hz, rate), -2.5, 0.05) << hz << " Hz";
 }
 
+namespace
+{
 struct StageVoicingCase
 {
     float disp, frequencyHz;
@@ -95,6 +100,7 @@ struct StageVoicingCase
 };
 
 class DisperserStageVoicing : public DisperserStageTest, public ::testing::WithParamInterface<StageVoicingCase> {};
+} // namespace
 
 TEST_P (DisperserStageVoicing, MacroAndFrequencySetBothRanges)
 {

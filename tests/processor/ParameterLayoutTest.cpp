@@ -133,6 +133,8 @@ TEST_F (ParameterLayoutTest, EqPathChoicesAndRanges)
     }
 }
 
+namespace
+{
 //==============================================================================
 struct ProportionCase
 {
@@ -143,6 +145,7 @@ struct ProportionCase
 };
 
 class ParameterAtProportion : public ParameterLayoutTest, public ::testing::WithParamInterface<ProportionCase> {};
+} // namespace
 
 TEST_P (ParameterAtProportion, ValueAndText)
 {
@@ -202,6 +205,8 @@ TEST (ParameterLayoutRanges, CustomRangesInvertTheirMapping)
     EXPECT_FLOAT_EQ (harness.getState().getParameter ("ts_speed")->convertTo0to1 (100.0f), 0.5f); // ln 5 / ln 25
 }
 
+namespace
+{
 //==============================================================================
 struct TextCase
 {
@@ -211,6 +216,7 @@ struct TextCase
 };
 
 class ParameterText : public ParameterLayoutTest, public ::testing::WithParamInterface<TextCase> {};
+} // namespace
 
 TEST_P (ParameterText, FormatsValue)
 {
@@ -246,6 +252,8 @@ INSTANTIATE_TEST_SUITE_P (Rules, ParameterText, ::testing::Values (
     TextCase { "fuzz_tone_width", 1.5f, "1.500" },
     TextCase { "in_eq1_q", 2.0f, "2.00" }));
 
+namespace
+{
 //==============================================================================
 struct ParseCase
 {
@@ -255,6 +263,7 @@ struct ParseCase
 };
 
 class ParameterParse : public ParameterLayoutTest, public ::testing::WithParamInterface<ParseCase> {};
+} // namespace
 
 TEST_P (ParameterParse, TextBecomesValue)
 {
