@@ -208,7 +208,8 @@ TEST (ColourSchemeFile, UserSchemesAreLoadedOncePerProcess)
     folder.getChildFile ("mine.xml").replaceWithText (R"(<scheme name="Mine Once"/>)");
 
     // Another test may already have made the process's one call; either way a second call reads
-    // nothing, and a first call appended exactly the one scheme.
+    // nothing, and a first call appended exactly the one scheme after the built-ins.
+    buildColourSchemes();
     const auto before = colourSchemeCount();
     loadUserColourSchemes (folder);
     const auto afterFirst = colourSchemeCount();
