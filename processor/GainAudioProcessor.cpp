@@ -1,7 +1,11 @@
 #include "processor/GainAudioProcessor.h"
 
 #include "presets/ColourSchemeRegistry.h"
+#include "chains/BuzzChainRecipe.h"
+#include "chains/KnubChainRecipe.h"
+#include "chains/WideChainRecipe.h"
 #include "processor/KnubPrefs.h"
+#include "processor/ParameterHandle.h"
 #include "processor/ParameterIds.h"
 #include "processor/ParameterLayout.h"
 
@@ -16,12 +20,13 @@ GainAudioProcessor::GainAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters (*this, nullptr, "Parameters", createParameterLayout())
+      parameters (*this, nullptr, "Parameters", createParameterLayout()),
+      chainParams (chainParamHost, nullptr, "ChainParams", createChainParameterLayout())
 {
     buildColourSchemes(); // once per process; the settings below index into it
     loadEditorSettings();
     cacheParameterValues();
-    // The hidden tree's bindings and recipes belong here, before the presets: every load rewrites them.
+    bindHiddenParameters(); // before the presets: every load rewrites the recipes again
     createPresetLibrary(); // last: applying the default preset runs the load hooks
 }
 
@@ -110,11 +115,39 @@ void GainAudioProcessor::cacheParameterValues()
     outEq2QValue = raw (ids::outEq2Q);
 
     inEqOnValue = raw (ids::inEqOn);
-    // The dry path binds its own fifteen values (prefix "dry") at this point.
+    dryPath.bind (parameters, "dry");
     outEqOnValue = raw (ids::outEqOn);
     fuzzToneOnValue = raw (ids::fuzzToneOn);
     fuzzToneFreqValue = raw (ids::fuzzToneFreq);
     fuzzToneWidthValue = raw (ids::fuzzToneWidth);
+}
+
+void GainAudioProcessor::bindHiddenParameters()
+{
+    // Each binding is followed at once by its stage's fixed recipe.
+    bindKnubChain (knubChain, chainParams);
+    loadKnubChainRecipe (chainParams);
+    bindBuzzChain (buzzChain, chainParams);
+    loadBuzzChainRecipe (chainParams);
+    bindWideChain (wideChain, chainParams);
+    loadWideChainRecipe (chainParams);
+
+    // Both bands' dispersers read one parameter set.
+    qfn::dsp::bindDisperser (disperserStage.lowDisperser, chainParams, "dispz_");
+    qfn::dsp::bindDisperser (disperserStage.highDisperser, chainParams, "dispz_");
+
+    qfn::dsp::bindMultibandDynamics (outerDynamics, chainParams, "outer_mbd.");
+    loadOuterDynamicsRecipe();
+
+    constexpr float transientBoostDepthDb = 30.0f;
+    qfn::dsp::bindTransientShaper (transientShaper, parameters, qfn::ids::tsAmount, qfn::ids::tsSpeed);
+    transientShaper.boostDepthDb = transientBoostDepthDb;
+    transientShaper.updateCoefficients();
+
+    qfn::dsp::bindEQEight (outerEq, chainParams, "outer_eq.");
+    loadOuterEqRecipe();
+    qfn::dsp::bindEQEight (buzzEq, chainParams, "buzz_eq.");
+    loadBuzzEqRecipe();
 }
 
 void GainAudioProcessor::createPresetLibrary()
@@ -139,6 +172,12 @@ void GainAudioProcessor::createPresetLibrary()
 const juce::String GainAudioProcessor::getName() const { return "KNUB"; }
 
 void GainAudioProcessor::prepareToPlay (double, int) {}
+
+void GainAudioProcessor::setOversamplingOrder (int order)
+{
+    // Re-preparation with processing suspended joins here once preparation is in place.
+    oversamplingOrder.store (juce::jlimit (0, 4, order), relaxed);
+}
 
 void GainAudioProcessor::releaseResources() {}
 
@@ -240,8 +279,129 @@ void GainAudioProcessor::handleAfterPresetLoad()
 
 void GainAudioProcessor::resetChainParameters()
 {
-    // The hidden tree's recipes and the macro change detectors are rewritten here once the chains
-    // and the hidden tree are members.
+    loadKnubChainRecipe (chainParams);
+    loadBuzzChainRecipe (chainParams);
+    loadWideChainRecipe (chainParams);
+    loadOuterDynamicsRecipe();
+    loadOuterEqRecipe();
+    loadBuzzEqRecipe();
+    rearmChangeDetectors();
+}
+
+void GainAudioProcessor::rearmChangeDetectors() noexcept
+{
+    // The next block then writes every macro-driven value over the recipes' values.
+    buzzEqDetector.rearm();
+    outerEqDetector.rearm();
+    dryWetDetector.rearm();
+    knubChain.knubDetector.rearm();
+    buzzChain.erosAmountDetector.rearm();
+}
+
+//==============================================================================
+namespace
+{
+struct HiddenValue
+{
+    const char* localId;
+    float value;
+};
+
+void writeHiddenValues (juce::AudioProcessorValueTreeState& tree, const juce::String& prefix,
+                        std::initializer_list<HiddenValue> values)
+{
+    for (const auto& v : values)
+        setParameterPlain (tree, prefix + v.localId, v.value);
+}
+
+struct OuterBandRecipe
+{
+    const char* prefix;
+    float aboveThresholdDb, aboveRatio, attackMs, releaseMs;
+};
+
+struct EqBandRecipe
+{
+    bool on;
+    int type; // choice index: 2 "Low Shelf", 3 "Peak", 5 "High Shelf"
+    float freqHz, gainDb, q;
+};
+
+constexpr int lowShelf = 2, peak = 3, highShelf = 5;
+
+void writeEqRecipe (juce::AudioProcessorValueTreeState& tree, const juce::String& prefix, bool adaptiveQ,
+                    const std::array<EqBandRecipe, 8>& bands)
+{
+    writeHiddenValues (tree, prefix, { { "mode", 0.0f }, // "Stereo"
+                                       { "outGain", 0.0f },
+                                       { "adaptiveQ", adaptiveQ ? 1.0f : 0.0f } });
+    for (size_t i = 0; i < bands.size(); ++i)
+    {
+        const auto& b = bands[i];
+        writeHiddenValues (tree, prefix + "band" + juce::String ((int) i + 1) + "_",
+                           { { "on", b.on ? 1.0f : 0.0f }, { "type", (float) b.type }, { "freq", b.freqHz },
+                             { "gain", b.gainDb }, { "q", b.q } });
+    }
+}
+} // namespace
+
+void GainAudioProcessor::loadOuterDynamicsRecipe()
+{
+    // Upward ratio 1 leaves the lower threshold inert; -80 dB ends at the range's -60 dB floor.
+    const juce::String prefix ("outer_mbd.");
+    writeHiddenValues (chainParams, prefix, { { "output", 0.0f },
+                                              { "time", 100.0f },      // %
+                                              { "amount", 50.0f },     // %
+                                              { "detection", 1.0f },   // "RMS"
+                                              { "softKnee", 1.0f },
+                                              { "crossLow", 98.34f },  // Hz
+                                              { "crossHigh", 1661.19f },
+                                              { "scEnable", 0.0f } });
+
+    static constexpr OuterBandRecipe bands[] {
+        { "low_", -21.0f, 3.56f, 119.99f, 363.86f },
+        { "mid_", -22.0f, 2.02f, 80.0f, 282.36f },
+        { "high_", -25.0f, 2.53f, 60.0f, 219.12f },
+    };
+    for (const auto& band : bands)
+        writeHiddenValues (chainParams, prefix + band.prefix, { { "enable", 1.0f },
+                                                                { "solo", 0.0f },
+                                                                { "inputDb", 6.0f },
+                                                                { "outputDb", 0.0f },
+                                                                { "belowThr", -80.0f },
+                                                                { "belowRatio", 1.0f },
+                                                                { "aboveThr", band.aboveThresholdDb },
+                                                                { "aboveRatio", band.aboveRatio },
+                                                                { "attack", band.attackMs },
+                                                                { "release", band.releaseMs } });
+}
+
+void GainAudioProcessor::loadOuterEqRecipe()
+{
+    // The gains hold until the KNUB mapping next rewrites all eight from the macro.
+    writeEqRecipe (chainParams, "outer_eq.", true,
+                   { { { true, lowShelf, 99.99f, 4.09f, 1.87f },
+                       { true, peak, 202.06f, -2.85f, 1.46f },
+                       { true, peak, 3516.96f, -2.11f, 0.93f },
+                       { true, highShelf, 18478.26f, -0.33f, 0.71f },
+                       { true, lowShelf, 100.0f, 0.0f, 0.71f },
+                       { true, peak, 600.0f, 0.0f, 0.9f },
+                       { true, peak, 180.0f, 0.0f, 1.0f },
+                       { true, highShelf, 6000.0f, 0.0f, 0.71f } } });
+}
+
+void GainAudioProcessor::loadBuzzEqRecipe()
+{
+    // Four flat bands on, the upper four off.
+    writeEqRecipe (chainParams, "buzz_eq.", false,
+                   { { { true, lowShelf, 500.0f, 0.0f, 0.71f },
+                       { true, peak, 2500.0f, 0.0f, 1.0f },
+                       { true, peak, 4000.0f, 0.0f, 1.0f },
+                       { true, highShelf, 5000.0f, 0.0f, 0.71f },
+                       { false, peak, 1000.0f, 0.0f, 0.71f },
+                       { false, peak, 2000.0f, 0.0f, 0.71f },
+                       { false, peak, 4000.0f, 0.0f, 0.71f },
+                       { false, peak, 8000.0f, 0.0f, 0.71f } } });
 }
 
 // The framework's wrappers create the processor through this entry point.

@@ -2,7 +2,23 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "chains/BuzzChain.h"
+#include "chains/KnubChain.h"
+#include "chains/WideChain.h"
+#include "dsp/EQEight.h"
+#include "dsp/FreqShift.h"
+#include "dsp/MultibandDynamics.h"
+#include "dsp/TransientShaper.h"
 #include "presets/PresetManager.h"
+#include "processor/BellEq.h"
+#include "processor/BypassCrossfader.h"
+#include "processor/ChainParamHost.h"
+#include "processor/DisperserStage.h"
+#include "processor/DryPath.h"
+#include "processor/FilterBank.h"
+#include "processor/MacroChangeDetector.h"
+#include "processor/ScopeRing.h"
+#include "processor/TightGate.h"
 
 #include <atomic>
 #include <memory>
@@ -69,6 +85,10 @@ public:
     /** The editor's animation rate for a stored value in Hz: 0 (automatic) for 0 and below, else
         5..60. */
     static int limitVfxFrameHz (int hz) noexcept;
+
+    /** Sets the oversampling order, limited to 0..4. A change made after preparation re-prepares the
+        processor with processing suspended; before it, the order waits for the first preparation. */
+    void setOversamplingOrder (int order);
 
     //==============================================================================
     // Members in declaration order; the constructor builds them in this order.
@@ -171,10 +191,34 @@ private:
     std::atomic<float>* fuzzToneFreqValue = nullptr;
     std::atomic<float>* fuzzToneWidthValue = nullptr;
 
-    // The signal-path stages follow here, in processing order: silence gate, transient shaper,
-    // outer dynamics, wide chain, buzz chain, buzz EQ, disperser stage, frequency shifter, knub
-    // chain, outer EQ, TIGHT gate, the input and output filter banks and bell pairs, the dry path,
-    // and the eight stage crossfaders.
+    // The signal-path stages, in processing order. The input silence gate opens the list.
+
+    qfn::dsp::TransientShaper transientShaper;  // bound to "ts_amount" and "ts_speed"
+    qfn::dsp::MultibandDynamics outerDynamics;  // "outer_mbd."
+
+public:
+    /** The three macro chains; their hidden parameters live in chainParams. */
+    WideChain wideChain;
+    BuzzChain buzzChain;
+
+private:
+    qfn::dsp::EQEight buzzEq;                   // "buzz_eq."
+    DisperserStage disperserStage;              // both dispersers read "dispz_"
+    qfn::dsp::FreqShift freqShift;
+
+public:
+    KnubChain knubChain;
+
+private:
+    qfn::dsp::EQEight outerEq;                  // "outer_eq."
+    TightGate tightGate;
+    FilterBank inputFilters, outputFilters;
+    BellEq inputBells, outputBells;
+    DryPath dryPath;                            // the user-facing "dry_" parameters
+
+    /** One crossfader per switchable stage. */
+    BypassCrossfader dynamicsFader, outerEqFader, disperserFader, buzzEqFader, shiftFader,
+                     transientFader, inputEqFader, outputEqFader;
 
     /** Reported latency and the outer dynamics stage's share of it, in samples. */
     int totalLatencySamples = 0, outerDynamicsLatency = 0;
@@ -183,21 +227,40 @@ public:
     /** Linear peak levels of the last block for the editor's meters (audio thread writes). */
     std::atomic<float> inputLevel { 0.0f }, outputLevel { 0.0f };
 
-    // scopeRing (the analyser feed the editor reads) is declared here.
+    /** The analyser feed the editor reads; its address stays valid for the processor's life. */
+    ScopeRing scopeRing;
 
 private:
-    // The three processor-owned macro change detectors are declared here.
+    /** Change detectors of the macro mapping (knob units): the buzz EQ and outer EQ gains follow
+        their macros by half a knob unit, the dry/wet mapping by 0.05. */
+    MacroChangeDetector buzzEqDetector { 0.5f }, outerEqDetector { 0.5f }, dryWetDetector { 0.05f };
 
     /** The TIGHT detector's input and the blend's dry copy. */
     juce::AudioBuffer<float> tightSidechain, dryBuffer;
 
-    // The never-played host of the hidden parameters and the hidden tree "ChainParams" close the list.
+    /** The never-played processor that owns the hidden parameter objects; declared before the
+        tree that registers them with it. */
+    ChainParamHost chainParamHost;
+
+public:
+    /** The hidden tree "ChainParams": every module setting the user does not see, written by the
+        fixed recipes and the macro mapping. Never published to the host and never saved. */
+    juce::AudioProcessorValueTreeState chainParams;
+
+private:
 
     //==============================================================================
     bool isShiftSyncOn() const noexcept;
     void loadEditorSettings();
     void cacheParameterValues();
+    void bindHiddenParameters();
     void createPresetLibrary();
+
+    // The fixed recipes of the processor's own hidden stages.
+    void loadOuterDynamicsRecipe();
+    void loadOuterEqRecipe();
+    void loadBuzzEqRecipe();
+    void rearmChangeDetectors() noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GainAudioProcessor)
 };
