@@ -33,21 +33,9 @@ void ChorusEnsemble::prepare (const juce::dsp::ProcessSpec& spec)
 {
     const auto safe = sanitisedSpec (spec);
     sampleRate = safe.sampleRate;
-    maxBlockSize = (int) safe.maximumBlockSize;
+    oversampler.prepare (oversamplingEnabled ? 1 : 0, (int) spec.numChannels, (int) safe.maximumBlockSize);
 
-    if (oversamplingEnabled)
-    {
-        const auto channels = spec.numChannels < 1 ? 2u : (size_t) spec.numChannels;
-        oversampler = std::make_unique<juce::dsp::Oversampling<float>> (
-            channels, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
-        oversampler->initProcessing ((size_t) maxBlockSize);
-    }
-    else
-    {
-        oversampler.reset();
-    }
-
-    const auto workingRate = oversampler != nullptr ? 2.0 * sampleRate : sampleRate;
+    const auto workingRate = sampleRate * (double) oversampler.getFactor();
     const auto longestDelay = (float) (workingRate * lineLengthMs * 0.001);
 
     for (auto* lines : { &leftLines, &rightLines })
@@ -82,8 +70,7 @@ void ChorusEnsemble::reset()
     highPassRight.clearState();
     lastWetLeft = lastWetRight = 0.0f;
 
-    if (oversampler != nullptr)
-        oversampler->reset();
+    oversampler.reset();
 
     alignedMode = alignedTapCount = -1;
     alignedOffsetDeg = -1.0f;
@@ -165,24 +152,9 @@ void ChorusEnsemble::process (juce::AudioBuffer<float>& buffer)
     if (buffer.getNumChannels() == 0 || buffer.getNumSamples() == 0)
         return;
 
-    forEachSlice (buffer, maxBlockSize, [this] (juce::AudioBuffer<float>& slice)
-    {
-        auto channels = (size_t) std::min (slice.getNumChannels(), 2);
-        if (oversampler != nullptr)
-            channels = std::min (channels, oversampler->numChannels);
-
-        auto block = juce::dsp::AudioBlock<float> (slice).getSubsetChannelBlock (0, channels);
-
-        if (oversampler != nullptr)
-        {
-            processAtWorkingRate (oversampler->processSamplesUp (block), 2.0 * sampleRate);
-            oversampler->processSamplesDown (block);
-        }
-        else
-        {
-            processAtWorkingRate (block, sampleRate);
-        }
-    });
+    const auto workingRate = sampleRate * (double) oversampler.getFactor();
+    oversampler.processInSlices (buffer, 2, [this, workingRate] (juce::dsp::AudioBlock<float> block)
+                                 { processAtWorkingRate (block, workingRate); });
 }
 
 void ChorusEnsemble::processAtWorkingRate (juce::dsp::AudioBlock<float> block, double workingRate) noexcept

@@ -2,6 +2,7 @@
 
 #include "dsp/FractionalDelayLine.h"
 #include "dsp/Lfo.h"
+#include "dsp/OptionalOversampler.h"
 #include "dsp/Processor.h"
 #include "processor/StateVariableFilter.h"
 
@@ -9,7 +10,6 @@
 
 #include <array>
 #include <atomic>
-#include <memory>
 
 namespace qfn::dsp
 {
@@ -47,7 +47,7 @@ public:
     bool oversamplingEnabled = true;
 
     /** True while an oversampler exists (oversamplingEnabled at the last prepare()). */
-    bool isOversampling() const noexcept { return oversampler != nullptr; }
+    bool isOversampling() const noexcept { return oversampler.isActive(); }
 
 private:
     friend void bindChorusEnsemble (ChorusEnsemble&, juce::AudioProcessorValueTreeState&, const juce::String&);
@@ -109,8 +109,7 @@ private:
     float shape = 0.0f;           // 0..1; vibrato LFOs are triangles from 0.5 on
 
     double sampleRate = 44100.0;
-    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
-    int maxBlockSize = 1024;
+    OptionalOversampler oversampler;
 };
 
 /** Adds the 16 chorus parameters under the prefix, in the order the module binds them. */

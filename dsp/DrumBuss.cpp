@@ -90,17 +90,10 @@ void DrumBuss::prepare (const juce::dsp::ProcessSpec& spec)
 {
     const auto safe = sanitisedSpec (spec);
     sampleRate = safe.sampleRate;
-    maxBlockSize = (int) safe.maximumBlockSize;
     numPreparedChannels = spec.numChannels > 0 ? (int) spec.numChannels : 2;
 
-    oversampler.reset();
-    if (oversample)
-    {
-        oversampler = std::make_unique<juce::dsp::Oversampling<float>> (
-            (size_t) numPreparedChannels, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
-        oversampler->initProcessing ((size_t) maxBlockSize);
-    }
-    const auto workingRate = oversample ? 2.0 * sampleRate : sampleRate;
+    oversampler.prepare (oversample ? 1 : 0, numPreparedChannels, (int) safe.maximumBlockSize);
+    const auto workingRate = sampleRate * (double) oversampler.getFactor();
 
     for (int ch = 0; ch < 2; ++ch)
     {
@@ -147,8 +140,7 @@ void DrumBuss::reset()
             follower->reset();
         dcBlocker[ch].reset();
     }
-    if (oversampler != nullptr)
-        oversampler->reset();
+    oversampler.reset();
 }
 
 void DrumBuss::updateParameters() noexcept
@@ -217,22 +209,8 @@ void DrumBuss::process (juce::AudioBuffer<float>& buffer)
     if (buffer.getNumChannels() == 0 || buffer.getNumSamples() == 0)
         return;
 
-    forEachSlice (buffer, maxBlockSize, [this] (juce::AudioBuffer<float>& slice) { processSlice (slice); });
-}
-
-void DrumBuss::processSlice (juce::AudioBuffer<float>& buffer) noexcept
-{
-    const auto numChannels = (size_t) std::min ({ buffer.getNumChannels(), numPreparedChannels, 2 });
-    auto block = juce::dsp::AudioBlock<float> (buffer).getSubsetChannelBlock (0, numChannels);
-
-    if (oversampler == nullptr)
-    {
-        processWorkingBlock (block);
-        return;
-    }
-
-    processWorkingBlock (oversampler->processSamplesUp (block));
-    oversampler->processSamplesDown (block);
+    oversampler.processInSlices (buffer, std::min (numPreparedChannels, 2),
+                                 [this] (juce::dsp::AudioBlock<float> block) { processWorkingBlock (block); });
 }
 
 void DrumBuss::processWorkingBlock (juce::dsp::AudioBlock<float> block) noexcept

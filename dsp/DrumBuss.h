@@ -3,13 +3,13 @@
 #include "dsp/DcBlocker.h"
 #include "dsp/DrumBussCompressor.h"
 #include "dsp/EnvelopeFollower.h"
+#include "dsp/OptionalOversampler.h"
 #include "dsp/Processor.h"
 #include "processor/StateVariableFilter.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
-#include <memory>
 
 namespace qfn::dsp
 {
@@ -69,7 +69,6 @@ public:
 private:
     friend void bindDrumBuss (DrumBuss&, juce::AudioProcessorValueTreeState&, const juce::String&);
 
-    void processSlice (juce::AudioBuffer<float>& buffer) noexcept;
     void processWorkingBlock (juce::dsp::AudioBlock<float> block) noexcept;
     float processSample (float in, int ch) noexcept;
 
@@ -111,8 +110,7 @@ private:
     float driveGain = 1.0f;
 
     double sampleRate = 44100.0;
-    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
-    int maxBlockSize = 1024;
+    OptionalOversampler oversampler;
     int numPreparedChannels = 2;
 };
 } // namespace qfn::dsp

@@ -279,21 +279,10 @@ void MultibandDynamics::prepare (const juce::dsp::ProcessSpec& spec)
 {
     const auto safe = sanitisedSpec (spec, fallbackSampleRate);
     sampleRate = safe.sampleRate;
-    maxBlockSize = (int) safe.maximumBlockSize;
+    const auto maxBlockSize = (int) safe.maximumBlockSize;
+    oversampler.prepare (oversamplingEnabled ? 1 : 0, (int) spec.numChannels, maxBlockSize);
 
-    if (oversamplingEnabled)
-    {
-        const auto channels = spec.numChannels >= 1 ? (size_t) spec.numChannels : (size_t) 2;
-        oversampler = std::make_unique<juce::dsp::Oversampling<float>> (
-            channels, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
-        oversampler->initProcessing ((size_t) maxBlockSize);
-    }
-    else
-    {
-        oversampler.reset();
-    }
-
-    const auto factor = oversamplingEnabled ? 2 : 1;
+    const auto factor = oversampler.getFactor();
     const auto processingRate = sampleRate * factor;
 
     for (auto& splitter : splitters)
@@ -340,8 +329,7 @@ void MultibandDynamics::reset()
         for (auto& delay : path)
             delay.clear();
 
-    if (oversampler != nullptr)
-        oversampler->reset();
+    oversampler.reset();
 }
 
 void MultibandDynamics::updateParameters() noexcept
@@ -428,24 +416,17 @@ void MultibandDynamics::process (juce::AudioBuffer<float>& buffer)
             processChunk (left + start, right != nullptr ? right + start : nullptr, std::min (workLength, length - start));
     };
 
-    if (oversampler == nullptr)
+    if (! oversampler.isActive())
     {
         processChunks (buffer.getWritePointer (0), numChannels > 1 ? buffer.getWritePointer (1) : nullptr, numSamples);
         return;
     }
 
-    // The channel count comes from the host buffer: the oversampled block always carries every
-    // channel the oversampler was built for, whatever the input had.
-    const auto channels = std::min ({ numChannels, numPaths, (int) oversampler->numChannels });
-
-    // The oversampler is sized for maxBlockSize host samples; anything longer goes in slices.
-    forEachSlice (buffer, maxBlockSize, [&] (juce::AudioBuffer<float>& slice)
+    // The oversampler is sized for the prepared host block; anything longer goes in slices.
+    oversampler.processInSlices (buffer, numPaths, [&] (juce::dsp::AudioBlock<float> upsampled)
     {
-        juce::dsp::AudioBlock<float> block (slice.getArrayOfWritePointers(), (size_t) channels, (size_t) slice.getNumSamples());
-        auto upsampled = oversampler->processSamplesUp (block);
-        processChunks (upsampled.getChannelPointer (0), channels > 1 ? upsampled.getChannelPointer (1) : nullptr,
+        processChunks (upsampled.getChannelPointer (0), upsampled.getNumChannels() > 1 ? upsampled.getChannelPointer (1) : nullptr,
                        (int) upsampled.getNumSamples());
-        oversampler->processSamplesDown (block);
     });
 }
 

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "dsp/EnvelopeFollower.h"
+#include "dsp/OptionalOversampler.h"
 #include "dsp/Processor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
 #include <atomic>
-#include <memory>
 #include <vector>
 
 namespace qfn::dsp
@@ -180,8 +180,7 @@ private:
     float amount = 1.0f;
 
     double sampleRate = 44100.0;
-    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
-    int maxBlockSize = 1024;
+    OptionalOversampler oversampler;
 
     JUCE_DECLARE_NON_COPYABLE (MultibandDynamics)
 };

@@ -58,17 +58,10 @@ void Overdrive::prepare (const juce::dsp::ProcessSpec& spec)
 {
     const auto safe = sanitisedSpec (spec);
     sampleRate = safe.sampleRate;
-    maxBlockSize = (int) safe.maximumBlockSize;
     numPreparedChannels = spec.numChannels > 0 ? (int) spec.numChannels : 2;
 
-    oversampler.reset();
-    if (oversample)
-    {
-        oversampler = std::make_unique<juce::dsp::Oversampling<float>> (
-            (size_t) numPreparedChannels, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
-        oversampler->initProcessing ((size_t) maxBlockSize);
-    }
-    const auto workingRate = oversample ? 2.0 * sampleRate : sampleRate;
+    oversampler.prepare (oversample ? 1 : 0, numPreparedChannels, (int) safe.maximumBlockSize);
+    const auto workingRate = sampleRate * (double) oversampler.getFactor();
 
     for (int ch = 0; ch < 2; ++ch)
     {
@@ -100,8 +93,7 @@ void Overdrive::reset()
         highShelf[ch].clearState();
         follower[ch].reset();
     }
-    if (oversampler != nullptr)
-        oversampler->reset();
+    oversampler.reset();
 }
 
 void Overdrive::updateParameters() noexcept
@@ -143,23 +135,9 @@ void Overdrive::process (juce::AudioBuffer<float>& buffer)
     if (buffer.getNumChannels() == 0 || buffer.getNumSamples() == 0)
         return;
 
-    forEachSlice (buffer, maxBlockSize, [this] (juce::AudioBuffer<float>& slice) { processSlice (slice); });
-}
-
-void Overdrive::processSlice (juce::AudioBuffer<float>& buffer) noexcept
-{
     // The first two channels (fewer when the host buffer or the preparation has fewer).
-    const auto numChannels = (size_t) std::min ({ buffer.getNumChannels(), numPreparedChannels, 2 });
-    auto block = juce::dsp::AudioBlock<float> (buffer).getSubsetChannelBlock (0, numChannels);
-
-    if (oversampler == nullptr)
-    {
-        processWorkingBlock (block);
-        return;
-    }
-
-    processWorkingBlock (oversampler->processSamplesUp (block));
-    oversampler->processSamplesDown (block);
+    oversampler.processInSlices (buffer, std::min (numPreparedChannels, 2),
+                                 [this] (juce::dsp::AudioBlock<float> block) { processWorkingBlock (block); });
 }
 
 void Overdrive::processWorkingBlock (juce::dsp::AudioBlock<float> block) noexcept

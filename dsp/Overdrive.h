@@ -2,13 +2,13 @@
 
 #include "dsp/EnvelopeFollower.h"
 #include "dsp/LinearRamp.h"
+#include "dsp/OptionalOversampler.h"
 #include "dsp/Processor.h"
 #include "processor/StateVariableFilter.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
-#include <memory>
 
 namespace qfn::dsp
 {
@@ -45,7 +45,6 @@ public:
 private:
     friend void bindOverdrive (Overdrive&, juce::AudioProcessorValueTreeState&, const juce::String&);
 
-    void processSlice (juce::AudioBuffer<float>& buffer) noexcept;
     void processWorkingBlock (juce::dsp::AudioBlock<float> block) noexcept;
 
     std::atomic<float>* bpFreq = nullptr;
@@ -70,8 +69,7 @@ private:
     float threshold = 1.0f; // linear amplitude
     float makeupTarget = 1.0f;
 
-    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
-    int maxBlockSize = 1024;
+    OptionalOversampler oversampler;
     int numPreparedChannels = 2;
 };
 } // namespace qfn::dsp

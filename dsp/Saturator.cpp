@@ -104,24 +104,17 @@ void Saturator::prepare (const juce::dsp::ProcessSpec& spec)
     maxBlockSize = (int) safe.maximumBlockSize;
     numPreparedChannels = spec.numChannels > 0 ? (int) spec.numChannels : 2;
 
-    const auto order = juce::jlimit (0, maxOrder, oversamplingOrder);
-    oversampler.reset();
-    if (order >= 1)
-    {
-        oversampler = std::make_unique<juce::dsp::Oversampling<float>> (
-            (size_t) numPreparedChannels, (size_t) order, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
-        oversampler->initProcessing ((size_t) maxBlockSize);
-    }
+    oversampler.prepare (juce::jlimit (0, maxOrder, oversamplingOrder), numPreparedChannels, maxBlockSize);
 
     // The dry side waits for the wet side's oversampling filters, rounded up to whole samples.
-    oversamplerLatency = oversampler != nullptr ? (int) std::ceil (oversampler->getLatencyInSamples()) : 0;
+    oversamplerLatency = oversampler.getLatencySamples();
     const auto ringLength = oversamplerLatency + 4 > 8 ? oversamplerLatency + 8 : 12;
     for (auto& ring : dryRing)
         prepareRingBuffer (ring, sampleRate, (float) ringLength);
     dryDelay = (float) std::max (0, oversamplerLatency);
     dryCopy.setSize (std::min (numPreparedChannels, 2), maxBlockSize, false, false, true);
 
-    const auto workingRate = sampleRate * (double) (1 << order);
+    const auto workingRate = sampleRate * (double) oversampler.getFactor();
     for (auto* blocker : { &dcLeft, &dcRight })
     {
         blocker->cutoffHz = dcCutoffHz;
@@ -146,8 +139,7 @@ void Saturator::reset()
     dcRight.reset();
     for (auto* section : { &preLowShelf, &preBell, &postLowShelf, &postBell })
         section->clearState();
-    if (oversampler != nullptr)
-        oversampler->reset();
+    oversampler.reset();
     for (auto& ring : dryRing)
         ring.clear (true);
 }
@@ -279,16 +271,8 @@ void Saturator::processSlice (juce::AudioBuffer<float>& buffer) noexcept
     for (int ch = 0; ch < numChannels; ++ch)
         dryCopy.copyFrom (ch, 0, buffer, ch, 0, numSamples); // a buffer flagged silent gives a silent copy
 
-    auto block = juce::dsp::AudioBlock<float> (buffer).getSubsetChannelBlock (0, (size_t) numChannels);
-    if (oversampler != nullptr)
-    {
-        processWorkingBlock (oversampler->processSamplesUp (block));
-        oversampler->processSamplesDown (block);
-    }
-    else
-    {
-        processWorkingBlock (block);
-    }
+    oversampler.process (juce::dsp::AudioBlock<float> (buffer).getSubsetChannelBlock (0, (size_t) numChannels),
+                         [this] (juce::dsp::AudioBlock<float> working) { processWorkingBlock (working); });
 
     // One blend value per block: the mix ramp's position after the working block.
     wetGain = juce::jlimit (0.0f, 1.0f, mixRamp.getCurrentValue());

@@ -3,13 +3,13 @@
 #include "dsp/DcBlocker.h"
 #include "dsp/FractionalDelayLine.h"
 #include "dsp/LinearRamp.h"
+#include "dsp/OptionalOversampler.h"
 #include "dsp/Processor.h"
 #include "dsp/StereoStateVariableFilter.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
-#include <memory>
 
 namespace qfn::dsp
 {
@@ -95,7 +95,7 @@ private:
     std::atomic<float>* wsPeriodParam = nullptr;
 
     double sampleRate = 44100.0;
-    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+    OptionalOversampler oversampler;
     int maxBlockSize = 1024;
     int numPreparedChannels = 2;
 

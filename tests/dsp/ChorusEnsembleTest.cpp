@@ -338,6 +338,30 @@ TEST_F (ChorusEnsembleTest, MonoBufferMatchesTheLeftOfAStereoCopyAndExtraChannel
     EXPECT_EQ (qfn::test::firstDifference (source.getReadPointer (0), threeChannels.getReadPointer (2), 4096), -1);
 }
 
+TEST_F (ChorusEnsembleTest, OversampledMonoBufferOnAStereoPreparationIsProcessedAsMono)
+{
+    // The oversampler is built for two channels; a mono block must still be read as mono, not as a
+    // left channel beside a silent (or stale) right one.
+    set ("mode", 0.0f);
+    set ("amount", 60.0f);
+    set ("feedback", 50.0f);
+    const auto source = qfn::test::noise (4096, 1, 41);
+
+    ChorusEnsemble stereoPrepared, monoPrepared;
+    for (auto* module : { &stereoPrepared, &monoPrepared })
+    {
+        qfn::dsp::bindChorusEnsemble (*module, harness.getState(), "c_");
+        module->oversamplingEnabled = true;
+    }
+    stereoPrepared.prepare ({ fs, (juce::uint32) blockSize, 2 });
+    monoPrepared.prepare ({ fs, (juce::uint32) blockSize, 1 });
+
+    auto a = source, b = source;
+    runModule (stereoPrepared, a);
+    runModule (monoPrepared, b);
+    EXPECT_EQ (qfn::test::firstDifference (a.getReadPointer (0), b.getReadPointer (0), 4096), -1);
+}
+
 TEST_F (ChorusEnsembleTest, ResetRestartsTheWanderingTapsTheSameWay)
 {
     set ("mode", 1.0f);

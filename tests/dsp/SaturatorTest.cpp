@@ -252,6 +252,45 @@ TEST_F (SaturatorTest, MonoBufferRunsTheLeftPathOnly)
     EXPECT_EQ (qfn::test::firstDifference (stereo.getReadPointer (0), mono.getReadPointer (0), 2048), -1);
 }
 
+TEST_F (SaturatorTest, MonoBlocksOnAStereoPreparationLeaveTheRightPathAlone)
+{
+    // A steep waveshaper and +24 dB: a right channel run again and again on its own output would
+    // grow without bound. After mono blocks the right path carries on as if they had not been there
+    // (exactly at order 1; at higher orders the oversampler's inner stages still filter their stale
+    // right samples, which must stay harmless).
+    setAll ({ { "s_curve", 6 }, { "s_wsCurve", 100.0f }, { "s_wsLinear", 100.0f }, { "s_output", 24.0f } });
+    for (const int order : { 1, 4 })
+    {
+        prepareSettled (48000.0, order);
+        Saturator reference;
+        qfn::dsp::bindSaturator (reference, harness.getState(), "s_");
+        reference.oversamplingOrder = order;
+        reference.prepare ({ 48000.0, (juce::uint32) blockSize, 2 });
+        juce::AudioBuffer<float> silence (2, 2400); // past the 20 ms glides, then a preparation from there
+        silence.clear();
+        reference.process (silence);
+        reference.prepare ({ 48000.0, (juce::uint32) blockSize, 2 });
+
+        auto first = qfn::test::noise (blockSize, 2, 43, 0.5f), firstReference = first;
+        saturator.process (first);
+        reference.process (firstReference);
+        for (int n = 0; n < 40; ++n)
+        {
+            auto mono = qfn::test::noise (blockSize, 1, 47 + (std::uint32_t) n, 0.5f);
+            saturator.process (mono);
+        }
+        auto last = qfn::test::noise (blockSize, 2, 53, 0.5f), lastReference = last;
+        saturator.process (last);
+        reference.process (lastReference);
+
+        EXPECT_TRUE (qfn::test::allFinite (last)) << "order " << order;
+        if (order == 1)
+        {
+            EXPECT_EQ (qfn::test::firstDifference (last.getReadPointer (1), lastReference.getReadPointer (1), blockSize), -1);
+        }
+    }
+}
+
 TEST_F (SaturatorTest, WorstCaseSettingsAtLowRateStayFinite)
 {
     for (const int order : { 0, 4 })
