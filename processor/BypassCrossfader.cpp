@@ -34,15 +34,15 @@ bool BypassCrossfader::begin (juce::AudioBuffer<float>& buffer, bool on) noexcep
     const auto channels = copyChannels (buffer);
 
     target = on ? 1.0f : 0.0f;
-    if (snapNext)
+
+    // A block longer than prepared (owners normally slice them) leaves no room for the copy a blend
+    // needs, and growing it here would allocate: such a block switches at once instead of fading.
+    const auto fitsCopy = numSamples <= dryCopy.getNumSamples();
+    if (snapNext || ! fitsCopy)
     {
         current = target;
         snapNext = false;
     }
-
-    // Only a block longer than prepared gets here; the owner normally slices such blocks.
-    if (dryCopy.getNumSamples() < numSamples)
-        dryCopy.setSize (dryCopy.getNumChannels(), numSamples, true, false, true);
 
     ramping = current != target;
 
@@ -63,19 +63,21 @@ bool BypassCrossfader::begin (juce::AudioBuffer<float>& buffer, bool on) noexcep
         return true;
     }
 
-    // The delay line runs in every block, active or not, so the delayed copy never jumps.
+    // The delay line runs in every block, active or not, so the delayed copy never jumps. An
+    // over-long block that skips the stage is delayed in place; one that runs it needs no copy.
     const auto ringLength = delayRing.getNumSamples();
     for (int c = 0; c < channels; ++c)
     {
         const auto* in = buffer.getReadPointer (c);
         auto* ring = delayRing.getWritePointer (c);
-        auto* delayed = dryCopy.getWritePointer (c);
+        auto* delayed = fitsCopy ? dryCopy.getWritePointer (c) : (active ? nullptr : buffer.getWritePointer (c));
         auto w = writePosition;
         auto r = (writePosition - latencySamples % ringLength + ringLength) % ringLength;
         for (int n = 0; n < numSamples; ++n)
         {
-            ring[w] = in[n];
-            delayed[n] = ring[r];
+            ring[w] = in[n]; // read before a write in place to delayed[n]
+            if (delayed != nullptr)
+                delayed[n] = ring[r];
             if (++w == ringLength)
                 w = 0;
             if (++r == ringLength)
@@ -86,8 +88,9 @@ bool BypassCrossfader::begin (juce::AudioBuffer<float>& buffer, bool on) noexcep
 
     if (! active)
     {
-        for (int c = 0; c < channels; ++c)
-            buffer.copyFrom (c, 0, dryCopy, c, 0, numSamples);
+        if (fitsCopy)
+            for (int c = 0; c < channels; ++c)
+                buffer.copyFrom (c, 0, dryCopy, c, 0, numSamples);
         ramping = false;
         return false;
     }

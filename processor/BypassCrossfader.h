@@ -27,7 +27,8 @@ public:
     void prepare (double sampleRate, int maximumBlock, int numChannels, int latency, float fadeMs);
 
     /** Call before the stage. True: run the stage on the buffer, then call end(). False: skip the stage
-        and end(); the buffer already holds the output (the input, delayed by the latency). */
+        and end(); the buffer already holds the output (the input, delayed by the latency). A block
+        longer than prepared takes the switch state at once, without a fade (and without allocating). */
     bool begin (juce::AudioBuffer<float>& buffer, bool on) noexcept;
 
     /** Call after the stage has processed the buffer in place: blends while a fade runs. */

@@ -233,3 +233,39 @@ TEST (BypassCrossfader, BlocksWithinThePreparedSizeDoNotAllocate)
     }
     EXPECT_EQ (guard.count(), 0u);
 }
+
+TEST (BypassCrossfader, BlocksLongerThanPreparedSwitchAtOnceWithoutAllocating)
+{
+    // Prepared for 64 samples: longer blocks have no room for a blended copy, so they take the
+    // switch state at once, and a skipped latent stage still delays its input exactly.
+    for (const int latency : { 0, 20 })
+    {
+        BypassCrossfader fader;
+        fader.prepare (48000.0, 64, 2, latency, 10.0f);
+        const int lengths[] = { 64, 256, 64, 256, 256 };
+        const bool switches[] = { false, false, false, true, false };
+        const auto input = qfn::test::noise (2 * 64 + 3 * 256, 2, 61);
+        auto output = input;
+
+        int start = 0;
+        for (int block = 0; block < 5; ++block)
+        {
+            juce::AudioBuffer<float> view (output.getArrayOfWritePointers(), 2, start, lengths[block]);
+            bool ran = false;
+            {
+                qfn::test::AllocationGuard guard;
+                ran = runBlock (fader, view, switches[block], constantOne);
+                EXPECT_EQ (guard.count(), 0u) << "latency " << latency << ", block " << block;
+            }
+            EXPECT_EQ (ran, switches[block]) << "latency " << latency << ", block " << block;
+            EXPECT_EQ (fader.getCurrentMix(), switches[block] ? 1.0f : 0.0f);
+
+            for (int n = start; n < start + lengths[block]; ++n)
+            {
+                const auto expected = switches[block] ? 1.0f : (n >= latency ? input.getSample (1, n - latency) : 0.0f);
+                ASSERT_EQ (output.getSample (1, n), expected) << "latency " << latency << ", sample " << n;
+            }
+            start += lengths[block];
+        }
+    }
+}
