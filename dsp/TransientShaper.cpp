@@ -60,7 +60,19 @@ void TransientShaper::updateCoefficients() noexcept
     // window is empty, and process() does nothing until it exists.
     const auto ringLength = (double) window.size();
     const auto wanted = std::round ((double) rmsWindowMs * 0.001 * sampleRate);
+    const auto previousLength = windowLength;
     windowLength = ringLength < 1.0 ? 0 : (int) std::min (ringLength, wanted >= 1.0 ? wanted : 1.0);
+
+    // A new length mid-stream: the running sum no longer matches the entries the window now spans
+    // (a shorter one would never subtract the entries it left behind). Start the new window full
+    // of the old mean, so the slow level carries on and the entries are replaced as they come.
+    if (windowLength != previousLength && windowLength > 0 && previousLength > 0)
+    {
+        const auto meanPower = (float) (windowSum / (double) previousLength);
+        std::fill_n (window.begin(), windowLength, meanPower);
+        windowSum = (double) windowLength * (double) meanPower;
+        windowIndex = 0;
+    }
 }
 
 void TransientShaper::prepare (const juce::dsp::ProcessSpec& spec)

@@ -301,6 +301,42 @@ TEST_F (TransientShaperTest, MissingSpeedReadsTwentyPercent)
     EXPECT_NEAR (measuredReleaseMs (100.0f, boostDepthDb), 197.675, 0.4);
 }
 
+TEST_F (TransientShaperTest, WindowShortenedMidStreamForgetsTheSamplesItLeftBehind)
+{
+    // A loud sine, then the window is shortened to 5 ms, then silence and an onset: the onset must
+    // get the whole depth, as with a shaper that had the short window from the start. Entries left
+    // behind by the shortening must not keep the slow level up.
+    harness.set ("ts_amount", 100.0f);
+    TransientShaper reference;
+    qfn::dsp::bindTransientShaper (reference, harness.getState(), "ts_amount", "ts_speed");
+    reference.boostDepthDb = boostDepthDb;
+    reference.rmsWindowMs = 5.0f;
+    reference.prepare ({ fs, (juce::uint32) blockSize, 2 });
+
+    constexpr int changeAt = 7168, silenceAt = 14336, onset = 19456, numSamples = 24576;
+    auto input = test::sine (1000.0, fs, numSamples, 2, 0.9f);
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        input.clear (ch, silenceAt, numSamples - silenceAt);
+        for (int n = onset; n < numSamples; ++n)
+            input.setSample (ch, n, 0.5f);
+    }
+
+    auto output = input, referenceOutput = input;
+    juce::AudioBuffer<float> before (output.getArrayOfWritePointers(), 2, 0, changeAt);
+    juce::AudioBuffer<float> after (output.getArrayOfWritePointers(), 2, changeAt, numSamples - changeAt);
+    run (before);
+    shaper.rmsWindowMs = 5.0f;
+    shaper.updateCoefficients();
+    run (after);
+    qfn::dsp::forEachSlice (referenceOutput, blockSize, [&] (juce::AudioBuffer<float>& slice) { reference.process (slice); });
+
+    EXPECT_EQ (shaper.getWindowLength(), 240);
+    EXPECT_NEAR (gainDbAt (output, input, 0, onset), boostDepthDb, 0.001);
+    for (const auto n : { onset, onset + 100, onset + 2000 })
+        EXPECT_NEAR (gainDbAt (output, input, 0, n), gainDbAt (referenceOutput, input, 0, n), 0.001) << "sample " << n;
+}
+
 TEST (TransientShaperPreparation, WindowLengthIsClampedBeforeAndAfterPrepare)
 {
     TransientShaper shaper;
