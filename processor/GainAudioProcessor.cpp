@@ -9,11 +9,30 @@
 #include "processor/ParameterIds.h"
 #include "processor/ParameterLayout.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace
 {
 constexpr auto relaxed = std::memory_order_relaxed;
 constexpr double tailSeconds = 0.5;
 constexpr float shiftCentre = 64.0f; // SHIFT knob position that means no shift
+
+constexpr int minOversamplingOrder = 0, maxOversamplingOrder = 4;
+
+// Used when the host hands over a rate or block size that cannot be worked with.
+constexpr double fallbackSampleRate = 44100.0;
+constexpr int fallbackBlockSize = 1024;
+constexpr int fallbackChannelCount = 2;
+
+// Crossfade times of the switchable stages, in ms.
+constexpr float dynamicsFadeMs = 120.0f;
+constexpr float disperserFadeMs = 60.0f;
+constexpr float stageFadeMs = 10.0f; // the EQs, SHIFT and the transient shaper
+
+/** The oversampled multiband stages count their look-ahead at twice the host rate; in host samples
+    that is half of it, plus about 3 samples of the half-band filters. */
+constexpr int oversamplingFilterDelaySamples = 3;
 } // namespace
 
 GainAudioProcessor::GainAudioProcessor()
@@ -171,12 +190,119 @@ void GainAudioProcessor::createPresetLibrary()
 //==============================================================================
 const juce::String GainAudioProcessor::getName() const { return "KNUB"; }
 
-void GainAudioProcessor::prepareToPlay (double, int) {}
+void GainAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    const std::lock_guard<std::mutex> lock (preparationMutex);
+    prepareSignalPath (sampleRate, maximumExpectedSamplesPerBlock);
+}
 
 void GainAudioProcessor::setOversamplingOrder (int order)
 {
-    // Re-preparation with processing suspended joins here once preparation is in place.
-    oversamplingOrder.store (juce::jlimit (0, 4, order), relaxed);
+    const std::lock_guard<std::mutex> lock (preparationMutex);
+
+    const auto newOrder = juce::jlimit (minOversamplingOrder, maxOversamplingOrder, order);
+    if (newOrder == oversamplingOrder.load (relaxed))
+        return;
+
+    oversamplingOrder.store (newOrder, relaxed);
+
+    const auto rate = getSampleRate();
+    const auto maxBlock = getBlockSize();
+    if (rate > 0.0 && maxBlock > 0)
+    {
+        // Suspending takes the callback lock, so a block in progress finishes before the stages change.
+        suspendProcessing (true);
+        prepareSignalPath (rate, maxBlock);
+        suspendProcessing (false);
+    }
+}
+
+int GainAudioProcessor::preparationChannelCount() const noexcept
+{
+    const auto channels = std::max (getTotalNumInputChannels(), getTotalNumOutputChannels());
+    return channels > 0 ? channels : fallbackChannelCount;
+}
+
+int GainAudioProcessor::outerDynamicsLatencySamples() const noexcept
+{
+    const auto lookAhead = outerDynamics.getLatencySamples();
+    return outerDynamics.oversamplingEnabled ? lookAhead / 2 + oversamplingFilterDelaySamples : lookAhead;
+}
+
+int GainAudioProcessor::signalPathLatencySamples() const noexcept
+{
+    // The knub chain delays its own dry path by exactly its modules' latency, so the two stages that
+    // carry latency simply add up.
+    return std::max (0, outerDynamicsLatencySamples() + knubChain.getLatencySamples());
+}
+
+void GainAudioProcessor::prepareSignalPath (double sampleRate, int maximumBlockSize)
+{
+    // A ProcessSpec holds the block size unsigned: a negative size would wrap past every fallback.
+    const auto rate = sampleRate > 0.0 && std::isfinite (sampleRate) ? sampleRate : fallbackSampleRate;
+    const auto maxBlock = maximumBlockSize >= 1 ? maximumBlockSize : fallbackBlockSize;
+    const auto channels = preparationChannelCount();
+    const juce::dsp::ProcessSpec spec { rate, (juce::uint32) maxBlock, (juce::uint32) channels };
+
+    // Oversampling switches first: each module reads its own at prepare().
+    const auto order = juce::jlimit (minOversamplingOrder, maxOversamplingOrder, oversamplingOrder.load (relaxed));
+    buzzChain.getSaturator().oversamplingOrder = order;
+    outerDynamics.oversamplingEnabled = order > 0;
+    wideChain.getEnsembleChorus().oversamplingEnabled = oversampleChorus;
+
+    transientShaper.prepare (spec);
+    outerDynamics.prepare (spec);
+    tightGate.prepare (rate);
+    knubChain.prepare (spec, order, oversampleDrums, oversampleChorus, oversampleDrive);
+    buzzChain.prepare (spec);
+    buzzChain.reset();
+    wideChain.prepare (spec);
+    wideChain.reset();
+    disperserStage.prepare (spec);
+    freqShift.prepare (spec);
+    outerEq.prepare (spec);
+    buzzEq.prepare (spec);
+    inputFilters.prepare (rate);
+    outputFilters.prepare (rate);
+    inputBells.prepare (rate);
+    outputBells.prepare (rate);
+
+    // Only the outer dynamics stage has latency: its crossfader delays the bypassed signal to match.
+    outerDynamicsLatency = outerDynamicsLatencySamples();
+    dynamicsFader.prepare (rate, maxBlock, channels, outerDynamicsLatency, dynamicsFadeMs);
+    disperserFader.prepare (rate, maxBlock, channels, 0, disperserFadeMs);
+    outerEqFader.prepare (rate, maxBlock, channels, 0, stageFadeMs);
+    buzzEqFader.prepare (rate, maxBlock, channels, 0, stageFadeMs);
+    shiftFader.prepare (rate, maxBlock, channels, 0, stageFadeMs);
+    inputEqFader.prepare (rate, maxBlock, channels, 0, stageFadeMs);
+    outputEqFader.prepare (rate, maxBlock, channels, 0, stageFadeMs);
+    transientFader.prepare (rate, maxBlock, channels, 0, stageFadeMs);
+    dryPath.prepare (rate, maxBlock, channels);
+
+    // The next block writes every value the processor's own mappings own. The chains' detectors keep
+    // their state: their values survive a preparation.
+    buzzEqDetector.rearm();
+    outerEqDetector.rearm();
+    dryWetDetector.rearm();
+
+    // The wrapper sets the current rate before it prepares; the gate follows that one.
+    silenceGate.prepare (getSampleRate());
+
+    dryBuffer.setSize (channels, maxBlock, false, true, true);
+    tightSidechain.setSize (channels, maxBlock, false, true, true);
+
+    totalLatencySamples = signalPathLatencySamples();
+    if (totalLatencySamples != getLatencySamples())
+        setLatencySamples (totalLatencySamples);
+
+    // The host bypass replays the input this much later, so bypassing never moves the signal in time.
+    bypassDelaySamples = totalLatencySamples;
+    bypassRing.setSize (channels, maxBlock + bypassDelaySamples + 1, false, true, false);
+    bypassRing.clear();
+    bypassWritePosition = 0;
+
+    preparedBlockSize = maxBlock;
+    preparedChannels = channels;
 }
 
 void GainAudioProcessor::releaseResources() {}

@@ -17,11 +17,15 @@
 #include "processor/DryPath.h"
 #include "processor/FilterBank.h"
 #include "processor/MacroChangeDetector.h"
+#include "processor/ParameterHandle.h"
 #include "processor/ScopeRing.h"
+#include "processor/SilenceGate.h"
 #include "processor/TightGate.h"
 
+#include <array>
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 /** The audio processor that both the VST3 plug-in and the standalone program host. It owns the
     user-facing parameter tree "Parameters", every stage of the signal path, the hidden parameter
@@ -86,8 +90,11 @@ public:
         5..60. */
     static int limitVfxFrameHz (int hz) noexcept;
 
-    /** Sets the oversampling order, limited to 0..4. A change made after preparation re-prepares the
-        processor with processing suspended; before it, the order waits for the first preparation. */
+    /** Sets the oversampling order, limited to 0..4 (order k runs the saturators at 2^k times the rate
+        and the multiband stages at twice the rate when k > 0). The same order again does nothing. A
+        change made once the host has given a rate and block size re-prepares the processor on the
+        calling thread with processing suspended (the wrapper outputs silence meanwhile); before that,
+        the order waits for the first preparation. Message thread or the host's state thread. */
     void setOversamplingOrder (int order);
 
     //==============================================================================
@@ -191,7 +198,9 @@ private:
     std::atomic<float>* fuzzToneFreqValue = nullptr;
     std::atomic<float>* fuzzToneWidthValue = nullptr;
 
-    // The signal-path stages, in processing order. The input silence gate opens the list.
+    // The signal-path stages, in processing order.
+
+    SilenceGate silenceGate;                    // mutes the path after a quarter second of silence
 
     qfn::dsp::TransientShaper transientShaper;  // bound to "ts_amount" and "ts_speed"
     qfn::dsp::MultibandDynamics outerDynamics;  // "outer_mbd."
@@ -223,6 +232,14 @@ private:
     /** Reported latency and the outer dynamics stage's share of it, in samples. */
     int totalLatencySamples = 0, outerDynamicsLatency = 0;
 
+    /** What the last preparation sized everything for: 0 until the first one. Longer host blocks are
+        processed in slices of preparedBlockSize; channels beyond preparedChannels reach no stage. */
+    int preparedBlockSize = 0, preparedChannels = 0;
+
+    /** Serialises every preparation (the host's and setOversamplingOrder's). Never taken by the audio
+        thread. */
+    std::mutex preparationMutex;
+
 public:
     /** Linear peak levels of the last block for the editor's meters (audio thread writes). */
     std::atomic<float> inputLevel { 0.0f }, outputLevel { 0.0f };
@@ -234,6 +251,13 @@ private:
     /** Change detectors of the macro mapping (knob units): the buzz EQ and outer EQ gains follow
         their macros by half a knob unit, the dry/wet mapping by 0.05. */
     MacroChangeDetector buzzEqDetector { 0.5f }, outerEqDetector { 0.5f }, dryWetDetector { 0.05f };
+
+    /** The hidden parameters the processor's own macro mapping writes, looked up once in the
+        constructor: "buzz_eq.band1_gain" .. "band4_gain" and "buzz_eq.outGain"; "outer_eq.band1_gain"
+        .. "band8_gain"; "r1_mbd0_amount". */
+    std::array<ParameterHandle, 5> buzzEqGainHandles;
+    std::array<ParameterHandle, 8> outerEqGainHandles;
+    ParameterHandle dryWetAmountHandle;
 
     /** The TIGHT detector's input and the blend's dry copy. */
     juce::AudioBuffer<float> tightSidechain, dryBuffer;
@@ -261,6 +285,12 @@ private:
     void loadOuterEqRecipe();
     void loadBuzzEqRecipe();
     void rearmChangeDetectors() noexcept;
+
+    // Preparation (callers hold preparationMutex).
+    void prepareSignalPath (double sampleRate, int maximumBlockSize);
+    int preparationChannelCount() const noexcept;
+    int outerDynamicsLatencySamples() const noexcept;
+    int signalPathLatencySamples() const noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GainAudioProcessor)
 };

@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include "support/ProcessorHarness.h"
+
+#include <thread>
+
+namespace
+{
+struct LatencyCase
+{
+    double sampleRate;
+    int order;
+    int expectedLatency; // outer multiband + the knub chain's three, in host samples
+};
+
+class ReportedLatency : public ::testing::TestWithParam<LatencyCase>
+{
+};
+} // namespace
+
+// Without oversampling each multiband stage looks ahead 1.5 ms (66 samples at 44.1 kHz); oversampled
+// it counts at twice the rate, which in host samples is half of that plus the half-band filters' 3.
+TEST_P (ReportedLatency, IsTheOuterPlusTheKnubChainMultibandLatency)
+{
+    const auto c = GetParam();
+    qfn::test::ProcessorHarness harness;
+    harness.processor.setOversamplingOrder (c.order);
+    harness.prepare (c.sampleRate, 512);
+    EXPECT_EQ (harness.processor.getLatencySamples(), c.expectedLatency);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, ReportedLatency, ::testing::Values (
+    //           rate  order latency
+    LatencyCase { 44100.0, 0, 264 },
+    LatencyCase { 48000.0, 0, 288 },
+    LatencyCase { 96000.0, 0, 576 },
+    LatencyCase { 44100.0, 1, 4 * (132 / 2 + 3) },
+    LatencyCase { 48000.0, 1, 300 },
+    LatencyCase { 96000.0, 1, 4 * (288 / 2 + 3) },
+    LatencyCase { 48000.0, 4, 300 })); // only the saturators go beyond 2x; they report no latency
+
+TEST (ProcessorPreparation, UnusableRateAndBlockSizeFallBackTo44100And1024)
+{
+    qfn::test::ProcessorHarness harness;
+    harness.processor.prepareToPlay (-1.0, -5);
+    EXPECT_EQ (harness.processor.getLatencySamples(), 264); // 44.1 kHz figures
+
+    harness.processor.prepareToPlay (std::numeric_limits<double>::quiet_NaN(), 0);
+    EXPECT_EQ (harness.processor.getLatencySamples(), 264);
+}
+
+TEST (ProcessorPreparation, OversamplingOrderIsClampedAndReprepares)
+{
+    qfn::test::ProcessorHarness harness;
+    auto& p = harness.processor;
+
+    // Before the host has prepared, the order is only stored.
+    p.setOversamplingOrder (7);
+    EXPECT_EQ (p.oversamplingOrder.load(), 4);
+    EXPECT_EQ (p.getLatencySamples(), 0);
+    p.setOversamplingOrder (-2);
+    EXPECT_EQ (p.oversamplingOrder.load(), 0);
+
+    harness.prepare (48000.0, 256);
+    EXPECT_EQ (p.getLatencySamples(), 288);
+
+    p.setOversamplingOrder (1); // prepares again on this thread
+    EXPECT_EQ (p.oversamplingOrder.load(), 1);
+    EXPECT_EQ (p.getLatencySamples(), 300);
+    EXPECT_FALSE (p.isSuspended());
+
+    p.setOversamplingOrder (0);
+    EXPECT_EQ (p.getLatencySamples(), 288);
+}
+
+TEST (ProcessorPreparation, OverlappingPreparationsLeaveAConsistentProcessor)
+{
+    qfn::test::ProcessorHarness harness;
+    harness.prepare (48000.0, 128);
+
+    std::thread other ([&harness] {
+        for (int i = 0; i < 4; ++i)
+            harness.processor.setOversamplingOrder (i % 2 == 0 ? 1 : 0);
+    });
+    for (int i = 0; i < 4; ++i)
+        harness.processor.prepareToPlay (48000.0, 128);
+    other.join();
+
+    harness.processor.prepareToPlay (48000.0, 128);
+    EXPECT_EQ (harness.processor.getLatencySamples(), harness.processor.oversamplingOrder.load() > 0 ? 300 : 288);
+}
