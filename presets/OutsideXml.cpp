@@ -1,5 +1,8 @@
 #include "presets/OutsideXml.h"
 
+#include <charconv>
+#include <cmath>
+
 namespace qfn
 {
 namespace
@@ -21,6 +24,21 @@ namespace
         return true;
     }
 } // namespace
+
+std::optional<double> OutsideXml::finiteNumber (const juce::String& text)
+{
+    const auto digits = text.trim().toStdString();
+    const char* first = digits.data();
+    const char* last = first + digits.size();
+    if (first != last && *first == '+') // from_chars takes only a minus sign
+        ++first;
+
+    double result = 0.0;
+    const auto [end, error] = std::from_chars (first, last, result);
+    if (first == last || error != std::errc() || end != last || ! std::isfinite (result))
+        return std::nullopt;
+    return result;
+}
 
 bool OutsideXml::isSafeToParse (const juce::String& text)
 {

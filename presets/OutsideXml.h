@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <memory>
+#include <optional>
 
 namespace qfn
 {
@@ -27,6 +28,11 @@ struct OutsideXml
     /** The parsed document element of a file, or null when the file is missing, larger than
         maxFileBytes, unsafe or not well-formed XML. */
     static std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file);
+
+    /** A number held as text in an outside document: only when all of the text (apart from
+        surrounding white space) is one finite decimal number, with an optional sign. "nan", "inf",
+        "12abc" and "" give nothing. */
+    static std::optional<double> finiteNumber (const juce::String& text);
 
     /** True when the file is missing, or small and simple enough to be parsed safely. */
     static bool isSafeToLoad (const juce::File& file);

@@ -7,7 +7,6 @@
 #include "processor/ParameterLayout.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -44,29 +43,13 @@ constexpr FactoryPreset factoryPresets[] = {
     surrounding white space) is one decimal number. "nan", "inf", "12abc" and "" give nothing. */
 std::optional<double> finiteNumber (const juce::var& value)
 {
-    double result = 0.0;
+    if (value.isString())
+        return qfn::OutsideXml::finiteNumber (value.toString());
 
-    if (value.isInt() || value.isInt64() || value.isDouble() || value.isBool())
-    {
-        result = (double) value;
-    }
-    else if (value.isString())
-    {
-        const auto text = value.toString().trim().toStdString();
-        const char* first = text.data();
-        const char* last = first + text.size();
-        if (first != last && *first == '+')
-            ++first;
-
-        const auto [end, error] = std::from_chars (first, last, result);
-        if (first == last || error != std::errc() || end != last)
-            return std::nullopt;
-    }
-    else
-    {
+    if (! (value.isInt() || value.isInt64() || value.isDouble() || value.isBool()))
         return std::nullopt;
-    }
 
+    const auto result = (double) value;
     if (! std::isfinite (result))
         return std::nullopt;
     return result;

@@ -1,9 +1,10 @@
 #include "processor/GainAudioProcessor.h"
 
-#include "presets/ColourSchemeRegistry.h"
 #include "chains/BuzzChainRecipe.h"
 #include "chains/KnubChainRecipe.h"
 #include "chains/WideChainRecipe.h"
+#include "presets/ColourSchemeRegistry.h"
+#include "presets/OutsideXml.h"
 #include "processor/KnubPrefs.h"
 #include "processor/ParameterHandle.h"
 #include "processor/ParameterIds.h"
@@ -11,12 +12,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <optional>
 
 namespace
 {
 constexpr auto relaxed = std::memory_order_relaxed;
 constexpr double tailSeconds = 0.5;
 constexpr float shiftCentre = 64.0f; // SHIFT knob position that means no shift
+constexpr float shiftKnobMaximum = 127.0f;
 
 constexpr int minOversamplingOrder = 0, maxOversamplingOrder = 4;
 
@@ -331,9 +335,176 @@ const juce::String GainAudioProcessor::getProgramName (int) { return {}; }
 
 void GainAudioProcessor::changeProgramName (int, const juce::String&) {}
 
-void GainAudioProcessor::getStateInformation (juce::MemoryBlock&) {}
+//==============================================================================
+namespace
+{
+constexpr auto stateTag = "KnubState";
+constexpr juce::uint32 stateMagic = 0x21324356; // the bytes "VC2!" read as a little-endian integer
+constexpr int stateHeaderBytes = 8;              // magic, then the text's length in bytes
+constexpr float legacyShelfDb = -6.0f;           // the shelves' gain before the block carried it
 
-void GainAudioProcessor::setStateInformation (const void*, int) {}
+namespace keys
+{
+constexpr auto schemeName = "activeSchemeName";
+constexpr auto legacySchemeIndex = "activeScheme";
+constexpr auto vfxEnabled = "vfxEnabled";
+constexpr auto vfxFrameHz = "vfxFrameHz";
+constexpr auto oversamplingOrder = "osOrder";
+constexpr auto shiftStashFree = "shiftStashFree";
+constexpr auto shiftStashSync = "shiftStashSync";
+constexpr auto shiftStashFreeSeen = "shiftStashFreeSeen";
+constexpr auto shiftStashSyncSeen = "shiftStashSyncSeen";
+} // namespace keys
+
+/** The element of a state block: the framework's XML-in-binary form (magic, length, UTF-8 text,
+    zero byte). Null when the header is wrong, the text is not valid UTF-8 or well-formed XML, or
+    the root is not "KnubState" (any letter case). Only bytes inside the block are read. */
+std::unique_ptr<juce::XmlElement> readStateElement (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= stateHeaderBytes)
+        return {};
+
+    const auto* bytes = static_cast<const char*> (data);
+    if (juce::ByteOrder::littleEndianInt (bytes) != stateMagic)
+        return {};
+
+    const auto declaredLength = (juce::int32) juce::ByteOrder::littleEndianInt (bytes + 4);
+    if (declaredLength <= 0)
+        return {};
+    const auto length = std::min (declaredLength, sizeInBytes - stateHeaderBytes);
+
+    // The framework's UTF-8 decoder reads a multi-byte sequence to its end even when the block ends
+    // first, so it decodes a copy with zero bytes behind it.
+    constexpr size_t longestSequenceTail = 3;
+    juce::HeapBlock<char> text ((size_t) length + longestSequenceTail + 1, true);
+    std::memcpy (text.get(), bytes + stateHeaderBytes, (size_t) length);
+    if (! juce::CharPointer_UTF8::isValidString (text.get(), length))
+        return {};
+
+    auto element = qfn::OutsideXml::parse (juce::String::fromUTF8 (text.get(), length));
+    if (element == nullptr || ! element->getTagName().equalsIgnoreCase (stateTag))
+        return {};
+    return element;
+}
+
+// Attribute readers. A block comes from outside (a project file): a value that is not a finite
+// number counts as absent.
+
+std::optional<double> readNumber (const juce::XmlElement& state, const juce::String& key)
+{
+    if (! state.hasAttribute (key))
+        return std::nullopt;
+    return qfn::OutsideXml::finiteNumber (state.getStringAttribute (key));
+}
+
+/** The number's integer part, held within +-1e9 so that the conversion is defined. */
+std::optional<int> readInteger (const juce::XmlElement& state, const juce::String& key)
+{
+    constexpr double widest = 1.0e9;
+    if (const auto number = readNumber (state, key))
+        return (int) juce::jlimit (-widest, widest, *number);
+    return std::nullopt;
+}
+
+/** "true"/"yes" and "false"/"no" in any letter case, or a number whose integer part is not 0. */
+std::optional<bool> readBoolean (const juce::XmlElement& state, const juce::String& key)
+{
+    if (! state.hasAttribute (key))
+        return std::nullopt;
+
+    const auto text = state.getStringAttribute (key).trim();
+    if (text.equalsIgnoreCase ("true") || text.equalsIgnoreCase ("yes"))
+        return true;
+    if (text.equalsIgnoreCase ("false") || text.equalsIgnoreCase ("no"))
+        return false;
+    if (const auto number = qfn::OutsideXml::finiteNumber (text))
+        return std::trunc (*number) != 0.0;
+    return std::nullopt;
+}
+} // namespace
+
+void GainAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    // May run on a host thread while blocks are processed: every value is one relaxed atomic read.
+    juce::ValueTree state (stateTag);
+    for (const auto& id : getSavedParameterIds())
+        if (const auto* value = parameters.getRawParameterValue (id))
+            state.setProperty (id, (double) value->load (relaxed), nullptr); // a repeated ID keeps its first place
+
+    const auto scheme = colourSchemeIndex.load (relaxed);
+    const auto schemeName = scheme >= 0 && scheme < colourSchemeCount() ? colourSchemeAt (scheme).name : juce::String();
+    state.setProperty (keys::schemeName, schemeName, nullptr);
+    state.setProperty (keys::vfxEnabled, vfxEnabled.load (relaxed), nullptr);
+    state.setProperty (keys::vfxFrameHz, vfxFrameHz.load (relaxed), nullptr);
+    state.setProperty (keys::oversamplingOrder, oversamplingOrder.load (relaxed), nullptr);
+    state.setProperty (keys::shiftStashFree, (double) shiftStashFree.load (relaxed), nullptr);
+    state.setProperty (keys::shiftStashSync, (double) shiftStashSync.load (relaxed), nullptr);
+    state.setProperty (keys::shiftStashFreeSeen, shiftStashFreeSeen.load (relaxed), nullptr);
+    state.setProperty (keys::shiftStashSyncSeen, shiftStashSyncSeen.load (relaxed), nullptr);
+
+    if (const auto xml = state.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void GainAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    loadingState.store (true, relaxed); // the restored "shift_sync" must not switch the stash
+    const juce::ScopeGuard endLoading { [this] { loadingState.store (false, relaxed); } };
+
+    if (const auto state = readStateElement (data, sizeInBytes))
+        applyState (*state);
+
+    // Whatever the block held: align the stash's mode, drop a flip posted before the restore, and
+    // rebuild the hidden tree, which the block never carries.
+    shiftSyncActive.store (isShiftSyncOn(), relaxed);
+    cancelPendingUpdate();
+    resetChainParameters();
+}
+
+void GainAudioProcessor::applyState (const juce::XmlElement& state)
+{
+    auto restoreParameter = [this] (const juce::String& id, double plainValue)
+    {
+        // Limited to the range in double first: a float conversion of a huge value would be infinite.
+        if (const auto* parameter = parameters.getParameter (id))
+        {
+            const auto& range = parameter->getNormalisableRange();
+            setParameterPlain (parameters, id, (float) juce::jlimit ((double) range.start, (double) range.end, plainValue));
+        }
+    };
+
+    for (const auto& id : getSavedParameterIds())
+        if (const auto value = readNumber (state, id))
+            restoreParameter (id, *value);
+
+    // A block from before the input and output shelves existed; the dry shelves keep their values.
+    if (! readNumber (state, qfn::ids::inHpShelf))
+        for (const auto* id : { qfn::ids::inHpShelf, qfn::ids::inLpShelf, qfn::ids::outHpShelf, qfn::ids::outLpShelf })
+            restoreParameter (id, legacyShelfDb);
+
+    const auto legacyScheme = readInteger (state, keys::legacySchemeIndex);
+    if (state.hasAttribute (keys::schemeName) || legacyScheme.has_value())
+        colourSchemeIndex.store (restoreColourScheme (state.getStringAttribute (keys::schemeName), legacyScheme.value_or (0)), relaxed);
+
+    if (const auto enabled = readBoolean (state, keys::vfxEnabled))
+        vfxEnabled.store (*enabled, relaxed);
+    if (const auto hz = readInteger (state, keys::vfxFrameHz))
+        vfxFrameHz.store (limitVfxFrameHz (*hz), relaxed);
+    if (const auto order = readInteger (state, keys::oversamplingOrder))
+        setOversamplingOrder (*order);
+
+    auto restoreStash = [&state] (const char* key, std::atomic<float>& stash)
+    {
+        if (const auto position = readNumber (state, key))
+            stash.store ((float) juce::jlimit (0.0, (double) shiftKnobMaximum, *position), relaxed);
+    };
+    restoreStash (keys::shiftStashFree, shiftStashFree);
+    restoreStash (keys::shiftStashSync, shiftStashSync);
+    if (const auto seen = readBoolean (state, keys::shiftStashFreeSeen))
+        shiftStashFreeSeen.store (*seen, relaxed);
+    if (const auto seen = readBoolean (state, keys::shiftStashSyncSeen))
+        shiftStashSyncSeen.store (*seen, relaxed);
+}
 
 bool GainAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {

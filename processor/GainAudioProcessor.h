@@ -278,6 +278,7 @@ private:
     void loadEditorSettings();
     void cacheParameterValues();
     void bindHiddenParameters();
+    void applyState (const juce::XmlElement& state);
     void createPresetLibrary();
 
     // The fixed recipes of the processor's own hidden stages.
