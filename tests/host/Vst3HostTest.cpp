@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <map>
+#include <random>
+#include <string>
 
 namespace
 {
@@ -179,15 +181,92 @@ TEST_F (Vst3Host, ReportsHalfASecondOfTail)
     instance->releaseResources();
 }
 
-TEST_F (Vst3Host, StateRestoresIntoASecondInstance)
+namespace
 {
+/** Every parameter's value as the plug-in shows it, in the host's order. The text is compared rather
+    than the host's cached value: the host keeps what it sent, the plug-in snaps it to its steps. */
+std::vector<juce::String> parameterTexts (juce::AudioPluginInstance& instance)
+{
+    std::vector<juce::String> texts;
+    for (auto* p : instance.getParameters())
+        texts.push_back (p->getCurrentValueAsText());
+    return texts;
+}
+
+/** The plug-in's own state element inside the host's saved state: the host keeps the component
+    state as base64 text; the plug-in's block in it starts with its magic "VC2!". */
+std::unique_ptr<juce::XmlElement> pluginStateElement (const juce::MemoryBlock& hostState, juce::MemoryBlock& componentState)
+{
+    const auto hostXml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    if (hostXml == nullptr)
+        return {};
+    const auto* component = hostXml->getChildByName ("IComponent");
+    if (component == nullptr || ! componentState.fromBase64Encoding (component->getAllSubText()))
+        return {};
+
+    const auto text = std::string (static_cast<const char*> (componentState.getData()), componentState.getSize());
+    const auto start = text.find ("VC2!");
+    if (start == std::string::npos)
+        return {};
+    return juce::AudioProcessor::getXmlFromBinary (static_cast<const char*> (componentState.getData()) + start,
+                                                   (int) (componentState.getSize() - start));
+}
+} // namespace
+
+TEST_F (Vst3Host, ChangedStateRestoresIntoASecondInstance)
+{
+    // Move every parameter somewhere else, reproducibly; "shift_sync" flips the SHIFT stash too.
+    std::mt19937 random (11);
+    std::uniform_real_distribution<float> anywhere (0.0f, 1.0f);
+    for (auto* p : instance->getParameters())
+        p->setValueNotifyingHost (anywhere (random));
+
     juce::MemoryBlock state;
     instance->getStateInformation (state);
 
     auto second = loadKnub();
     ASSERT_NE (second, nullptr);
+    ASSERT_NE (parameterTexts (*second), parameterTexts (*instance));
     second->setStateInformation (state.getData(), (int) state.getSize());
-    EXPECT_EQ (parameterValues (*second), parameterValues (*instance));
+    EXPECT_EQ (parameterTexts (*second), parameterTexts (*instance));
+
+    // Saving the second instance gives the same plug-in state back.
+    juce::MemoryBlock secondState, firstComponent, secondComponent;
+    second->getStateInformation (secondState);
+    const auto first = pluginStateElement (state, firstComponent);
+    const auto again = pluginStateElement (secondState, secondComponent);
+    ASSERT_NE (first, nullptr);
+    ASSERT_NE (again, nullptr);
+    EXPECT_TRUE (again->isEquivalentTo (first.get(), false));
+}
+
+TEST_F (Vst3Host, NoHiddenParameterReachesTheHost)
+{
+    EXPECT_EQ (instance->getParameters().size(), 70);
+
+    juce::MemoryBlock state, component;
+    instance->getStateInformation (state);
+    const auto element = pluginStateElement (state, component);
+    ASSERT_NE (element, nullptr);
+    EXPECT_EQ (element->getTagName(), "KnubState");
+
+    // Exactly the 70 user-facing values and the eight settings: nothing of the hidden tree.
+    juce::StringArray expected;
+    for (const auto& p : qfn::test::expectedParameters)
+        expected.add (p.id);
+    expected.addArray ({ "activeSchemeName", "vfxEnabled", "vfxFrameHz", "osOrder", "shiftStashFree",
+                         "shiftStashSync", "shiftStashFreeSeen", "shiftStashSyncSeen" });
+    juce::StringArray names;
+    for (int i = 0; i < element->getNumAttributes(); ++i)
+        names.add (element->getAttributeName (i));
+    names.sort (false);
+    expected.sort (false);
+    EXPECT_EQ (names, expected);
+
+    const auto bytes = std::string (static_cast<const char*> (component.getData()), component.getSize());
+    for (const char* hiddenPrefix : { "util_", "r1_", "r2_", "wd_tr_", "wd_sh", "wd_ens_", "wd_del_", "bz_", "outer_",
+                                      "buzz_eq.", "dispz_", "disp_q" })
+        EXPECT_EQ (bytes.find (hiddenPrefix), std::string::npos) << hiddenPrefix;
 }
 
 TEST_F (Vst3Host, RendersFiniteAudio)
