@@ -3,12 +3,14 @@
 #include "chains/BuzzChainRecipe.h"
 #include "chains/KnubChainRecipe.h"
 #include "chains/WideChainRecipe.h"
+#include "dsp/ModuleSupport.h"
 #include "presets/ColourSchemeRegistry.h"
 #include "presets/OutsideXml.h"
 #include "processor/KnubPrefs.h"
 #include "processor/ParameterHandle.h"
 #include "processor/ParameterIds.h"
 #include "processor/ParameterLayout.h"
+#include "processor/ShiftControl.h"
 
 #include <algorithm>
 #include <cmath>
@@ -50,6 +52,7 @@ GainAudioProcessor::GainAudioProcessor()
     loadEditorSettings();
     cacheParameterValues();
     bindHiddenParameters(); // before the presets: every load rewrites the recipes again
+    bindMacroMapping();
     createPresetLibrary(); // last: applying the default preset runs the load hooks
 }
 
@@ -305,13 +308,494 @@ void GainAudioProcessor::prepareSignalPath (double sampleRate, int maximumBlockS
     bypassRing.clear();
     bypassWritePosition = 0;
 
+    preparedSampleRate = rate;
     preparedBlockSize = maxBlock;
     preparedChannels = channels;
 }
 
 void GainAudioProcessor::releaseResources() {}
 
-void GainAudioProcessor::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) {}
+//==============================================================================
+namespace
+{
+using qfn::dsp::readParameter;
+
+constexpr float macroActiveAbove = 0.5f; // a macro (0..127) below this leaves its stages off
+constexpr float silentBelowDb = -100.0f; // a gain of this many dB or less is silence
+
+// Values the EQ paths read for a parameter the tree does not have.
+constexpr float fallbackHighPassHz = 20.0f;
+constexpr float fallbackLowPassHz = 20000.0f;
+constexpr float fallbackSlope = 0.0f;
+constexpr float fallbackResonance = 0.70710677f;
+constexpr float fallbackShelfDb = -6.0f;
+constexpr float fallbackBellHz = 1000.0f;
+constexpr float fallbackBellGainDb = 0.0f;
+constexpr float fallbackBellQ = 0.9f;
+
+/** A switch parameter counts as on above 0.5; a missing one reads whenMissing. */
+bool isSwitchOn (const std::atomic<float>* value, bool whenMissing) noexcept
+{
+    return value != nullptr ? value->load (relaxed) > 0.5f : whenMissing;
+}
+
+/** 10^(dB / 20) in single precision, and 0 at -100 dB or below. */
+float gainForDb (float decibels) noexcept
+{
+    return decibels > silentBelowDb ? qfn::dsp::decibelsToGain (decibels) : 0.0f;
+}
+
+/** Multiplies the buffer by a level in dB; a missing parameter or exactly 0 dB leaves it untouched. */
+void applyGainDb (juce::AudioBuffer<float>& buffer, const std::atomic<float>* decibels) noexcept
+{
+    if (decibels == nullptr)
+        return;
+    const auto db = decibels->load (relaxed);
+    if (db == 0.0f)
+        return;
+    const auto gain = gainForDb (db);
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        juce::FloatVectorOperations::multiply (buffer.getWritePointer (c), gain, buffer.getNumSamples());
+}
+
+/** Replaces every NaN or infinite sample by 0: one bad sample from a host would otherwise latch the
+    filters and envelopes of the whole path at NaN until the next preparation. */
+void zeroNonFiniteSamples (juce::AudioBuffer<float>& buffer) noexcept
+{
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+    {
+        auto* samples = buffer.getWritePointer (c);
+        for (int n = 0; n < buffer.getNumSamples(); ++n)
+            if (! std::isfinite (samples[n]))
+                samples[n] = 0.0f;
+    }
+}
+
+void writeToRing (float* ring, int ringLength, int position, const float* source, int numSamples) noexcept
+{
+    const auto first = std::min (numSamples, ringLength - position);
+    std::copy (source, source + first, ring + position);
+    std::copy (source + first, source + numSamples, ring);
+}
+
+void readFromRing (float* destination, const float* ring, int ringLength, int position, int numSamples) noexcept
+{
+    const auto first = std::min (numSamples, ringLength - position);
+    std::copy (ring + position, ring + position + first, destination);
+    std::copy (ring, ring + (numSamples - first), destination + first);
+}
+
+/** The parameter values of one of the "in" and "out" equaliser paths. */
+struct EqPathValues
+{
+    const std::atomic<float>* on;
+    const std::atomic<float>* highPassHz;
+    const std::atomic<float>* lowPassHz;
+    const std::atomic<float>* highPassSlope;
+    const std::atomic<float>* lowPassSlope;
+    const std::atomic<float>* highPassResonance;
+    const std::atomic<float>* lowPassResonance;
+    const std::atomic<float>* highPassShelfDb;
+    const std::atomic<float>* lowPassShelfDb;
+    const std::atomic<float>* bell1Hz;
+    const std::atomic<float>* bell1GainDb;
+    const std::atomic<float>* bell1Q;
+    const std::atomic<float>* bell2Hz;
+    const std::atomic<float>* bell2GainDb;
+    const std::atomic<float>* bell2Q;
+};
+
+/** One equaliser path (edges, then bells) behind its crossfader; a fresh activation starts the
+    filters from cleared states. */
+void runEqPath (juce::AudioBuffer<float>& buffer, const EqPathValues& v, FilterBank& filters, BellEq& bells,
+                BypassCrossfader& fader) noexcept
+{
+    if (! fader.begin (buffer, isSwitchOn (v.on, true)))
+        return;
+
+    if (fader.justActivated)
+    {
+        filters.reset();
+        bells.reset();
+    }
+
+    filters.process (buffer, readParameter (v.highPassHz, fallbackHighPassHz), readParameter (v.lowPassHz, fallbackLowPassHz),
+                     FilterBank::slopeIndex (readParameter (v.highPassSlope, fallbackSlope)),
+                     FilterBank::slopeIndex (readParameter (v.lowPassSlope, fallbackSlope)),
+                     readParameter (v.highPassResonance, fallbackResonance), readParameter (v.highPassShelfDb, fallbackShelfDb),
+                     readParameter (v.lowPassResonance, fallbackResonance), readParameter (v.lowPassShelfDb, fallbackShelfDb));
+    bells.process (buffer,
+                   { readParameter (v.bell1Hz, fallbackBellHz), readParameter (v.bell1GainDb, fallbackBellGainDb),
+                     readParameter (v.bell1Q, fallbackBellQ) },
+                   { readParameter (v.bell2Hz, fallbackBellHz), readParameter (v.bell2GainDb, fallbackBellGainDb),
+                     readParameter (v.bell2Q, fallbackBellQ) });
+    fader.end (buffer);
+}
+
+/** Runs a module behind its crossfader; resetOnActivation clears it when it starts running again. */
+template <typename Stage>
+void runBehindFader (juce::AudioBuffer<float>& buffer, BypassCrossfader& fader, bool on, bool resetOnActivation,
+                     Stage&& runStage)
+{
+    if (! fader.begin (buffer, on))
+        return;
+    runStage (fader.justActivated && resetOnActivation);
+    fader.end (buffer);
+}
+} // namespace
+
+void GainAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    // Flush-to-zero and denormals-are-zero for the whole block, restored on every way out: decaying
+    // filter and envelope tails would otherwise fall into slow denormal arithmetic.
+    const juce::ScopedNoDenormals noDenormals;
+
+    // Channels beyond those prepared never reach a stage; before preparation nothing is touched.
+    const auto numChannels = std::min (buffer.getNumChannels(), preparedChannels);
+    const auto numSamples = buffer.getNumSamples();
+    if (numChannels <= 0 || numSamples <= 0)
+        return;
+
+    juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), numChannels, numSamples);
+    zeroNonFiniteSamples (block);
+
+    // Every buffer is sized for the prepared block: a longer host block goes through in slices, so
+    // the audio thread never allocates.
+    readHostTimeline();
+    auto inputPeak = 0.0f, outputPeak = 0.0f;
+    auto sliceOffset = 0;
+    qfn::dsp::forEachSlice (block, preparedBlockSize, [&] (juce::AudioBuffer<float>& slice)
+    {
+        const auto peaks = processSlice (slice, sliceOffset);
+        inputPeak = std::max (inputPeak, peaks.first);
+        outputPeak = std::max (outputPeak, peaks.second);
+        sliceOffset += slice.getNumSamples();
+    });
+
+    inputLevel.store (inputPeak, relaxed);
+    outputLevel.store (outputPeak, relaxed);
+}
+
+bool GainAudioProcessor::runHostBypass (juce::AudioBuffer<float>& buffer) noexcept
+{
+    const auto ringChannels = std::min (bypassRing.getNumChannels(), buffer.getNumChannels());
+    const auto ringLength = bypassRing.getNumSamples();
+    if (ringChannels == 0 || ringLength == 0)
+        return false;
+
+    // The ring runs in every block, so releasing bypass later replays nothing stale.
+    const auto numSamples = buffer.getNumSamples();
+    for (int c = 0; c < ringChannels; ++c)
+        writeToRing (bypassRing.getWritePointer (c), ringLength, bypassWritePosition, buffer.getReadPointer (c), numSamples);
+    bypassWritePosition = (bypassWritePosition + numSamples) % ringLength;
+
+    if (bypassParameter == nullptr || ! bypassParameter->get())
+        return false;
+
+    // The input of bypassDelaySamples ago: the same timing as the processed signal.
+    const auto readPosition = ((bypassWritePosition - bypassDelaySamples - numSamples) % ringLength + ringLength) % ringLength;
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        readFromRing (buffer.getWritePointer (c), bypassRing.getReadPointer (std::min (c, ringChannels - 1)), ringLength,
+                      readPosition, numSamples);
+    return true;
+}
+
+std::pair<float, float> GainAudioProcessor::processSlice (juce::AudioBuffer<float>& buffer, int sliceOffset)
+{
+    const auto numChannels = buffer.getNumChannels();
+    const auto numSamples = buffer.getNumSamples();
+
+    if (runHostBypass (buffer))
+    {
+        const auto level = buffer.getMagnitude (0, numSamples);
+        return { level, level };
+    }
+
+    applyGainDb (buffer, inGainValue);
+
+    // TIGHT listens to the input after the input gain. Switched off, it keeps running until its enable
+    // fade has fallen to 0, so the gain reduction ramps out instead of jumping back up.
+    const auto tightActive = readParameter (tightValue, 0.0f) > 0.5f && isSwitchOn (tightOnValue, true);
+    const auto tightRuns = tightActive || tightGate.isFadeAboveZero();
+    juce::AudioBuffer<float> sidechain (tightSidechain.getArrayOfWritePointers(), numChannels, numSamples);
+    if (tightRuns)
+        for (int c = 0; c < numChannels; ++c)
+            sidechain.copyFrom (c, 0, buffer, c, 0, numSamples);
+
+    silenceGate.process (buffer);
+
+    // The blend's dry signal: the gated input, not delayed to the processed signal's latency.
+    juce::AudioBuffer<float> dry (dryBuffer.getArrayOfWritePointers(), numChannels, numSamples);
+    for (int c = 0; c < numChannels; ++c)
+        dry.copyFrom (c, 0, buffer, c, 0, numSamples);
+
+    runEqPath (buffer,
+               { inEqOnValue, inHpValue, inLpValue, inHpSlopeValue, inLpSlopeValue, inHpResValue, inLpResValue,
+                 inHpShelfValue, inLpShelfValue, inEq1FreqValue, inEq1GainValue, inEq1QValue, inEq2FreqValue,
+                 inEq2GainValue, inEq2QValue },
+               inputFilters, inputBells, inputEqFader);
+    scopeRing.push (buffer, numSamples, ScopeRing::afterInputEq);
+    const auto inputPeak = buffer.getMagnitude (0, numSamples);
+
+    runBehindFader (buffer, transientFader, isSwitchOn (tsOnValue, true), true, [&] (bool reset)
+    {
+        if (reset)
+            transientShaper.reset();
+        transientShaper.process (buffer);
+    });
+
+    const auto knub = readParameter (knubValue, 127.0f);
+    runBehindFader (buffer, dynamicsFader, knub > macroActiveAbove, true, [&] (bool reset)
+    {
+        if (reset)
+            outerDynamics.reset();
+        outerDynamics.process (buffer);
+    });
+
+    wideChain.applyWide (readParameter (wdWideValue, 0.0f));
+    wideChain.process (buffer);
+
+    const auto buzz = readParameter (buzzValue, 0.0f);
+    buzzChain.applyFuzz (buzz, isSwitchOn (fuzzToneOnValue, false), readParameter (fuzzToneFreqValue, 4000.0f),
+                         readParameter (fuzzToneWidthValue, 1.0f));
+    buzzChain.process (buffer);
+
+    const auto buzzEqOn = buzz > macroActiveAbove && buzzChain.getIsolateSelection() == 0;
+    runBehindFader (buffer, buzzEqFader, buzzEqOn, false, [&] (bool)
+    {
+        applyBuzzEqMapping (buzz);
+        buzzEq.process (buffer);
+    });
+
+    const auto dispOn = readParameter (dispValue, 127.0f) > macroActiveAbove && isSwitchOn (dispOnValue, true);
+    runBehindFader (buffer, disperserFader, dispOn, true, [&] (bool reset)
+    {
+        if (reset)
+            disperserStage.reset();
+        disperserStage.process (buffer, dispValue, dispFreqValue);
+    });
+
+    // In sync mode too the stage runs exactly while the knob is off its centre.
+    const auto shift = readParameter (shiftValue, shiftCentre);
+    const auto shiftOn = ! isShiftOff (shift) && isSwitchOn (shiftOnValue, true);
+    runBehindFader (buffer, shiftFader, shiftOn, true, [&] (bool reset)
+    {
+        if (reset)
+            freqShift.reset();
+        applyShiftMapping (shift, sliceOffset);
+        freqShift.process (buffer);
+    });
+
+    applyDryWetMapping();
+
+    knubChain.applyKnub (knub);
+    knubChain.process (buffer);
+
+    runBehindFader (buffer, outerEqFader, knub > macroActiveAbove, false, [&] (bool)
+    {
+        applyOuterEqMapping (knub);
+        outerEq.process (buffer);
+    });
+
+    runEqPath (buffer,
+               { outEqOnValue, outHpValue, outLpValue, outHpSlopeValue, outLpSlopeValue, outHpResValue, outLpResValue,
+                 outHpShelfValue, outLpShelfValue, outEq1FreqValue, outEq1GainValue, outEq1QValue, outEq2FreqValue,
+                 outEq2GainValue, outEq2QValue },
+               outputFilters, outputBells, outputEqFader);
+    scopeRing.push (buffer, numSamples, ScopeRing::afterOutputEq);
+
+    if (mixValue != nullptr && mixValue->load (relaxed) < 100.0f)
+        blendWithDry (buffer, dry);
+
+    if (tightRuns)
+        tightGate.process (buffer, sidechain, tightActive ? juce::jlimit (0.0f, 1.0f, readParameter (tightValue, 0.0f) * 0.01f) : 0.0f);
+    else
+        tightGate.reset();
+
+    if (softClipValue == nullptr || softClipValue->load (relaxed) >= 0.5f)
+        for (int c = 0; c < numChannels; ++c)
+        {
+            auto* samples = buffer.getWritePointer (c);
+            for (int n = 0; n < numSamples; ++n)
+                samples[n] = std::tanh (samples[n]);
+        }
+
+    applyGainDb (buffer, outGainValue);
+
+    return { inputPeak, buffer.getMagnitude (0, numSamples) };
+}
+
+//==============================================================================
+// Macro mapping: the processor's own hidden writes. WIDE, FUZZ and KNUB map inside their chains.
+
+namespace
+{
+constexpr float shiftDeadZoneLow = 63.4900017f; // the shifter leaves 63.5 .. 64.5 untouched
+constexpr float shiftDeadZoneHigh = 64.5f;
+constexpr float fallbackShiftCrossoverHz = 250.0f;
+
+/** The outer EQ's band gains (dB) at full KNUB. The first four, the recipe's tone-shaping bands,
+    scale with KNUB x 0.787401974 (100/127), the last four with KNUB itself. */
+constexpr std::array<float, 8> outerEqFullKnubGainsDb { 4.09000015f, -2.8499999f, -2.1099999f, -0.330000013f,
+                                                        8.0f, -3.0f, 3.0f, 4.0f };
+constexpr float outerEqToneBandScale = 0.787401974f;
+constexpr size_t outerEqToneBands = 4;
+
+float macroFraction (float macro) noexcept
+{
+    return juce::jlimit (0.0f, 1.0f, macro / 127.0f);
+}
+} // namespace
+
+void GainAudioProcessor::bindMacroMapping()
+{
+    for (size_t i = 0; i < 4; ++i)
+        buzzEqGainHandles[i] = ParameterHandle (chainParams, "buzz_eq.band" + juce::String ((int) i + 1) + "_gain");
+    buzzEqGainHandles[4] = ParameterHandle (chainParams, "buzz_eq.outGain");
+
+    for (size_t i = 0; i < outerEqGainHandles.size(); ++i)
+        outerEqGainHandles[i] = ParameterHandle (chainParams, "outer_eq.band" + juce::String ((int) i + 1) + "_gain");
+
+    // A set no module is bound to: the write is kept for hosts and tools that read the hidden tree.
+    dryWetAmountHandle = ParameterHandle (chainParams, "r1_mbd0_amount");
+}
+
+void GainAudioProcessor::applyBuzzEqMapping (float buzz)
+{
+    // Flat bands and no output gain while FUZZ moves; the detector spares the writes while it rests.
+    if (buzzEqDetector.hasMoved (buzz))
+        for (const auto& handle : buzzEqGainHandles)
+            handle.setPlain (0.0f);
+}
+
+void GainAudioProcessor::applyOuterEqMapping (float knub)
+{
+    if (! outerEqDetector.hasMoved (knub))
+        return;
+
+    const auto a = macroFraction (knub);
+    for (size_t i = 0; i < outerEqGainHandles.size(); ++i)
+        outerEqGainHandles[i].setPlain (outerEqFullKnubGainsDb[i] * (i < outerEqToneBands ? a * outerEqToneBandScale : a));
+}
+
+void GainAudioProcessor::applyDryWetMapping()
+{
+    const auto dryWet = readParameter (dryWetValue, 0.0f);
+    if (dryWetDetector.hasMoved (dryWet))
+        dryWetAmountHandle.setPlain (100.0f * juce::jlimit (0.0f, 1.0f, dryWet * 0.01f));
+}
+
+void GainAudioProcessor::readHostTimeline() noexcept
+{
+    hostTimeline = {};
+    if (! isShiftSyncOn())
+        return;
+
+    auto* hostPlayHead = getPlayHead();
+    if (hostPlayHead == nullptr)
+        return;
+
+    const auto position = hostPlayHead->getPosition();
+    if (! position.hasValue())
+        return;
+
+    if (const auto bpm = position->getBpm(); bpm.hasValue() && *bpm > 0.0 && std::isfinite (*bpm))
+        hostTimeline.tempoBpm = *bpm;
+
+    if (position->getIsPlaying())
+        if (const auto quarterNotes = position->getPpqPosition(); quarterNotes.hasValue() && std::isfinite (*quarterNotes))
+        {
+            hostTimeline.quarterNotes = *quarterNotes;
+            hostTimeline.positionKnown = true;
+        }
+}
+
+void GainAudioProcessor::applyShiftMapping (float shift, int sliceOffset)
+{
+    freqShift.controlValue = shift >= shiftCentre ? std::max (shift, shiftDeadZoneHigh) : std::min (shift, shiftDeadZoneLow);
+    freqShift.crossoverHz = readParameter (shiftFreqValue, fallbackShiftCrossoverHz);
+    freqShift.useShiftHzOverride = true;
+
+    if (! isShiftSyncOn())
+    {
+        freqShift.shiftHzOverride = shiftKnobToHz (shift);
+        freqShift.phaseResetRequested = false;
+        return;
+    }
+
+    // One shift cycle per division, up or down by the side of the centre the knob is on.
+    const auto beats = (double) syncDivisionAt (shiftKnobToDivisionIndex (shift)).beats;
+    const auto direction = shift < shiftCentre ? -1.0 : 1.0;
+    const auto beatsPerSecond = hostTimeline.tempoBpm / 60.0;
+    freqShift.shiftHzOverride = (float) (direction * beatsPerSecond / beats);
+
+    // While the host plays, every block starts the oscillator at the phase its position implies, so
+    // the cycle stays locked to the bar; a slice of a long block is that many samples further on.
+    freqShift.phaseResetRequested = hostTimeline.positionKnown;
+    if (hostTimeline.positionKnown)
+    {
+        const auto quarterNotes = hostTimeline.quarterNotes + sliceOffset * beatsPerSecond / preparedSampleRate;
+        const auto cycles = quarterNotes / beats;
+        freqShift.resetPhase = direction * juce::MathConstants<double>::twoPi * (cycles - std::floor (cycles));
+    }
+}
+
+//==============================================================================
+float GainAudioProcessor::energyMatchTarget (double dryEnergy, double wetEnergy, double crossEnergy, float wet) noexcept
+{
+    // Blend energy E = |(1 - w) d + w x|^2 against the reference F = (1 - w) |d|^2 + w |x|^2, the
+    // energy an equal-power blend of uncorrelated parts would have; the gain sqrt (F / E) restores it.
+    const auto w = (double) wet, v = 1.0 - w;
+    const auto blendEnergy = v * v * dryEnergy + w * w * wetEnergy + 2.0 * w * v * crossEnergy;
+    const auto referenceEnergy = v * dryEnergy + w * wetEnergy;
+    constexpr double silentEnergy = 1.0e-12;
+    if (! (blendEnergy > silentEnergy && referenceEnergy > silentEnergy))
+        return 1.0f;
+    return juce::jlimit (1.0f, 2.0f, (float) std::sqrt (referenceEnergy / blendEnergy));
+}
+
+void GainAudioProcessor::blendWithDry (juce::AudioBuffer<float>& buffer, juce::AudioBuffer<float>& dry)
+{
+    const auto numSamples = buffer.getNumSamples();
+    const auto numChannels = std::min (dry.getNumChannels(), buffer.getNumChannels());
+
+    dryPath.process (dry);
+    scopeRing.push (dry, numSamples, ScopeRing::dryAfterEq);
+
+    const auto wet = juce::jlimit (0.0f, 1.0f, mixValue->load (relaxed) * 0.01f);
+    const auto dryDb = autoDryGainDb (readParameter (knubValue, 0.0f), readParameter (buzzValue, 0.0f),
+                                      readParameter (wdWideValue, 0.0f), readParameter (dispValue, 0.0f))
+                     + readParameter (dryGainValue, 0.0f);
+
+    // One one-pole step per block with a 30 ms time constant, whatever the block length.
+    const auto rate = (float) getSampleRate();
+    const auto smoothing = juce::jlimit (0.0f, 1.0f, 1.0f - std::exp (-1.0f / (rate * 0.03f / (float) std::max (numSamples, 1))));
+    smoothedDryGain += (gainForDb (dryDb) - smoothedDryGain) * smoothing;
+
+    // Energy match: the blend of two uncorrelated signals loses energy, which the match gain restores.
+    double dryEnergy = 0.0, wetEnergy = 0.0, crossEnergy = 0.0;
+    for (int c = 0; c < numChannels; ++c)
+    {
+        const auto* d = dry.getReadPointer (c);
+        const auto* x = buffer.getReadPointer (c);
+        for (int n = 0; n < numSamples; ++n)
+        {
+            const auto scaledDry = (double) (smoothedDryGain * d[n]);
+            dryEnergy += scaledDry * scaledDry;
+            wetEnergy += (double) x[n] * (double) x[n];
+            crossEnergy += (double) x[n] * scaledDry;
+        }
+    }
+    smoothedMatchGain += (energyMatchTarget (dryEnergy, wetEnergy, crossEnergy, wet) - smoothedMatchGain) * smoothing;
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        auto* x = buffer.getWritePointer (c);
+        juce::FloatVectorOperations::multiply (x, smoothedMatchGain * wet, numSamples);
+        juce::FloatVectorOperations::addWithMultiply (x, dry.getReadPointer (c),
+                                                      smoothedMatchGain * (1.0f - wet) * smoothedDryGain, numSamples);
+    }
+}
 
 double GainAudioProcessor::getTailLengthSeconds() const { return tailSeconds; }
 

@@ -26,6 +26,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 /** The audio processor that both the VST3 plug-in and the standalone program host. It owns the
     user-facing parameter tree "Parameters", every stage of the signal path, the hidden parameter
@@ -89,6 +90,11 @@ public:
     /** The editor's animation rate for a stored value in Hz: 0 (automatic) for 0 and below, else
         5..60. */
     static int limitVfxFrameHz (int hz) noexcept;
+
+    /** The gain that brings a MIX blend w x + (1 - w) d back to the energy (1 - w) |d|^2 + w |x|^2 of
+        its parts, from the block energies |d|^2, |x|^2 and the cross term sum x d: sqrt of the ratio,
+        limited to 1..2 (never quieter, at most +6 dB); 1 when either energy is 1e-12 or less. */
+    static float energyMatchTarget (double dryEnergy, double wetEnergy, double crossEnergy, float wet) noexcept;
 
     /** Sets the oversampling order, limited to 0..4 (order k runs the saturators at 2^k times the rate
         and the multiband stages at twice the rate when k > 0). The same order again does nothing. A
@@ -234,6 +240,7 @@ private:
 
     /** What the last preparation sized everything for: 0 until the first one. Longer host blocks are
         processed in slices of preparedBlockSize; channels beyond preparedChannels reach no stage. */
+    double preparedSampleRate = 44100.0;
     int preparedBlockSize = 0, preparedChannels = 0;
 
     /** Serialises every preparation (the host's and setOversamplingOrder's). Never taken by the audio
@@ -258,6 +265,15 @@ private:
     std::array<ParameterHandle, 5> buzzEqGainHandles;
     std::array<ParameterHandle, 8> outerEqGainHandles;
     ParameterHandle dryWetAmountHandle;
+
+    /** The host's tempo and position at the start of the current block, for SHIFT in sync mode. */
+    struct HostTimeline
+    {
+        double tempoBpm = 120.0;  // 120 when the host reports none
+        double quarterNotes = 0.0;
+        bool positionKnown = false; // only while the host plays and reports its position
+    };
+    HostTimeline hostTimeline;
 
     /** The TIGHT detector's input and the blend's dry copy. */
     juce::AudioBuffer<float> tightSidechain, dryBuffer;
@@ -292,6 +308,20 @@ private:
     int preparationChannelCount() const noexcept;
     int outerDynamicsLatencySamples() const noexcept;
     int signalPathLatencySamples() const noexcept;
+
+    // The block path (audio thread). A slice holds at most preparedBlockSize samples and at most
+    // preparedChannels channels.
+    std::pair<float, float> processSlice (juce::AudioBuffer<float>& buffer, int sliceOffset); // input and output peaks
+    bool runHostBypass (juce::AudioBuffer<float>& buffer) noexcept;         // true: bypassed, done
+    void blendWithDry (juce::AudioBuffer<float>& buffer, juce::AudioBuffer<float>& dry);
+
+    // The processor's own macro mappings, each just before the stage it feeds.
+    void bindMacroMapping();
+    void readHostTimeline() noexcept;
+    void applyBuzzEqMapping (float buzz);
+    void applyShiftMapping (float shift, int sliceOffset);
+    void applyDryWetMapping();
+    void applyOuterEqMapping (float knub);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GainAudioProcessor)
 };
