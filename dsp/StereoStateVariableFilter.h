@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/LinearRamp.h"
+#include "processor/StateVariableFilter.h"
 
 #include <utility>
 
@@ -28,7 +29,7 @@ public:
     std::pair<float, float> processPair (float left, float right) noexcept;
 
     /** The output of the current mode for one channel, from its input and its band and low outputs. */
-    float mixForMode (float x, float band, float low) const noexcept;
+    float mixForMode (float x, float band, float low) const noexcept { return coefficients.mix (mode, x, band, low); }
 
     /** Sets all four integrator states to 0. */
     void clearState() noexcept { ic1eq[0] = ic1eq[1] = ic2eq[0] = ic2eq[1] = 0.0f; }
@@ -36,7 +37,7 @@ public:
     bool isSmoothing() const noexcept { return gRamp.isSmoothing() || kRamp.isSmoothing() || gainRamp.isSmoothing(); }
     double getSampleRate() const noexcept { return sampleRate; }
     int getRampLengthInSteps() const noexcept { return gRamp.getRampLengthInSteps(); }
-    float getK() const noexcept { return k; }
+    float getK() const noexcept { return coefficients.k; }
 
     double rampSeconds = 0.005;
     int mode = 0;                 // the responses of ::StateVariableFilter::Mode
@@ -54,10 +55,6 @@ private:
     float gTarget = 0.0f;
     float kTarget = 1.0f;
     qfn::LinearRamp gRamp, kRamp, gainRamp;
-    float a1 = 0.0f, a2 = 0.0f, a3 = 0.0f;
-    float k = 1.0f;
-    float lowShelfM0 = 1.0f, lowShelfM1 = 0.0f, lowShelfM2 = 0.0f;
-    float highShelfM0 = 1.0f, highShelfM1 = 0.0f, highShelfM2 = 0.0f;
-    float bellMix = 0.0f;
+    ::StateVariableFilter::Coefficients coefficients;
 };
 } // namespace qfn::dsp

@@ -9,18 +9,24 @@ namespace
 constexpr double fallbackSampleRate = 44100.0;
 constexpr float minimumQ = 0.0001f;
 constexpr float dampingForMinimumQ = 10000.0f;
+} // namespace
+
+float StateVariableFilter::dampingForQ (float q) noexcept
+{
+    return q > minimumQ ? 1.0f / q : dampingForMinimumQ;
+}
 
 // Shelf filters design at a shifted frequency so that the half-gain point stays at the set
 // frequency: g / sqrt(A) for the low shelf, g * sqrt(A) for the high shelf.
-float shelfCorrection (int mode, float amplitude) noexcept
+float StateVariableFilter::shelfCorrection (int mode, float amplitude) noexcept
 {
-    if (mode == StateVariableFilter::lowShelf)
+    if (mode == lowShelf)
         return 1.0f / std::sqrt (amplitude);
-    if (mode == StateVariableFilter::highShelf)
+    if (mode == highShelf)
         return std::sqrt (amplitude);
     return 1.0f;
 }
-} // namespace
+
 
 float StateVariableFilter::warpedFrequency (float frequencyHz, double rate) noexcept
 {
@@ -45,7 +51,7 @@ void StateVariableFilter::prepare (double newSampleRate) noexcept
     gainRamp.setCurrentAndTargetValue (gain);
 
     updateMixCoefficients (kTarget, gain);
-    applyIntegratorCoefficients (gTarget, kTarget);
+    coefficients.setIntegrators (gTarget, kTarget);
 }
 
 void StateVariableFilter::setMode (int newMode) noexcept
@@ -55,7 +61,7 @@ void StateVariableFilter::setMode (int newMode) noexcept
 
     mode = newMode;
     updateTargets();
-    updateMixCoefficients (k, gainRamp.getCurrentValue());
+    updateMixCoefficients (coefficients.k, gainRamp.getCurrentValue());
 }
 
 void StateVariableFilter::setFrequencyAndQ (float frequencyHz, float newQ) noexcept
@@ -74,7 +80,7 @@ void StateVariableFilter::setGainDb (float gainDb) noexcept
 
 void StateVariableFilter::updateTargets() noexcept
 {
-    kTarget = q > minimumQ ? 1.0f / q : dampingForMinimumQ;
+    kTarget = dampingForQ (q);
     gTarget = shelfCorrection (mode, gain) * gBase;
 
     gRamp.setTargetValue (gTarget);
@@ -83,63 +89,19 @@ void StateVariableFilter::updateTargets() noexcept
 
     if (gRamp.getRampLengthInSteps() <= 0)
     {
-        applyIntegratorCoefficients (gTarget, kTarget);
+        coefficients.setIntegrators (gTarget, kTarget);
         updateMixCoefficients (kTarget, gain);
     }
 }
 
 void StateVariableFilter::updateMixCoefficients (float kValue, float amplitude) noexcept
 {
-    const auto amplitudeSquared = amplitude * amplitude;
-
-    switch (mode)
-    {
-        case lowShelf:
-            lowShelfM0 = 1.0f;
-            lowShelfM1 = kValue * (amplitude - 1.0f);
-            lowShelfM2 = amplitudeSquared - 1.0f;
-            break;
-        case highShelf:
-            highShelfM0 = amplitudeSquared;
-            highShelfM1 = kValue * (1.0f - amplitude) * amplitude;
-            highShelfM2 = 1.0f - amplitudeSquared;
-            break;
-        case bell:
-            bellMix = kValue * (amplitudeSquared - 1.0f);
-            break;
-        default:
-            break;
-    }
+    coefficients.setMixes (kValue, amplitude);
 }
 
 void StateVariableFilter::computeWarpedFrequency() noexcept
 {
     gBase = warpedFrequency (frequency, sampleRate);
-}
-
-void StateVariableFilter::applyIntegratorCoefficients (float g, float kValue) noexcept
-{
-    k = kValue;
-    a1 = 1.0f / ((g + kValue) * g + 1.0f);
-    a2 = a1 * g;
-    a3 = a2 * g;
-}
-
-inline float StateVariableFilter::mix (float x, float band, float low) const noexcept
-{
-    switch (mode)
-    {
-        case highPass:      return x - k * band - low;
-        case bandPass:      return band;
-        case bandPassUnity: return k * band;
-        case notch:         return x - k * band;
-        case peak:          return 2.0f * low - x + k * band;
-        case allPass:       return x - 2.0f * k * band;
-        case lowShelf:      return lowShelfM0 * x + lowShelfM1 * band + lowShelfM2 * low;
-        case highShelf:     return highShelfM0 * x + highShelfM1 * band + highShelfM2 * low;
-        case bell:          return x + bellMix * band;
-        default:            return low;
-    }
 }
 
 float StateVariableFilter::processSample (float x) noexcept
@@ -149,16 +111,17 @@ float StateVariableFilter::processSample (float x) noexcept
         const auto g = gRamp.getNextValue();
         const auto kValue = kRamp.getNextValue();
         const auto amplitude = gainRamp.getNextValue();
-        applyIntegratorCoefficients (g, kValue);
+        coefficients.setIntegrators (g, kValue);
         updateMixCoefficients (kValue, amplitude);
     }
 
+    const auto& c = coefficients;
     const auto d = x - ic2eq;
-    const auto band = a1 * ic1eq + a2 * d;
-    const auto low = ic2eq + a2 * ic1eq + a3 * d;
+    const auto band = c.a1 * ic1eq + c.a2 * d;
+    const auto low = ic2eq + c.a2 * ic1eq + c.a3 * d;
     ic1eq = 2.0f * band - ic1eq;
     ic2eq = 2.0f * low - ic2eq;
-    return mix (x, band, low);
+    return c.mix (mode, x, band, low);
 }
 
 void StateVariableFilter::processBlock (float* samples, int count) noexcept
@@ -182,10 +145,11 @@ void StateVariableFilter::processBlock (float* samples, int count) noexcept
 template <int M>
 void StateVariableFilter::runModeLoop (float* samples, int count) noexcept
 {
-    const auto c1 = a1, c2 = a2, c3 = a3, kValue = k;
-    const auto ls0 = lowShelfM0, ls1 = lowShelfM1, ls2 = lowShelfM2;
-    const auto hs0 = highShelfM0, hs1 = highShelfM1, hs2 = highShelfM2;
-    const auto mb = bellMix;
+    const auto& c = coefficients;
+    const auto c1 = c.a1, c2 = c.a2, c3 = c.a3, kValue = c.k;
+    const auto ls0 = c.lowShelfM0, ls1 = c.lowShelfM1, ls2 = c.lowShelfM2;
+    const auto hs0 = c.highShelfM0, hs1 = c.highShelfM1, hs2 = c.highShelfM2;
+    const auto mb = c.bellMix;
     auto s1 = ic1eq, s2 = ic2eq;
 
     for (int n = 0; n < count; ++n)
@@ -242,10 +206,10 @@ void StateVariableFilter::runModeLoopPair (StateVariableFilter& first, float* fi
     struct Channel
     {
         explicit Channel (const StateVariableFilter& f)
-            : c1 (f.a1), c2 (f.a2), c3 (f.a3), kValue (f.k),
-              ls0 (f.lowShelfM0), ls1 (f.lowShelfM1), ls2 (f.lowShelfM2),
-              hs0 (f.highShelfM0), hs1 (f.highShelfM1), hs2 (f.highShelfM2),
-              mb (f.bellMix), s1 (f.ic1eq), s2 (f.ic2eq) {}
+            : c1 (f.coefficients.a1), c2 (f.coefficients.a2), c3 (f.coefficients.a3), kValue (f.coefficients.k),
+              ls0 (f.coefficients.lowShelfM0), ls1 (f.coefficients.lowShelfM1), ls2 (f.coefficients.lowShelfM2),
+              hs0 (f.coefficients.highShelfM0), hs1 (f.coefficients.highShelfM1), hs2 (f.coefficients.highShelfM2),
+              mb (f.coefficients.bellMix), s1 (f.ic1eq), s2 (f.ic2eq) {}
 
         float tick (float x) noexcept
         {

@@ -67,8 +67,7 @@ public:
     /** Recomputes the ramp targets from mode, Q, gain and the warped frequency. */
     void updateTargets() noexcept;
 
-    /** Recomputes the output mix of the current mode (shelves and bell only) from damping k and
-        amplitude A. */
+    /** Recomputes the output mixes of the shelves and the bell from damping k and amplitude A. */
     void updateMixCoefficients (float kValue, float amplitude) noexcept;
 
     /** Sets both integrator states to 0. */
@@ -83,7 +82,7 @@ public:
     double getSampleRate() const noexcept { return sampleRate; }
     int getRampLengthInSteps() const noexcept { return gRamp.getRampLengthInSteps(); }
     float getG() const noexcept { return gTarget; }     // target of the g ramp
-    float getK() const noexcept { return k; }           // damping in use
+    float getK() const noexcept { return coefficients.k; } // damping in use
 
     /** Length of every coefficient ramp; an owner may set 0 before prepare() for a filter without
         ramps, whose setters then apply from the next sample. */
@@ -100,10 +99,68 @@ public:
         formed in double and rounded to float; the tangent is taken in float. */
     static float warpedFrequency (float frequencyHz, double sampleRate) noexcept;
 
+    /** The damping k = 1 / Q; a Q of 0.0001 or less gives 10000. */
+    static float dampingForQ (float q) noexcept;
+
+    /** The factor on g that keeps a shelf's half-gain point at the set frequency: 1 / sqrt (A) for
+        the low shelf, sqrt (A) for the high shelf, 1 for every other mode. */
+    static float shelfCorrection (int mode, float amplitude) noexcept;
+
+    /** The per-sample coefficients of one design point (g, k, A): the recurrence's a1..a3 and the
+        output mixes of the shelves and the bell. One set drives any number of integrator pairs.
+        Inline: the ramps recompute them every sample while they run. */
+    struct Coefficients
+    {
+        /** a1 = 1 / (g (g + k) + 1), a2 = g a1, a3 = g a2; keeps k for the output mixes. */
+        void setIntegrators (float g, float kValue) noexcept
+        {
+            k = kValue;
+            a1 = 1.0f / ((g + kValue) * g + 1.0f);
+            a2 = a1 * g;
+            a3 = a2 * g;
+        }
+
+        /** The shelves' and the bell's output mixes from damping k and amplitude A. */
+        void setMixes (float kValue, float amplitude) noexcept
+        {
+            const auto amplitudeSquared = amplitude * amplitude;
+            lowShelfM0 = 1.0f;
+            lowShelfM1 = kValue * (amplitude - 1.0f);
+            lowShelfM2 = amplitudeSquared - 1.0f;
+            highShelfM0 = amplitudeSquared;
+            highShelfM1 = kValue * (1.0f - amplitude) * amplitude;
+            highShelfM2 = 1.0f - amplitudeSquared;
+            bellMix = kValue * (amplitudeSquared - 1.0f);
+        }
+
+        /** The output of a mode from the input x and the band and low outputs; any other mode gives
+            the low-pass. */
+        float mix (int mode, float x, float band, float low) const noexcept
+        {
+            switch (mode)
+            {
+                case highPass:      return x - k * band - low;
+                case bandPass:      return band;
+                case bandPassUnity: return k * band;
+                case notch:         return x - k * band;
+                case peak:          return 2.0f * low - x + k * band;
+                case allPass:       return x - 2.0f * k * band;
+                case lowShelf:      return lowShelfM0 * x + lowShelfM1 * band + lowShelfM2 * low;
+                case highShelf:     return highShelfM0 * x + highShelfM1 * band + highShelfM2 * low;
+                case bell:          return x + bellMix * band;
+                default:            return low;
+            }
+        }
+
+        float a1 = 0.0f, a2 = 0.0f, a3 = 0.0f;
+        float k = 1.0f;
+        float lowShelfM0 = 1.0f, lowShelfM1 = 0.0f, lowShelfM2 = 0.0f;
+        float highShelfM0 = 1.0f, highShelfM1 = 0.0f, highShelfM2 = 0.0f;
+        float bellMix = 0.0f;
+    };
+
 private:
     void computeWarpedFrequency() noexcept;
-    void applyIntegratorCoefficients (float g, float kValue) noexcept;
-    inline float mix (float x, float band, float low) const noexcept;
     template <int M>
     void runModeLoop (float* samples, int count) noexcept;
     template <int M>
@@ -119,9 +176,5 @@ private:
     float gTarget = 0.0f;
     float kTarget = 1.0f;
     qfn::LinearRamp gRamp, kRamp, gainRamp;
-    float a1 = 0.0f, a2 = 0.0f, a3 = 0.0f;
-    float k = 1.0f;
-    float lowShelfM0 = 1.0f, lowShelfM1 = 0.0f, lowShelfM2 = 0.0f;
-    float highShelfM0 = 1.0f, highShelfM1 = 0.0f, highShelfM2 = 0.0f;
-    float bellMix = 0.0f;
+    Coefficients coefficients;
 };
