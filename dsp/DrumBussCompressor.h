@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/EnvelopeFollower.h"
+#include "dsp/FastMaths.h"
 
 namespace qfn::dsp
 {
@@ -24,10 +25,10 @@ public:
         lastGainChangeDb = 0.0f;
     }
 
-    /** log2 (x) for a positive normal float: the exponent field plus a sixth-order fit over the mantissa. */
+    /** qfn::dsp::fastLog2, the compressor's level measure. */
     static float fastLog2 (float x) noexcept;
 
-    /** 2^t for t in -126..126 (clamped): 2^floor (t) from the exponent field times a seventh-order fit. */
+    /** qfn::dsp::fastExp2, the compressor's gain (t clamped to -126..126). */
     static float fastExp2 (float t) noexcept;
 
     EnvelopeFollower follower;      // level detector

@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 
 namespace qfn::dsp
 {
@@ -17,8 +15,6 @@ constexpr float crossHighSpacing = 1.05f;      // the high split sits at least 5
 constexpr float softKneeDb = 6.0f;
 constexpr float followerTimeFactor = 0.4343f;  // time parameter (ms) -> follower time constant (ms)
 constexpr float levelFloor = 1.0e-9f;          // -180 dB: the detector floor
-constexpr float decibelsPerOctave = 6.0206f;   // 20 log10 (2)
-constexpr float octavesPerDecibel = 0.1660964f; // 1 / 6.0206
 constexpr float maxExponent = 126.0f;
 
 const char* const bandPrefixes[] = { "low_", "mid_", "high_" };
@@ -241,34 +237,6 @@ float MultibandDynamics::LookAheadDelay::push (float x) noexcept
     const auto delayed = ring[(size_t) ((writeIndex - delaySamples) & mask)];
     writeIndex = (writeIndex + 1) & mask;
     return delayed;
-}
-
-//==============================================================================
-float MultibandDynamics::fastLog2 (float x) noexcept
-{
-    std::uint32_t bits = 0;
-    std::memcpy (&bits, &x, sizeof (bits));
-    const auto exponent = (int) ((bits >> 23) & 0xffu) - 127;
-    bits = (bits & 0x007fffffu) | 0x3f800000u; // mantissa as a value in [1, 2)
-    float m = 0.0f;
-    std::memcpy (&m, &bits, sizeof (m));
-
-    const auto polynomial = ((((((-0.0258414671f * m + 0.276846737f) * m - 1.27451694f) * m + 3.30397916f) * m
-                               - 5.36382627f) * m + 6.12714291f) * m - 3.04378414f);
-    return polynomial + (float) exponent;
-}
-
-float MultibandDynamics::fastExp2 (float e) noexcept
-{
-    const auto n = std::floor (e);
-    const auto f = e - n;
-    const auto polynomial = ((((((0.00021892284f * f + 0.00123883237f) * f + 0.00968384463f) * f + 0.0554812774f) * f
-                               + 0.240230128f) * f + 0.693147004f) * f + 1.0f);
-
-    const auto bits = (std::uint32_t) ((int) n + 127) << 23; // 2^n, built in the exponent field
-    float scale = 0.0f;
-    std::memcpy (&scale, &bits, sizeof (scale));
-    return polynomial * scale;
 }
 
 //==============================================================================

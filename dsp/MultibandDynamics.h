@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/EnvelopeFollower.h"
+#include "dsp/FastMaths.h"
 #include "dsp/OptionalOversampler.h"
 #include "dsp/Processor.h"
 
@@ -59,13 +60,11 @@ public:
         is null, through the splitters, detectors and gain computers, in place. */
     void processChunk (float* left, float* right, int numSamples) noexcept;
 
-    /** log2 (x) for a positive normal x, from the exponent field and a sixth-order polynomial of the
-        mantissa; within about 1e-6 of the exact value. */
-    static float fastLog2 (float x) noexcept;
+    /** qfn::dsp::fastLog2: the detectors' level in dB is 6.0206 x this. */
+    static float fastLog2 (float x) noexcept { return qfn::dsp::fastLog2 (x); }
 
-    /** 2^e for e in -126..126, from a sixth-order polynomial of the fractional part and the integer
-        part written into the exponent field; within about 1e-6 relative of the exact value. */
-    static float fastExp2 (float e) noexcept;
+    /** qfn::dsp::fastExp2: the gain for a change in octaves (e clamped to -126..126). */
+    static float fastExp2 (float e) noexcept { return qfn::dsp::fastExp2 (e); }
 
     /** Written by the owner before prepare(): run the bands at twice the host rate. */
     bool oversamplingEnabled = false;
