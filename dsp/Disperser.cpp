@@ -1,5 +1,6 @@
 #include "dsp/Disperser.h"
 
+#include "dsp/EnvelopeFollower.h"
 #include "dsp/ModuleSupport.h"
 #include "processor/StateVariableFilter.h"
 
@@ -49,11 +50,6 @@ float clampHz (float hz, float low, float high) noexcept
 bool within (float value, float last, float tolerance) noexcept
 {
     return std::abs (value - last) <= tolerance;
-}
-
-float onePoleCoefficient (float milliseconds, double sampleRate) noexcept
-{
-    return (float) std::exp (-1.0 / ((double) milliseconds * 0.001 * sampleRate));
 }
 } // namespace
 
@@ -118,8 +114,8 @@ void Disperser::prepare (const juce::dsp::ProcessSpec& spec)
     mixSmoother.reset (sampleRate, smootherSeconds);
     outputSmoother.reset (sampleRate, smootherSeconds);
 
-    envelopeAttackCoefficient = onePoleCoefficient (6.0f, sampleRate);
-    envelopeReleaseCoefficient = onePoleCoefficient (200.0f, sampleRate);
+    envelopeAttackCoefficient = EnvelopeFollower::coefficientFor (6.0f, sampleRate);
+    envelopeReleaseCoefficient = EnvelopeFollower::coefficientFor (200.0f, sampleRate);
     lastAttackMs = 6.0f;
     lastReleaseMs = 200.0f;
     envelope = 0.0f;
@@ -315,12 +311,12 @@ void Disperser::process (juce::AudioBuffer<float>& buffer)
 
     if (std::abs (envelopeAttackMs - lastAttackMs) > 0.01f)
     {
-        envelopeAttackCoefficient = onePoleCoefficient (std::max (envelopeAttackMs, 0.1f), sampleRate);
+        envelopeAttackCoefficient = EnvelopeFollower::coefficientFor (std::max (envelopeAttackMs, 0.1f), sampleRate);
         lastAttackMs = envelopeAttackMs;
     }
     if (std::abs (envelopeReleaseMs - lastReleaseMs) > 0.01f)
     {
-        envelopeReleaseCoefficient = onePoleCoefficient (std::max (envelopeReleaseMs, 1.0f), sampleRate);
+        envelopeReleaseCoefficient = EnvelopeFollower::coefficientFor (std::max (envelopeReleaseMs, 1.0f), sampleRate);
         lastReleaseMs = envelopeReleaseMs;
     }
 

@@ -8,21 +8,20 @@ namespace qfn::dsp
 namespace
 {
 constexpr double fallbackSampleRate = 44100.0;
-
-// One-pole smoothing coefficient for a time constant of `ms` milliseconds: exp (-1 / (tau * fs)).
-float timeConstantCoefficient (float ms, double rate) noexcept
-{
-    if (! (ms > 0.0f))
-        return 0.0f;
-    return (float) std::exp (-1.0 / ((double) ms * 0.001 * rate));
-}
 } // namespace
+
+float EnvelopeFollower::coefficientFor (float milliseconds, double rate) noexcept
+{
+    if (! (milliseconds > 0.0f))
+        return 0.0f;
+    return (float) std::exp (-1.0 / ((double) milliseconds * 0.001 * rate));
+}
 
 void EnvelopeFollower::updateCoefficients() noexcept
 {
     const auto rate = sampleRate > 0.0 ? sampleRate : fallbackSampleRate;
-    attackCoeff = timeConstantCoefficient (attackMs, rate);
-    releaseCoeff = timeConstantCoefficient (releaseMs, rate);
+    attackCoeff = coefficientFor (attackMs, rate);
+    releaseCoeff = coefficientFor (releaseMs, rate);
     attackGain = 1.0f - attackCoeff;
     releaseGain = 1.0f - releaseCoeff;
 }

@@ -22,6 +22,10 @@ public:
     /** One detector step: the attack pair while the level rises above the state, else the release pair. */
     float processSample (float x) noexcept;
 
+    /** The one-pole coefficient for a time constant: exp (-1 / (milliseconds * 0.001 * rate)), or 0 for
+        a time that is not above 0. */
+    static float coefficientFor (float milliseconds, double rate) noexcept;
+
     /** Clears both detector states. */
     void reset() noexcept { peakState = meanSquareState = 0.0f; }
 

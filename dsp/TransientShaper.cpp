@@ -1,5 +1,6 @@
 #include "dsp/TransientShaper.h"
 
+#include "dsp/EnvelopeFollower.h"
 #include "dsp/ModuleSupport.h"
 
 #include <algorithm>
@@ -24,13 +25,9 @@ void bindTransientShaper (TransientShaper& shaper, juce::AudioProcessorValueTree
     shaper.bound = true;
 }
 
-// One-pole smoothing coefficient for a time constant: exp (-1 / (ms * 0.001 * fs)), 0 for no time.
 float TransientShaper::coefficientFor (float milliseconds) const noexcept
 {
-    if (! (milliseconds > 0.0f))
-        return 0.0f;
-
-    return (float) std::exp (-1.0 / ((double) milliseconds * 0.001 * sampleRate));
+    return EnvelopeFollower::coefficientFor (milliseconds, sampleRate);
 }
 
 float TransientShaper::currentAmountPercent() const noexcept
