@@ -179,20 +179,6 @@ float Erosion::nextGaussian() noexcept
     return x * scale;
 }
 
-float Erosion::readLinear (const FractionalDelayLine& ring, float delaySamples) noexcept
-{
-    if (ring.buffer.empty())
-        return 0.0f;
-
-    const auto position = (float) (ring.writeIndex - 1) - delaySamples;
-    const auto floorPosition = std::floor (position);
-    const auto index = (int) floorPosition;
-    const auto t = position - floorPosition;
-    const auto y0 = ring.buffer[(size_t) (index & ring.mask)];
-    const auto y1 = ring.buffer[(size_t) ((index + 1) & ring.mask)];
-    return y0 + t * (y1 - y0);
-}
-
 void Erosion::process (juce::AudioBuffer<float>& buffer)
 {
     updateParameters();
@@ -211,7 +197,6 @@ void Erosion::process (juce::AudioBuffer<float>& buffer)
     const auto saturate = readParameter (filterWidth, 1.0f) >= saturationWidth;
     const auto scale = std::sqrt (juce::jlimit (0.0025f, 1.0f, scaleReferenceHz / std::max (frequency, 50.0f)));
     const auto lfoOff = noiseBlend >= 1.0f;
-    const auto maxDelayLeft = ringLeft.maxDelay, maxDelayRight = ringRight.maxDelay;
 
     for (int n = 0; n < numSamples; ++n)
     {
@@ -257,14 +242,14 @@ void Erosion::process (juce::AudioBuffer<float>& buffer)
             nR = (stereoWidth * nB + (1.0f - stereoWidth) * nA) * noiseDepth;
         }
 
-        const auto delayL = std::min (std::max (0.0f, base + base * (nL * w.noise + lfoL * w.sine)), maxDelayLeft);
-        left[n] = readLinear (ringLeft, delayL) * (1.0f + amDepth * w.noise * nL) * w.wet + w.dry * xL;
+        const auto delayL = base + base * (nL * w.noise + lfoL * w.sine); // the read holds it within the ring
+        left[n] = ringLeft.readLinear (delayL) * (1.0f + amDepth * w.noise * nL) * w.wet + w.dry * xL;
 
         if (right != nullptr)
         {
             const auto sineR = stereoWidth * lfoR + (1.0f - stereoWidth) * lfoL;
-            const auto delayR = std::min (std::max (0.0f, base + base * (sineR * w.sine + nR * w.noise)), maxDelayRight);
-            right[n] = readLinear (ringRight, delayR) * (1.0f + amDepth * w.noise * nR) * w.wet + w.dry * xR;
+            const auto delayR = base + base * (sineR * w.sine + nR * w.noise);
+            right[n] = ringRight.readLinear (delayR) * (1.0f + amDepth * w.noise * nR) * w.wet + w.dry * xR;
         }
     }
 

@@ -62,9 +62,6 @@ private:
     /** One Gaussian value, mean 0 and standard deviation 0.3 (Marsaglia polar method). */
     float nextGaussian() noexcept;
 
-    /** Linear interpolation delaySamples behind the newest sample of the ring. */
-    static float readLinear (const FractionalDelayLine& ring, float delaySamples) noexcept;
-
     std::atomic<float>* frequencyHz = nullptr;
     std::atomic<float>* amount = nullptr;
     std::atomic<float>* filterWidth = nullptr;

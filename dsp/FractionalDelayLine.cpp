@@ -46,6 +46,20 @@ void FractionalDelayLine::clear (bool resetWriteIndex) noexcept
         writeIndex = 0;
 }
 
+float FractionalDelayLine::readLinear (float delaySamples) const noexcept
+{
+    if (buffer.empty())
+        return 0.0f;
+
+    const auto p = (float) (writeIndex - 1) - std::fmin (maxDelay, std::fmax (0.0f, delaySamples)); // fmax: NaN reads at 0
+    const auto floorP = std::floor (p);
+    const auto i = (int) floorP;
+    const auto t = p - floorP;
+    const auto a = buffer[(std::size_t) (i & mask)];
+    const auto b = buffer[(std::size_t) ((i + 1) & mask)];
+    return a + t * (b - a);
+}
+
 float FractionalDelayLine::readHermite (float delaySamples) const noexcept
 {
     if (buffer.empty())

@@ -31,6 +31,10 @@ public:
         newest sample (delays below 1) use the newest sample instead. */
     float readHermite (float delaySamples) const noexcept;
 
+    /** Linear interpolation at delaySamples behind the newest sample, clamped to 0 .. maxDelay.
+        Integer delays return the stored sample exactly. */
+    float readLinear (float delaySamples) const noexcept;
+
     /** Fills the ring with zeros; writeIndex stays unless resetWriteIndex. */
     void clear (bool resetWriteIndex = false) noexcept;
 

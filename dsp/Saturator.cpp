@@ -21,19 +21,6 @@ constexpr float oneThird = 0.33333334f;
 
 constexpr float colourDbPerUnit = 0.24f; // amounts of +-100 give +-24 dB
 
-/** Reads the ring `delay` samples behind the newest sample by linear interpolation; delay 0 is the sample just
-    written, and an integer delay returns the stored sample exactly. */
-float readLinear (const FractionalDelayLine& ring, float delay) noexcept
-{
-    const auto p = (float) (ring.writeIndex - 1) - std::fmin (ring.maxDelay, std::fmax (0.0f, delay));
-    const auto floorP = std::floor (p);
-    const auto i = (int) floorP;
-    const auto t = p - floorP;
-    const auto a = ring.buffer[(size_t) (i & ring.mask)];
-    const auto b = ring.buffer[(size_t) ((i + 1) & ring.mask)];
-    return a + t * (b - a);
-}
-
 float amplitudeForDb (float decibels) noexcept { return std::pow (10.0f, decibels / 40.0f); } // A, with A^2 the gain
 } // namespace
 
@@ -286,7 +273,7 @@ void Saturator::processSlice (juce::AudioBuffer<float>& buffer) noexcept
         for (int i = 0; i < numSamples; ++i)
         {
             ring.write (dry[i]);
-            wet[i] = wetGain * wet[i] + dryGain * readLinear (ring, dryDelay);
+            wet[i] = wetGain * wet[i] + dryGain * ring.readLinear (dryDelay);
         }
     }
 }

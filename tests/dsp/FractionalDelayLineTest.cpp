@@ -4,6 +4,7 @@
 #include "support/Signals.h"
 
 #include <algorithm>
+#include <limits>
 
 using qfn::dsp::FractionalDelayLine;
 
@@ -89,4 +90,22 @@ TEST (FractionalDelayLine, UnpreparedLineIsSilentAndClearEmptiesIt)
     EXPECT_EQ (line.readHermite (1.5f), 0.0f);
     line.clear (true);
     EXPECT_EQ (line.writeIndex, 0);
+}
+
+TEST (FractionalDelayLine, LinearReadIsExactAtIntegersAndOnLinesAndHeldWithinTheRing)
+{
+    FractionalDelayLine line;
+    EXPECT_EQ (line.readLinear (1.5f), 0.0f); // unprepared: silent
+
+    qfn::dsp::prepareRingBuffer (line, 48000.0, 30.0f); // 32 slots, delays up to 31
+    for (int n = 0; n < 40; ++n)
+        line.write ((float) n * 0.01f); // newest sample 0.39
+
+    for (const auto d : { 0.0f, 1.0f, 7.0f, 31.0f })
+        EXPECT_EQ (line.readLinear (d), line.buffer[(size_t) ((line.writeIndex - 1 - (int) d) & line.mask)]) << "delay " << d;
+    for (const auto d : { 0.5f, 2.25f, 20.75f })
+        EXPECT_NEAR (line.readLinear (d), 0.39f - 0.01f * d, 1.0e-6f) << "delay " << d;
+    EXPECT_EQ (line.readLinear (-2.0f), line.readLinear (0.0f));
+    EXPECT_EQ (line.readLinear (500.0f), line.readLinear (31.0f));
+    EXPECT_EQ (line.readLinear (std::numeric_limits<float>::quiet_NaN()), line.readLinear (0.0f));
 }
