@@ -96,6 +96,10 @@ public:
         limited to 1..2 (never quieter, at most +6 dB); 1 when either energy is 1e-12 or less. */
     static float energyMatchTarget (double dryEnergy, double wetEnergy, double crossEnergy, float wet) noexcept;
 
+    /** The SHIFT stage's shifter, for inspection: the SHIFT mapping writes its control fields in every
+        block in which the stage runs. */
+    const qfn::dsp::FreqShift& getFrequencyShifter() const noexcept { return freqShift; }
+
     /** Sets the oversampling order, limited to 0..4 (order k runs the saturators at 2^k times the rate
         and the multiband stages at twice the rate when k > 0). The same order again does nothing. A
         change made once the host has given a rate and block size re-prepares the processor on the

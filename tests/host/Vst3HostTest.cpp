@@ -2,6 +2,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "support/ExpectedParameters.h"
+#include "support/MessagePump.h"
 
 #include <cmath>
 #include <map>
@@ -299,5 +300,72 @@ TEST_F (Vst3Host, RendersFiniteAudio)
             }
     }
     EXPECT_GT (energy, 0.0) << "the second half of the render is silent";
+    instance->releaseResources();
+}
+
+TEST_F (Vst3Host, SeesTheReportedLatencyAtEachRate)
+{
+    // The outer multiband stage and the knub chain's three each look ahead 1.5 ms. The plug-in
+    // prepares when the host activates it, after the host has read the old figure, so the new one
+    // arrives as a latency-change restart on the message thread.
+    for (const auto& [rate, expected] : { std::pair { 44100.0, 264 }, { 48000.0, 288 }, { 96000.0, 576 } })
+    {
+        instance->prepareToPlay (rate, blockSize);
+        const auto reported = [this, expected = expected] { return instance->getLatencySamples() == expected; };
+        EXPECT_TRUE (qfn::test::pumpMessagesUntil (reported, 2000)) << rate << " Hz: " << instance->getLatencySamples();
+        instance->releaseResources();
+    }
+}
+
+namespace
+{
+juce::AudioProcessorParameter* parameterById (juce::AudioPluginInstance& instance, const juce::String& id)
+{
+    for (size_t i = 0; i < qfn::test::expectedParameters.size(); ++i)
+        if (id == qfn::test::expectedParameters[i].id)
+            return instance.getParameters()[(int) i];
+    return nullptr;
+}
+} // namespace
+
+TEST_F (Vst3Host, RendersFiniteBoundedAudioWithEveryMacroUp)
+{
+    // Normalised values: every macro at full, SHIFT well off its centre, TIGHT, and a MIX blend.
+    const std::pair<const char*, float> settings[] {
+        { "knub", 1.0f }, { "buzz", 1.0f }, { "wd_wide", 1.0f }, { "disp", 1.0f }, { "shift", 0.8f },
+        { "tight", 0.5f }, { "mix", 0.7f }, { "fuzz_tone_on", 1.0f }, { "ts_amount", 0.9f },
+    };
+    for (const auto& [id, value] : settings)
+    {
+        auto* p = parameterById (*instance, id);
+        ASSERT_NE (p, nullptr) << id;
+        p->setValueNotifyingHost (value);
+    }
+
+    instance->prepareToPlay (sampleRate, blockSize);
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    juce::Random random (7);
+    constexpr int numBlocks = 100; // about a second
+    double energy = 0.0;
+    for (int block = 0; block < numBlocks; ++block)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int n = 0; n < blockSize; ++n)
+                buffer.setSample (ch, n, 0.5f * (2.0f * random.nextFloat() - 1.0f));
+
+        instance->processBlock (buffer, midi);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int n = 0; n < blockSize; ++n)
+            {
+                const auto sample = buffer.getSample (ch, n);
+                ASSERT_TRUE (std::isfinite (sample)) << "block " << block << ", channel " << ch << ", sample " << n;
+                ASSERT_LE (std::abs (sample), 1.0f) << "soft clip is on, output gain 0 dB";
+                energy += (double) sample * sample;
+            }
+    }
+    EXPECT_GT (energy, 0.0);
     instance->releaseResources();
 }
