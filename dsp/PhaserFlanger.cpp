@@ -230,6 +230,45 @@ void PhaserFlanger::processPhaser (float* left, float* right, int numSamples, fl
     const auto modulated = amount >= modulationThreshold;
     const auto highestHz = maxDesignRatio * (float) sampleRate;
 
+    // The sample loop of both stage orders: sweep the stages when modulated, run the cascades with
+    // feedback, average with the input. The resonant second-order cascade saturates before the
+    // average, also without warmth.
+    const auto run = [&] (auto& stagesLeft, auto& stagesRight, const auto& setStages, bool saturateCascade)
+    {
+        const auto cascade = [numStages] (auto& stages, float v)
+        {
+            for (int k = 0; k < numStages; ++k)
+                v = stages[(size_t) k].processSample (v);
+            return v;
+        };
+
+        for (int n = 0; n < numSamples; ++n)
+        {
+            const auto xL = left[n];
+            const auto xR = right != nullptr ? right[n] : xL;
+            const auto l = lfoLeft.tick();
+            const auto u = lfoRight.tick();
+
+            if (modulated)
+            {
+                setStages (stagesLeft, std::pow (2.0f, amount * l * sweepOctaves));
+                setStages (stagesRight, std::pow (2.0f, amount * u * sweepOctaves));
+            }
+
+            lastWetLeft = cascade (stagesLeft, xL + feedback * lastWetLeft);
+            lastWetRight = cascade (stagesRight, xR + feedback * lastWetRight);
+
+            const auto wetL = saturateCascade ? std::tanh (lastWetLeft) : lastWetLeft;
+            const auto wetR = saturateCascade ? std::tanh (lastWetRight) : lastWetRight;
+            const auto yL = warm ((wetL + xL) * 0.5f);
+            const auto yR = warm ((wetR + xR) * 0.5f);
+
+            left[n] = yL * wetGain + xL * dryGain;
+            if (right != nullptr)
+                right[n] = yR * wetGain + xR * dryGain;
+        }
+    };
+
     if (stageOrder == 2)
     {
         const auto setStages = [&] (std::array<StateVariableFilter, maxStages>& stages, float sweep)
@@ -257,37 +296,7 @@ void PhaserFlanger::processPhaser (float* left, float* right, int numSamples, fl
             designedStageCount = -1; // the sweep moves the stages: redesign once modulation stops
         }
 
-        const auto cascade = [numStages] (std::array<StateVariableFilter, maxStages>& stages, float v)
-        {
-            for (int k = 0; k < numStages; ++k)
-                v = stages[(size_t) k].processSample (v);
-            return v;
-        };
-
-        for (int n = 0; n < numSamples; ++n)
-        {
-            const auto xL = left[n];
-            const auto xR = right != nullptr ? right[n] : xL;
-            const auto l = lfoLeft.tick();
-            const auto u = lfoRight.tick();
-
-            if (modulated)
-            {
-                setStages (secondOrderLeft, std::pow (2.0f, amount * l * sweepOctaves));
-                setStages (secondOrderRight, std::pow (2.0f, amount * u * sweepOctaves));
-            }
-
-            lastWetLeft = cascade (secondOrderLeft, xL + feedback * lastWetLeft);
-            lastWetRight = cascade (secondOrderRight, xR + feedback * lastWetRight);
-
-            // The resonant cascade saturates before the average, also without warmth.
-            const auto yL = warm ((std::tanh (lastWetLeft) + xL) * 0.5f);
-            const auto yR = warm ((std::tanh (lastWetRight) + xR) * 0.5f);
-
-            left[n] = yL * wetGain + xL * dryGain;
-            if (right != nullptr)
-                right[n] = yR * wetGain + xR * dryGain;
-        }
+        run (secondOrderLeft, secondOrderRight, setStages, true);
         return;
     }
 
@@ -303,36 +312,7 @@ void PhaserFlanger::processPhaser (float* left, float* right, int numSamples, fl
         setStages (firstOrderRight, 1.0f);
     }
 
-    const auto cascade = [numStages] (std::array<FirstOrderAllPassStage, maxStages>& stages, float v)
-    {
-        for (int k = 0; k < numStages; ++k)
-            v = stages[(size_t) k].processSample (v);
-        return v;
-    };
-
-    for (int n = 0; n < numSamples; ++n)
-    {
-        const auto xL = left[n];
-        const auto xR = right != nullptr ? right[n] : xL;
-        const auto l = lfoLeft.tick();
-        const auto u = lfoRight.tick();
-
-        if (modulated)
-        {
-            setStages (firstOrderLeft, std::pow (2.0f, amount * l * sweepOctaves));
-            setStages (firstOrderRight, std::pow (2.0f, amount * u * sweepOctaves));
-        }
-
-        lastWetLeft = cascade (firstOrderLeft, xL + feedback * lastWetLeft);
-        lastWetRight = cascade (firstOrderRight, xR + feedback * lastWetRight);
-
-        const auto yL = warm ((lastWetLeft + xL) * 0.5f);
-        const auto yR = warm ((lastWetRight + xR) * 0.5f);
-
-        left[n] = yL * wetGain + xL * dryGain;
-        if (right != nullptr)
-            right[n] = yR * wetGain + xR * dryGain;
-    }
+    run (firstOrderLeft, firstOrderRight, setStages, false);
 }
 
 void addPhaserFlangerParameters (juce::AudioProcessorValueTreeState::ParameterLayout& layout, const juce::String& prefix)
