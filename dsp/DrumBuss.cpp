@@ -24,15 +24,6 @@ constexpr float twoOverPi = 0.63661975f;
 /** Switches of this module count as on at 0.5 and above. */
 bool isSet (float value) noexcept { return value >= 0.5f; }
 
-void prepareFollower (EnvelopeFollower& follower, double rate, float attackMs, float releaseMs) noexcept
-{
-    follower.sampleRate = rate;
-    follower.mode = EnvelopeFollower::peak;
-    follower.attackMs = attackMs;
-    follower.releaseMs = releaseMs;
-    follower.updateCoefficients();
-}
-
 void prepareSection (StateVariableFilter& section, double rate, int mode, float frequencyHz) noexcept
 {
     section.setMode (mode);
@@ -109,8 +100,7 @@ void DrumBuss::prepare (const juce::dsp::ProcessSpec& spec)
         c.releaseMs = 120.0f;
         c.makeupDb = 6.0f;
         c.updateThresholds();
-        c.follower.mode = c.detection;
-        prepareFollower (c.follower, workingRate, c.attackMs * ninetyPercentTime, c.releaseMs * ninetyPercentTime);
+        c.follower.prepare (workingRate, c.detection, c.attackMs * ninetyPercentTime, c.releaseMs * ninetyPercentTime);
 
         // The sections limit every design frequency to 0.49 x the working rate (damp and boom included).
         prepareSection (dampLowPass[ch], workingRate, StateVariableFilter::lowPass, dampTopHz);
@@ -118,9 +108,9 @@ void DrumBuss::prepare (const juce::dsp::ProcessSpec& spec)
         prepareSection (boomLowPass[ch], workingRate, StateVariableFilter::lowPass, defaultBoomHz);
         prepareSection (transientHighPass[ch], workingRate, StateVariableFilter::highPass, transientSplitHz);
 
-        prepareFollower (transientFast[ch], workingRate, 1.0f, 100.0f);
-        prepareFollower (transientSlow[ch], workingRate, 30.0f, 400.0f);
-        prepareFollower (limiter[ch], workingRate, 0.3f, 40.0f);
+        transientFast[ch].prepare (workingRate, EnvelopeFollower::peak, 1.0f, 100.0f);
+        transientSlow[ch].prepare (workingRate, EnvelopeFollower::peak, 30.0f, 400.0f);
+        limiter[ch].prepare (workingRate, EnvelopeFollower::peak, 0.3f, 40.0f);
 
         dcBlocker[ch].cutoffHz = dcCutoffHz;
         dcBlocker[ch].prepare (workingRate);

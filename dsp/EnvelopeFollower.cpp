@@ -17,6 +17,15 @@ float EnvelopeFollower::coefficientFor (float milliseconds, double rate) noexcep
     return (float) std::exp (-1.0 / ((double) milliseconds * 0.001 * rate));
 }
 
+void EnvelopeFollower::prepare (double newSampleRate, int newMode, float newAttackMs, float newReleaseMs) noexcept
+{
+    sampleRate = newSampleRate;
+    mode = newMode;
+    attackMs = newAttackMs;
+    releaseMs = newReleaseMs;
+    updateCoefficients();
+}
+
 void EnvelopeFollower::updateCoefficients() noexcept
 {
     const auto rate = sampleRate > 0.0 ? sampleRate : fallbackSampleRate;

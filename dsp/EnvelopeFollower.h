@@ -15,6 +15,9 @@ public:
         meanSquare = 1  // tracks x^2 and returns its square root
     };
 
+    /** Sets the rate, the mode and both times, then updateCoefficients(). */
+    void prepare (double newSampleRate, int newMode, float newAttackMs, float newReleaseMs) noexcept;
+
     /** Recomputes both coefficients from attackMs, releaseMs and sampleRate: c = exp (-1 / (ms * 0.001 * rate))
         for a time above 0, else 0 (the state then follows the input at once in that direction). */
     void updateCoefficients() noexcept;

@@ -71,11 +71,7 @@ void Overdrive::prepare (const juce::dsp::ProcessSpec& spec)
         for (auto* section : { &bandPass[ch], &lowShelf[ch], &highShelf[ch] })
             section->prepare (workingRate);
 
-        follower[ch].sampleRate = workingRate;
-        follower[ch].mode = EnvelopeFollower::peak;
-        follower[ch].attackMs = followerAttackMs;
-        follower[ch].releaseMs = followerReleaseMs;
-        follower[ch].updateCoefficients();
+        follower[ch].prepare (workingRate, EnvelopeFollower::peak, followerAttackMs, followerReleaseMs);
     }
 
     mixRamp.reset (workingRate, rampSeconds);

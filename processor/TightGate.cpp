@@ -14,22 +14,13 @@ constexpr float closeBelowDb = 14.0f;  // close when it is more than 14 dB below
 constexpr float silenceDb = -100.0f;   // reductions at or below this are silence
 constexpr double enableFadeSeconds = 0.05;
 constexpr double openSeconds = 0.002;  // 72 dB of recovery in 2 ms
-
-void configure (qfn::dsp::EnvelopeFollower& follower, double rate, float attackMs, float releaseMs) noexcept
-{
-    follower.sampleRate = rate;
-    follower.mode = qfn::dsp::EnvelopeFollower::peak;
-    follower.attackMs = attackMs;
-    follower.releaseMs = releaseMs;
-    follower.updateCoefficients();
-}
 } // namespace
 
 void TightGate::prepare (double rate) noexcept
 {
     const auto followerRate = rate > 0.0 ? rate : fallbackFollowerRate;
-    configure (fastFollower, followerRate, 0.1f, 50.0f);
-    configure (slowFollower, followerRate, 0.5f, 8000.0f);
+    fastFollower.prepare (followerRate, qfn::dsp::EnvelopeFollower::peak, 0.1f, 50.0f);
+    slowFollower.prepare (followerRate, qfn::dsp::EnvelopeFollower::peak, 0.5f, 8000.0f);
 
     const auto r = std::max (rate, 1.0);
     historyStep = std::max (1, (int) std::floor (r / 100.0));
