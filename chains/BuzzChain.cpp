@@ -169,7 +169,7 @@ void BuzzChain::reset()
         work->clear(); // skipped when already marked clear
 }
 
-void BuzzChain::applyFuzz (float fuzz, bool newToneOn, float newToneFrequencyHz, float newToneWidth)
+void BuzzChain::applyFuzz (float fuzz, bool newToneOn, float newToneFreqHz, float newToneWidth)
 {
     const auto a = std::isfinite (fuzz) ? juce::jlimit (0.0f, 1.0f, fuzz / fuzzRange) : 0.0f;
     const auto share = a * a; // the square keeps the low half of the knob subtle
@@ -179,7 +179,7 @@ void BuzzChain::applyFuzz (float fuzz, bool newToneOn, float newToneFrequencyHz,
         erosAmount.setPlain (erosAmountAtZero + erosAmountSpan * share);
 
     toneOn = newToneOn;
-    toneFrequency = newToneFrequencyHz;
+    toneFreq = newToneFreqHz;
     toneWidth = newToneWidth;
 }
 
@@ -408,7 +408,7 @@ void BuzzChain::applyToneFilter (juce::AudioBuffer<float>& out) noexcept
 
     const auto q = qfn::dsp::erosionGainCompensation (toneWidth);
     // At most 0.49 x the rate: 18 kHz would sit beyond Nyquist at 32 kHz and below.
-    const auto centreHz = std::min (toneFrequency, (float) (StateVariableFilter::maxFrequencyRatio * sampleRate));
+    const auto centreHz = std::min (toneFreq, (float) (StateVariableFilter::maxFrequencyRatio * sampleRate));
     const auto numSamples = out.getNumSamples();
 
     for (int ch = 0; ch < std::min (out.getNumChannels(), maxFilteredChannels); ++ch)

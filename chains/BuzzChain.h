@@ -77,7 +77,7 @@ public:
         becomes 36.44 + 63.56 a^2 (36.44 at 0, 100 at full). The tone settings are stored for the next
         process(): on/off, centre in Hz and width (0.1..3; sets both Q and blend). Searches no text IDs
         and allocates nothing. Audio thread, just before process(). */
-    void applyFuzz (float fuzz, bool newToneOn, float newToneFrequencyHz, float newToneWidth);
+    void applyFuzz (float fuzz, bool newToneOn, float newToneFreqHz, float newToneWidth);
 
     /** One block in place. The input trim ("bz_input_trim") applies to every channel of the buffer,
         also while the chain sleeps. Blocks longer than prepared run in slices; channels beyond the
@@ -114,7 +114,7 @@ public:
 
     // Tone filter settings, read by the next process().
     bool toneOn = false;
-    float toneFrequency = 4000.0f; // Hz; designed at most 0.49 x the rate
+    float toneFreq = 4000.0f; // Hz; designed at most 0.49 x the rate
     float toneWidth = 1.0f;        // 0.1..3: full filter up to 1.9, blended out by 3
 
     /** Isolation forced by the owner (-1: none, the hidden parameter decides). */

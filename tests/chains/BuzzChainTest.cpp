@@ -274,7 +274,7 @@ TEST_F (BuzzChainTest, FuzzSetsTheFadeToItsSquareAndTheErosionAmountOnItsDetecto
     chain.applyFuzz (std::numeric_limits<float>::quiet_NaN(), true, 18000.0f, 2.5f);
     EXPECT_EQ (chain.fade.getTargetValue(), 0.0f);
     EXPECT_TRUE (chain.toneOn);
-    EXPECT_EQ (chain.toneFrequency, 18000.0f);
+    EXPECT_EQ (chain.toneFreq, 18000.0f);
     EXPECT_EQ (chain.toneWidth, 2.5f);
 }
 
