@@ -1,7 +1,6 @@
 #include "chains/BuzzChainRecipe.h"
 
 #include "chains/BuzzChain.h"
-#include "processor/ParameterHandle.h"
 
 namespace
 {
@@ -11,19 +10,7 @@ constexpr float percent = 100.0f;
 // erosions store 2.5, which puts them in their saturated-noise mode.
 constexpr float erosionWidthScale = 40.0f;
 
-float onOff (bool on) noexcept { return on ? 1.0f : 0.0f; }
-
-/** Writes prefix + local ID through setParameterPlain. */
-struct PrefixedWriter
-{
-    juce::AudioProcessorValueTreeState& tree;
-    const juce::String& prefix;
-
-    void operator() (const char* localId, float plainValue) const
-    {
-        setParameterPlain (tree, prefix + localId, plainValue);
-    }
-};
+using qfn::PrefixedWriter;
 
 // Band type codes of the wide and buzz designs (applyWideEqSettings maps them to the module's choices).
 constexpr int lowCut48 = 0, lowCut12 = 1, peak = 3, highShelf = 5, highCut12 = 6;
@@ -77,18 +64,7 @@ constexpr ErosionSettings innerErosion   { 1,    8181.138f, 0.0f,      1.895852f
 
 void applyBuzzUtilitySettings (juce::AudioProcessorValueTreeState& tree, const juce::String& prefix, const UtilitySettings& settings)
 {
-    const PrefixedWriter write { tree, prefix };
-    write ("gain", qfn::gainToDecibelsFloored (settings.gain));
-    write ("balance", settings.balance);
-    write ("mono", onOff (settings.mono));
-    write ("bassMono", onOff (settings.bassMono));
-    write ("bassMonoFreq", settings.bassMonoFreq);
-    write ("width", settings.width * percent);
-    write ("channelMode", 0.0f); // "Stereo": the design's channel code describes no routing
-    write ("phaseL", onOff (settings.phaseL));
-    write ("phaseR", onOff (settings.phaseR));
-    write ("mute", onOff (settings.mute));
-    write ("dc", onOff (settings.dc));
+    qfn::writeUtilitySettings (tree, prefix, settings, qfn::gainToDecibelsFloored);
 }
 
 void applyErosionSettings (juce::AudioProcessorValueTreeState& tree, const juce::String& prefix, const ErosionSettings& settings)

@@ -6,21 +6,10 @@
 
 namespace
 {
+using qfn::onOff;
+using qfn::PrefixedWriter;
+
 constexpr float percent = 100.0f;
-
-float onOff (bool on) noexcept { return on ? 1.0f : 0.0f; }
-
-/** Writes prefix + local ID; every setter below goes through here. */
-struct PrefixedWriter
-{
-    juce::AudioProcessorValueTreeState& tree;
-    const juce::String& prefix;
-
-    void operator() (const char* localId, float plainValue) const
-    {
-        setParameterPlain (tree, prefix + localId, plainValue);
-    }
-};
 
 // Drum-bus damping: the "damp" position runs on a log-frequency scale from the open corner (0) to
 // the darkest one (100).
@@ -55,7 +44,13 @@ float qfn::gainToDecibelsFloored (float gain) noexcept
     return std::fmax (20.0f * std::log10 (gain), settingsFloorDb);
 }
 
-void applyEqSettings (juce::AudioProcessorValueTreeState& tree, const juce::String& prefix, const EqSettings& settings)
+void qfn::PrefixedWriter::operator() (const char* localId, float plainValue) const
+{
+    setParameterPlain (tree, prefix + localId, plainValue);
+}
+
+void qfn::writeEqSettings (juce::AudioProcessorValueTreeState& tree, const juce::String& prefix, const EqSettings& settings,
+                           int (*typeIndex) (int) noexcept)
 {
     for (int n = 1; n <= (int) settings.bands.size(); ++n)
     {
@@ -63,7 +58,7 @@ void applyEqSettings (juce::AudioProcessorValueTreeState& tree, const juce::Stri
         const auto bandPrefix = prefix + "band" + juce::String (n) + "_";
         const PrefixedWriter write { tree, bandPrefix };
         write ("on", onOff (band.on));
-        write ("type", (float) band.type);
+        write ("type", (float) typeIndex (band.type));
         write ("freq", band.freq);
         write ("gain", band.gainDb * settings.gainScale);
         write ("q", band.q);
@@ -73,6 +68,12 @@ void applyEqSettings (juce::AudioProcessorValueTreeState& tree, const juce::Stri
     write ("mode", (float) settings.mode);
     write ("outGain", settings.outGain);
     write ("adaptiveQ", onOff (settings.adaptiveQ));
+}
+
+void applyEqSettings (juce::AudioProcessorValueTreeState& tree, const juce::String& prefix, const EqSettings& settings)
+{
+    // The knub design's type codes are the equaliser's own choice indices.
+    qfn::writeEqSettings (tree, prefix, settings, [] (int code) noexcept { return code; });
 }
 
 void applyChorusSettings (juce::AudioProcessorValueTreeState& tree, const juce::String& prefix, const ChorusSettings& settings)

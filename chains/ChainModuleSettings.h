@@ -114,6 +114,25 @@ inline constexpr float settingsFloorDb = -36.0f;
 
 /** 20 log10 (gain), but never below -36 dB; a gain of 0 or less (or NaN) gives -36 dB. */
 float gainToDecibelsFloored (float gain) noexcept;
+
+/** A switch as the plain value a setter writes: 1 or 0. */
+inline float onOff (bool on) noexcept { return on ? 1.0f : 0.0f; }
+
+/** Writes the hidden parameters of one module: write ("gain", -3.0f) sets prefix + "gain" through
+    setParameterPlain. Holds references to the tree and the prefix: a local of one setter. */
+struct PrefixedWriter
+{
+    juce::AudioProcessorValueTreeState& tree;
+    const juce::String& prefix;
+
+    void operator() (const char* localId, float plainValue) const;
+};
+
+/** The equaliser writes of applyEqSettings, with each band's record type code turned into the
+    module's type choice by typeIndex: the knub design's codes are the choice indices themselves, the
+    wide and buzz designs number the two low cuts the other way round. */
+void writeEqSettings (juce::AudioProcessorValueTreeState& tree, const juce::String& prefix, const EqSettings& settings,
+                      int (*typeIndex) (int) noexcept);
 } // namespace qfn
 
 /** Bands 1..8 ("bandN_on", "_type", "_freq", "_gain" = gainDb x gainScale, "_q"), then "mode",

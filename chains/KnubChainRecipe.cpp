@@ -1,7 +1,5 @@
 #include "chains/KnubChainRecipe.h"
 
-#include "processor/ParameterHandle.h"
-
 #include <cmath>
 
 namespace
@@ -77,7 +75,7 @@ constexpr SaturatorSettings lastSat   { 3.0f,      softSineCode, true,   999.999
 void loadUtility (juce::AudioProcessorValueTreeState& tree)
 {
     const juce::String prefix ("util_");
-    auto write = [&] (const char* localId, float value) { setParameterPlain (tree, prefix + localId, value); };
+    const qfn::PrefixedWriter write { tree, prefix };
     write ("phaseL", 0.0f);
     write ("phaseR", 0.0f);
     write ("channelMode", 0.0f); // "Stereo"

@@ -1,26 +1,13 @@
 #include "chains/WideChainSettings.h"
 
-#include "processor/ParameterHandle.h"
-
 #include <cmath>
 
 namespace
 {
+using qfn::onOff;
+using qfn::PrefixedWriter;
+
 constexpr float percent = 100.0f;
-
-float onOff (bool on) noexcept { return on ? 1.0f : 0.0f; }
-
-/** Writes prefix + local ID through setParameterPlain. */
-struct PrefixedWriter
-{
-    juce::AudioProcessorValueTreeState& tree;
-    const juce::String& prefix;
-
-    void operator() (const char* localId, float plainValue) const
-    {
-        setParameterPlain (tree, prefix + localId, plainValue);
-    }
-};
 
 // The wide ensemble's output is a linear gain of 2, written in dB and held inside the chorus's
 // -24 dB floor.
@@ -45,10 +32,11 @@ int qfn::wideEqTypeIndex (int recordCode) noexcept
     return recordCode;
 }
 
-void applyUtilitySettings (juce::AudioProcessorValueTreeState& tree, const juce::String& prefix, const UtilitySettings& settings)
+void qfn::writeUtilitySettings (juce::AudioProcessorValueTreeState& tree, const juce::String& prefix,
+                                const UtilitySettings& settings, float (*gainToDb) (float) noexcept)
 {
     const PrefixedWriter write { tree, prefix };
-    write ("gain", qfn::utilityGainToDecibels (settings.gain));
+    write ("gain", gainToDb (settings.gain));
     write ("balance", settings.balance);
     write ("mono", onOff (settings.mono));
     write ("bassMono", onOff (settings.bassMono));
@@ -59,6 +47,11 @@ void applyUtilitySettings (juce::AudioProcessorValueTreeState& tree, const juce:
     write ("phaseR", onOff (settings.phaseR));
     write ("mute", onOff (settings.mute));
     write ("dc", onOff (settings.dc));
+}
+
+void applyUtilitySettings (juce::AudioProcessorValueTreeState& tree, const juce::String& prefix, const UtilitySettings& settings)
+{
+    qfn::writeUtilitySettings (tree, prefix, settings, qfn::utilityGainToDecibels);
 }
 
 void applyShifterSettings (juce::AudioProcessorValueTreeState& tree, const juce::String& prefix, const ShifterSettings& settings)
@@ -125,20 +118,5 @@ void applyWideDelaySettings (juce::AudioProcessorValueTreeState& tree, const juc
 
 void applyWideEqSettings (juce::AudioProcessorValueTreeState& tree, const juce::String& prefix, const EqSettings& settings)
 {
-    for (int n = 1; n <= (int) settings.bands.size(); ++n)
-    {
-        const auto& band = settings.bands[(size_t) (n - 1)];
-        const auto bandPrefix = prefix + "band" + juce::String (n) + "_";
-        const PrefixedWriter write { tree, bandPrefix };
-        write ("on", onOff (band.on));
-        write ("type", (float) qfn::wideEqTypeIndex (band.type));
-        write ("freq", band.freq);
-        write ("gain", band.gainDb * settings.gainScale);
-        write ("q", band.q);
-    }
-
-    const PrefixedWriter write { tree, prefix };
-    write ("mode", (float) settings.mode);
-    write ("outGain", settings.outGain);
-    write ("adaptiveQ", onOff (settings.adaptiveQ));
+    qfn::writeEqSettings (tree, prefix, settings, qfn::wideEqTypeIndex);
 }

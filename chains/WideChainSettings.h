@@ -67,6 +67,11 @@ float utilityGainToDecibels (float gain) noexcept;
     the two low cuts the other way round: code 0 is "LC 48" (index 1) and code 1 is "LC 12" (index 0).
     Codes 2..7, and codes outside 0..7, pass unchanged. */
 int wideEqTypeIndex (int recordCode) noexcept;
+
+/** The utility writes of applyUtilitySettings, with the record's linear gain turned into dB by
+    gainToDb: the wide design floors it at -100 dB, the buzz design at -36 dB. */
+void writeUtilitySettings (juce::AudioProcessorValueTreeState& tree, const juce::String& prefix,
+                           const UtilitySettings& settings, float (*gainToDb) (float) noexcept);
 } // namespace qfn
 
 /** "gain" (dB from the linear gain, floored at -100), "balance", "mono", "bassMono", "bassMonoFreq",
