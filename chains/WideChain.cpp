@@ -162,7 +162,7 @@ void WideChain::process (juce::AudioBuffer<float>& buffer)
     const auto run = [this] (juce::AudioBuffer<float>& slice) { processSlice (slice); };
     if (numChannels == buffer.getNumChannels())
     {
-        qfn::dsp::forEachSlice (buffer, blockSize, run);
+        qfn::dsp::forEachSlice (buffer, blockSize, run); // the buffer itself keeps its clear mark
         return;
     }
 
@@ -329,7 +329,6 @@ void addWideChainParameters (juce::AudioProcessorValueTreeState::ParameterLayout
 void bindWideChain (WideChain& chain, juce::AudioProcessorValueTreeState& tree)
 {
     using namespace qfn::dsp;
-    chain.tree = &tree;
     bindEQEight (chain.dryEq, tree, "wd_dry_eq_");
     bindShifter (chain.shifter0, tree, "wd_sh0_");
     bindShifter (chain.shifter1, tree, "wd_sh1_");

@@ -152,7 +152,6 @@ private:
 
     // The two hidden parameters WIDE moves every block, looked up once at bind time.
     ParameterHandle trailingGainHandle, trailingWidthHandle;
-    juce::AudioProcessorValueTreeState* tree = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE (WideChain)
 };
