@@ -1,21 +1,9 @@
 #include "processor/DryPath.h"
 
-#include "dsp/ModuleSupport.h"
-
 #include <cmath>
 
 namespace
 {
-// Fallbacks for a parameter the tree does not have.
-constexpr float fallbackHighPassHz = 20.0f;
-constexpr float fallbackLowPassHz = 20000.0f;
-constexpr float fallbackSlope = 0.0f;
-constexpr float fallbackResonance = 0.70710677f;
-constexpr float fallbackShelfDb = -6.0f;
-constexpr float fallbackBellHz = 1000.0f;
-constexpr float fallbackBellGainDb = 0.0f;
-constexpr float fallbackBellQ = 0.9f;
-
 struct DryGainTerm
 {
     int knubPower, buzzPower, widePower, dispPower;
@@ -121,22 +109,7 @@ float autoDryGainDb (float knub, float buzz, float wide, float disp) noexcept
 
 void DryPath::bind (juce::AudioProcessorValueTreeState& tree, const juce::String& prefix)
 {
-    const auto find = [&] (const char* suffix) { return tree.getRawParameterValue (prefix + suffix); };
-    highPassHz = find ("_hp");
-    lowPassHz = find ("_lp");
-    highPassSlope = find ("_hp_slope");
-    lowPassSlope = find ("_lp_slope");
-    highPassResonance = find ("_hp_res");
-    lowPassResonance = find ("_lp_res");
-    highPassShelfDb = find ("_hp_shelf");
-    lowPassShelfDb = find ("_lp_shelf");
-    eqOn = find ("_eq_on");
-    bell1Hz = find ("_eq1_freq");
-    bell1GainDb = find ("_eq1_gain");
-    bell1Q = find ("_eq1_q");
-    bell2Hz = find ("_eq2_freq");
-    bell2GainDb = find ("_eq2_gain");
-    bell2Q = find ("_eq2_q");
+    parameters.bind (tree, prefix);
 }
 
 void DryPath::prepare (double sampleRate, int maximumBlock, int numChannels)
@@ -148,29 +121,5 @@ void DryPath::prepare (double sampleRate, int maximumBlock, int numChannels)
 
 void DryPath::process (juce::AudioBuffer<float>& dry) noexcept
 {
-    using qfn::dsp::readParameter;
-
-    const auto on = eqOn == nullptr || qfn::dsp::isOn (eqOn->load (std::memory_order_relaxed));
-    if (! fade.begin (dry, on))
-        return;
-
-    if (fade.justActivated)
-    {
-        filters.reset();
-        bells.reset();
-    }
-
-    filters.process (dry, readParameter (highPassHz, fallbackHighPassHz), readParameter (lowPassHz, fallbackLowPassHz),
-                     FilterBank::slopeIndex (readParameter (highPassSlope, fallbackSlope)),
-                     FilterBank::slopeIndex (readParameter (lowPassSlope, fallbackSlope)),
-                     readParameter (highPassResonance, fallbackResonance), readParameter (highPassShelfDb, fallbackShelfDb),
-                     readParameter (lowPassResonance, fallbackResonance), readParameter (lowPassShelfDb, fallbackShelfDb));
-
-    bells.process (dry,
-                   BellBand { readParameter (bell1Hz, fallbackBellHz), readParameter (bell1GainDb, fallbackBellGainDb),
-                              readParameter (bell1Q, fallbackBellQ) },
-                   BellBand { readParameter (bell2Hz, fallbackBellHz), readParameter (bell2GainDb, fallbackBellGainDb),
-                              readParameter (bell2Q, fallbackBellQ) });
-
-    fade.end (dry);
+    processEqPath (dry, parameters, filters, bells, fade);
 }

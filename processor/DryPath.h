@@ -1,12 +1,8 @@
 #pragma once
 
-#include "processor/BellEq.h"
-#include "processor/BypassCrossfader.h"
-#include "processor/FilterBank.h"
+#include "processor/EqPathParameters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
-
-#include <atomic>
 
 /** The equaliser on the dry signal of the MIX/DRY blend: its own high-pass and low-pass edges, two
     bells and a 10 ms crossfader on the "_eq_on" switch, all taken from the user-facing parameters
@@ -34,21 +30,7 @@ public:
     BypassCrossfader fade;
 
 private:
-    std::atomic<float>* highPassHz = nullptr;
-    std::atomic<float>* lowPassHz = nullptr;
-    std::atomic<float>* highPassSlope = nullptr;
-    std::atomic<float>* lowPassSlope = nullptr;
-    std::atomic<float>* highPassResonance = nullptr;
-    std::atomic<float>* lowPassResonance = nullptr;
-    std::atomic<float>* highPassShelfDb = nullptr;
-    std::atomic<float>* lowPassShelfDb = nullptr;
-    std::atomic<float>* bell1Hz = nullptr;
-    std::atomic<float>* bell1GainDb = nullptr;
-    std::atomic<float>* bell1Q = nullptr;
-    std::atomic<float>* bell2Hz = nullptr;
-    std::atomic<float>* bell2GainDb = nullptr;
-    std::atomic<float>* bell2Q = nullptr;
-    std::atomic<float>* eqOn = nullptr;
+    EqPathParameters parameters;
 };
 
 /** The dry level in dB (-4 .. 14) for the four macro values on their 0 .. 127 scale: a fitted

@@ -103,10 +103,6 @@ void GainAudioProcessor::cacheParameterValues()
     softClipValue = raw (ids::softClip);
     inGainValue = raw (ids::inGain);
     outGainValue = raw (ids::outGain);
-    inHpValue = raw (ids::inHp);
-    inLpValue = raw (ids::inLp);
-    outHpValue = raw (ids::outHp);
-    outLpValue = raw (ids::outLp);
     mixValue = raw (ids::mix);
     dryGainValue = raw (ids::dryGain);
     tightValue = raw (ids::tight);
@@ -114,35 +110,9 @@ void GainAudioProcessor::cacheParameterValues()
 
     bypassParameter = dynamic_cast<juce::AudioParameterBool*> (parameters.getParameter (ids::bypass));
 
-    inHpResValue = raw (ids::inHpRes);
-    inLpResValue = raw (ids::inLpRes);
-    outHpResValue = raw (ids::outHpRes);
-    outLpResValue = raw (ids::outLpRes);
-    inHpShelfValue = raw (ids::inHpShelf);
-    inLpShelfValue = raw (ids::inLpShelf);
-    outHpShelfValue = raw (ids::outHpShelf);
-    outLpShelfValue = raw (ids::outLpShelf);
-    inHpSlopeValue = raw (ids::inHpSlope);
-    inLpSlopeValue = raw (ids::inLpSlope);
-    outHpSlopeValue = raw (ids::outHpSlope);
-    outLpSlopeValue = raw (ids::outLpSlope);
-
-    inEq1FreqValue = raw (ids::inEq1Freq);
-    inEq1GainValue = raw (ids::inEq1Gain);
-    inEq1QValue = raw (ids::inEq1Q);
-    outEq1FreqValue = raw (ids::outEq1Freq);
-    outEq1GainValue = raw (ids::outEq1Gain);
-    outEq1QValue = raw (ids::outEq1Q);
-    inEq2FreqValue = raw (ids::inEq2Freq);
-    inEq2GainValue = raw (ids::inEq2Gain);
-    inEq2QValue = raw (ids::inEq2Q);
-    outEq2FreqValue = raw (ids::outEq2Freq);
-    outEq2GainValue = raw (ids::outEq2Gain);
-    outEq2QValue = raw (ids::outEq2Q);
-
-    inEqOnValue = raw (ids::inEqOn);
-    dryPath.bind (parameters, "dry");
-    outEqOnValue = raw (ids::outEqOn);
+    inputEqValues.bind (parameters, ids::eq::inPath);
+    outputEqValues.bind (parameters, ids::eq::outPath);
+    dryPath.bind (parameters, ids::eq::dryPath);
     fuzzToneOnValue = raw (ids::fuzzToneOn);
     fuzzToneFreqValue = raw (ids::fuzzToneFreq);
     fuzzToneWidthValue = raw (ids::fuzzToneWidth);
@@ -323,16 +293,6 @@ using qfn::dsp::readParameter;
 constexpr float macroActiveAbove = 0.5f; // a macro (0..127) below this leaves its stages off
 constexpr float silentBelowDb = -100.0f; // a gain of this many dB or less is silence
 
-// Values the EQ paths read for a parameter the tree does not have.
-constexpr float fallbackHighPassHz = 20.0f;
-constexpr float fallbackLowPassHz = 20000.0f;
-constexpr float fallbackSlope = 0.0f;
-constexpr float fallbackResonance = 0.70710677f;
-constexpr float fallbackShelfDb = -6.0f;
-constexpr float fallbackBellHz = 1000.0f;
-constexpr float fallbackBellGainDb = 0.0f;
-constexpr float fallbackBellQ = 0.9f;
-
 /** A switch parameter counts as on above 0.5; a missing one reads whenMissing. */
 bool isSwitchOn (const std::atomic<float>* value, bool whenMissing) noexcept
 {
@@ -383,53 +343,6 @@ void readFromRing (float* destination, const float* ring, int ringLength, int po
     const auto first = std::min (numSamples, ringLength - position);
     std::copy (ring + position, ring + position + first, destination);
     std::copy (ring, ring + (numSamples - first), destination + first);
-}
-
-/** The parameter values of one of the "in" and "out" equaliser paths. */
-struct EqPathValues
-{
-    const std::atomic<float>* on;
-    const std::atomic<float>* highPassHz;
-    const std::atomic<float>* lowPassHz;
-    const std::atomic<float>* highPassSlope;
-    const std::atomic<float>* lowPassSlope;
-    const std::atomic<float>* highPassResonance;
-    const std::atomic<float>* lowPassResonance;
-    const std::atomic<float>* highPassShelfDb;
-    const std::atomic<float>* lowPassShelfDb;
-    const std::atomic<float>* bell1Hz;
-    const std::atomic<float>* bell1GainDb;
-    const std::atomic<float>* bell1Q;
-    const std::atomic<float>* bell2Hz;
-    const std::atomic<float>* bell2GainDb;
-    const std::atomic<float>* bell2Q;
-};
-
-/** One equaliser path (edges, then bells) behind its crossfader; a fresh activation starts the
-    filters from cleared states. */
-void runEqPath (juce::AudioBuffer<float>& buffer, const EqPathValues& v, FilterBank& filters, BellEq& bells,
-                BypassCrossfader& fader) noexcept
-{
-    if (! fader.begin (buffer, isSwitchOn (v.on, true)))
-        return;
-
-    if (fader.justActivated)
-    {
-        filters.reset();
-        bells.reset();
-    }
-
-    filters.process (buffer, readParameter (v.highPassHz, fallbackHighPassHz), readParameter (v.lowPassHz, fallbackLowPassHz),
-                     FilterBank::slopeIndex (readParameter (v.highPassSlope, fallbackSlope)),
-                     FilterBank::slopeIndex (readParameter (v.lowPassSlope, fallbackSlope)),
-                     readParameter (v.highPassResonance, fallbackResonance), readParameter (v.highPassShelfDb, fallbackShelfDb),
-                     readParameter (v.lowPassResonance, fallbackResonance), readParameter (v.lowPassShelfDb, fallbackShelfDb));
-    bells.process (buffer,
-                   { readParameter (v.bell1Hz, fallbackBellHz), readParameter (v.bell1GainDb, fallbackBellGainDb),
-                     readParameter (v.bell1Q, fallbackBellQ) },
-                   { readParameter (v.bell2Hz, fallbackBellHz), readParameter (v.bell2GainDb, fallbackBellGainDb),
-                     readParameter (v.bell2Q, fallbackBellQ) });
-    fader.end (buffer);
 }
 
 /** Runs a module behind its crossfader; resetOnActivation clears it when it starts running again. */
@@ -529,11 +442,7 @@ std::pair<float, float> GainAudioProcessor::processSlice (juce::AudioBuffer<floa
     for (int c = 0; c < numChannels; ++c)
         dry.copyFrom (c, 0, buffer, c, 0, numSamples);
 
-    runEqPath (buffer,
-               { inEqOnValue, inHpValue, inLpValue, inHpSlopeValue, inLpSlopeValue, inHpResValue, inLpResValue,
-                 inHpShelfValue, inLpShelfValue, inEq1FreqValue, inEq1GainValue, inEq1QValue, inEq2FreqValue,
-                 inEq2GainValue, inEq2QValue },
-               inputFilters, inputBells, inputEqFader);
+    processEqPath (buffer, inputEqValues, inputFilters, inputBells, inputEqFader);
     scopeRing.push (buffer, numSamples, ScopeRing::afterInputEq);
     const auto inputPeak = buffer.getMagnitude (0, numSamples);
 
@@ -597,11 +506,7 @@ std::pair<float, float> GainAudioProcessor::processSlice (juce::AudioBuffer<floa
         outerEq.process (buffer);
     });
 
-    runEqPath (buffer,
-               { outEqOnValue, outHpValue, outLpValue, outHpSlopeValue, outLpSlopeValue, outHpResValue, outLpResValue,
-                 outHpShelfValue, outLpShelfValue, outEq1FreqValue, outEq1GainValue, outEq1QValue, outEq2FreqValue,
-                 outEq2GainValue, outEq2QValue },
-               outputFilters, outputBells, outputEqFader);
+    processEqPath (buffer, outputEqValues, outputFilters, outputBells, outputEqFader);
     scopeRing.push (buffer, numSamples, ScopeRing::afterOutputEq);
 
     if (mixValue != nullptr && mixValue->load (relaxed) < 100.0f)

@@ -15,6 +15,7 @@
 #include "processor/ChainParamHost.h"
 #include "processor/DisperserStage.h"
 #include "processor/DryPath.h"
+#include "processor/EqPathParameters.h"
 #include "processor/FilterBank.h"
 #include "processor/MacroChangeDetector.h"
 #include "processor/ParameterHandle.h"
@@ -174,36 +175,7 @@ private:
     int bypassWritePosition = 0, bypassDelaySamples = 0;
 
     // Raw parameter values, group 3: the input and output equaliser paths and the fuzz tone.
-    std::atomic<float>* inHpValue = nullptr;
-    std::atomic<float>* inLpValue = nullptr;
-    std::atomic<float>* outHpValue = nullptr;
-    std::atomic<float>* outLpValue = nullptr;
-    std::atomic<float>* inHpSlopeValue = nullptr;
-    std::atomic<float>* inLpSlopeValue = nullptr;
-    std::atomic<float>* outHpSlopeValue = nullptr;
-    std::atomic<float>* outLpSlopeValue = nullptr;
-    std::atomic<float>* inHpResValue = nullptr;
-    std::atomic<float>* inLpResValue = nullptr;
-    std::atomic<float>* outHpResValue = nullptr;
-    std::atomic<float>* outLpResValue = nullptr;
-    std::atomic<float>* inHpShelfValue = nullptr;
-    std::atomic<float>* inLpShelfValue = nullptr;
-    std::atomic<float>* outHpShelfValue = nullptr;
-    std::atomic<float>* outLpShelfValue = nullptr;
-    std::atomic<float>* inEq1FreqValue = nullptr;
-    std::atomic<float>* inEq1GainValue = nullptr;
-    std::atomic<float>* inEq1QValue = nullptr;
-    std::atomic<float>* inEq2FreqValue = nullptr;
-    std::atomic<float>* inEq2GainValue = nullptr;
-    std::atomic<float>* inEq2QValue = nullptr;
-    std::atomic<float>* outEq1FreqValue = nullptr;
-    std::atomic<float>* outEq1GainValue = nullptr;
-    std::atomic<float>* outEq1QValue = nullptr;
-    std::atomic<float>* outEq2FreqValue = nullptr;
-    std::atomic<float>* outEq2GainValue = nullptr;
-    std::atomic<float>* outEq2QValue = nullptr;
-    std::atomic<float>* inEqOnValue = nullptr;
-    std::atomic<float>* outEqOnValue = nullptr;
+    EqPathParameters inputEqValues, outputEqValues;
     std::atomic<float>* fuzzToneOnValue = nullptr;
     std::atomic<float>* fuzzToneFreqValue = nullptr;
     std::atomic<float>* fuzzToneWidthValue = nullptr;
