@@ -89,6 +89,20 @@ int PresetManager::factoryPresetIndex (const juce::String& name)
     return factoryPresetNames().indexOf (name, false);
 }
 
+bool PresetManager::comparePresets (const PresetEntry& a, const PresetEntry& b)
+{
+    auto position = [] (const juce::String& name)
+    {
+        const auto index = factoryPresetIndex (name);
+        return index >= 0 ? index : notAFactoryPreset;
+    };
+
+    const auto fa = position (a.name), fb = position (b.name);
+    if (fa != fb)
+        return fa < fb;
+    return a.name.compareIgnoreCase (b.name) < 0;
+}
+
 juce::File PresetManager::presetsDirectory()
 {
     const auto roaming = qfn::platform::roamingAppDataFolder();
@@ -237,16 +251,7 @@ void PresetManager::rescanPresets()
         entries.push_back ({ presetNameOf (file), sanitisedState (tree) });
     }
 
-    std::stable_sort (entries.begin(), entries.end(), [] (const PresetEntry& a, const PresetEntry& b) {
-        auto position = [] (const juce::String& name) {
-            const auto index = factoryPresetIndex (name);
-            return index >= 0 ? index : notAFactoryPreset;
-        };
-        const auto fa = position (a.name), fb = position (b.name);
-        if (fa != fb)
-            return fa < fb;
-        return a.name.compareIgnoreCase (b.name) < 0;
-    });
+    std::stable_sort (entries.begin(), entries.end(), comparePresets);
 
     currentIndex = -1;
     if (previousName.isNotEmpty())

@@ -80,6 +80,10 @@ public:
     /** The factory names in factory order. */
     static const juce::StringArray& factoryPresetNames();
 
+    /** The library's order: factory presets first, in factory order, then the others by name
+        ignoring case. True when a comes before b. */
+    static bool comparePresets (const PresetEntry& a, const PresetEntry& b);
+
     // Read by the user interface.
     std::vector<PresetEntry> entries;
     int currentIndex = -1;
