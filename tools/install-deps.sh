@@ -9,6 +9,7 @@ packages=(
     libgtest-dev libbenchmark-dev
     binutils                       # nm and ldd for the VST3 symbol checks
     fonts-dejavu-core              # a font for the standalone's window on a minimal system
+    fonts-bebas-neue fonts-inter fonts-jetbrains-mono fonts-cherrybomb   # the editor's embedded fonts
     xvfb xauth                     # a virtual display for the tests that need one
 )
 
