@@ -1,0 +1,264 @@
+#include <gtest/gtest.h>
+
+#include "presets/ColourSchemeRegistry.h"
+#include "ui/controls/KnubLnF.h"
+
+namespace
+{
+juce::Image blankCanvas (int width, int height)
+{
+    return { juce::Image::ARGB, width, height, true, juce::SoftwareImageType() };
+}
+
+bool samePixels (const juce::Image& a, const juce::Image& b)
+{
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+    return true;
+}
+
+/** The bounding box of pixels with alpha above `threshold` inside `area`. */
+juce::Rectangle<int> inkBounds (const juce::Image& image, juce::Rectangle<int> area, int threshold = 40)
+{
+    juce::Rectangle<int> box;
+    bool any = false;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (image.getPixelAt (x, y).getAlpha() > threshold)
+            {
+                const juce::Rectangle<int> pixel { x, y, 1, 1 };
+                box = any ? box.getUnion (pixel) : pixel;
+                any = true;
+            }
+    return box;
+}
+
+int colourDistance (juce::Colour a, juce::Colour b)
+{
+    return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue());
+}
+
+class KnubLnFTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { buildColourSchemes(); }
+    KnubLnF lnf;
+};
+
+TEST_F (KnubLnFTest, PopupBackgroundUsesTheSchemesPanelWithCutCorners)
+{
+    for (const auto index : { -1, 0, 2, 5 }) // -1: no scheme set, registry entry 0 paints
+    {
+        lnf.scheme = index < 0 ? nullptr : &colourSchemeAt (index);
+        const auto& expected = colourSchemeAt (std::max (0, index));
+
+        auto canvas = blankCanvas (100, 60);
+        {
+            juce::Graphics g (canvas);
+            lnf.drawPopupMenuBackground (g, 100, 60);
+        }
+        EXPECT_EQ (canvas.getPixelAt (50, 30), expected.panel) << expected.name;
+        EXPECT_EQ (canvas.getPixelAt (98, 1).getAlpha(), 0) << "top-right cut of 10";
+        EXPECT_EQ (canvas.getPixelAt (1, 58).getAlpha(), 0) << "bottom-left cut of 10";
+        EXPECT_GT (canvas.getPixelAt (1, 30).getAlpha(), 0) << "the left edge itself is drawn";
+    }
+}
+
+TEST_F (KnubLnFTest, MenuItemIsDrawnInCapitalsButSizedByItsOwnText)
+{
+    lnf.scheme = &colourSchemeAt (0);
+    auto render = [&] (const juce::String& text)
+    {
+        auto canvas = blankCanvas (200, 26);
+        juce::Graphics g (canvas);
+        lnf.drawPopupMenuItem (g, { 0, 0, 200, 26 }, false, true, false, false, false, text, {}, nullptr, nullptr);
+        return canvas;
+    };
+    EXPECT_TRUE (samePixels (render ("Enable VFX"), render ("ENABLE VFX")));
+
+    int width = 0, height = 0;
+    lnf.getIdealPopupMenuItemSize ("Enable VFX", false, 0, width, height);
+    const auto font = getUiFont (11.0f, true);
+    EXPECT_EQ (width, (int) std::ceil (font.getStringWidthFloat ("Enable VFX")) + 40);
+    EXPECT_LT (width, (int) std::ceil (font.getStringWidthFloat ("ENABLE VFX")) + 40);
+    EXPECT_EQ (height, 26); // no standard height given
+
+    lnf.getIdealPopupMenuItemSize ("Enable VFX", false, 22, width, height);
+    EXPECT_EQ (height, 22);
+}
+
+TEST_F (KnubLnFTest, MenuItemStatesPickTheirSchemeColours)
+{
+    const auto& s = colourSchemeAt (2);
+    lnf.scheme = &s;
+    auto render = [&] (bool separator, bool highlighted, bool ticked)
+    {
+        auto canvas = blankCanvas (120, 27); // inner box 1.5 .. 25.5: the separator covers row 13 exactly
+        juce::Graphics g (canvas);
+        lnf.drawPopupMenuItem (g, { 0, 0, 120, 27 }, separator, true, highlighted, ticked, false, "Item", {}, nullptr, nullptr);
+        return canvas;
+    };
+
+    const auto separator = render (true, false, false);
+    EXPECT_EQ (separator.getPixelAt (60, 13), s.panelAccent); // a 1-unit line across the middle
+    EXPECT_EQ (separator.getPixelAt (60, 8).getAlpha(), 0);
+    EXPECT_EQ (separator.getPixelAt (5, 13).getAlpha(), 0);   // 0.9 of the width, centred
+
+    const auto highlighted = render (false, true, false);
+    EXPECT_EQ (highlighted.getPixelAt (100, 5), s.panelAccent);
+
+    const auto ticked = render (false, false, true);
+    EXPECT_EQ (ticked.getPixelAt (15, 13), s.primary); // the filled diamond at 12 into the inner box
+    EXPECT_EQ (ticked.getPixelAt (100, 5).getAlpha(), 0);
+}
+
+TEST_F (KnubLnFTest, SeparatorAndSectionHeaderSizes)
+{
+    int width = 0, height = 0;
+    lnf.getIdealPopupMenuItemSize ({}, true, 0, width, height);
+    EXPECT_EQ (width, 50);
+    EXPECT_EQ (height, 8);
+    lnf.getIdealPopupMenuItemSize ({}, true, 30, width, height);
+    EXPECT_EQ (height, 15);
+
+    lnf.getIdealPopupMenuSectionHeaderSize ("Effects", 0, width, height);
+    EXPECT_EQ (width, (int) std::ceil (getUiFont (7.0f, true).getStringWidthFloat ("Effects")) + 40);
+    EXPECT_EQ (height, 14);
+
+    // The framework's header request (standard height -1) is answered so that its own enlargement
+    // by a quarter in width and a half in height lands on the header size or just above it.
+    int askedWidth = 0, askedHeight = 0;
+    lnf.getIdealPopupMenuItemSizeWithOptions ("Effects", false, -1, askedWidth, askedHeight, juce::PopupMenu::Options());
+    EXPECT_GE (askedWidth + askedWidth / 4, width);
+    EXPECT_LE (askedWidth + askedWidth / 4, width + 1);
+    EXPECT_EQ (askedHeight + askedHeight / 2, 15);
+}
+
+TEST_F (KnubLnFTest, TooltipOpensAwayFromTheNearestParentEdgesAndStaysInside)
+{
+    const juce::Rectangle<int> parent { 100, 50, 800, 600 };
+    const auto layout = KnubLnF::layoutTooltipText ("Short tip", juce::Colours::white);
+    const auto w = (int) std::ceil (layout.getWidth()) + 24;
+    const auto h = (int) std::ceil (layout.getHeight()) + 18;
+
+    EXPECT_EQ (lnf.getTooltipBounds ("Short tip", { 200, 100 }, parent), juce::Rectangle<int> (214, 108, w, h));
+    EXPECT_EQ (lnf.getTooltipBounds ("Short tip", { 800, 500 }, parent), juce::Rectangle<int> (800 - w - 14, 500 - h - 8, w, h));
+
+    // Long text wraps at 340; a tip taller than a small parent is shrunk to it.
+    const auto longText = juce::String::repeatedString ("word ", 200);
+    const auto wrapped = lnf.getTooltipBounds (longText, { 200, 100 }, parent);
+    EXPECT_LE (wrapped.getWidth(), 340 + 24);
+    const juce::Rectangle<int> small { 0, 0, 300, 80 };
+    EXPECT_EQ (lnf.getTooltipBounds (longText, { 10, 10 }, small), small);
+}
+
+TEST_F (KnubLnFTest, TooltipPaintsPanelAndText)
+{
+    const auto& s = colourSchemeAt (3);
+    lnf.scheme = &s;
+    auto canvas = blankCanvas (200, 40);
+    {
+        juce::Graphics g (canvas);
+        lnf.drawTooltip (g, "IIIIIIII", 200, 40);
+    }
+    EXPECT_EQ (canvas.getPixelAt (190, 30), s.panel);
+    EXPECT_EQ (canvas.getPixelAt (198, 1).getAlpha(), 0); // top-right cut of 6
+
+    bool textColourFound = false;
+    for (int x = 12; x < 80 && ! textColourFound; ++x)
+        textColourFound = canvas.getPixelAt (x, 20) == s.text;
+    EXPECT_TRUE (textColourFound);
+}
+
+TEST_F (KnubLnFTest, ToggleBoxIsAtMostSixteenAndCentredVertically)
+{
+    lnf.scheme = &colourSchemeAt (0);
+    for (const auto& [height, side, top] : { std::tuple { 10, 10, 0 }, std::tuple { 30, 16, 7 } })
+    {
+        juce::ToggleButton button;
+        button.setSize (100, height);
+        button.setToggleState (true, juce::dontSendNotification);
+        auto canvas = blankCanvas (100, height);
+        {
+            juce::Graphics g (canvas);
+            lnf.drawToggleButton (g, button, false, false);
+        }
+        // The 1.2-thick outline is centred on the box edge, so it reaches 1 px past it.
+        const auto ink = inkBounds (canvas, { 0, 0, side + 2, height });
+        EXPECT_NEAR (ink.getY(), top, 1) << "height " << height;
+        EXPECT_NEAR (ink.getBottom(), top + side, 1) << "height " << height;
+        EXPECT_NEAR (ink.getRight(), side, 1) << "height " << height;
+    }
+}
+
+TEST_F (KnubLnFTest, ToggleTickOnlyWhenOn)
+{
+    const auto& s = colourSchemeAt (0);
+    lnf.scheme = &s;
+    juce::ToggleButton button;
+    button.setSize (100, 16);
+    auto render = [&]
+    {
+        auto canvas = blankCanvas (100, 16);
+        juce::Graphics g (canvas);
+        lnf.drawToggleButton (g, button, false, false);
+        return canvas;
+    };
+
+    const auto off = render();
+    button.setToggleState (true, juce::dontSendNotification);
+    const auto on = render();
+
+    int primaryOn = 0, primaryOff = 0;
+    for (int y = 4; y < 12; ++y)
+        for (int x = 4; x < 12; ++x)
+        {
+            primaryOn += on.getPixelAt (x, y) == s.primary ? 1 : 0;
+            primaryOff += off.getPixelAt (x, y) == s.primary ? 1 : 0;
+        }
+    EXPECT_GT (primaryOn, 3);
+    EXPECT_EQ (primaryOff, 0);
+}
+
+TEST_F (KnubLnFTest, ScrollThumbIsARectangleHorizontallyAndPointedVertically)
+{
+    const auto& s = colourSchemeAt (0);
+    lnf.scheme = &s;
+    juce::ScrollBar bar (true);
+
+    auto vertical = blankCanvas (12, 100);
+    {
+        juce::Graphics g (vertical);
+        lnf.drawScrollbar (g, bar, 0, 0, 12, 100, true, 20, 50, false, false);
+    }
+    EXPECT_EQ (vertical.getPixelAt (6, 5), s.bgAccent);               // track
+    EXPECT_EQ (vertical.getPixelAt (1, 20), s.bgAccent);              // the top-left corner is cut: pointed end
+    EXPECT_NE (vertical.getPixelAt (6, 21), s.bgAccent);              // the point itself is thumb
+    EXPECT_NE (vertical.getPixelAt (1, 30), s.bgAccent);              // full width 6 below the start
+
+    auto horizontal = blankCanvas (100, 12);
+    {
+        juce::Graphics g (horizontal);
+        lnf.drawScrollbar (g, bar, 0, 0, 100, 12, false, 20, 50, false, false);
+    }
+    EXPECT_LE (colourDistance (horizontal.getPixelAt (20, 1), s.primary), 3); // square corner, starting colour
+    EXPECT_EQ (horizontal.getPixelAt (19, 5), s.bgAccent);
+    EXPECT_EQ (horizontal.getPixelAt (50, 0), s.bgAccent);            // 1 px of track above the thumb
+
+    auto hovered = blankCanvas (100, 12);
+    {
+        juce::Graphics g (hovered);
+        lnf.drawScrollbar (g, bar, 0, 0, 100, 12, false, 20, 50, true, false);
+    }
+    EXPECT_GT (hovered.getPixelAt (20, 5).getBrightness(), horizontal.getPixelAt (20, 5).getBrightness());
+}
+
+TEST_F (KnubLnFTest, TextButtonFontIsTheTitleFontCappedAtFifteen)
+{
+    juce::TextButton button;
+    EXPECT_FLOAT_EQ (lnf.getTextButtonFont (button, 20).getHeight(), 20.0f * 0.52f * 1.06f);
+    EXPECT_FLOAT_EQ (lnf.getTextButtonFont (button, 40).getHeight(), 15.0f * 1.06f);
+}
+} // namespace

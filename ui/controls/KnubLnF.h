@@ -1,0 +1,59 @@
+#pragma once
+
+#include "presets/ColourScheme.h"
+#include "ui/controls/KnubTypefaces.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** The editor's look-and-feel: popup menus, tooltips, the text-button font, toggle buttons and
+    scroll bars in the colours of the active scheme; everything else as LookAndFeel_V4 draws it.
+    Holds the shared typefaces for as long as it lives, so they are built once per editor. */
+class KnubLnF : public juce::LookAndFeel_V4
+{
+public:
+    KnubLnF();
+    ~KnubLnF() override;
+
+    /** The scheme every override paints with; null means registry entry 0. Set by the editor's
+        theme application; never changed here. */
+    const ::ColourScheme* scheme = nullptr; // "::": LookAndFeel_V4 has a ColourScheme of its own
+
+    void drawScrollbar (juce::Graphics&, juce::ScrollBar&, int x, int y, int width, int height, bool isScrollbarVertical,
+                        int thumbStartPosition, int thumbSize, bool isMouseOver, bool isMouseDown) override;
+
+    juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
+    void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool shouldDrawButtonAsHighlighted,
+                           bool shouldDrawButtonAsDown) override;
+
+    void drawPopupMenuBackground (juce::Graphics&, int width, int height) override;
+    void drawPopupMenuItem (juce::Graphics&, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
+                            bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text,
+                            const juce::String& shortcutKeyText, const juce::Drawable* icon,
+                            const juce::Colour* textColour) override;
+    void drawPopupMenuSectionHeader (juce::Graphics&, const juce::Rectangle<int>& area, const juce::String& sectionName) override;
+    void getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
+                                    int& idealWidth, int& idealHeight) override;
+
+    /** The size of a section header: the text width in the header font plus 40, by 14. */
+    void getIdealPopupMenuSectionHeaderSize (const juce::String& text, int standardMenuItemHeight,
+                                             int& idealWidth, int& idealHeight);
+
+    /** The framework asks for a section header's size through the item-size call with a standard
+        height of -1, then enlarges the answer by a quarter in width and a half in height; this
+        answers such calls with the header size shrunk so that the enlarged result is the smallest
+        size not below it (a header ends up 15 high, the nearest the framework allows to 14). */
+    void getIdealPopupMenuItemSizeWithOptions (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
+                                               int& idealWidth, int& idealHeight, const juce::PopupMenu::Options&) override;
+
+    juce::Rectangle<int> getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
+                                           juce::Rectangle<int> parentArea) override;
+    void drawTooltip (juce::Graphics&, const juce::String& text, int width, int height) override;
+
+    /** The tooltip text laid out in the UI font at 15 in `colour`, lines balanced within 340 wide. */
+    static juce::TextLayout layoutTooltipText (const juce::String& text, juce::Colour colour);
+
+private:
+    const ::ColourScheme& activeScheme() const;
+
+    std::shared_ptr<KnubTypefaces> typefaces;
+};
