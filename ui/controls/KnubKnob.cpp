@@ -1,0 +1,650 @@
+#include "ui/controls/KnubKnob.h"
+
+#include "presets/ColourSchemeRegistry.h"
+#include "ui/controls/DrawingRoutines.h"
+#include "ui/controls/FrequencyText.h"
+#include "ui/controls/KnubTypefaces.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr float pi = juce::MathConstants<float>::pi;
+constexpr float arcStart = -0.75f * pi; // 7:30, clockwise from 12 o'clock
+constexpr float arcEnd = 0.75f * pi;    // 4:30
+constexpr float textShearDegrees = 15.0f;
+
+/** x rounded to the nearest integer, halves away from zero. */
+double nearest (double x) noexcept
+{
+    return std::round (x);
+}
+
+/** Stops a field that is about to be deleted from calling back (deleting a focused field reports a
+    focus loss). */
+void detachCallbacks (juce::TextEditor& field)
+{
+    field.onReturnKey = nullptr;
+    field.onEscapeKey = nullptr;
+    field.onFocusLost = nullptr;
+}
+
+juce::Path circle (float cx, float cy, float radius)
+{
+    juce::Path path;
+    path.addEllipse (cx - radius, cy - radius, 2.0f * radius, 2.0f * radius);
+    return path;
+}
+
+juce::Path arc (float cx, float cy, float radius, float fromRadians, float toRadians)
+{
+    juce::Path path;
+    path.addCentredArc (cx, cy, radius, radius, 0.0f, fromRadians, toRadians, true);
+    return path;
+}
+
+/** A point `distance` from the centre in the direction `angle` (radians clockwise from 12 o'clock). */
+juce::Point<float> polar (float cx, float cy, float distance, float angle)
+{
+    return { cx + distance * std::sin (angle), cy - distance * std::cos (angle) };
+}
+} // namespace
+
+KnubKnob::KnubKnob (const juce::String& labelText, const juce::String& unitText, const juce::String& descriptionText)
+    : label (labelText), unit (unitText), description (descriptionText)
+{
+    hoverTween.durationMs = 90;
+    hoverTween.easeForward = TweenEasing::cubicOut;
+    hoverTween.easeBackward = TweenEasing::sineIn;
+    pressTween = hoverTween;
+    pressTween.durationMs = 60;
+
+    slider.setSliderStyle (juce::Slider::RotaryVerticalDrag);
+    slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    addChildComponent (slider);
+    slider.setInterceptsMouseClicks (false, false);
+    slider.onValueChange = [this] {
+        updateTooltip();
+        if (onValueChange)
+            onValueChange();
+        repaint();
+    };
+
+    setName (label);
+    setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
+    updateTooltip();
+}
+
+KnubKnob::~KnubKnob()
+{
+    stopTimer();
+    outsideClickCommitter.reset();
+    if (textEntry != nullptr)
+        detachCallbacks (*textEntry);
+    textEntry.reset();
+}
+
+void KnubKnob::attachToParameter (juce::AudioProcessorValueTreeState& state, const juce::String& parameterID)
+{
+    attachment.reset();
+    parameter = state.getParameter (parameterID);
+
+    // The framework attachment asserts on an unknown ID; an unbound knob simply keeps its slider.
+    if (parameter != nullptr)
+        attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, parameterID, slider);
+}
+
+const ColourScheme& KnubKnob::activeScheme() const
+{
+    return scheme != nullptr ? *scheme : colourSchemeAt (0);
+}
+
+//==============================================================================
+double KnubKnob::getNormalisedValue() const
+{
+    const auto value = slider.getValue();
+
+    if (useParameterRange && parameter != nullptr)
+        return juce::jlimit (0.0, 1.0, (double) parameter->getNormalisableRange().convertTo0to1 ((float) value));
+
+    const auto minimum = slider.getMinimum();
+    const auto maximum = slider.getMaximum();
+    if (minimum >= maximum)
+        return 0.5;
+
+    return juce::jlimit (0.0, 1.0, (value - minimum) / (maximum - minimum));
+}
+
+juce::String KnubKnob::getValueText() const
+{
+    const auto value = slider.getValue();
+
+    if (textFromValue)
+        return textFromValue (value);
+
+    if (unit == "Hz")
+        return formatFrequency (value);
+
+    if (unit == "%" && slider.getMaximum() > 0.0)
+        return juce::String ((long long) nearest (value * 100.0 / slider.getMaximum())) + "%";
+
+    const auto whole = nearest (value);
+    auto text = std::abs (value - whole) < 0.05 ? juce::String ((long long) whole) : juce::String (value, 2);
+
+    if (unit.isNotEmpty())
+        text << " " << unit;
+
+    return text;
+}
+
+void KnubKnob::updateTooltip()
+{
+    setTooltip (description.isNotEmpty() ? label + " - " + description : label);
+}
+
+//==============================================================================
+double KnubKnob::applyDragCurve (double w, double pivot, double exponent) noexcept
+{
+    const auto span = w >= pivot ? 1.0 - pivot : pivot;
+    if (span <= 0.0)
+        return w;
+
+    const auto t = (w - pivot) / span;
+    const auto sign = t < 0.0 ? -1.0 : 1.0;
+    return pivot + sign * std::pow (std::abs (t), exponent) * span;
+}
+
+double KnubKnob::getPivot() const
+{
+    if (parameter != nullptr && detentRadius > 0.0)
+        return (double) parameter->getNormalisableRange().convertTo0to1 ((float) detentValue);
+
+    return 0.5;
+}
+
+void KnubKnob::beginDrag (const juce::MouseEvent& event)
+{
+    dragStartY = event.position.y;
+    dragStartValue = slider.getValue();
+
+    const auto start = parameter != nullptr ? (double) parameter->getNormalisableRange().convertTo0to1 ((float) dragStartValue)
+                                            : getNormalisedValue();
+
+    dragStartPosition = dragCurve > 1.0 ? applyDragCurve (start, getPivot(), 1.0 / dragCurve) : start;
+}
+
+double KnubKnob::fineStepFor (double start) const
+{
+    const auto interval = slider.getInterval();
+
+    if (textFromValue)
+    {
+        // The smallest ladder step that shows in the text twice in a row, so every 8 px of drag
+        // visibly changes the value.
+        auto step = 10.0;
+        const auto here = textFromValue (start);
+        for (const auto candidate : fineStepLadder)
+        {
+            const auto once = textFromValue (start + candidate);
+            if (here != once && once != textFromValue (start + 2.0 * candidate))
+            {
+                step = candidate;
+                break;
+            }
+        }
+        return std::max (step, interval);
+    }
+
+    if (unit == "Hz")
+        return std::abs (start) >= 1000.0 ? 10.0 : 1.0;
+
+    if (unit == "%")
+        return slider.getMaximum() > 0.0 ? std::max (slider.getMaximum() / 100.0, interval) : std::max (1.0, interval);
+
+    if (unit == "dB")
+        return std::max (0.1, interval);
+
+    return interval > 0.0 ? interval : (slider.getMaximum() - slider.getMinimum()) / 127.0;
+}
+
+void KnubKnob::setSliderValue (double value)
+{
+    slider.setValue (value, juce::sendNotificationAsync);
+}
+
+void KnubKnob::startAnimationTimer()
+{
+    if (! isTimerRunning())
+        startTimer (timerIntervalMs);
+}
+
+//==============================================================================
+void KnubKnob::mouseEnter (const juce::MouseEvent&)
+{
+    hovered = true;
+    hoverTween.start (true, false);
+    startAnimationTimer();
+    repaint();
+}
+
+void KnubKnob::mouseExit (const juce::MouseEvent&)
+{
+    hovered = false;
+    hoverTween.start (false, false);
+    startAnimationTimer();
+    repaint();
+}
+
+void KnubKnob::mouseDown (const juce::MouseEvent& event)
+{
+    if (textEntry != nullptr)
+        return;
+
+    if (event.mods.isRightButtonDown())
+    {
+        showTextEntry();
+        return;
+    }
+
+    dragging = true;
+    pressTween.start (true, false);
+    startAnimationTimer();
+    repaint();
+    fineMode = event.mods.isShiftDown();
+    beginDrag (event);
+}
+
+void KnubKnob::mouseDrag (const juce::MouseEvent& event)
+{
+    if (! dragging || parameter == nullptr)
+        return;
+
+    if (event.mods.isShiftDown() != fineMode)
+    {
+        fineMode = event.mods.isShiftDown();
+        beginDrag (event);
+    }
+
+    const auto& range = parameter->getNormalisableRange();
+    const auto up = (double) (dragStartY - event.position.y);
+    double value;
+
+    if (! fineMode)
+    {
+        const auto w = juce::jlimit (0.0, 1.0, dragStartPosition + up / coarseDragPixels);
+        const auto position = dragCurve > 1.0 ? applyDragCurve (w, getPivot(), dragCurve) : w;
+        value = (double) range.convertFrom0to1 ((float) juce::jlimit (0.0, 1.0, position));
+
+        if (detentRadius > 0.0 && std::abs (value - detentValue) <= detentRadius)
+            value = detentValue;
+    }
+    else
+    {
+        auto start = dragStartValue;
+        const auto step = fineStepFor (start);
+
+        if (! textFromValue)
+            start = nearest (start / step) * step; // fine steps sit on the step grid
+
+        value = juce::jlimit ((double) range.start, (double) range.end, start + nearest (up * fineStepsPerPixel) * step);
+    }
+
+    setSliderValue (value);
+}
+
+void KnubKnob::mouseUp (const juce::MouseEvent&)
+{
+    if (! dragging)
+        return;
+
+    dragging = false;
+    pressTween.start (false, false);
+    startAnimationTimer();
+    repaint();
+}
+
+void KnubKnob::mouseDoubleClick (const juce::MouseEvent& event)
+{
+    const auto inLabelBand = event.position.x >= 0.0f && event.position.x < (float) getWidth()
+                             && event.position.y >= labelY && event.position.y < labelY + labelHeight;
+
+    if (hasLabelBand() && inLabelBand)
+    {
+        showTextEntry();
+        return;
+    }
+
+    if (parameter == nullptr)
+        return;
+
+    const auto& range = parameter->getNormalisableRange();
+    auto target = (double) range.convertFrom0to1 (parameter->getDefaultValue());
+
+    if (defaultValueProvider)
+        target = juce::jlimit ((double) range.start, (double) range.end, defaultValueProvider (parameter->getParameterID(), target));
+
+    glideFrom = slider.getValue();
+    glideTo = target;
+    glideStartMs = juce::Time::getMillisecondCounter();
+    gliding = true;
+    startAnimationTimer();
+}
+
+void KnubKnob::timerCallback()
+{
+    const auto hoverMoving = ! hoverTween.isAtRest();
+    const auto pressMoving = ! pressTween.isAtRest();
+
+    if (hoverMoving)
+        hoverTween.advance();
+    if (pressMoving)
+        pressTween.advance();
+    if (hoverMoving || pressMoving)
+        repaint();
+
+    const auto tweensAtRest = hoverTween.isAtRest() && pressTween.isAtRest();
+
+    if (gliding)
+    {
+        const auto elapsedMs = (double) (juce::Time::getMillisecondCounter() - glideStartMs);
+        const auto t = juce::jlimit (0.0, 1.0, elapsedMs / (double) glideDurationMs);
+        const auto eased = 1.0 - std::pow (1.0 - t, 3.0); // cubic ease-out
+
+        setSliderValue (t >= 1.0 ? glideTo : glideFrom + (glideTo - glideFrom) * eased);
+
+        if (t >= 1.0)
+        {
+            gliding = false;
+            if (tweensAtRest)
+                stopTimer();
+        }
+
+        repaint();
+    }
+    else if (tweensAtRest)
+    {
+        stopTimer();
+    }
+}
+
+//==============================================================================
+float KnubKnob::knobCentreY() const noexcept
+{
+    // The track's outer edge (R plus half its 0.069 R stroke) plus a 1.5 px margin from the top.
+    return 1.0345f * knobRadius + 1.5f;
+}
+
+void KnubKnob::showTextEntry()
+{
+    if (textEntry != nullptr)
+        return;
+
+    const auto radius = knobRadius;
+    juce::Rectangle<float> bounds;
+    juce::Font font;
+
+    if (hasLabelBand())
+    {
+        const auto y = labelY - 0.35f * labelHeight;
+        bounds = { 0.0f, y, (float) getWidth(), std::max (labelY + labelHeight - y, 0.0f) };
+        font = getTitleFont (1.2f * labelHeight);
+    }
+    else
+    {
+        const auto height = std::max (0.5f * radius, 12.0f);
+        bounds = { ((float) getWidth() - 1.6f * radius) / 2.0f, knobCentreY() - height / 2.0f, 1.6f * radius, height };
+        font = getUiFontBold (std::max (0.32f * radius, 8.0f));
+    }
+
+    textEntry = std::make_unique<juce::TextEditor>();
+    auto& field = *textEntry;
+    addAndMakeVisible (field);
+    field.setBounds (juce::roundToInt (bounds.getX()), juce::roundToInt (bounds.getY()),
+                     juce::roundToInt (bounds.getWidth()), juce::roundToInt (bounds.getHeight()));
+
+    // Font and colours before the text: the field gives them to text inserted afterwards.
+    field.setFont (font);
+    applySchemeToTextEntry();
+    field.setJustification (juce::Justification::centred);
+    field.setIndents (2, 1);
+    field.setBorder (juce::BorderSize<int> (0));
+    field.setInputRestrictions (0, entryCharacters);
+    field.setText (getValueText(), false);
+    field.selectAll();
+
+    field.onReturnKey = [this] { parseTypedValue(); };
+    field.onFocusLost = [this] { parseTypedValue(); };
+    field.onEscapeKey = [this] { closeTextEntry(); };
+
+    field.grabKeyboardFocus();
+
+    outsideClickCommitter = std::make_unique<OutsideClickCommitter> (field, [safeThis = juce::Component::SafePointer<KnubKnob> (this)] {
+        if (safeThis != nullptr)
+            safeThis->parseTypedValue();
+    });
+}
+
+void KnubKnob::applySchemeToTextEntry()
+{
+    if (textEntry == nullptr)
+        return;
+
+    const auto& colours = activeScheme();
+    auto& field = *textEntry;
+    field.setColour (juce::TextEditor::backgroundColourId, hasLabelBand() ? juce::Colours::transparentBlack : colours.bg);
+    field.setColour (juce::TextEditor::textColourId, colours.primary);
+    field.setColour (juce::TextEditor::highlightColourId, colours.primary.withAlpha ((juce::uint8) 0x4C));
+    field.setColour (juce::TextEditor::highlightedTextColourId, colours.text);
+    field.setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
+    field.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
+    field.setColour (juce::CaretComponent::caretColourId, colours.primary);
+    field.applyColourToAllText (colours.primary, true); // text already typed takes the new colour too
+}
+
+void KnubKnob::parseTypedValue()
+{
+    if (textEntry == nullptr)
+        return;
+
+    const auto text = textEntry->getText();
+    double value;
+
+    if (valueFromText)
+    {
+        value = valueFromText (text);
+    }
+    else
+    {
+        auto s = text.trim().toLowerCase();
+        const auto kilohertz = s.contains ("khz");
+        s = s.replace ("khz", "").replace ("hz", "").replace ("db", "").replace ("%", "").trim();
+
+        auto multiplier = kilohertz ? 1000.0 : 1.0;
+        if (s.endsWithChar ('k'))
+        {
+            s = s.dropLastCharacters (1);
+            multiplier = 1000.0;
+        }
+
+        value = s.getDoubleValue() * multiplier;
+
+        if (! textFromValue && unit == "%" && slider.getMaximum() > 0.0)
+            value = value * slider.getMaximum() / 100.0; // typed percent of the maximum
+    }
+
+    if (! std::isfinite (value))
+        value = 0.0; // an unreadable or overflowing text counts as "no number"
+
+    setSliderValue (juce::jlimit (slider.getMinimum(), slider.getMaximum(), value));
+    closeTextEntry();
+}
+
+void KnubKnob::closeTextEntry()
+{
+    outsideClickCommitter.reset();
+
+    if (textEntry != nullptr)
+    {
+        detachCallbacks (*textEntry);
+        textEntry.reset();
+    }
+
+    repaint();
+}
+
+//==============================================================================
+void KnubKnob::paint (juce::Graphics& g)
+{
+    const auto& colours = activeScheme();
+    paintKnob (g, colours);
+    paintEndMarks (g, colours);
+    paintText (g, colours);
+}
+
+void KnubKnob::paintKnob (juce::Graphics& g, const ColourScheme& colours)
+{
+    const auto R = knobRadius;
+    const auto cx = (float) getWidth() / 2.0f;
+    const auto cy = knobCentreY();
+    const auto v = (float) juce::jlimit (0.0, 1.0, getNormalisedValue());
+    const auto light = isLightScheme (colours);
+    const auto mix = [&colours] (juce::Colour c, float t) { return c.interpolatedWith (colours.text, t); };
+    const auto curvedButt = [] (float width) {
+        return juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::butt);
+    };
+
+    // Track.
+    g.setColour (mix (colours.panel, light ? 0.042f : 0.14f));
+    g.strokePath (arc (cx, cy, R, arcStart, arcEnd), curvedButt (0.069f * R));
+
+    // Value arc, from 7:30 (or 12 o'clock when bipolar) to the value's angle.
+    const auto theta = 1.5f * pi * v - 0.75f * pi;
+    const auto theta0 = bipolar ? 0.0f : arcStart;
+    if (std::abs (theta - theta0) > 0.001f)
+    {
+        g.setGradientFill (juce::ColourGradient (colours.primary, cx - R, cy, colours.secondary, cx + R, cy, false));
+        g.strokePath (arc (cx, cy, R, std::min (theta, theta0), std::max (theta, theta0)), curvedButt (0.049f * R));
+    }
+
+    // Body with its drop shadow.
+    const auto B = 0.855f * R;
+    const auto body = circle (cx, cy, B);
+    juce::DropShadow (juce::Colours::black.withAlpha ((juce::uint8) 168), (int) nearest (0.18 * B),
+                      { 0, (int) nearest (0.12 * B) })
+        .drawForPath (g, body);
+    g.setColour (mix (colours.bg, light ? 0.015f : 0.05f));
+    g.fillPath (body);
+
+    // Face: a vertical gradient, lit from above.
+    const auto F = 0.9f * B;
+    const auto face = circle (cx, cy, F);
+    {
+        juce::ColourGradient gradient (mix (colours.bg, light ? 0.198f : 0.66f), cx, cy - 0.72f * F,
+                                       colours.bg.darker (0.55f), cx, cy + 0.72f * F, false);
+        gradient.addColour (0.5, mix (colours.bg, light ? 0.093f : 0.31f));
+        g.setGradientFill (gradient);
+        g.fillPath (face);
+    }
+
+    const auto C = 0.712f * R;
+    const auto cap = circle (cx, cy, C);
+
+    // Light schemes: the cap casts a shadow onto the face.
+    if (light)
+    {
+        juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (face);
+        juce::DropShadow (juce::Colours::black.withAlpha ((juce::uint8) 107), std::max (1, (int) nearest (0.14 * C)),
+                          { 0, std::max (1, (int) nearest (0.09 * C)) })
+            .drawForPath (g, cap);
+    }
+
+    g.setColour (mix (colours.bg, light ? 0.093f : 0.31f));
+    g.fillPath (cap);
+
+    // Cap rim: a thin ring just inside the cap's edge, bright at the top.
+    {
+        juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (circle (cx, cy, C + 0.5f));
+        const auto w = std::max (1.0f, 0.032f * C);
+        juce::ColourGradient gradient (mix (colours.bg, light ? 0.285f : 0.95f), cx, cy - 0.72f * C,
+                                       colours.bg.darker (0.6f), cx, cy + 0.72f * C, false);
+        gradient.addColour (0.5, mix (colours.bg, light ? 0.093f : 0.31f));
+        g.setGradientFill (gradient);
+        g.strokePath (circle (cx, cy, C - w / 2.0f),
+                      juce::PathStrokeType (w, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+    }
+
+    // Pointer: a rounded bar from the centre outwards, widened by hover, glowing on hover and press.
+    const auto s = C / 60.0f;
+    const auto h = hoverTween.getValue();
+    const auto p = pressTween.getValue();
+    const auto barWidth = 6.0f * s * (1.0f + 0.14f * h);
+    juce::Path pointer;
+    pointer.addRoundedRectangle (-barWidth / 2.0f, -66.0f * s, barWidth, 65.0f * s, barWidth / 2.0f);
+    pointer.applyTransform (juce::AffineTransform::rotation (theta).translated (cx, cy));
+
+    drawGlowStroke (g, pointer, colours.primary, R, std::max (p, h) * 0.55f + 0.45f * p);
+
+    const auto tip = polar (cx, cy, 66.0f * s, theta);
+    const auto base = polar (cx, cy, s, theta);
+    g.setGradientFill (juce::ColourGradient (colours.primary.brighter (0.05f), tip, colours.primary.darker (0.2f), base, false));
+    g.fillPath (pointer);
+}
+
+void KnubKnob::paintEndMarks (juce::Graphics& g, const ColourScheme& colours)
+{
+    if (endMarks != 1 && endMarks != 2)
+        return;
+
+    const auto R = knobRadius;
+    const auto cx = (float) getWidth() / 2.0f;
+    const auto thickness = std::max (0.058f * R, 1.1f);
+    const auto half = 0.14f * R;
+
+    g.setColour (colours.text.withAlpha ((juce::uint8) 0xE0));
+
+    if (endMarks == 1)
+    {
+        const auto y = knobCentreY() + 0.86f * R;
+        const auto minusX = cx - 0.98f * R;
+        const auto plusX = cx + 0.98f * R;
+        g.drawLine (minusX - half, y, minusX + half, y, thickness);
+        g.drawLine (plusX - half, y, plusX + half, y, thickness);
+        g.drawLine (plusX, y - half, plusX, y + half, thickness);
+        return;
+    }
+
+    if ((hovered || dragging) && textEntry == nullptr)
+        return;
+
+    const auto y = labelY + 0.42f * labelHeight;
+    const auto shaftHalf = 0.13f * R; // a shaft of 0.26 R
+    const auto head = 0.12f * R;
+
+    // Down arrow at the minimum end, up arrow at the maximum end.
+    const auto arrow = [&] (float x, float direction) {
+        const auto tipY = y + direction * shaftHalf;
+        g.drawLine (x, y - shaftHalf, x, y + shaftHalf, thickness);
+        g.drawLine (x, tipY, x - head, tipY - direction * head, thickness);
+        g.drawLine (x, tipY, x + head, tipY - direction * head, thickness);
+    };
+    arrow (cx - R, 1.0f);
+    arrow (cx + R, -1.0f);
+}
+
+void KnubKnob::paintText (juce::Graphics& g, const ColourScheme& colours)
+{
+    const auto entryOpen = textEntry != nullptr;
+    if (entryOpen && hasLabelBand())
+        return;
+
+    const auto showLabel = (! hovered && ! dragging) || entryOpen;
+    const auto text = showLabel ? label : getValueText();
+    if (text.isEmpty())
+        return;
+
+    const auto font = getTitleFont (showLabel ? labelFontHeight : 0.9f * labelFontHeight);
+    drawShearedTextPath (g, text, { 0.0f, labelY, (float) getWidth(), labelHeight }, font, colours, colours.text,
+                         textShearDegrees);
+}

@@ -1,0 +1,172 @@
+#pragma once
+
+#include "presets/ColourScheme.h"
+#include "ui/controls/OutsideClickCommitter.h"
+#include "ui/controls/Tween.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+/** The editor's rotary control for one plug-in parameter: a drawn knob (track arc, value arc, body,
+    cap, pointer) over a label band that shows the label at rest and the value text while the knob
+    is hovered or dragged.
+
+    The value lives in an invisible inner slider that an attachment binds to the parameter; every
+    change the knob makes goes through that slider with an asynchronous notification, and the
+    attachment forwards it to the parameter on a later message-loop turn. The knob never opens or
+    closes a parameter gesture itself.
+
+    Mouse: a vertical drag edits the value (200 px cover the range; shift drags in fine steps of one
+    step per 8 px; a change of shift re-anchors the drag so it never jumps); a right click, or a
+    double click in the label band, opens a typed-value entry; a double click elsewhere glides to
+    the default value over 180 ms. A 16 ms timer runs only while a hover/press animation or a glide
+    moves.
+
+    The settings below are public: the editor sets them directly and repaints. Message thread only. */
+class KnubKnob : public juce::Component,
+                 public juce::SettableTooltipClient,
+                 public juce::Timer
+{
+public:
+    /** `unitText` is "Hz", "%", "dB" or anything else (compared case-sensitively); `descriptionText`
+        follows the label in the tooltip. The inner slider is created here, unbound. */
+    KnubKnob (const juce::String& labelText, const juce::String& unitText, const juce::String& descriptionText = {});
+    ~KnubKnob() override;
+
+    /** Binds the inner slider to `parameterID` of `state` with a slider attachment and keeps the
+        parameter for its range, default and ID. An ID the tree lacks leaves the knob unbound
+        (no attachment, null `parameter`): drags and the default glide then do nothing. */
+    void attachToParameter (juce::AudioProcessorValueTreeState& state, const juce::String& parameterID);
+
+    //==============================================================================
+    /** The drawn position 0..1. With `useParameterRange` and a parameter: the parameter range's
+        normalised value; otherwise linear in the slider's range (0.5 for an empty range). */
+    double getNormalisedValue() const;
+
+    /** The value text: `textFromValue` when set; "Hz" as formatFrequency; "%" as a whole percentage
+        of the slider maximum ("50%"); otherwise the nearest integer when within 0.05 of it, else two
+        decimals, followed by a blank and the unit when there is one ("-3.50 dB", "0 dB"). */
+    juce::String getValueText() const;
+
+    /** Tooltip = "label - description", or the label alone when the description is empty. */
+    void updateTooltip();
+
+    /** Opens the typed-value entry over the label band (or centred on the knob when the knob has no
+        band), holding the value text, all selected. Nothing when an entry is already open. Return,
+        a focus loss or a click outside it commit; Escape cancels. */
+    void showTextEntry();
+
+    /** Commits the open entry: parses its text, clamps to the slider's range, sets the value and
+        closes the entry. Nothing when no entry is open, so a late outside-click commit after a
+        Return-key commit is harmless. Typed text reads "2k", "2 kHz", "2khz" (2000), "440hz",
+        "-3 dB"; a "%" knob without `textFromValue` takes percent of the slider maximum; text
+        without a number reads 0. */
+    void parseTypedValue();
+
+    /** Closes the open entry without changing the value (the committer goes first), and repaints. */
+    void closeTextEntry();
+
+    /** Recolours the open entry from `scheme`; the editor calls it after changing the scheme. */
+    void applySchemeToTextEntry();
+
+    /** The open typed-value entry, or null. */
+    juce::TextEditor* getTextEntry() const noexcept { return textEntry.get(); }
+
+    /** The committer of the open entry, or null. */
+    OutsideClickCommitter* getOutsideClickCommitter() const noexcept { return outsideClickCommitter.get(); }
+
+    bool isDragging() const noexcept { return dragging; }
+    bool isHovered() const noexcept { return hovered; }
+    bool isFineMode() const noexcept { return fineMode; }
+    bool isGliding() const noexcept { return gliding; }
+    double getGlideTarget() const noexcept { return glideTo; }
+
+    //==============================================================================
+    /** The drag curve around `pivot` (0..1): span = 1 - pivot above it, pivot below; t = (w - pivot)
+        / span; position = pivot + sign(t) |t|^exponent span. Flat near the pivot for exponent > 1;
+        the exponent's reciprocal maps a position back. w is returned when the span is 0. */
+    static double applyDragCurve (double w, double pivot, double exponent) noexcept;
+
+    /** Candidate fine-drag steps when a custom value text decides the step: a 1-2-5 series. */
+    static constexpr std::array<double, 13> fineStepLadder { 0.001, 0.002, 0.005, 0.01, 0.02, 0.05, 0.1,
+                                                             0.2, 0.5, 1.0, 2.0, 5.0, 10.0 };
+
+    /** Characters the typed-value entry accepts. */
+    static constexpr const char* entryCharacters = "0123456789.-+/ kKhHzZdDbBOoFfTt%";
+
+    static constexpr int timerIntervalMs = 16;
+    static constexpr float coarseDragPixels = 200.0f; // a coarse drag of this length covers the range
+    static constexpr double fineStepsPerPixel = 0.125; // one fine step per 8 px
+
+    //==============================================================================
+    std::function<void()> onValueChange;                      // after every value change of the slider
+    juce::Slider slider;                                      // holds the value; invisible, ignores clicks
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
+    juce::RangedAudioParameter* parameter = nullptr;          // not owned; null when unbound
+    juce::String label;
+    juce::String unit;
+    juce::String description;
+    const ColourScheme* scheme = nullptr;                     // null: registry entry 0
+    float knobRadius = 28.5f;                                 // R, radius of the track arc, px
+    float labelY = 60.0f;                                     // top of the label band, px
+    float labelHeight = 15.0f;                                // below 8 there is no label band
+    float labelFontHeight = 15.0f;
+    int endMarks = 0;                                         // 0 none, 1 minus and plus, 2 down and up arrows
+    bool bipolar = false;                                     // value arc starts at 12 o'clock
+    bool useParameterRange = false;                           // drawn position in the parameter's own range
+    double detentValue = 0.0;                                 // a coarse drag snaps to this value ...
+    double detentRadius = 0.0;                                // ... within this distance; 0: no detent
+    double dragCurve = 1.0;                                   // drag curve exponent; 1 = linear
+    std::function<juce::String (double)> textFromValue;       // custom value text
+    std::function<double (const juce::String&)> valueFromText; // custom typed-text parser
+    std::function<double (const juce::String& parameterID, double defaultValue)> defaultValueProvider;
+
+    //==============================================================================
+    void mouseEnter (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+    void timerCallback() override;
+
+private:
+    const ColourScheme& activeScheme() const;
+    bool hasLabelBand() const noexcept { return labelHeight >= 8.0f; }
+    float knobCentreY() const noexcept;
+    double getPivot() const;
+    double fineStepFor (double start) const;
+    void beginDrag (const juce::MouseEvent&);
+    void setSliderValue (double value);
+    void startAnimationTimer();
+
+    void paintKnob (juce::Graphics&, const ColourScheme&);
+    void paintEndMarks (juce::Graphics&, const ColourScheme&);
+    void paintText (juce::Graphics&, const ColourScheme&);
+
+    bool dragging = false;
+    bool hovered = false;
+    float dragStartY = 0.0f;          // mouse y at the drag anchor
+    double dragStartValue = 0.0;      // slider value at the drag anchor
+    double dragStartPosition = 0.0;   // anchor in the drag curve's domain
+    bool fineMode = false;            // shift state at the last drag event
+
+    std::unique_ptr<juce::TextEditor> textEntry;
+    std::unique_ptr<OutsideClickCommitter> outsideClickCommitter; // declared after the entry: destroyed first
+
+    Tween hoverTween;
+    Tween pressTween;
+
+    bool gliding = false;
+    double glideFrom = 0.0;
+    double glideTo = 0.0;
+    juce::uint32 glideStartMs = 0;    // juce::Time::getMillisecondCounter at the glide start
+    int glideDurationMs = 180;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KnubKnob)
+};
