@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include "presets/ColourSchemeRegistry.h"
+#include "support/ComponentProbe.h"
+#include "ui/controls/AdvancedToggle.h"
+#include "ui/controls/IconButton.h"
+#include "ui/controls/PresetPill.h"
+#include "ui/controls/SettingsCog.h"
+#include "ui/controls/SoftClipBadge.h"
+#include "ui/controls/SyncBadge.h"
+
+namespace
+{
+using qfn::test::ageTween;
+using qfn::test::mouseEventAt;
+using qfn::test::renderComponent;
+
+struct HoverProbe : IconButton
+{
+    HoverProbe() : IconButton (IconButton::next, "Next") { setSize (28, 22); }
+    using HoverableButton::hoverTween;
+};
+
+struct PillProbe : PresetPill
+{
+    PillProbe() { setSize (120, 22); }
+    using PresetPill::openTween;
+};
+
+constexpr float progressTolerance = 0.03f; // a few ms of real time may pass between the steps
+
+class HoverableButtonTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { buildColourSchemes(); }
+};
+
+TEST_F (HoverableButtonTest, HoverRunsOnEnterAndReversesFromWhereItStands)
+{
+    HoverProbe button;
+    EXPECT_FALSE (button.isTimerRunning()); // idle after construction
+
+    button.mouseEnter (mouseEventAt (button));
+    EXPECT_TRUE (button.hoverTween.forward);
+    EXPECT_TRUE (button.isTimerRunning());
+
+    ageTween (button.hoverTween, 70); // half of the 140 ms run
+    renderComponent (button);         // the Tween advances only while painting
+    EXPECT_NEAR (button.hoverTween.progress, 0.5f, progressTolerance);
+
+    button.mouseExit (mouseEventAt (button));
+    EXPECT_FALSE (button.hoverTween.forward);
+    EXPECT_NEAR (button.hoverTween.progress, 0.5f, progressTolerance); // no snap: the highlight never jumps
+
+    ageTween (button.hoverTween, 35);
+    renderComponent (button);
+    EXPECT_NEAR (button.hoverTween.progress, 0.25f, progressTolerance);
+}
+
+TEST_F (HoverableButtonTest, TimerStopsAtTheFirstTickAfterTheHoverComesToRest)
+{
+    HoverProbe button;
+    button.mouseEnter (mouseEventAt (button));
+
+    button.timerCallback(); // still moving: keeps ticking
+    EXPECT_TRUE (button.isTimerRunning());
+
+    ageTween (button.hoverTween, 200);
+    renderComponent (button);
+    EXPECT_FLOAT_EQ (button.hoverTween.progress, 1.0f);
+    button.timerCallback();
+    EXPECT_FALSE (button.isTimerRunning());
+
+    button.mouseExit (mouseEventAt (button)); // leaving starts it again
+    EXPECT_TRUE (button.isTimerRunning());
+}
+
+TEST_F (HoverableButtonTest, ASubclassAnimationKeepsTheTimerRunningAfterTheHoverRests)
+{
+    PillProbe pill;
+    pill.setOpen (true);
+    EXPECT_TRUE (pill.isTimerRunning());
+    EXPECT_TRUE (pill.isExtraAnimationRunning());
+
+    pill.timerCallback(); // hover at rest, chevron still turning
+    EXPECT_TRUE (pill.isTimerRunning());
+
+    ageTween (pill.openTween, 300);
+    renderComponent (pill);
+    EXPECT_FALSE (pill.isExtraAnimationRunning());
+    pill.timerCallback();
+    EXPECT_FALSE (pill.isTimerRunning());
+}
+
+TEST_F (HoverableButtonTest, ConstructionSetsNameCursorClickToggleAndTooltip)
+{
+    IconButton icon (IconButton::shuffle, "Shuffle");
+    SoftClipBadge softClip;
+    SyncBadge sync;
+    SettingsCog cog;
+    PresetPill pill;
+    AdvancedToggle toggle;
+
+    struct Expected
+    {
+        juce::Button& button;
+        const char* name;
+        bool pointingHand, togglesOnClick;
+        const char* tooltip;
+    };
+    const Expected table[] = {
+        //  button    name        hand   toggles tooltip
+        { icon,     "Shuffle",  true,  false, "" },
+        { softClip, "SoftClip", true,  true,  "SOFT CLIP - Rounds off peaks so nothing clips harshly" },
+        { sync,     "SYNC",     false, true,  "" },
+        { cog,      "Settings", true,  false, "Settings" },
+        { pill,     "Preset",   true,  false, "" },
+        { toggle,   "advanced", true,  false, "" },
+    };
+
+    for (const auto& e : table)
+    {
+        EXPECT_EQ (e.button.getName(), e.name);
+        EXPECT_EQ (e.button.getMouseCursor() == juce::MouseCursor (juce::MouseCursor::PointingHandCursor), e.pointingHand) << e.name;
+        EXPECT_EQ (e.button.getClickingTogglesState(), e.togglesOnClick) << e.name;
+        EXPECT_EQ (e.button.getTooltip(), e.tooltip) << e.name;
+    }
+    EXPECT_TRUE (softClip.isPaintingUnclipped());
+}
+
+TEST_F (HoverableButtonTest, DegenerateSizesPaintWithoutFault)
+{
+    const auto& s = colourSchemeAt (0);
+    IconButton shuffle (IconButton::shuffle, "Shuffle"), save (IconButton::save, "Save");
+    SoftClipBadge softClip;
+    SyncBadge sync;
+    SettingsCog cog;
+    PresetPill pill;
+    AdvancedToggle toggle;
+    shuffle.scheme = save.scheme = softClip.scheme = sync.scheme = cog.scheme = pill.scheme = toggle.scheme = &s;
+
+    for (auto* button : std::initializer_list<juce::Button*> { &shuffle, &save, &softClip, &sync, &cog, &pill, &toggle })
+        for (const auto size : { juce::Point<int> { 0, 0 }, { 1, 1 }, { 3, 40 }, { 40, 3 } })
+        {
+            button->setSize (size.x, size.y);
+            renderComponent (*button); // must neither assert nor crash
+        }
+}
+} // namespace

@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include "presets/ColourSchemeRegistry.h"
+#include "support/ComponentProbe.h"
+#include "support/MessagePump.h"
+#include "ui/controls/SoftClipBadge.h"
+
+namespace
+{
+using qfn::test::ageTween;
+using qfn::test::renderComponent;
+
+struct BadgeProbe : SoftClipBadge
+{
+    BadgeProbe() { setSize (24, 24); }
+    using SoftClipBadge::stateTween;
+};
+
+constexpr float progressTolerance = 0.03f;
+
+class SoftClipBadgeTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { buildColourSchemes(); }
+};
+
+TEST_F (SoftClipBadgeTest, StateThatIsOnBeforeTheFirstPaintShowsWithoutAnimating)
+{
+    BadgeProbe badge;
+    badge.setToggleState (true, juce::sendNotificationSync); // the attachment does this while the editor is built
+    EXPECT_TRUE (badge.isTimerRunning());
+
+    renderComponent (badge);
+    EXPECT_FLOAT_EQ (badge.stateTween.progress, 1.0f);
+    EXPECT_FALSE (badge.isExtraAnimationRunning());
+    badge.timerCallback();
+    EXPECT_FALSE (badge.isTimerRunning());
+}
+
+TEST_F (SoftClipBadgeTest, LaterChangeAnimatesOver160Milliseconds)
+{
+    BadgeProbe badge;
+    const auto off = renderComponent (badge); // first paint: snapped to off
+
+    badge.setToggleState (true, juce::sendNotificationSync);
+    EXPECT_TRUE (badge.stateTween.forward);
+    EXPECT_TRUE (badge.isTimerRunning());
+
+    ageTween (badge.stateTween, 80);
+    renderComponent (badge);
+    EXPECT_NEAR (badge.stateTween.progress, 0.5f, progressTolerance);
+    badge.timerCallback();
+    EXPECT_TRUE (badge.isTimerRunning());
+
+    ageTween (badge.stateTween, 100);
+    const auto on = renderComponent (badge);
+    EXPECT_FLOAT_EQ (badge.stateTween.progress, 1.0f);
+    badge.timerCallback();
+    EXPECT_FALSE (badge.isTimerRunning());
+    EXPECT_FALSE (qfn::test::samePixels (off, on));
+}
+
+TEST_F (SoftClipBadgeTest, ClickTogglesTheState)
+{
+    BadgeProbe badge;
+    badge.triggerClick(); // delivered through the message queue
+    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&] { return badge.getToggleState(); }, 1000));
+    EXPECT_TRUE (badge.stateTween.forward);
+}
+
+TEST_F (SoftClipBadgeTest, GlowMarginGrowsWithHeightAboveTwelve)
+{
+    struct Case
+    {
+        int height, margin;
+    };
+    for (const auto c : { Case { 24, 12 }, Case { 30, 12 }, Case { 46, 18 }, Case { 100, 39 } }) // round (9 h / 23), at least 12
+    {
+        SoftClipBadge badge;
+        badge.setSize (c.height, c.height);
+        EXPECT_EQ (badge.glowMargin(), c.margin) << "height " << c.height;
+    }
+}
+
+TEST_F (SoftClipBadgeTest, TileGlowReachesOutsideTheBadge)
+{
+    // Painted unclipped into a larger canvas: when on, the glow lights pixels left of the badge.
+    BadgeProbe badge;
+    badge.scheme = &colourSchemeAt (0);
+    badge.setToggleState (true, juce::dontSendNotification);
+
+    juce::Image canvas (juce::Image::ARGB, 60, 48, true, juce::SoftwareImageType());
+    {
+        juce::Graphics g (canvas);
+        g.setOrigin (18, 12);
+        badge.paintEntireComponent (g, true);
+    }
+    EXPECT_GT (canvas.getPixelAt (15, 24).getAlpha(), 0);
+}
+} // namespace

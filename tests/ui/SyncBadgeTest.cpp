@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include "presets/ColourSchemeRegistry.h"
+#include "support/ComponentProbe.h"
+#include "ui/controls/SyncBadge.h"
+
+namespace
+{
+using qfn::test::colourDistance;
+using qfn::test::renderComponent;
+using qfn::test::samePixels;
+
+class SyncBadgeTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        buildColourSchemes();
+        badge.setSize (46, 15);
+    }
+
+    /** The pixel of the text area furthest from the tile colour: the core of a glyph stroke. */
+    juce::Colour strongestInk (const juce::Image& image) const
+    {
+        const auto tile = image.getPixelAt (45, 7); // right of the text, inside the square right edge
+        juce::Colour best = tile;
+        for (int y = 3; y < 12; ++y)
+            for (int x = 8; x < 38; ++x)
+                if (colourDistance (image.getPixelAt (x, y), tile) > colourDistance (best, tile))
+                    best = image.getPixelAt (x, y);
+        return best;
+    }
+
+    SyncBadge badge;
+};
+
+TEST_F (SyncBadgeTest, DrawsNothingWithoutAScheme)
+{
+    EXPECT_EQ (qfn::test::countInk (renderComponent (badge)), 0);
+    badge.scheme = &colourSchemeAt (0);
+    EXPECT_GT (qfn::test::countInk (renderComponent (badge)), 0);
+}
+
+TEST_F (SyncBadgeTest, OnTextTakesTheBrightenedAccentAndOffTextIsHalfDim)
+{
+    const auto& s = colourSchemeAt (0);
+    badge.scheme = &s;
+    badge.accentColour = juce::Colour (0xFF2040C0);
+
+    badge.setToggleState (true, juce::dontSendNotification);
+    const auto onInk = strongestInk (renderComponent (badge));
+    EXPECT_LE (colourDistance (onInk, badge.accentColour.brighter (0.5f)), 40);
+
+    badge.setToggleState (false, juce::dontSendNotification);
+    const auto offImage = renderComponent (badge);
+    const auto tile = offImage.getPixelAt (45, 7);
+    const auto halfDim = tile.interpolatedWith (s.dim, 0.5f); // dim at half alpha over the tile
+    EXPECT_LE (colourDistance (strongestInk (offImage), halfDim), 40);
+
+    badge.accentColour = juce::Colours::red; // off text ignores the accent
+    EXPECT_TRUE (samePixels (offImage, renderComponent (badge)));
+}
+
+TEST_F (SyncBadgeTest, TileLiftsWhenHighlightedAndMoreWhenDown)
+{
+    const auto& s = colourSchemeAt (0);
+    badge.scheme = &s;
+    juce::Image canvas (juce::Image::ARGB, 46, 15, true, juce::SoftwareImageType());
+
+    struct Case
+    {
+        bool highlighted, down;
+        float brighten;
+    };
+    for (const auto c : { Case { false, false, 0.1f }, Case { true, false, 0.22f }, Case { true, true, 0.28f } })
+    {
+        canvas.clear (canvas.getBounds());
+        juce::Graphics g (canvas);
+        badge.paintButton (g, c.highlighted, c.down);
+        EXPECT_LE (colourDistance (canvas.getPixelAt (44, 1), s.panelAccent.brighter (c.brighten)), 3) << c.brighten;
+    }
+}
+} // namespace

@@ -1,0 +1,32 @@
+#include "ui/controls/SyncBadge.h"
+
+#include "ui/controls/DrawingRoutines.h"
+#include "ui/controls/KnubTypefaces.h"
+
+namespace
+{
+constexpr float textHeight = 10.5f;
+} // namespace
+
+SyncBadge::SyncBadge() : HoverableButton ("SYNC")
+{
+    setClickingTogglesState (true);
+}
+
+void SyncBadge::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
+{
+    if (scheme == nullptr)
+        return;
+
+    const auto hover = hoverTween.advance();
+    const auto w = (float) getWidth();
+    const auto h = (float) getHeight();
+
+    const auto lift = std::max (shouldDrawButtonAsHighlighted ? 1.0f : 0.0f, hover);
+    g.setColour (scheme->panelAccent.brighter (0.1f + 0.12f * lift + (shouldDrawButtonAsDown ? 0.06f : 0.0f)));
+    g.fillPath (makeCutCornerPath ({ 0.0f, 0.0f, w, h }, 7.0f, 2.0f, 7.0f, 2.0f));
+
+    g.setColour (getToggleState() ? accentColour.brighter (0.5f) : scheme->dim.withMultipliedAlpha (0.5f));
+    g.setFont (getTitleFont (textHeight));
+    g.drawText ("SYNC", juce::Rectangle<float> { 0.0f, 0.0f, w, h }, juce::Justification::centred, false);
+}
