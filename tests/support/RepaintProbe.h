@@ -1,0 +1,29 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace qfn::test
+{
+/** Counts repaint requests of one component without a window: installed as the component's cached
+    image, it sees every repaint() as an invalidation and stops it there. The component is made
+    visible, since hidden components drop repaints. Remove it (setCachedComponentImage (nullptr))
+    before painting the component through its snapshot. */
+struct RepaintProbe : juce::CachedComponentImage
+{
+    int count = 0;
+
+    static RepaintProbe& attachTo (juce::Component& component)
+    {
+        auto* probe = new RepaintProbe();
+        component.setVisible (true);
+        component.setCachedComponentImage (probe); // the component owns it
+        probe->count = 0;                          // installing it repaints once
+        return *probe;
+    }
+
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override { ++count; return false; }
+    bool invalidate (const juce::Rectangle<int>&) override { ++count; return false; }
+    void releaseResources() override {}
+};
+} // namespace qfn::test
