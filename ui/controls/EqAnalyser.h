@@ -1,0 +1,75 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+
+class ScopeRing;
+
+/** The spectrum analyser behind the EQ display: 192 log-spaced bands from 20 Hz to 20 kHz of a
+    4096-point FFT of the newest 4096 scope samples, tilted by +4.5 dB per octave around 1 kHz, with a
+    fast rise (50 ms time constant) and a linear fall of 42 dB/s, shown over -84..+6 dB.
+
+    A plain record that EqCurve owns by value and drives once per editor frame: select the tap,
+    takeSnapshot(), analyse(), then applyBallistics() (or decay() when there was no usable
+    snapshot). Message thread only. */
+struct EqAnalyser
+{
+    static constexpr int fftOrder = 12;
+    static constexpr int fftSize = 1 << fftOrder;    // 4096 points
+    static constexpr int numBins = fftSize / 2 + 1;  // 0 .. 2048
+    static constexpr int numBands = 192;
+    static constexpr float floorDb = -84.0f;
+    static constexpr float ceilingDb = 6.0f;
+    static constexpr float movedDb = 0.25f;          // a band moving less than this does not repaint
+
+    EqAnalyser();
+
+    /** The effective table rate for `sampleRate`: the rate itself when above 0, else 48000 Hz. */
+    static double effectiveRate (double sampleRate) noexcept;
+
+    /** Rebuilds the band tables for the effective rate of `sampleRate` when it differs from
+        `tableRate`. */
+    void buildBandTables (double sampleRate) noexcept;
+
+    /** Every displayed level to -84 dB and no data. */
+    void reset() noexcept;
+
+    /** Applies a new DRY level offset (dB): a falling offset lowers every displayed level by the
+        difference at once (not below -84); a rising one is left to the ballistics. Returns true when
+        the offset changed (NaN counts as a change). */
+    bool applyOffset (float offsetDb) noexcept;
+
+    /** Copies the newest 4096 samples of the ring, oldest first, into fftData. False when the ring
+        holds fewer than 4096 samples, or when 4096 or more samples arrived while copying (the writer
+        may have overwritten part of the copy; a ring cleared meanwhile counts the same). */
+    bool takeSnapshot (const ScopeRing& ring) noexcept;
+
+    /** Windows the snapshot, transforms it and reduces the magnitudes to band powers, smoothed across
+        neighbouring bands with weights 1/4, 1/2, 1/4. Sets hasData. */
+    void analyse() noexcept;
+
+    /** Moves every displayed level toward its band's target: up by the attack fraction
+        1 - exp(-dt / 0.05), down by at most 42 dB/s. dt in seconds, limited to 0..0.25. Returns true
+        when some band moved by more than 0.25 dB. */
+    bool applyBallistics (float dtSeconds) noexcept;
+
+    /** Without a snapshot: every level above -84 dB falls by 42 dB/s. Returns true when some band
+        moved by more than 0.25 dB. */
+    bool decay (float dtSeconds) noexcept;
+
+    juce::dsp::FFT fft { fftOrder };
+    std::array<float, 2 * fftSize> fftData {};  // windowed samples then zeros; afterwards bin magnitudes
+    std::array<float, fftSize> window {};       // symmetric Hann, zero at both ends
+    std::array<float, numBands> bandPower {};   // power of each band in the last snapshot (full-scale sine = 1)
+    std::array<float, numBands> bandFreq {};    // centre frequency, Hz
+    std::array<float, numBands> bandTiltDb {};  // level added to each band, dB
+    std::array<int, numBands> bandLow {};       // first FFT bin of the band
+    std::array<int, numBands> bandHigh {};      // last FFT bin (-1 above half the rate)
+    std::array<int, numBands> bandCentre {};    // bin at or below the centre (-1 above half the rate)
+    std::array<float, numBands> bandFraction {}; // centre position between bandCentre and the next bin
+    double tableRate = 0.0;                     // rate the tables were built for; 0 = never
+    std::array<float, numBands> display {};     // displayed level, dB, -84..+6
+    float dryOffsetDb = 0.0f;                   // DRY level offset last applied, dB
+    bool hasData = false;                       // a snapshot was analysed since the last reset
+};
