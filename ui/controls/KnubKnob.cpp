@@ -472,8 +472,8 @@ void KnubKnob::parseTypedValue()
             value = value * slider.getMaximum() / 100.0; // typed percent of the maximum
     }
 
-    if (! std::isfinite (value))
-        value = 0.0; // an unreadable or overflowing text counts as "no number"
+    if (std::isnan (value))
+        value = 0.0; // no number (a custom parser may give NaN); an overflow (inf) is clamped below
 
     setSliderValue (juce::jlimit (slider.getMinimum(), slider.getMaximum(), value));
     closeTextEntry();

@@ -1,0 +1,317 @@
+#include "ui/controls/TextSlider.h"
+
+#include "ui/controls/DrawingRoutines.h"
+#include "ui/controls/KnubTypefaces.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr float sideMargin = 7.0f;  // strip edge to the text group
+constexpr float labelGap = 9.0f;    // label to value column
+constexpr float valueAreaLead = 12.0f; // the entry's hit area reaches this far left of the value column
+
+/** Stops a field that is about to be deleted from calling back (deleting a focused field reports a
+    focus loss). */
+void detachCallbacks (juce::TextEditor& field)
+{
+    field.onReturnKey = nullptr;
+    field.onEscapeKey = nullptr;
+    field.onFocusLost = nullptr;
+}
+
+/** Width of the glyph bounding box of `text` laid out on one line. */
+float glyphWidth (const juce::Font& font, const juce::String& text)
+{
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText (font, text, 0.0f, 0.0f);
+    return glyphs.getBoundingBox (0, -1, true).getWidth();
+}
+} // namespace
+
+TextSlider::TextSlider (juce::AudioProcessorValueTreeState& state, const juce::String& parameterID,
+                        const juce::String& labelText)
+    : label (labelText), parameter (state.getParameter (parameterID))
+{
+    setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
+    setName (label);
+}
+
+TextSlider::~TextSlider()
+{
+    outsideClickCommitter.reset();
+    if (textEntry != nullptr)
+        detachCallbacks (*textEntry);
+    textEntry.reset();
+}
+
+void TextSlider::refresh()
+{
+    const auto value = parameter != nullptr ? parameter->getValue() : 0.0f;
+    if (std::abs (value - shownValue) > 1.0e-4f)
+    {
+        shownValue = value;
+        repaint();
+    }
+}
+
+void TextSlider::setDefaultValueProvider (std::function<double (const juce::String&, double)> provider)
+{
+    defaultValueProvider = std::move (provider);
+}
+
+//==============================================================================
+juce::String TextSlider::formatValue (float plainValue) const
+{
+    if (valueKind == decibelKind)
+    {
+        const auto x = std::abs (plainValue) < 0.05f ? 0.0f : plainValue;
+        return (x > 0.0f ? "+" : "") + juce::String (x, 1) + " dB";
+    }
+
+    return juce::String (juce::roundToInt (plainValue)) + " %";
+}
+
+float TextSlider::legalValueAt (float normalised) const
+{
+    // The parameter's own conversion clamps to 0..1 and snaps to a legal value.
+    return parameter->convertFrom0to1 (normalised);
+}
+
+juce::String TextSlider::getValueText() const
+{
+    return formatValue (parameter != nullptr ? legalValueAt (shownValue) : 0.0f);
+}
+
+juce::Font TextSlider::getFont() const
+{
+    return getUiFont (fontHeight, true);
+}
+
+TextSlider::Layout TextSlider::computeLayout() const
+{
+    const auto font = getFont();
+    const auto width = (float) getWidth();
+    const auto height = (float) getHeight();
+    const auto inner = std::max (width - 2.0f * sideMargin, 0.0f);
+    const auto labelWidth = glyphWidth (font, label);
+
+    auto valueWidth = 0.0f;
+    if (parameter != nullptr)
+    {
+        const auto& range = parameter->getNormalisableRange();
+        valueWidth = std::max (glyphWidth (font, formatValue (range.start)), glyphWidth (font, formatValue (range.end)));
+    }
+
+    // Centres the group "label, gap, value column" between the two side margins.
+    const auto centring = std::max ((inner - (labelWidth + labelGap + valueWidth)) / 2.0f, 0.0f);
+
+    Layout layout;
+    layout.valueText = { sideMargin, 0.0f, std::max (inner - centring, 0.0f), height };
+    layout.labelText = { sideMargin, 0.0f, std::max (inner - (valueWidth + labelGap + centring), 0.0f), height };
+    layout.valueArea = { width - sideMargin - centring - (valueWidth + valueAreaLead), 0.0f, valueWidth + valueAreaLead, height };
+    return layout;
+}
+
+juce::Rectangle<float> TextSlider::getValueArea() const
+{
+    return computeLayout().valueArea;
+}
+
+//==============================================================================
+void TextSlider::paint (juce::Graphics& g)
+{
+    if (scheme == nullptr)
+        return;
+
+    const auto brighten = dragging ? 0.34f : (hovered ? 0.22f : 0.1f);
+    g.setColour (scheme->panelAccent.brighter (brighten));
+    g.fillPath (makeCutCornerPath (getLocalBounds().toFloat(), 8.0f, 2.0f, 8.0f, 2.0f));
+
+    const auto layout = computeLayout();
+    g.setFont (getFont());
+
+    if (textEntry == nullptr)
+    {
+        g.setColour (scheme->primary);
+        g.drawText (getValueText(), layout.valueText, juce::Justification::centredRight);
+    }
+
+    g.setColour (scheme->dim);
+    g.drawText (label, layout.labelText, juce::Justification::centredRight);
+}
+
+//==============================================================================
+void TextSlider::mouseEnter (const juce::MouseEvent&)
+{
+    hovered = true;
+    repaint();
+}
+
+void TextSlider::mouseExit (const juce::MouseEvent&)
+{
+    hovered = false;
+    repaint();
+}
+
+void TextSlider::beginDrag (const juce::MouseEvent& event)
+{
+    dragStartY = (float) event.y;
+    dragStartNormalised = parameter->getValue();
+    dragStartValue = legalValueAt (dragStartNormalised);
+}
+
+void TextSlider::mouseDown (const juce::MouseEvent& event)
+{
+    if (parameter == nullptr || textEntry != nullptr)
+        return;
+
+    dragging = true;
+    fineMode = event.mods.isShiftDown();
+    beginDrag (event);
+    parameter->beginChangeGesture();
+    repaint();
+}
+
+void TextSlider::mouseDrag (const juce::MouseEvent& event)
+{
+    if (! dragging || parameter == nullptr)
+        return;
+
+    if (event.mods.isShiftDown() != fineMode)
+    {
+        fineMode = event.mods.isShiftDown();
+        beginDrag (event);
+    }
+
+    const auto up = (double) (dragStartY - (float) event.y);
+    float normalised;
+
+    if (! fineMode)
+    {
+        normalised = (float) juce::jlimit (0.0, 1.0, (double) dragStartNormalised + up / coarseDragPixels);
+    }
+    else
+    {
+        // From the anchor value rounded to the step grid, one step per 8 px.
+        const auto step = valueKind == decibelKind ? 0.1 : 1.0;
+        const auto steps = std::round ((double) dragStartValue / step) + std::round (up * fineStepsPerPixel);
+        const auto value = juce::jlimit ((double) legalValueAt (0.0f), (double) legalValueAt (1.0f), steps * step);
+        normalised = parameter->convertTo0to1 ((float) value);
+    }
+
+    parameter->setValueNotifyingHost (normalised);
+    refresh();
+}
+
+void TextSlider::mouseUp (const juce::MouseEvent&)
+{
+    if (! dragging)
+        return;
+
+    dragging = false;
+    if (parameter != nullptr)
+        parameter->endChangeGesture();
+    repaint();
+}
+
+void TextSlider::mouseDoubleClick (const juce::MouseEvent& event)
+{
+    if (parameter == nullptr)
+        return;
+
+    if (getValueArea().contains (event.position))
+    {
+        if (textEntry == nullptr && scheme != nullptr)
+            openTextEntry();
+        return;
+    }
+
+    const auto& range = parameter->getNormalisableRange();
+    auto target = (double) range.convertFrom0to1 (parameter->getDefaultValue());
+
+    if (defaultValueProvider)
+        target = juce::jlimit ((double) range.start, (double) range.end,
+                               defaultValueProvider (parameter->getParameterID(), target));
+
+    setValueAsGesture ((float) target);
+    refresh();
+}
+
+void TextSlider::setValueAsGesture (float plainValue)
+{
+    parameter->beginChangeGesture();
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+    parameter->endChangeGesture();
+}
+
+//==============================================================================
+void TextSlider::openTextEntry()
+{
+    refresh();
+
+    textEntry = std::make_unique<juce::TextEditor>();
+    auto& field = *textEntry;
+    addAndMakeVisible (field);
+    field.setBounds (getValueArea().toNearestInt());
+
+    // Font and colours before the text: the field gives them to text inserted afterwards.
+    field.setFont (getFont());
+    field.setColour (juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
+    field.setColour (juce::TextEditor::textColourId, scheme->primary);
+    field.setColour (juce::TextEditor::highlightColourId, scheme->primary.withAlpha ((juce::uint8) 0x59));
+    field.setColour (juce::TextEditor::highlightedTextColourId, scheme->primary);
+    field.setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
+    field.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
+    field.setJustification (juce::Justification::centredRight);
+    field.setIndents (2, 0);
+    field.setBorder (juce::BorderSize<int> (0));
+    field.setInputRestrictions (0, entryCharacters);
+    field.setText (getValueText(), false);
+    field.selectAll();
+
+    field.onReturnKey = [this] { commitTextEntry(); };
+    field.onFocusLost = [this] { commitTextEntry(); };
+    field.onEscapeKey = [this] { closeTextEntry(); };
+
+    field.grabKeyboardFocus();
+
+    outsideClickCommitter = std::make_unique<OutsideClickCommitter> (field, [safeThis = juce::Component::SafePointer<TextSlider> (this)] {
+        if (safeThis != nullptr)
+            safeThis->commitTextEntry();
+    });
+
+    repaint();
+}
+
+void TextSlider::commitTextEntry()
+{
+    if (textEntry == nullptr)
+        return;
+
+    auto value = textEntry->getText().trim().removeCharacters ("% dDbB").getDoubleValue();
+    if (std::isnan (value))
+        value = 0.0; // no number; an overflow (inf) is clamped like any other large value
+
+    if (parameter != nullptr)
+    {
+        const auto clamped = juce::jlimit ((double) legalValueAt (0.0f), (double) legalValueAt (1.0f), value);
+        setValueAsGesture (parameter->getNormalisableRange().snapToLegalValue ((float) clamped));
+    }
+
+    closeTextEntry();
+    refresh();
+}
+
+void TextSlider::closeTextEntry()
+{
+    outsideClickCommitter.reset();
+
+    if (textEntry != nullptr)
+    {
+        detachCallbacks (*textEntry);
+        textEntry.reset();
+    }
+
+    repaint();
+}

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "presets/ColourScheme.h"
+#include "ui/controls/OutsideClickCommitter.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+/** A flat strip with a label and a value ("MIX 50 %", "DRY +1.5 dB") that edits one parameter
+    directly, with its own gestures: a vertical drag (160 px cover the range; shift drags in fine
+    steps of 1 % or 0.1 dB per 8 px, a change of shift re-anchors the drag), a typed-value entry on a
+    double click over the value, and an immediate reset to the default on a double click elsewhere.
+
+    It does not listen to the parameter: the editor's frame timer calls refresh(), which repaints
+    when the value moved. Message thread only. */
+class TextSlider : public juce::Component,
+                   public juce::SettableTooltipClient
+{
+public:
+    /** Looks `parameterID` up in `state` (a missing ID leaves the strip inert: every mouse action
+        does nothing and the value reads 0). The component name is the label. */
+    TextSlider (juce::AudioProcessorValueTreeState& state, const juce::String& parameterID, const juce::String& labelText);
+    ~TextSlider() override;
+
+    /** Reads the parameter's normalised value and repaints when it moved by more than 1e-4 since it
+        was last shown. The editor's frame timer calls it on every tick. */
+    void refresh();
+
+    /** The value a reset double click sets, asked with the parameter ID and the parameter's own
+        default (plain units); the answer is clamped to the range. */
+    void setDefaultValueProvider (std::function<double (const juce::String& parameterID, double defaultValue)> provider);
+
+    /** The text of a plain value: decibels with one decimal and a sign ("+1.5 dB", "0.0 dB",
+        "-12.0 dB"; |x| < 0.05 reads 0.0); percent as a whole number ("50 %"). */
+    juce::String formatValue (float plainValue) const;
+
+    /** formatValue of the value last shown (0 without a parameter). */
+    juce::String getValueText() const;
+
+    /** The part of the strip whose double click opens the typed entry: the value column widened
+        by 12 px to its left. */
+    juce::Rectangle<float> getValueArea() const;
+
+    /** Commits the open entry: "%", blanks and the letters of "dB" are dropped, the number is
+        clamped to the range and snapped, and set in one gesture; then the entry closes. Text
+        without a number reads 0. Nothing when no entry is open. */
+    void commitTextEntry();
+
+    /** Closes the open entry without changing the value (the committer goes first), and repaints. */
+    void closeTextEntry();
+
+    juce::TextEditor* getTextEntry() const noexcept { return textEntry.get(); }
+    OutsideClickCommitter* getOutsideClickCommitter() const noexcept { return outsideClickCommitter.get(); }
+    juce::RangedAudioParameter* getParameter() const noexcept { return parameter; }
+    bool isDragging() const noexcept { return dragging; }
+    bool isHovered() const noexcept { return hovered; }
+
+    static constexpr int percentKind = 0;
+    static constexpr int decibelKind = 1;
+
+    static constexpr float fontHeight = 11.0f;
+    static constexpr float coarseDragPixels = 160.0f; // a coarse drag of this length covers the range
+    static constexpr double fineStepsPerPixel = 0.125;  // one fine step per 8 px
+    static constexpr const char* entryCharacters = "0123456789.-+ %";
+
+    juce::String label;
+    int valueKind = percentKind;          // percentKind or decibelKind; set by the editor, which repaints
+    const ColourScheme* scheme = nullptr; // while null the strip draws nothing and opens no entry
+
+    //==============================================================================
+    void mouseEnter (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+
+private:
+    /** Where the label, the value text and the value area sit (shared by paint and the hit test). */
+    struct Layout
+    {
+        juce::Rectangle<float> valueText, labelText, valueArea;
+    };
+
+    Layout computeLayout() const;
+    juce::Font getFont() const;
+    float legalValueAt (float normalised) const;
+    void beginDrag (const juce::MouseEvent&);
+    void openTextEntry();
+    void setValueAsGesture (float plainValue);
+
+    juce::RangedAudioParameter* parameter = nullptr; // not owned
+    std::function<double (const juce::String&, double)> defaultValueProvider;
+    float shownValue = 0.0f;          // normalised value last shown
+    float dragStartY = 0.0f;          // mouse y at the drag anchor, integer pixels
+    float dragStartNormalised = 0.0f;
+    float dragStartValue = 0.0f;      // plain, snapped to a legal value
+    bool fineMode = false;
+    bool dragging = false;
+    bool hovered = false;
+
+    std::unique_ptr<juce::TextEditor> textEntry;
+    std::unique_ptr<OutsideClickCommitter> outsideClickCommitter; // declared after the entry: destroyed first
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TextSlider)
+};
