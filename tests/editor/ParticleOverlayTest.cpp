@@ -1,0 +1,359 @@
+#include <gtest/gtest.h>
+
+#include "presets/ColourSchemeRegistry.h"
+#include "support/AllocationGuard.h"
+#include "ui/editor/ParticleOverlay.h"
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+constexpr float pi = juce::MathConstants<float>::pi;
+
+/** The overlay as the editor lays it out: the 267 x 324 display box, so the outer radius is 226.8. */
+class ParticleOverlayTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        buildColourSchemes();
+        overlay.setBounds (215, 33, 267, 324);
+        overlay.random.setSeed (1234);
+    }
+
+    ParticleStreak streakAt (float radius, float farRadius) const
+    {
+        ParticleStreak s;
+        s.angle = 0.0f;
+        s.radius = radius;
+        s.farRadius = farRadius;
+        s.width = 1.0f;
+        s.speed = 150.0f;
+        return s;
+    }
+
+    ParticleOverlay overlay;
+};
+
+TEST_F (ParticleOverlayTest, IntensityBelowTheMinimumEmptiesTheListsAndKeepsTheTimers)
+{
+    overlay.step (0.1f, 1.0f);
+    ASSERT_FALSE (overlay.streaks.empty());
+    ASSERT_FALSE (overlay.bolts.empty());
+    const auto streakTimer = overlay.streakTimer;
+    const auto boltTimer = overlay.boltTimer;
+
+    overlay.step (0.1f, 0.049f);
+    EXPECT_TRUE (overlay.streaks.empty());
+    EXPECT_TRUE (overlay.bolts.empty());
+    EXPECT_FLOAT_EQ (overlay.streakTimer, streakTimer);
+    EXPECT_FLOAT_EQ (overlay.boltTimer, boltTimer);
+
+    overlay.step (0.1f, 0.05f);
+    EXPECT_FALSE (overlay.streaks.empty());
+
+    overlay.step (0.1f, std::numeric_limits<float>::quiet_NaN()); // a broken intensity counts as none
+    EXPECT_TRUE (overlay.streaks.empty());
+    EXPECT_EQ (overlay.intensity, 0.0f);
+}
+
+TEST_F (ParticleOverlayTest, EmissionIntervalsFollowIntensity)
+{
+    struct Case { float v, dt, streakTimer, boltTimer; size_t maxStreaks, maxBolts; };
+    const Case cases[] = {
+        // v = 1: streaks every 10 ms, bolts every 50 ms. 0.125 s: 13 streak tries, 3 bolt tries.
+        { 1.0f, 0.125f, 0.005f, 0.025f, 13, 3 },
+        // v = 0.5: streaks every 25 ms, bolts every 200 ms. 0.11 s: 5 and 1 tries.
+        { 0.5f, 0.11f, 0.015f, 0.09f, 5, 1 },
+        // v = 0.3: streaks every 31 ms; no bolts, and the bolt timer is held at 0.
+        { 0.3f, 0.1f, 0.024f, 0.0f, 4, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        ParticleOverlay o;
+        o.setBounds (overlay.getBounds());
+        o.outward = true;
+        o.step (c.dt, c.v);
+        EXPECT_NEAR (o.streakTimer, c.streakTimer, 1.0e-5f) << c.v;
+        EXPECT_NEAR (o.boltTimer, c.boltTimer, 1.0e-5f) << c.v;
+        EXPECT_LE (o.streaks.size(), c.maxStreaks) << c.v;
+        EXPECT_GE (o.streaks.size() + 3, c.maxStreaks) << c.v; // rejections near straight down are rare
+        EXPECT_LE (o.bolts.size(), c.maxBolts) << c.v;
+    }
+}
+
+TEST_F (ParticleOverlayTest, FullListsStopEmissionButTheTimerStillAdvancesOneInterval)
+{
+    overlay.outward = true;
+    overlay.streaks.assign (ParticleOverlay::maxStreaks, streakAt (60.0f, 1000.0f));
+    overlay.step (0.001f, 1.0f);
+    EXPECT_EQ (overlay.streaks.size(), ParticleOverlay::maxStreaks);
+    EXPECT_NEAR (overlay.streakTimer, -0.001f + 0.01f, 1.0e-6f);
+
+    ParticleBolt bolt;
+    bolt.life = 0.15f;
+    overlay.bolts.assign (ParticleOverlay::maxBolts, bolt);
+    overlay.boltTimer = 0.0f;
+    overlay.step (0.001f, 1.0f);
+    EXPECT_EQ (overlay.bolts.size(), ParticleOverlay::maxBolts);
+    EXPECT_NEAR (overlay.boltTimer, -0.001f + 0.05f, 1.0e-6f);
+}
+
+TEST_F (ParticleOverlayTest, StreaksStartAndDieAtTheirRadii)
+{
+    constexpr float outer = 0.7f * 324.0f;
+    constexpr float dt = 0.001f; // 1 ms frames: a streak moves at most 0.85 units per frame
+
+    for (const auto outward : { false, true })
+    {
+        ParticleOverlay o;
+        o.setBounds (overlay.getBounds());
+        o.random.setSeed (99);
+        o.outward = outward;
+        float lowest = 1.0e9f, highest = -1.0e9f;
+
+        for (int frame = 0; frame < 2000; ++frame)
+        {
+            o.step (dt, 1.0f);
+            for (const auto& s : o.streaks)
+            {
+                EXPECT_GE (s.radius, ParticleOverlay::streakNearRadius - 1.0f);
+                EXPECT_LE (s.radius, s.farRadius + 1.0f);
+                lowest = std::min (lowest, s.farRadius);
+                highest = std::max (highest, s.farRadius);
+                if (outward)
+                {
+                    EXPECT_FLOAT_EQ (s.farRadius, outer);
+                }
+            }
+        }
+
+        if (! outward) // inward streaks start between half and all of the outer radius
+        {
+            EXPECT_GE (lowest, 0.5f * outer);
+            EXPECT_LT (lowest, 0.55f * outer);
+            EXPECT_LT (highest, outer);
+            EXPECT_GT (highest, 0.95f * outer);
+        }
+    }
+
+    // The moment of death: inward inside radius 50, outward beyond the far radius.
+    overlay.streaks = { streakAt (51.0f, 200.0f) };
+    overlay.step (0.01f, 0.06f); // 1.5 units inward: 49.5 < 50
+    for (const auto& s : overlay.streaks)
+        EXPECT_NE (s.farRadius, 200.0f);
+
+    overlay.outward = true;
+    overlay.streaks = { streakAt (199.0f, 200.0f) };
+    overlay.step (0.01f, 0.06f); // 200.5 > 200
+    for (const auto& s : overlay.streaks)
+        EXPECT_NE (s.farRadius, 200.0f);
+}
+
+TEST_F (ParticleOverlayTest, RemovalKeepsEverySurvivor)
+{
+    overlay.outward = true;
+    overlay.streakTimer = 1.0f; // no emission this frame
+    overlay.streaks.clear();
+    for (int i = 0; i < 10; ++i)
+    {
+        auto s = streakAt (100.0f, i % 2 == 0 ? 100.5f : 1000.0f); // the even ones die this frame
+        s.angle = (float) i;
+        overlay.streaks.push_back (s);
+    }
+    overlay.step (0.01f, 1.0f);
+
+    ASSERT_EQ (overlay.streaks.size(), 5u);
+    std::vector<int> survivors;
+    for (const auto& s : overlay.streaks)
+        survivors.push_back ((int) s.angle);
+    std::sort (survivors.begin(), survivors.end());
+    EXPECT_EQ (survivors, (std::vector<int> { 1, 3, 5, 7, 9 }));
+}
+
+TEST_F (ParticleOverlayTest, BoltsAreZigzagsFromRadiusSixtyThatFadeOverTheirLife)
+{
+    overlay.step (0.06f, 1.0f);
+    ASSERT_FALSE (overlay.bolts.empty());
+
+    for (const auto& b : overlay.bolts)
+    {
+        EXPECT_FLOAT_EQ (b.life, 0.15f);
+        EXPECT_GE (b.length, 160.0f); // 80 + 120 r + 80 at full intensity
+        EXPECT_LT (b.length, 280.0f);
+        const juce::Point<float> axis { std::cos (b.angle), std::sin (b.angle) };
+        const juce::Point<float> normal { -axis.y, axis.x };
+
+        for (size_t k = 0; k < b.points.size(); ++k)
+        {
+            const auto t = (float) k / 8.0f;
+            const auto along = b.points[k].getDotProduct (axis);
+            const auto across = b.points[k].getDotProduct (normal);
+            EXPECT_NEAR (along, 60.0f + b.length * t, 1.0e-3f) << k;
+            EXPECT_LE (std::abs (across), 6.0f * (1.0f - std::abs (2.0f * t - 1.0f)) + 1.0e-4f) << k;
+        }
+    }
+
+    ParticleBolt b;
+    b.life = 0.15f;
+    struct Case { float age, v, alpha; };
+    for (const auto& c : { Case { 0.0f, 1.0f, 0.9f }, Case { 0.075f, 1.0f, 0.45f }, Case { 0.075f, 0.5f, 0.225f },
+                           Case { 0.15f, 1.0f, 0.0f } })
+    {
+        b.age = c.age;
+        EXPECT_NEAR (qfn::boltAlpha (b, c.v), c.alpha, 1.0e-6f) << c.age << " " << c.v;
+    }
+
+    // Bolts die at their life: 0.15 s later every current bolt is gone.
+    overlay.bolts.resize (1);
+    overlay.bolts[0].age = 0.0f;
+    overlay.boltTimer = 10.0f;
+    overlay.step (0.15f, 1.0f);
+    EXPECT_TRUE (overlay.bolts.empty());
+}
+
+TEST_F (ParticleOverlayTest, LowIntensityBuildsNoBoltDebt)
+{
+    overlay.step (5.0f, 0.2f); // a long quiet stretch
+    EXPECT_EQ (overlay.boltTimer, 0.0f);
+    overlay.step (0.016f, 1.0f);
+    EXPECT_LE (overlay.bolts.size(), 1u); // one try, not a burst
+}
+
+TEST_F (ParticleOverlayTest, EmissionAvoidsStraightDown)
+{
+    // Accepted angles are distributed as the acceptance probability: 0.15 near straight down,
+    // 1 straight up.
+    int down = 0, up = 0, rejected = 0;
+    constexpr float bin = 0.1f;
+
+    for (int i = 0; i < 200000; ++i)
+    {
+        float angle = 0.0f;
+        if (! overlay.pickEmissionAngle (angle))
+        {
+            ++rejected;
+            continue;
+        }
+        ASSERT_GE (angle, 0.0f);
+        ASSERT_LT (angle, 2.0f * pi);
+        if (std::abs (angle - 0.5f * pi) < bin)
+            ++down;
+        if (std::abs (angle - 1.5f * pi) < bin)
+            ++up;
+    }
+
+    const auto ratio = (double) down / (double) up;
+    EXPECT_GT (ratio, 0.11);
+    EXPECT_LT (ratio, 0.20);
+    EXPECT_GT (rejected, 0);
+    EXPECT_LT (rejected, 200000 / 100); // all three tries fail rarely
+}
+
+TEST_F (ParticleOverlayTest, SteppingNeverAllocates)
+{
+    overlay.step (0.016f, 1.0f);
+    qfn::test::AllocationGuard guard;
+    for (int i = 0; i < 200; ++i)
+        overlay.step (0.016f, i % 50 == 0 ? 0.0f : 1.0f);
+    EXPECT_EQ (guard.count(), 0u);
+}
+
+TEST_F (ParticleOverlayTest, BadFrameTimesCountAsNoTime)
+{
+    overlay.step (0.05f, 1.0f);
+    const auto count = overlay.streaks.size();
+    const auto timer = overlay.streakTimer;
+    overlay.step (std::numeric_limits<float>::quiet_NaN(), 1.0f);
+    overlay.step (-1.0f, 1.0f);
+    EXPECT_TRUE (std::isfinite (overlay.streakTimer));
+    EXPECT_FLOAT_EQ (overlay.streakTimer, timer);
+    EXPECT_EQ (overlay.streaks.size(), count);
+}
+
+TEST_F (ParticleOverlayTest, StreakAlphaAndWidthFadeFromTheFloorToTheFarRadius)
+{
+    // innerRadius 58: the floor is 54.5.
+    struct Case { bool outward; float radius; float alpha, width; };
+    const Case cases[] = {
+        { true, 54.5f, 0.8f, 1.6f },   // f = 0: alpha v, width 1.6
+        { false, 54.5f, 0.8f, 1.6f },
+        { true, 200.0f, 0.24f, 1.0f }, // f = 1: alpha 0.3 v, width 1.0
+        { false, 200.0f, 0.24f, 0.6f },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto s = streakAt (c.radius, 200.0f);
+        s.angle = 0.5f * pi; // straight down
+        const auto seg = qfn::makeStreakSegment (s, { 100.0f, 100.0f }, c.outward, 0.8f, 58.0f);
+        EXPECT_NEAR (seg.alpha, c.alpha, 1.0e-5f) << c.outward << " " << c.radius;
+        EXPECT_NEAR (seg.width, c.width, 1.0e-5f) << c.outward << " " << c.radius;
+        EXPECT_NEAR (seg.head.x, 100.0f, 1.0e-3f);
+        EXPECT_NEAR (seg.head.y, 100.0f + c.radius, 1.0e-3f);
+    }
+
+    // Tails: 20 + 40 v units long, kept between the floor and the far radius.
+    auto s = streakAt (150.0f, 200.0f);
+    EXPECT_NEAR (qfn::makeStreakSegment (s, {}, true, 1.0f, 58.0f).tail.x, 90.0f, 1.0e-3f);
+    EXPECT_NEAR (qfn::makeStreakSegment (s, {}, false, 1.0f, 58.0f).tail.x, 200.0f, 1.0e-3f);
+    s.radius = 70.0f;
+    EXPECT_NEAR (qfn::makeStreakSegment (s, {}, true, 0.5f, 58.0f).tail.x, 54.5f, 1.0e-3f);
+}
+
+juce::Image renderOverlay (const ParticleOverlay& overlay, const ColourScheme& scheme)
+{
+    juce::Image canvas (juce::Image::ARGB, 700, 358, true, juce::SoftwareImageType());
+    juce::Graphics g (canvas);
+    renderParticles (g, overlay, scheme, 58.0f);
+    return canvas;
+}
+
+int inkIn (const juce::Image& image, juce::Rectangle<int> area)
+{
+    int best = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            best = std::max (best, (int) image.getPixelAt (x, y).getAlpha());
+    return best;
+}
+
+TEST_F (ParticleOverlayTest, RenderDrawsStreaksInPrimaryOrAccentAndBoltsInAccent)
+{
+    const auto& scheme = colourSchemeAt (0);
+    overlay.outward = true;
+    overlay.intensity = 1.0f;
+
+    auto s = streakAt (150.0f, 226.8f); // pointing right from (349.5, 192)
+    overlay.streaks = { s };
+    auto image = renderOverlay (overlay, scheme);
+    const auto onLine = image.getPixelAt (469, 192); // 120 units out, inside the tail
+    EXPECT_GT (onLine.getAlpha(), 100);
+    EXPECT_LT (std::abs (onLine.getGreen() - scheme.primary.getGreen()), 30);
+    EXPECT_GT (inkIn (image, { 460, 197, 20, 4 }), 0);  // the glow spreads a few units around
+    EXPECT_EQ (inkIn (image, { 0, 0, 300, 100 }), 0);   // and nowhere far away
+
+    overlay.streaks[0].accent = true;
+    image = renderOverlay (overlay, scheme);
+    const auto accentPixel = image.getPixelAt (469, 192);
+    // fxAccent C0FFB0 against primary 9EEA61, the line at alpha 0.61 over the primary glow.
+    EXPECT_GT (accentPixel.getBlue(), onLine.getBlue() + 25);
+
+    overlay.streaks.clear();
+    ParticleBolt bolt;
+    bolt.life = 0.15f;
+    bolt.angle = pi;  // to the left
+    bolt.length = 100.0f;
+    for (size_t k = 0; k < bolt.points.size(); ++k)
+        bolt.points[k] = { -(60.0f + 100.0f * (float) k / 8.0f), 0.0f };
+    overlay.bolts = { bolt };
+    image = renderOverlay (overlay, scheme);
+    EXPECT_GT (image.getPixelAt (240, 192).getAlpha(), 150); // 110 units left of the centre
+    EXPECT_EQ (inkIn (image, { 400, 0, 300, 358 }), 0);
+
+    overlay.intensity = 0.049f;
+    EXPECT_EQ (inkIn (renderOverlay (overlay, scheme), { 0, 0, 700, 358 }), 0);
+}
+} // namespace
