@@ -1,0 +1,390 @@
+#include <gtest/gtest.h>
+
+#include "presets/ColourSchemeRegistry.h"
+#include "processor/GainAudioProcessor.h"
+#include "processor/KnubPrefs.h"
+#include "processor/ParameterLayout.h"
+#include "support/Display.h"
+#include "support/MessagePump.h"
+#include "support/ModuleHarness.h"
+#include "support/TestEnvironment.h"
+#include "ui/controls/PresetBrowser.h"
+#include "ui/controls/SavePresetDialog.h"
+
+#include <set>
+
+namespace
+{
+juce::File presetsFolder()
+{
+    return juce::File (qfn::test::TestEnvironment::root()).getChildFile ("config/Vondrel/KNUB/Presets");
+}
+
+int presetFileCount()
+{
+    return presetsFolder().findChildFiles (juce::File::findFiles, false, "*.xml").size();
+}
+
+/** A preset library without the factory presets: the test saves the presets it needs. */
+class PresetBrowserTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        qfn::test::TestEnvironment::clearConfigFolder();
+        buildColourSchemes();
+        harness = std::make_unique<qfn::test::ModuleHarness> ([] (auto& layout) { layout = createParameterLayout(); });
+        manager = std::make_unique<PresetManager> (harness->getState());
+        manager->onChanged = [this] { ++changes; };
+    }
+
+    void TearDown() override
+    {
+        bar.reset();
+        manager.reset();
+        harness.reset();
+        qfn::test::TestEnvironment::clearConfigFolder();
+    }
+
+    /** Saves each name as a preset (the last one ends selected), then builds the bar. */
+    PresetBrowser& withPresets (std::initializer_list<const char*> names)
+    {
+        for (const auto* name : names)
+            EXPECT_TRUE (manager->savePreset (name)) << name;
+        changes = 0;
+        bar = std::make_unique<PresetBrowser> (*manager);
+        bar->setSize (300, 22);
+        return *bar;
+    }
+
+    juce::String pillText() const { return bar->pill.getShownText(); }
+
+    std::unique_ptr<qfn::test::ModuleHarness> harness;
+    std::unique_ptr<PresetManager> manager;
+    std::unique_ptr<PresetBrowser> bar;
+    int changes = 0;
+};
+
+TEST_F (PresetBrowserTest, ButtonsAreLaidOutAroundThePill)
+{
+    auto& b = withPresets ({});
+    EXPECT_EQ (b.shuffleButton.getBounds(), juce::Rectangle<int> (0, 0, 22, 22));
+    EXPECT_EQ (b.previousButton.getBounds(), juce::Rectangle<int> (24, 0, 28, 22));
+    EXPECT_EQ (b.pill.getBounds(), juce::Rectangle<int> (54, 0, 192, 22));
+    EXPECT_EQ (b.nextButton.getBounds(), juce::Rectangle<int> (248, 0, 28, 22));
+    EXPECT_EQ (b.saveButton.getBounds(), juce::Rectangle<int> (278, 0, 22, 22));
+
+    b.setSize (50, 22); // too narrow: each piece takes what is left
+    EXPECT_EQ (b.previousButton.getBounds(), juce::Rectangle<int> (24, 0, 26, 22));
+    EXPECT_EQ (b.saveButton.getWidth(), 0);
+    EXPECT_EQ (b.pill.getWidth(), 0);
+
+    // Children in the order shuffle, previous, pill, next, save, with their tooltips.
+    ASSERT_EQ (b.getNumChildComponents(), 5);
+    EXPECT_EQ (b.getChildComponent (2), &b.pill);
+    EXPECT_EQ (b.getChildComponent (4), &b.saveButton);
+    EXPECT_EQ (b.shuffleButton.getTooltip(), "Shuffle preset");
+    EXPECT_EQ (b.previousButton.getTooltip(), "Previous preset");
+    EXPECT_EQ (b.nextButton.getTooltip(), "Next preset");
+    EXPECT_EQ (b.saveButton.getTooltip(), "Save preset");
+    EXPECT_EQ (b.pill.getTooltip(), "");
+}
+
+TEST_F (PresetBrowserTest, PillShowsTheCurrentNameOrInitWithTheModifiedMark)
+{
+    withPresets ({ "A", "Kick" });
+    EXPECT_EQ (pillText(), "Kick"); // set by the constructor; the pill draws it upper-cased
+
+    struct Case
+    {
+        int index;
+        bool modified;
+        const char* shown;
+    };
+    for (const auto c : { Case { 1, true, "Kick*" }, Case { 0, false, "A" }, Case { -1, false, "INIT" },
+                          Case { -1, true, "INIT*" }, Case { 7, true, "INIT*" } })
+    {
+        manager->currentIndex = c.index;
+        manager->modified = c.modified;
+        bar->refreshName();
+        EXPECT_EQ (pillText(), c.shown) << "index " << c.index;
+    }
+}
+
+TEST_F (PresetBrowserTest, ArrowsStepAndWrapAndStartAtTheFirstPresetWhenNoneIsSelected)
+{
+    auto& b = withPresets ({ "A", "B", "C" });
+    manager->selectPreset (1);
+
+    b.nextButton.onClick();
+    EXPECT_EQ (manager->currentPresetName(), "C");
+    b.nextButton.onClick();
+    EXPECT_EQ (manager->currentPresetName(), "A");
+    b.previousButton.onClick();
+    EXPECT_EQ (manager->currentPresetName(), "C");
+    b.previousButton.onClick();
+    EXPECT_EQ (manager->currentPresetName(), "B");
+
+    for (auto* arrow : { &b.nextButton, &b.previousButton })
+    {
+        manager->currentIndex = -1;
+        arrow->onClick();
+        EXPECT_EQ (manager->currentIndex, 0) << arrow->getName();
+    }
+}
+
+TEST_F (PresetBrowserTest, WithAnEmptyListNothingHappens)
+{
+    auto& b = withPresets ({});
+    b.nextButton.onClick();
+    b.previousButton.onClick();
+    b.shuffleButton.onClick();
+    b.handlePresetMenuResult (1);
+    EXPECT_EQ (changes, 0);
+    EXPECT_EQ (manager->currentIndex, -1);
+    EXPECT_EQ (b.buildPresetMenu().getNumItems(), 0);
+}
+
+TEST_F (PresetBrowserTest, ShuffleNeverRepeatsTheCurrentPresetAndNeedsTwo)
+{
+    auto& b = withPresets ({ "A", "B" });
+    for (int i = 0; i < 10; ++i) // two presets: it alternates
+    {
+        const auto before = manager->currentIndex;
+        b.shuffleButton.onClick();
+        EXPECT_EQ (manager->currentIndex, 1 - before);
+    }
+
+    for (const auto* name : { "C", "D" })
+        manager->savePreset (name);
+    std::set<int> drawn;
+    for (int i = 0; i < 60; ++i)
+    {
+        const auto before = manager->currentIndex;
+        b.shuffle();
+        EXPECT_NE (manager->currentIndex, before);
+        drawn.insert (manager->currentIndex);
+    }
+    EXPECT_EQ (drawn.size(), 4u); // every preset is reachable (chance of missing one: below 1e-7)
+
+    manager->currentIndex = -1; // nothing selected: any preset may come up
+    b.shuffle();
+    EXPECT_TRUE (juce::isPositiveAndBelow (manager->currentIndex, 4));
+}
+
+TEST_F (PresetBrowserTest, ShuffleWithASinglePresetDoesNothing)
+{
+    auto& b = withPresets ({ "Only" });
+    b.shuffle();
+    EXPECT_EQ (changes, 0);
+}
+
+TEST_F (PresetBrowserTest, MenuListsEveryPresetAndTicksTheCurrentOne)
+{
+    auto& b = withPresets ({ "A", "B", "C" });
+    manager->selectPreset (1);
+
+    juce::StringArray texts;
+    juce::Array<int> ids, ticked;
+    const auto menu = b.buildPresetMenu();
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        const auto& item = it.getItem();
+        texts.add (item.text);
+        ids.add (item.itemID);
+        EXPECT_TRUE (item.isEnabled);
+        if (item.isTicked)
+            ticked.add (item.itemID);
+    }
+    EXPECT_EQ (texts, juce::StringArray ({ "A", "B", "C" }));
+    EXPECT_EQ (ids, juce::Array<int> ({ 1, 2, 3 }));
+    EXPECT_EQ (ticked, juce::Array<int> ({ 2 }));
+}
+
+TEST_F (PresetBrowserTest, MenuResultClosesThePillAndSelectsTheChosenPreset)
+{
+    auto& b = withPresets ({ "A", "B", "C" });
+
+    b.pill.setOpen (true);
+    b.handlePresetMenuResult (0); // dismissed
+    EXPECT_FALSE (b.pill.isOpen());
+    EXPECT_EQ (manager->currentPresetName(), "C");
+    EXPECT_EQ (changes, 0);
+
+    b.pill.setOpen (true);
+    b.handlePresetMenuResult (1);
+    EXPECT_FALSE (b.pill.isOpen());
+    EXPECT_EQ (manager->currentPresetName(), "A");
+}
+
+TEST_F (PresetBrowserTest, SetAsDefaultRule)
+{
+    withPresets ({ "A", "B" }); // B loaded
+    auto prefs = KnubPrefs::get();
+    auto defaultPreset = [&prefs] { return prefs->file->getValue ("defaultPreset", "<unset>"); };
+    const auto files = presetFileCount();
+
+    PresetBrowser::setDefaultPreset (*manager, {}); // empty name: the loaded preset, nothing saved
+    EXPECT_EQ (defaultPreset(), "B");
+    EXPECT_EQ (presetFileCount(), files);
+
+    PresetBrowser::setDefaultPreset (*manager, "New One"); // saved, selected, then the default
+    EXPECT_EQ (defaultPreset(), "New One");
+    EXPECT_EQ (manager->currentPresetName(), "New One");
+    EXPECT_EQ (presetFileCount(), files + 1);
+
+    PresetBrowser::setDefaultPreset (*manager, "???"); // the save fails: no default written
+    EXPECT_EQ (defaultPreset(), "New One");
+
+    manager->currentIndex = -1; // nothing loaded and no name: nothing written
+    prefs->file->setValue ("defaultPreset", "Old");
+    PresetBrowser::setDefaultPreset (*manager, {});
+    EXPECT_EQ (defaultPreset(), "Old");
+}
+
+TEST_F (PresetBrowserTest, SaveButtonOutsideAnEditorDoesNothing)
+{
+    auto& b = withPresets ({ "A" });
+    juce::Component parent;
+    parent.addAndMakeVisible (b);
+
+    b.saveButton.onClick();
+    EXPECT_EQ (parent.getNumChildComponents(), 1);
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+}
+
+TEST_F (PresetBrowserTest, SchemeReachesTheBarAndEveryButton)
+{
+    auto& b = withPresets ({});
+    const auto* s = &colourSchemeAt (3);
+    b.setScheme (s);
+    EXPECT_EQ (b.scheme, s);
+    for (auto* icon : { &b.shuffleButton, &b.previousButton, &b.nextButton, &b.saveButton })
+        EXPECT_EQ (icon->scheme, s);
+    EXPECT_EQ (b.pill.scheme, s);
+}
+
+//==============================================================================
+/** The bar inside an editor window, as the plug-in shows it: needs a display. */
+class PresetBrowserOnScreenTest : public ::testing::Test
+{
+protected:
+    struct Editor : juce::AudioProcessorEditor
+    {
+        explicit Editor (GainAudioProcessor& p) : juce::AudioProcessorEditor (p), bar (*p.presetManager)
+        {
+            addAndMakeVisible (bar);
+            bar.setScheme (&colourSchemeAt (0));
+            setSize (700, 358);
+            bar.setBounds (200, 8, 300, 22);
+        }
+
+        PresetBrowser bar;
+    };
+
+    void SetUp() override
+    {
+        if (! qfn::test::hasDisplay())
+            GTEST_SKIP() << "needs a display (run under xvfb-run)";
+        qfn::test::TestEnvironment::clearConfigFolder();
+        buildColourSchemes();
+        processor = std::make_unique<GainAudioProcessor>();
+        editor = std::make_unique<Editor> (*processor);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+    }
+
+    void TearDown() override
+    {
+        editor.reset();
+        qfn::test::pumpMessagesFor (30); // lets a cancelled dialog's modal callback delete it
+        processor.reset();
+        qfn::test::TestEnvironment::clearConfigFolder();
+    }
+
+    SavePresetDialog* openDialog()
+    {
+        editor->bar.saveButton.onClick();
+        return editor->getNumChildComponents() == 2 ? dynamic_cast<SavePresetDialog*> (editor->getChildComponent (1)) : nullptr;
+    }
+
+    bool dialogClosed()
+    {
+        return qfn::test::pumpMessagesUntil ([this] { return editor->getNumChildComponents() == 1; }, 1000);
+    }
+
+    std::unique_ptr<GainAudioProcessor> processor;
+    std::unique_ptr<Editor> editor;
+};
+
+TEST_F (PresetBrowserOnScreenTest, SaveDialogCoversTheEditorModallyAndSavesTheTrimmedName)
+{
+    auto* dialog = openDialog();
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (dialog->getBounds(), editor->getLocalBounds());
+    EXPECT_TRUE (dialog->isCurrentlyModal());
+    EXPECT_TRUE (dialog->nameField.hasKeyboardFocus (false));
+
+    dialog->nameField.setText ("  Big Boom  ", false);
+    dialog->nameField.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_TRUE (dialogClosed());
+    EXPECT_TRUE (presetsFolder().getChildFile ("Big Boom.xml").existsAsFile());
+    EXPECT_EQ (processor->presetManager->currentPresetName(), "Big Boom");
+}
+
+TEST_F (PresetBrowserOnScreenTest, EscapeCancelAndABlockedClickCloseWithoutSaving)
+{
+    const auto files = presetFileCount();
+    const std::function<void (SavePresetDialog&)> ways[] = {
+        [] (SavePresetDialog& d) { d.nameField.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)); },
+        [] (SavePresetDialog& d) { d.cancelButton.onClick(); },
+        [] (SavePresetDialog& d) { d.inputAttemptWhenModal(); },
+    };
+
+    for (const auto& close : ways)
+    {
+        auto* dialog = openDialog();
+        ASSERT_NE (dialog, nullptr);
+        dialog->nameField.setText ("Not Saved", false);
+        close (*dialog);
+        EXPECT_TRUE (dialogClosed());
+    }
+    EXPECT_EQ (presetFileCount(), files);
+}
+
+TEST_F (PresetBrowserOnScreenTest, ClosingTheEditorUnderAnOpenDialogDeletesTheDialog)
+{
+    juce::Component::SafePointer<SavePresetDialog> dialog (openDialog());
+    ASSERT_NE (dialog, nullptr);
+    editor.reset();
+    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&dialog] { return dialog == nullptr; }, 1000));
+}
+
+TEST_F (PresetBrowserOnScreenTest, SetAsDefaultWithAnEmptyNamePointsAtTheLoadedPreset)
+{
+    processor->presetManager->selectPreset (2);
+    const auto loaded = processor->presetManager->currentPresetName();
+    const auto files = presetFileCount();
+
+    auto* dialog = openDialog();
+    ASSERT_NE (dialog, nullptr);
+    dialog->setDefaultButton.onClick();
+    EXPECT_TRUE (dialogClosed());
+    EXPECT_EQ (KnubPrefs::get()->file->getValue ("defaultPreset"), loaded);
+    EXPECT_EQ (presetFileCount(), files);
+}
+
+TEST_F (PresetBrowserOnScreenTest, MenuRescansBeforeListingAndItsDismissalClosesThePill)
+{
+    auto& bar = editor->bar;
+    ASSERT_TRUE (presetsFolder().getChildFile ("zz Added.xml")
+                     .replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Parameters/>\n"));
+
+    bar.pill.onClick();
+    EXPECT_TRUE (bar.pill.isOpen());
+    EXPECT_TRUE (processor->presetManager->presetNames().contains ("zz Added"));
+
+    juce::PopupMenu::dismissAllActiveMenus();
+    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&bar] { return ! bar.pill.isOpen(); }, 1000));
+}
+} // namespace

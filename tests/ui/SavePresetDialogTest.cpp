@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include "presets/ColourSchemeRegistry.h"
+#include "support/ComponentProbe.h"
+#include "support/MessagePump.h"
+#include "ui/controls/SavePresetDialog.h"
+
+namespace
+{
+using qfn::test::colourDistance;
+
+class SavePresetDialogTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        buildColourSchemes();
+        dialog = std::make_unique<SavePresetDialog> (&colourSchemeAt (1));
+        dialog->setSize (700, 358);
+        dialog->onSave = [this] (const juce::String& name) { saved.add (name); };
+        dialog->onSetDefault = [this] (const juce::String& name) { defaults.add (name); };
+    }
+
+    std::unique_ptr<SavePresetDialog> dialog;
+    juce::StringArray saved, defaults;
+};
+
+TEST_F (SavePresetDialogTest, PanelIsCentredAtWholeUnitOffsetsAndOverhangsSmallEditors)
+{
+    struct Case
+    {
+        int width, height, x0, y0;
+    };
+    for (const auto c : { Case { 700, 358, 190, 61 },   // the editor's logical size
+                          Case { 701, 359, 190, 61 },   // odd surplus: the spare unit is on the right and bottom
+                          Case { 700, 683, 190, 223 },  // advanced panel open
+                          Case { 300, 200, -10, -18 },  // smaller than the panel: it overhangs, full size
+                          Case { 301, 201, -9, -17 } }) // integer division truncates toward zero
+    {
+        dialog->setSize (c.width, c.height);
+        EXPECT_EQ (dialog->panelOrigin(), juce::Point<int> (c.x0, c.y0)) << c.width << " x " << c.height;
+        EXPECT_EQ (dialog->nameField.getBounds(), juce::Rectangle<int> (c.x0 + 28, c.y0 + 72, 264, 32));
+        EXPECT_EQ (dialog->saveButton.getBounds(), juce::Rectangle<int> (c.x0 + 60, c.y0 + 122, 92, 34));
+        EXPECT_EQ (dialog->cancelButton.getBounds(), juce::Rectangle<int> (c.x0 + 168, c.y0 + 122, 92, 34));
+        EXPECT_EQ (dialog->setDefaultButton.getBounds(), juce::Rectangle<int> (c.x0 + 90, c.y0 + 166, 140, 22));
+    }
+}
+
+TEST_F (SavePresetDialogTest, SaveTrimsTheNameAndIgnoresABlankOne)
+{
+    for (const auto* blank : { "", "   ", "\t \n" })
+    {
+        dialog->nameField.setText (blank, false);
+        dialog->commit();
+    }
+    EXPECT_TRUE (saved.isEmpty());
+
+    dialog->nameField.setText ("  Big Kick \t", false);
+    dialog->saveButton.onClick();
+    EXPECT_EQ (saved, juce::StringArray ("Big Kick"));
+    EXPECT_TRUE (defaults.isEmpty());
+}
+
+TEST_F (SavePresetDialogTest, SetAsDefaultPassesTheTrimmedNameEvenWhenEmpty)
+{
+    dialog->setDefaultButton.onClick();
+    dialog->nameField.setText (" Thump ", false);
+    dialog->setDefaultButton.onClick();
+    EXPECT_EQ (defaults, juce::StringArray ({ "", "Thump" }));
+    EXPECT_TRUE (saved.isEmpty());
+
+    dialog->onSetDefault = nullptr; // without a callback it only closes
+    dialog->setDefault();
+    EXPECT_EQ (defaults.size(), 2);
+}
+
+TEST_F (SavePresetDialogTest, ReturnInTheFieldSaves)
+{
+    dialog->nameField.setText ("  Snare  ", false);
+    dialog->nameField.keyPressed (juce::KeyPress (juce::KeyPress::returnKey)); // the field reports it later
+    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([this] { return ! saved.isEmpty(); }, 1000));
+    EXPECT_EQ (saved, juce::StringArray ("Snare"));
+}
+
+TEST_F (SavePresetDialogTest, ChildrenTakeTheSchemesColoursAndTexts)
+{
+    const auto& s = colourSchemeAt (1);
+    auto& field = dialog->nameField;
+    EXPECT_FALSE (field.isMultiLine());
+    EXPECT_EQ (field.getText(), "");
+    EXPECT_EQ (field.getPasswordCharacter(), 0);
+    EXPECT_EQ (field.getJustificationType(), juce::Justification::centredLeft);
+    EXPECT_EQ (field.getLeftIndent(), 10);
+    EXPECT_EQ (field.getTopIndent(), 6);
+    EXPECT_EQ (field.findColour (juce::TextEditor::backgroundColourId), s.bg);
+    EXPECT_EQ (field.findColour (juce::TextEditor::textColourId), s.text);
+    EXPECT_EQ (field.findColour (juce::TextEditor::outlineColourId), s.dim);
+    EXPECT_EQ (field.findColour (juce::TextEditor::focusedOutlineColourId), s.primary);
+    EXPECT_EQ (field.findColour (juce::TextEditor::highlightColourId), s.primary.withAlpha ((juce::uint8) 89));
+    EXPECT_EQ (field.findColour (juce::CaretComponent::caretColourId), s.primary);
+
+    EXPECT_EQ (dialog->saveButton.getButtonText(), "SAVE");
+    EXPECT_EQ (dialog->cancelButton.getButtonText(), "CANCEL");
+    EXPECT_EQ (dialog->setDefaultButton.getButtonText(), "SET AS DEFAULT");
+    for (auto* button : { &dialog->saveButton, &dialog->cancelButton })
+    {
+        EXPECT_EQ (button->findColour (juce::TextButton::buttonColourId), s.panelAccent);
+        EXPECT_EQ (button->findColour (juce::TextButton::buttonOnColourId), s.panelAccent.brighter (0.2f));
+        EXPECT_EQ (button->findColour (juce::TextButton::textColourOffId), s.primary);
+    }
+    EXPECT_EQ (dialog->setDefaultButton.findColour (juce::TextButton::buttonColourId), s.bg);
+    EXPECT_EQ (dialog->setDefaultButton.findColour (juce::TextButton::textColourOffId), s.dim);
+    EXPECT_EQ (dialog->setDefaultButton.findColour (juce::TextButton::textColourOnId), s.primary);
+    EXPECT_TRUE (dialog->setDefaultButton.getTooltip().startsWith ("Saves under the name above"));
+}
+
+TEST_F (SavePresetDialogTest, PaintDimsTheEditorAroundAnOutlinedPanel)
+{
+    const auto& s = colourSchemeAt (1);
+    juce::Image canvas (juce::Image::ARGB, 700, 358, true, juce::SoftwareImageType());
+    {
+        juce::Graphics g (canvas);
+        dialog->paint (g); // the dialog alone, without its children
+    }
+    // (190, 61) is the panel's top-left corner; its cut is 14 units along each edge.
+    EXPECT_EQ (canvas.getPixelAt (10, 10).getAlpha(), 158);                  // outside: dimming only
+    EXPECT_EQ (canvas.getPixelAt (192, 63).getAlpha(), 158);                 // inside the cut corner
+    EXPECT_LE (colourDistance (canvas.getPixelAt (200, 200), s.panel), 2);   // panel body
+    const auto topEdge = canvas.getPixelAt (350, 61);                        // 0.8 of it under the 1.6 outline
+    EXPECT_LT (colourDistance (topEdge, s.primary), colourDistance (topEdge, s.panel));
+    EXPECT_EQ (canvas.getPixelAt (509, 62).getAlpha(), 255);                 // the top-right corner is square
+}
+} // namespace

@@ -1,0 +1,169 @@
+#include "ui/controls/PresetBrowser.h"
+
+#include "processor/KnubPrefs.h"
+#include "ui/controls/SavePresetDialog.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+PresetBrowser::PresetBrowser (PresetManager& presetManager) : manager (&presetManager)
+{
+    for (auto* child : std::initializer_list<juce::Component*> { &shuffleButton, &previousButton, &pill, &nextButton, &saveButton })
+        addAndMakeVisible (child);
+
+    shuffleButton.onClick = [this] { shuffle(); };
+    previousButton.onClick = [this] { stepBack(); };
+    nextButton.onClick = [this] { stepForward(); };
+    pill.onClick = [this] { showPresetMenu(); };
+    saveButton.onClick = [this] { openSaveDialog(); };
+
+    shuffleButton.setTooltip ("Shuffle preset");
+    previousButton.setTooltip ("Previous preset");
+    nextButton.setTooltip ("Next preset");
+    saveButton.setTooltip ("Save preset");
+
+    refreshName();
+}
+
+PresetBrowser::~PresetBrowser() = default;
+
+int PresetBrowser::presetCount() const noexcept
+{
+    return (int) manager->entries.size();
+}
+
+void PresetBrowser::refreshName()
+{
+    const auto index = manager->currentIndex;
+    const auto name = juce::isPositiveAndBelow (index, presetCount()) ? manager->entries[(size_t) index].name : juce::String();
+    auto text = name.isNotEmpty() ? name : juce::String ("INIT");
+    if (manager->modified)
+        text << "*";
+    pill.setName (text);
+}
+
+void PresetBrowser::setScheme (const ColourScheme* colourScheme)
+{
+    scheme = colourScheme;
+    shuffleButton.scheme = previousButton.scheme = nextButton.scheme = saveButton.scheme = colourScheme;
+    pill.scheme = colourScheme;
+
+    for (auto* child : getChildren())
+        child->repaint();
+    repaint();
+}
+
+void PresetBrowser::stepForward()
+{
+    const auto count = presetCount();
+    if (count == 0)
+        return;
+
+    const auto index = manager->currentIndex;
+    manager->selectPreset (index < 0 ? 0 : (index + 1) % count);
+}
+
+void PresetBrowser::stepBack()
+{
+    const auto count = presetCount();
+    if (count == 0)
+        return;
+
+    const auto index = manager->currentIndex;
+    manager->selectPreset (index < 0 ? 0 : (index + count - 1) % count);
+}
+
+void PresetBrowser::shuffle()
+{
+    const auto count = manager->presetNames().size();
+    if (count < 2)
+        return;
+
+    // Redraw until the draw differs from the current preset; with none selected (-1) the first
+    // draw stands. Each draw succeeds with probability at least 1/2, so this ends quickly.
+    juce::Random random;
+    auto pick = random.nextInt (count);
+    while (pick == manager->currentIndex)
+        pick = random.nextInt (count);
+
+    manager->selectPreset (pick);
+}
+
+juce::PopupMenu PresetBrowser::buildPresetMenu() const
+{
+    juce::PopupMenu menu;
+    const auto names = manager->presetNames();
+    for (int i = 0; i < names.size(); ++i)
+        menu.addItem (i + 1, names[i], true, i == manager->currentIndex);
+    return menu;
+}
+
+void PresetBrowser::showPresetMenu()
+{
+    manager->rescanPresets(); // files added or removed on disk since the last scan show up
+    pill.setOpen (true);
+
+    auto menu = buildPresetMenu();
+    menu.setLookAndFeel (&getLookAndFeel());
+
+    juce::Component::SafePointer<PresetBrowser> safeThis (this);
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&pill).withMinimumWidth (getWidth()),
+                        [safeThis] (int result)
+                        {
+                            if (safeThis != nullptr) // the editor may have closed while the menu was up
+                                safeThis->handlePresetMenuResult (result);
+                        });
+}
+
+void PresetBrowser::handlePresetMenuResult (int result)
+{
+    pill.setOpen (false);
+    if (result > 0)
+        manager->selectPreset (result - 1);
+}
+
+void PresetBrowser::openSaveDialog()
+{
+    auto* editor = findParentComponentOfClass<juce::AudioProcessorEditor>();
+    if (editor == nullptr)
+        return;
+
+    auto* dialog = new SavePresetDialog (scheme);
+    auto* presetManager = manager; // outlives the editor, and so the dialog
+    dialog->onSave = [presetManager] (const juce::String& name) { presetManager->savePreset (name); };
+    dialog->onSetDefault = [presetManager] (const juce::String& name) { setDefaultPreset (*presetManager, name); };
+
+    dialog->setBounds (editor->getLocalBounds());
+    editor->addAndMakeVisible (dialog);
+    dialog->toFront (true);
+    // The modal callback owns the dialog: it runs (asynchronously) however the modal state ends,
+    // also when the editor closes under it, and deletes it.
+    dialog->enterModalState (true, juce::ModalCallbackFunction::create ([dialog] (int) { delete dialog; }), false);
+}
+
+void PresetBrowser::setDefaultPreset (PresetManager& presetManager, const juce::String& name)
+{
+    if (name.isNotEmpty() && ! presetManager.savePreset (name))
+        return;
+
+    const auto target = presetManager.currentPresetName(); // the preset just saved, or the one loaded
+    if (target.isNotEmpty())
+        KnubPrefs::get()->file->setValue ("defaultPreset", target);
+}
+
+void PresetBrowser::resized()
+{
+    auto area = getLocalBounds();
+    const auto h = area.getHeight();
+
+    shuffleButton.setBounds (area.removeFromLeft (h));
+    area.removeFromLeft (gap);
+    previousButton.setBounds (area.removeFromLeft (arrowWidth));
+
+    saveButton.setBounds (area.removeFromRight (h));
+    area.removeFromRight (gap);
+    nextButton.setBounds (area.removeFromRight (arrowWidth));
+
+    area.removeFromLeft (gap);
+    area.removeFromRight (gap);
+    pill.setBounds (area);
+}
