@@ -4,6 +4,7 @@
 #include "processor/ParameterIds.h"
 #include "processor/ParameterLayout.h"
 #include "support/Display.h"
+#include "support/GestureLog.h"
 #include "support/MessagePump.h"
 #include "support/ModuleHarness.h"
 #include "support/MouseEvents.h"
@@ -12,23 +13,12 @@
 
 namespace
 {
+using qfn::test::GestureLog;
 using qfn::test::leftButton;
 using qfn::test::leftWithShift;
 using qfn::test::mouseEventAt;
 
 constexpr int anchorY = 10;
-
-/** Counts the gestures a parameter sees, and whether one is open. */
-struct GestureLog : juce::AudioProcessorParameter::Listener
-{
-    explicit GestureLog (juce::AudioProcessorParameter& p) : parameter (p) { parameter.addListener (this); }
-    ~GestureLog() override { parameter.removeListener (this); }
-    void parameterValueChanged (int, float) override {}
-    void parameterGestureChanged (int, bool starting) override { starting ? ++begins : ++ends; }
-
-    juce::AudioProcessorParameter& parameter;
-    int begins = 0, ends = 0;
-};
 
 /** The MIX and DRY strips on the processor's real user-facing layout, sized as the editor places
     them (100 x 21). */

@@ -1,0 +1,339 @@
+#include <gtest/gtest.h>
+
+#include "presets/ColourSchemeRegistry.h"
+#include "processor/ParameterIds.h"
+#include "processor/ParameterLayout.h"
+#include "support/Display.h"
+#include "support/GestureLog.h"
+#include "support/MessagePump.h"
+#include "support/ModuleHarness.h"
+#include "support/MouseEvents.h"
+#include "ui/controls/ErosionPad.h"
+#include "ui/controls/FrequencyText.h"
+
+#include <cmath>
+
+namespace
+{
+using qfn::test::GestureLog;
+using qfn::test::leftButton;
+using qfn::test::leftWithCtrl;
+using qfn::test::mouseEventAt;
+namespace ids = qfn::ids;
+
+/** The pad on the processor's real user-facing layout, 208 x 150: a pad area of 200 x 142 at (4, 4),
+    so the frequency axis runs from x = 9 to x = 199. */
+class ErosionPadTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (! qfn::test::hasDisplay())
+            GTEST_SKIP() << "needs a display (run under xvfb-run)";
+        buildColourSchemes();
+        pad.setSize (208, 150);
+        pad.scheme = &colourSchemeAt (0);
+    }
+
+    juce::Point<float> handle() const { return pad.getHandlePosition (pad.getPadArea()); }
+
+    void mouse (void (ErosionPad::*handler) (const juce::MouseEvent&), juce::Point<float> at,
+                juce::ModifierKeys mods = leftButton, int clicks = 1)
+    {
+        (pad.*handler) (mouseEventAt (pad, at, mods, clicks));
+    }
+
+    void wheel (float deltaY, bool reversed)
+    {
+        pad.mouseWheelMove (mouseEventAt (pad, { 100.0f, 70.0f }), { 0.0f, deltaY, reversed, false, false });
+    }
+
+    qfn::test::ModuleHarness harness { [] (auto& layout) { layout = createParameterLayout(); } };
+    ErosionPad pad { harness.getState() };
+};
+
+TEST_F (ErosionPadTest, HandleSitsOnTheLogFrequencyAxisAndTheFuzzHeight)
+{
+    const auto area = pad.getPadArea();
+    EXPECT_EQ (area, juce::Rectangle<float> (4.0f, 4.0f, 200.0f, 142.0f));
+
+    struct Case { float hz, x; };
+    for (const auto c : { Case { 200.0f, 9.0f }, Case { 18000.0f, 199.0f }, Case { 4000.0f, 135.49f } }) // 4 kHz: t = 0.666
+    {
+        harness.set (ids::fuzzToneFreq, c.hz);
+        EXPECT_NEAR (handle().x, c.x, 0.005f) << c.hz << " Hz";
+        EXPECT_NEAR (ErosionPad::frequencyAtX (handle().x, area), c.hz, c.hz * 1e-4f); // the inverse
+    }
+    EXPECT_NEAR (ErosionPad::frequencyAtX (-50.0f, area), 200.0f, 0.01f);   // clamped to the axis
+    EXPECT_NEAR (ErosionPad::frequencyAtX (500.0f, area), 18000.0f, 1.0f);
+
+    harness.set (ids::buzz, 0.0f);
+    EXPECT_FLOAT_EQ (handle().y, 146.0f); // the bottom edge
+    harness.set (ids::buzz, 127.0f);
+    EXPECT_FLOAT_EQ (handle().y, 9.0f);   // five pixels below the top edge
+}
+
+TEST_F (ErosionPadTest, DragMovesFrequencyByAFixedRatioPer10PixelsAndFuzzByHeight)
+{
+    const auto ratioPer10Px = std::pow (10.0, (std::log10 (18000.0) - std::log10 (200.0)) * 10.0 / 190.0);
+
+    for (const auto startHz : { 500.0f, 4000.0f })
+    {
+        harness.set (ids::fuzzToneFreq, startHz);
+        harness.set (ids::buzz, 0.0f);
+        const auto grab = handle() + juce::Point<float> (3.0f, -2.0f); // not exactly on the handle
+        mouse (&ErosionPad::mouseDown, grab);
+        mouse (&ErosionPad::mouseDrag, grab + juce::Point<float> (10.0f, -68.5f)); // up by half of Ph - 5
+        EXPECT_NEAR (harness.get (ids::fuzzToneFreq) / startHz, ratioPer10Px, 1e-4) << startHz << " Hz";
+        EXPECT_NEAR (harness.get (ids::buzz), 63.5f, 0.51f); // half of 0..127, on its whole-number grid
+        mouse (&ErosionPad::mouseUp, grab);
+    }
+
+    harness.set (ids::fuzzToneFreq, 17000.0f);
+    mouse (&ErosionPad::mouseDown, handle());
+    mouse (&ErosionPad::mouseDrag, handle() + juce::Point<float> (-5.0f, 0.0f));
+    mouse (&ErosionPad::mouseDrag, { 500.0f, 20.0f }); // far right: the axis ends at 18 kHz
+    EXPECT_FLOAT_EQ (harness.get (ids::fuzzToneFreq), 18000.0f);
+    mouse (&ErosionPad::mouseUp, handle());
+}
+
+TEST_F (ErosionPadTest, DragHoldsThreeGesturesOpenFromDownToUp)
+{
+    GestureLog buzz (*harness.getState().getParameter (ids::buzz));
+    GestureLog frequency (*harness.getState().getParameter (ids::fuzzToneFreq));
+    GestureLog width (*harness.getState().getParameter (ids::fuzzToneWidth));
+
+    mouse (&ErosionPad::mouseDown, { 100.0f, 100.0f });
+    EXPECT_TRUE (pad.isDragging());
+    mouse (&ErosionPad::mouseDrag, { 110.0f, 90.0f });
+    mouse (&ErosionPad::mouseDrag, { 120.0f, 80.0f }, leftWithCtrl);
+    for (const auto* log : { &buzz, &frequency, &width })
+    {
+        EXPECT_EQ (log->begins, 1);
+        EXPECT_EQ (log->ends, 0);
+    }
+
+    mouse (&ErosionPad::mouseUp, { 120.0f, 80.0f });
+    for (const auto* log : { &buzz, &frequency, &width })
+        EXPECT_EQ (log->ends, 1);
+    EXPECT_FALSE (pad.isDragging());
+    EXPECT_FALSE (pad.isWidthMode());
+}
+
+TEST_F (ErosionPadTest, CtrlMidDragSwitchesToWidthFromTheCurrentValuesWithoutAJump)
+{
+    harness.set (ids::fuzzToneFreq, 1000.0f);
+    harness.set (ids::fuzzToneWidth, 1.0f);
+    harness.set (ids::buzz, 40.0f);
+    const auto start = handle();
+
+    mouse (&ErosionPad::mouseDown, start);
+    mouse (&ErosionPad::mouseDrag, start + juce::Point<float> (20.0f, -10.0f));
+    const auto frequencyBefore = harness.get (ids::fuzzToneFreq);
+    const auto buzzBefore = harness.get (ids::buzz);
+    EXPECT_GT (frequencyBefore, 1000.0f);
+
+    mouse (&ErosionPad::mouseDrag, start + juce::Point<float> (20.0f, -10.0f), leftWithCtrl); // ctrl pressed here
+    EXPECT_TRUE (pad.isWidthMode());
+    EXPECT_FLOAT_EQ (harness.get (ids::fuzzToneWidth), 1.0f);
+    mouse (&ErosionPad::mouseDrag, start + juce::Point<float> (60.0f, -3.0f), leftWithCtrl); // 7 px down
+    EXPECT_NEAR (harness.get (ids::fuzzToneWidth), 1.0f + 0.1f * 2.9f, 1e-3f);  // a tenth of 0.1..3
+    EXPECT_FLOAT_EQ (harness.get (ids::fuzzToneFreq), frequencyBefore);         // x no longer counts
+    EXPECT_FLOAT_EQ (harness.get (ids::buzz), buzzBefore);
+
+    mouse (&ErosionPad::mouseDrag, start + juce::Point<float> (60.0f, -3.0f)); // ctrl released: no jump
+    EXPECT_FALSE (pad.isWidthMode());
+    EXPECT_FLOAT_EQ (harness.get (ids::fuzzToneFreq), frequencyBefore);
+    EXPECT_FLOAT_EQ (harness.get (ids::buzz), buzzBefore);
+    mouse (&ErosionPad::mouseUp, start);
+
+    harness.set (ids::fuzzToneWidth, 0.1f); // ctrl from the start: 70 px down cover the range, up narrows
+    mouse (&ErosionPad::mouseDown, { 100.0f, 20.0f }, leftWithCtrl);
+    mouse (&ErosionPad::mouseDrag, { 100.0f, 90.0f }, leftWithCtrl);
+    EXPECT_FLOAT_EQ (harness.get (ids::fuzzToneWidth), 3.0f);
+    mouse (&ErosionPad::mouseDrag, { 100.0f, 55.0f }, leftWithCtrl);
+    EXPECT_NEAR (harness.get (ids::fuzzToneWidth), 1.55f, 1e-3f);
+    mouse (&ErosionPad::mouseUp, { 100.0f, 55.0f });
+}
+
+TEST_F (ErosionPadTest, DoubleClickOnTheHandleResetsFrequencyAndWidthButLeavesTheFuzz)
+{
+    harness.set (ids::fuzzToneFreq, 700.0f);
+    harness.set (ids::fuzzToneWidth, 2.2f);
+    harness.set (ids::buzz, 90.0f);
+    GestureLog frequency (*harness.getState().getParameter (ids::fuzzToneFreq));
+    GestureLog buzz (*harness.getState().getParameter (ids::buzz));
+
+    mouse (&ErosionPad::mouseDoubleClick, handle() + juce::Point<float> (12.1f, 0.0f), leftButton, 2); // too far
+    EXPECT_FLOAT_EQ (harness.get (ids::fuzzToneFreq), 700.0f);
+
+    mouse (&ErosionPad::mouseDoubleClick, handle() + juce::Point<float> (11.9f, 0.0f), leftButton, 2);
+    EXPECT_FLOAT_EQ (harness.get (ids::fuzzToneFreq), 4000.0f);
+    EXPECT_FLOAT_EQ (harness.get (ids::fuzzToneWidth), 1.0f);
+    EXPECT_FLOAT_EQ (harness.get (ids::buzz), 90.0f);
+    EXPECT_EQ (frequency.begins, 1);
+    EXPECT_EQ (frequency.ends, 1);
+    EXPECT_EQ (buzz.begins, 0);
+}
+
+TEST_F (ErosionPadTest, WheelUpNarrowsTheWidthInOneGesture)
+{
+    auto* widthParameter = harness.getState().getParameter (ids::fuzzToneWidth);
+    GestureLog log (*widthParameter);
+    widthParameter->setValueNotifyingHost (0.5f);
+
+    wheel (0.1f, false);
+    EXPECT_NEAR (widthParameter->getValue(), 0.44f, 1e-3f);
+    EXPECT_EQ (log.begins, 1);
+    EXPECT_EQ (log.ends, 1);
+    wheel (0.1f, true); // a reversed wheel turns the other way
+    EXPECT_NEAR (widthParameter->getValue(), 0.5f, 1e-3f);
+    wheel (1.0e-7f, false); // too small to count: no gesture
+    EXPECT_EQ (log.begins, 2);
+    wheel (-5.0f, false);
+    EXPECT_FLOAT_EQ (widthParameter->getValue(), 1.0f);
+}
+
+TEST_F (ErosionPadTest, SwitchSquareTogglesTheToneWithAnyButton)
+{
+    GestureLog log (*harness.getState().getParameter (ids::fuzzToneOn));
+    EXPECT_FALSE (pad.isToneOn());
+
+    mouse (&ErosionPad::mouseDown, { 4.0f, 4.0f });
+    EXPECT_TRUE (pad.isToneOn());
+    mouse (&ErosionPad::mouseDown, { 18.9f, 18.9f }, qfn::test::rightButton);
+    EXPECT_FALSE (pad.isToneOn());
+    EXPECT_EQ (log.begins, 2);
+    EXPECT_EQ (log.ends, 2);
+    EXPECT_FALSE (pad.isDragging()); // a switch click is no drag
+
+    mouse (&ErosionPad::mouseMove, { 10.0f, 10.0f });
+    EXPECT_TRUE (pad.isSwitchHovered());
+    mouse (&ErosionPad::mouseMove, { 19.0f, 10.0f }); // the right edge is outside
+    EXPECT_FALSE (pad.isSwitchHovered());
+}
+
+TEST_F (ErosionPadTest, TypedFrequencyEntryOpensOnTheHandleAndCommitsClampedInOneGesture)
+{
+    harness.set (ids::fuzzToneFreq, 4000.0f);
+    mouse (&ErosionPad::mouseDown, handle() + juce::Point<float> (0.0f, 13.0f), qfn::test::rightButton);
+    EXPECT_EQ (pad.getFrequencyEditor().editor, nullptr); // not on the handle
+
+    struct Case { const char* typed; float expected; };
+    for (const auto c : { Case { "2.5k", 2500.0f }, Case { "abc", 2500.0f }, Case { "50", 200.0f }, Case { "99 kHz", 18000.0f } })
+    {
+        mouse (&ErosionPad::mouseDown, handle(), qfn::test::rightButton);
+        auto* field = pad.getFrequencyEditor().editor.get();
+        ASSERT_NE (field, nullptr);
+        EXPECT_EQ (field->getText(), formatFrequency (harness.get (ids::fuzzToneFreq)));
+        GestureLog log (*harness.getState().getParameter (ids::fuzzToneFreq));
+        field->setText (c.typed, false);
+        field->onReturnKey();
+        qfn::test::pumpMessagesFor (50);
+        EXPECT_FLOAT_EQ (harness.get (ids::fuzzToneFreq), c.expected) << c.typed;
+        EXPECT_EQ (log.begins, 1);
+        EXPECT_EQ (log.ends, 1);
+    }
+
+    harness.set (ids::fuzzToneFreq, 200.0f); // the handle in the bottom-left corner: (-22, 138) is moved inside
+    harness.set (ids::buzz, 0.0f);
+    mouse (&ErosionPad::mouseDown, handle(), qfn::test::rightButton);
+    EXPECT_EQ (pad.getFrequencyEditor().editor->getBounds(), juce::Rectangle<int> (0, 134, 62, 16));
+}
+
+TEST_F (ErosionPadTest, CurveHasBoundedPointCountAndFlattensWhenFadedOrOff)
+{
+    const juce::Rectangle<float> narrow { 4.0f, 4.0f, 20.0f, 100.0f };
+    const juce::Rectangle<float> wide { 4.0f, 4.0f, 1000.0f, 100.0f };
+    EXPECT_EQ (ErosionPad::makeCurvePoints (narrow, 1000.0f, 1.0f, true, 50.0f).size(), 57u);
+    EXPECT_EQ (ErosionPad::makeCurvePoints (wide, 1000.0f, 1.0f, true, 50.0f).size(), 401u);
+
+    const auto area = pad.getPadArea(); // 200 x 142: n = 400
+    const auto points = ErosionPad::makeCurvePoints (area, 4000.0f, 1.0f, true, 40.0f);
+    ASSERT_EQ (points.size(), 401u);
+    EXPECT_FLOAT_EQ (points.front().x, 4.0f);
+    EXPECT_FLOAT_EQ (points.back().x, 204.0f);
+    const auto peak = std::min_element (points.begin(), points.end(), [] (auto a, auto b) { return a.y < b.y; });
+    EXPECT_NEAR (peak->x, 135.5f, 0.5f);   // at the tone frequency
+    EXPECT_NEAR (peak->y, 40.0f, 0.05f);   // as high as the handle
+    EXPECT_GT (points.front().y, 140.0f);  // far from it the curve falls toward the bottom (146)
+
+    for (const auto& p : ErosionPad::makeCurvePoints (area, 4000.0f, 3.0f, true, 40.0f)) // faded out
+        ASSERT_FLOAT_EQ (p.y, 40.0f);
+    for (const auto& p : ErosionPad::makeCurvePoints (area, 4000.0f, 1.0f, false, 40.0f)) // tone off
+        ASSERT_FLOAT_EQ (p.y, 40.0f);
+
+    harness.set (ids::fuzzToneWidth, 3.0f);
+    EXPECT_EQ (pad.getReadoutText(), "4 kHz   FLAT");
+    harness.set (ids::fuzzToneWidth, 1.25f);
+    EXPECT_EQ (pad.getReadoutText(), "4 kHz   W 1.25");
+}
+
+TEST_F (ErosionPadTest, RefreshSnapsTheSwitchAnimationFirstAndAnimatesLaterChanges)
+{
+    harness.set (ids::fuzzToneOn, 1.0f);
+    pad.refresh();
+    EXPECT_TRUE (pad.getSwitchTween().forward);
+    EXPECT_FLOAT_EQ (pad.getSwitchTween().progress, 1.0f); // snapped
+
+    harness.set (ids::fuzzToneOn, 0.0f);
+    pad.refresh();
+    EXPECT_FALSE (pad.getSwitchTween().forward);
+    EXPECT_FLOAT_EQ (pad.getSwitchTween().progress, 1.0f); // runs back from here as the pad paints
+}
+
+TEST_F (ErosionPadTest, HandleDimsWithTheToneSwitchedOffAndNothingIsDrawnWithoutAScheme)
+{
+    // A fresh pad's first refresh snaps its switch animation, so each one paints at rest.
+    auto paintFresh = [this] (juce::Point<float> probeFromHandle, bool withScheme) {
+        ErosionPad fresh (harness.getState());
+        fresh.setSize (208, 150);
+        fresh.scheme = withScheme ? &colourSchemeAt (0) : nullptr;
+        fresh.refresh();
+        juce::Image image (juce::Image::ARGB, 208, 150, true, juce::SoftwareImageType());
+        juce::Graphics g (image);
+        fresh.paintEntireComponent (g, false);
+        const auto at = fresh.getHandlePosition (fresh.getPadArea()) + probeFromHandle;
+        return image.getPixelAt (juce::roundToInt (at.x), juce::roundToInt (at.y));
+    };
+    const juce::Point<float> ring { 4.5f, 0.0f }; // between the centre dot (2.5 px) and the rim (6.2 px)
+    harness.set (ids::buzz, 64.0f);
+
+    harness.set (ids::fuzzToneOn, 1.0f);
+    const auto lit = paintFresh (ring, true);
+    harness.set (ids::fuzzToneOn, 0.0f);
+    const auto dim = paintFresh (ring, true);
+    EXPECT_GT (lit.getGreen(), dim.getGreen() + 60); // 0.75 of the accent against 0.35 of that
+
+    EXPECT_EQ (paintFresh (ring, false), juce::Colour());
+    EXPECT_EQ (paintFresh ({ -60.0f, 30.0f }, false), juce::Colour());
+}
+
+TEST_F (ErosionPadTest, MissingParametersAreSkipped)
+{
+    qfn::test::ModuleHarness empty ([] (auto&) {});
+    ErosionPad bare (empty.getState());
+    bare.setSize (208, 150);
+    bare.scheme = &colourSchemeAt (0);
+
+    EXPECT_FLOAT_EQ (bare.getFrequency(), 4000.0f);
+    EXPECT_FLOAT_EQ (bare.getToneWidth(), 1.0f);
+    EXPECT_FLOAT_EQ (bare.getBuzzNormalised(), 0.0f);
+    EXPECT_FALSE (bare.isToneOn());
+
+    const auto h = bare.getHandlePosition (bare.getPadArea());
+    bare.mouseDown (mouseEventAt (bare, { 8.0f, 8.0f }));                      // switch
+    bare.mouseDown (mouseEventAt (bare, h, qfn::test::rightButton));           // typed entry
+    EXPECT_EQ (bare.getFrequencyEditor().editor, nullptr);
+    bare.mouseDown (mouseEventAt (bare, h));
+    bare.mouseDrag (mouseEventAt (bare, h + juce::Point<float> (20.0f, -20.0f), leftWithCtrl));
+    bare.mouseUp (mouseEventAt (bare, h));
+    bare.mouseDoubleClick (mouseEventAt (bare, h, leftButton, 2));
+    bare.mouseWheelMove (mouseEventAt (bare, h), { 0.0f, 1.0f, false, false, false });
+    bare.refresh();
+
+    juce::Image image (juce::Image::ARGB, 208, 150, true, juce::SoftwareImageType());
+    juce::Graphics g (image);
+    bare.paintEntireComponent (g, false);
+}
+} // namespace
