@@ -1,0 +1,385 @@
+#include <gtest/gtest.h>
+
+#include "presets/ColourSchemeRegistry.h"
+#include "processor/DryPath.h"
+#include "processor/ParameterLayout.h"
+#include "processor/ScopeRing.h"
+#include "support/ComponentProbe.h"
+#include "support/ModuleHarness.h"
+#include "support/Signals.h"
+#include "ui/controls/EqCurve.h"
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+constexpr double fs = 48000.0;
+constexpr float frameSeconds = 0.016f;
+
+void addUserParameters (juce::AudioProcessorValueTreeState::ParameterLayout& layout)
+{
+    layout = createParameterLayout();
+}
+
+/** Pushes `buffer` into the ring in 512-sample blocks under `tap`, as the audio thread does. */
+void feed (ScopeRing& ring, const juce::AudioBuffer<float>& buffer, int tap)
+{
+    for (int start = 0; start < buffer.getNumSamples(); start += 512)
+    {
+        const auto n = std::min (512, buffer.getNumSamples() - start);
+        juce::AudioBuffer<float> block (buffer.getNumChannels(), n);
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            block.copyFrom (ch, 0, buffer, ch, start, n);
+        ring.push (block, n, tap);
+    }
+}
+
+juce::AudioBuffer<float> silence (int numSamples)
+{
+    juce::AudioBuffer<float> buffer (2, numSamples);
+    buffer.clear();
+    return buffer;
+}
+
+int bandNearest (const EqAnalyser& analyser, float hz)
+{
+    int best = 0;
+    for (int i = 1; i < EqAnalyser::numBands; ++i)
+        if (std::abs (std::log (analyser.bandFreq[(size_t) i] / hz)) < std::abs (std::log (analyser.bandFreq[(size_t) best] / hz)))
+            best = i;
+    return best;
+}
+
+int countPathPoints (const juce::Path& path)
+{
+    int points = 0;
+    for (juce::Path::Iterator it (path); it.next();)
+        if (it.elementType == juce::Path::Iterator::startNewSubPath || it.elementType == juce::Path::Iterator::lineTo)
+            ++points;
+    return points;
+}
+} // namespace
+
+//==============================================================================
+// The analyser record on its own.
+
+TEST (EqAnalyser, BandTablesCoverTwentyHertzToTwentyKilohertzWithBinRangesForTheRate)
+{
+    EqAnalyser analyser;
+    analyser.buildBandTables (48000.0);
+    EXPECT_EQ (analyser.tableRate, 48000.0);
+    EXPECT_FLOAT_EQ (analyser.bandFreq[0], 20.0f);
+    EXPECT_FLOAT_EQ (analyser.bandFreq[191], 20000.0f);
+
+    // Band 0 spans 19.64..20.37 Hz: bins 2 to 1, an empty range; the centre sits 0.7067 past bin 1.
+    EXPECT_EQ (analyser.bandLow[0], 2);
+    EXPECT_EQ (analyser.bandHigh[0], 1);
+    EXPECT_EQ (analyser.bandCentre[0], 1);
+    EXPECT_NEAR (analyser.bandFraction[0], 0.7067f, 1.0e-4f);
+    EXPECT_EQ (analyser.bandCentre[191], 1706);
+
+    // +4.5 dB per octave about 1 kHz.
+    for (int i : { 0, 60, 120, 191 })
+        EXPECT_NEAR (analyser.bandTiltDb[(size_t) i], 4.5f * std::log2 (analyser.bandFreq[(size_t) i] / 1000.0f), 1.0e-4f);
+    EXPECT_NEAR (analyser.bandTiltDb[0], -25.4f, 0.05f);
+
+    // At 32 kHz the bands from 16 kHz up have no bins; a rate that is not positive counts as 48 kHz.
+    analyser.buildBandTables (32000.0);
+    const auto above = bandNearest (analyser, 17000.0f);
+    EXPECT_EQ (analyser.bandCentre[(size_t) above], -1);
+    EXPECT_EQ (analyser.bandHigh[(size_t) above], -1);
+    EXPECT_GE (analyser.bandCentre[(size_t) bandNearest (analyser, 15000.0f)], 0);
+    analyser.buildBandTables (0.0);
+    EXPECT_EQ (analyser.tableRate, 48000.0);
+    EXPECT_EQ (analyser.bandCentre[191], 1706);
+}
+
+TEST (EqAnalyser, SnapshotNeedsAFullWindowAndCopiesTheNewestSamplesOldestFirstAcrossTheWrap)
+{
+    ScopeRing ring;
+    ring.setSelectedTap (ScopeRing::afterOutputEq);
+    EqAnalyser analyser;
+
+    // A ramp whose value is its running index, so the copy shows which samples it took.
+    auto ramp = [] (int first, int n)
+    {
+        juce::AudioBuffer<float> buffer (2, n);
+        for (int i = 0; i < n; ++i)
+            buffer.setSample (0, i, (float) (first + i)), buffer.setSample (1, i, (float) (first + i));
+        return buffer;
+    };
+
+    feed (ring, ramp (0, 4000), ScopeRing::afterOutputEq);
+    EXPECT_FALSE (analyser.takeSnapshot (ring));
+
+    feed (ring, ramp (4000, 7000), ScopeRing::afterOutputEq); // 11000 written: the window wraps the ring's end
+    ASSERT_TRUE (analyser.takeSnapshot (ring));
+    for (int n = 0; n < EqAnalyser::fftSize; ++n)
+        ASSERT_EQ (analyser.fftData[(size_t) n], (float) (11000 - 4096 + n)) << n;
+}
+
+TEST (EqAnalyser, FullScaleSineReadsAboutZeroDecibelsInItsBand)
+{
+    EqAnalyser analyser;
+    analyser.buildBandTables (fs);
+    ScopeRing ring;
+    ring.setSelectedTap (ScopeRing::afterInputEq);
+
+    for (auto hz : { 85.0 * fs / 4096.0, 1234.5, 9000.0 })
+    {
+        feed (ring, qfn::test::sine (hz, fs, 4096, 2, 1.0f), ScopeRing::afterInputEq);
+        ASSERT_TRUE (analyser.takeSnapshot (ring));
+        analyser.analyse();
+        EXPECT_TRUE (analyser.hasData);
+
+        const auto band = (size_t) bandNearest (analyser, (float) hz);
+        // About 0 dB: the smoothing across neighbouring bands, which see the window's side bins, and
+        // scalloping between bins take up to about 4 dB off; nothing reads louder than full scale.
+        const auto levelDb = 10.0f * std::log10 (analyser.bandPower[band]);
+        EXPECT_LE (levelDb, 0.2f) << hz << " Hz";
+        EXPECT_GE (levelDb, -4.0f) << hz << " Hz";
+        const auto farAway = (size_t) bandNearest (analyser, (float) hz / 8.0f);
+        EXPECT_LT (10.0f * std::log10 (analyser.bandPower[farAway] + 1.0e-20f), -60.0f) << hz << " Hz";
+    }
+}
+
+TEST (EqAnalyser, LevelsRiseWithTheAttackFallAtFortyTwoDecibelsPerSecondAndReportOnlyRealMoves)
+{
+    EqAnalyser analyser;
+    analyser.buildBandTables (fs);
+    analyser.bandPower.fill (1.0f);
+    analyser.bandTiltDb.fill (0.0f); // target 0 dB everywhere
+
+    EXPECT_TRUE (analyser.applyBallistics (frameSeconds));
+    const auto attack = 1.0f - std::exp (-frameSeconds / 0.05f);
+    EXPECT_NEAR (analyser.display[10], -84.0f + 84.0f * attack, 1.0e-4f);
+
+    analyser.display.fill (0.0f);
+    analyser.bandPower.fill (1.0e-3f); // target -30 dB: falls by 42 dB/s, not below the target
+    EXPECT_TRUE (analyser.applyBallistics (0.1f));
+    EXPECT_NEAR (analyser.display[10], -4.2f, 1.0e-4f);
+    analyser.applyBallistics (1.0f); // dt is limited to 0.25 s
+    EXPECT_NEAR (analyser.display[10], -4.2f - 10.5f, 1.0e-4f);
+    analyser.applyBallistics (0.25f);
+    analyser.applyBallistics (0.25f);
+    EXPECT_FLOAT_EQ (analyser.display[10], -30.0f);
+
+    // A fall of 0.2 dB in a frame moves nothing worth a repaint.
+    analyser.display.fill (-50.0f);
+    EXPECT_FALSE (analyser.decay (0.2f / 42.0f));
+    // Silence reaches the floor after at most 90 / 42 s of 16 ms frames, then stops reporting.
+    analyser.display.fill (6.0f);
+    int frames = 0;
+    while (analyser.decay (frameSeconds))
+        ++frames;
+    EXPECT_LE ((float) frames * frameSeconds, 90.0f / 42.0f + frameSeconds);
+    for (auto level : analyser.display)
+        EXPECT_EQ (level, EqAnalyser::floorDb);
+}
+
+TEST (EqAnalyser, FallingOffsetLowersTheDisplayAtOnceAndARisingOneWaits)
+{
+    EqAnalyser analyser;
+    analyser.display.fill (-20.0f);
+    analyser.display[0] = -80.0f;
+
+    EXPECT_FALSE (analyser.applyOffset (0.0f));
+    EXPECT_TRUE (analyser.applyOffset (-10.0f));
+    EXPECT_FLOAT_EQ (analyser.display[5], -30.0f);
+    EXPECT_FLOAT_EQ (analyser.display[0], -84.0f); // not below the floor
+    EXPECT_TRUE (analyser.applyOffset (5.0f));
+    EXPECT_FLOAT_EQ (analyser.display[5], -30.0f);
+    EXPECT_FLOAT_EQ (analyser.dryOffsetDb, 5.0f);
+}
+
+//==============================================================================
+// The analyser as the curve drives it.
+
+class EqCurveAnalyser : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        buildColourSchemes();
+        curve.setSize (432, 150);
+        curve.sampleRate = fs;
+    }
+
+    void set (const juce::String& id, float plain) { ASSERT_TRUE (harness.set (id, plain)) << id; }
+
+    qfn::test::ModuleHarness harness { addUserParameters };
+    EqCurve curve { harness.getState() };
+    ScopeRing ring;
+};
+
+TEST_F (EqCurveAnalyser, RunningSelectsTheShownStagesTapAndStoppingTurnsItOffAndClearsTheDisplay)
+{
+    curve.updateAnalyser (frameSeconds, true); // no ring yet: nothing happens
+    curve.scopeRing = &ring;
+
+    curve.updateAnalyser (frameSeconds, true);
+    EXPECT_EQ (ring.getSelectedTap(), ScopeRing::afterOutputEq);
+    curve.setStage (false, false);
+    curve.updateAnalyser (frameSeconds, true);
+    EXPECT_EQ (ring.getSelectedTap(), ScopeRing::afterInputEq);
+    curve.setStage (true, false);
+    curve.updateAnalyser (frameSeconds, true);
+    EXPECT_EQ (ring.getSelectedTap(), ScopeRing::dryAfterEq);
+    EXPECT_EQ (curve.analyser.tableRate, fs);
+
+    feed (ring, qfn::test::sine (1000.0, fs, 8192, 2, 0.5f), ScopeRing::dryAfterEq);
+    set ("mix", 0.0f); // the whole dry signal: offset = the automatic dry level only
+    curve.updateAnalyser (frameSeconds, true);
+    EXPECT_TRUE (curve.analyser.hasData);
+    EXPECT_TRUE (curve.analyserDirty);
+
+    curve.updateAnalyser (frameSeconds, false);
+    EXPECT_EQ (ring.getSelectedTap(), ScopeRing::none);
+    EXPECT_FALSE (curve.analyser.hasData);
+    for (auto level : curve.analyser.display)
+        EXPECT_EQ (level, EqAnalyser::floorDb);
+
+    // A stage change empties the display too; the curve's destructor turns the feed off.
+    curve.updateAnalyser (frameSeconds, true);
+    feed (ring, qfn::test::sine (1000.0, fs, 8192, 2, 0.5f), ScopeRing::dryAfterEq);
+    curve.updateAnalyser (frameSeconds, true);
+    ASSERT_TRUE (curve.analyser.hasData);
+    curve.setStage (false, true);
+    EXPECT_FALSE (curve.analyser.hasData);
+    {
+        EqCurve other (harness.getState());
+        other.scopeRing = &ring;
+        other.updateAnalyser (frameSeconds, true);
+        EXPECT_NE (ring.getSelectedTap(), ScopeRing::none);
+    }
+    EXPECT_EQ (ring.getSelectedTap(), ScopeRing::none);
+}
+
+TEST_F (EqCurveAnalyser, SineRisesInItsBandAndSilenceFallsBackToTheFloor)
+{
+    curve.scopeRing = &ring;
+    curve.updateAnalyser (frameSeconds, true);
+    const auto hz = 85.0 * fs / 4096.0; // on a bin: no scalloping
+    feed (ring, qfn::test::sine (hz, fs, 8192, 2, 1.0f), ScopeRing::afterOutputEq);
+
+    for (int frame = 0; frame < 40; ++frame)
+        curve.updateAnalyser (frameSeconds, true);
+    const auto band = (size_t) bandNearest (curve.analyser, (float) hz);
+    EXPECT_LE (curve.analyser.display[band], curve.analyser.bandTiltDb[band] + 0.2f);
+    EXPECT_GE (curve.analyser.display[band], curve.analyser.bandTiltDb[band] - 4.0f);
+    EXPECT_EQ (curve.analyser.display[(size_t) bandNearest (curve.analyser, 100.0f)], EqAnalyser::floorDb);
+
+    feed (ring, silence (8192), ScopeRing::afterOutputEq);
+    const auto before = curve.analyser.display[band];
+    curve.updateAnalyser (frameSeconds, true);
+    EXPECT_NEAR (curve.analyser.display[band], before - 42.0f * frameSeconds, 1.0e-4f);
+    for (int frame = 0; frame < 140; ++frame)
+        curve.updateAnalyser (frameSeconds, true);
+    EXPECT_EQ (curve.analyser.display[band], EqAnalyser::floorDb);
+
+    curve.analyserDirty = false;
+    curve.updateAnalyser (frameSeconds, true); // a still display asks for no repaint
+    EXPECT_FALSE (curve.analyserDirty);
+}
+
+TEST_F (EqCurveAnalyser, DryOffsetFollowsMixDryGainAndTheMacros)
+{
+    EXPECT_EQ (curve.dryLevelOffsetDb(), 0.0f); // OUT shows no offset
+    curve.setStage (true, true);
+    for (auto id : { "knub", "buzz", "wd_wide", "disp" })
+        set (id, 0.0f);
+
+    set ("mix", 100.0f); // no dry share at all: -100 dB
+    EXPECT_NEAR (curve.dryLevelOffsetDb(), -100.0f + autoDryGainDb (0, 0, 0, 0), 1.0e-4f);
+
+    set ("mix", 50.0f);
+    set ("dry_gain", 3.0f);
+    EXPECT_NEAR (curve.dryLevelOffsetDb(), 3.0f + autoDryGainDb (0, 0, 0, 0) + 20.0f * std::log10 (0.5f), 1.0e-4f);
+
+    set ("knub", 127.0f);
+    EXPECT_NEAR (curve.dryLevelOffsetDb(), 3.0f + autoDryGainDb (127, 0, 0, 0) + 20.0f * std::log10 (0.5f), 1.0e-4f);
+
+    // Lowering the offset by 10 dB lowers the shown spectrum in the same frame.
+    curve.scopeRing = &ring;
+    curve.updateAnalyser (frameSeconds, true);
+    curve.analyser.display.fill (-20.0f);
+    set ("dry_gain", -7.0f);
+    curve.updateAnalyser (frameSeconds, true);
+    EXPECT_NEAR (curve.analyser.display[50], -30.0f - 42.0f * frameSeconds, 1.0e-4f); // and the frame's own fall
+}
+
+//==============================================================================
+// Painting.
+
+TEST_F (EqCurveAnalyser, NothingIsPaintedWithoutASchemeAndTheFrameIsFilledWithOne)
+{
+    EXPECT_EQ (qfn::test::countInk (qfn::test::renderComponent (curve)), 0);
+
+    const auto& scheme = colourSchemeAt (0);
+    curve.setScheme (&scheme);
+    const auto image = qfn::test::renderComponent (curve);
+    EXPECT_EQ (image.getPixelAt (0, 0).getAlpha(), 0); // the cut corner
+    EXPECT_LE (qfn::test::colourDistance (image.getPixelAt (300, 130), scheme.bg), 6); // empty plot, off the grid lines
+}
+
+TEST_F (EqCurveAnalyser, ResponseIsStrokedWhereTheModelPutsItAndDimsWhenTheStageIsOff)
+{
+    const auto& scheme = colourSchemeAt (0);
+    curve.setScheme (&scheme);
+    set ("out_hp", 20.0f);
+    set ("out_lp", 20000.0f);
+    set ("out_eq1_freq", 1000.0f);
+    set ("out_eq1_gain", 12.0f);
+    set ("out_eq1_q", 2.0f);
+    curve.refresh();
+
+    // In the column at 3 kHz (away from the handles) the row closest to the primary colour is where
+    // the model puts the curve: y = 75 - L / 18 x 68 on this 150-pixel-high curve.
+    const auto x = (int) EqCurve::frequencyToX (3000.0f, curve.plotBounds());
+    const auto modelY = 75.0f - curve.totalResponseDb (3000.0f) / 18.0f * 68.0f;
+    auto closestToPrimary = [&] (const juce::Image& image)
+    {
+        auto best = std::make_pair (std::numeric_limits<int>::max(), -1);
+        for (int y = 1; y < 149; ++y)
+            best = std::min (best, std::make_pair (qfn::test::colourDistance (image.getPixelAt (x, y), scheme.primary), y));
+        return best;
+    };
+
+    const auto on = closestToPrimary (qfn::test::renderComponent (curve));
+    EXPECT_NEAR ((float) on.second + 0.5f, modelY, 1.0f);
+    EXPECT_LT (on.first, 60);
+
+    set ("out_eq_on", 0.0f);
+    curve.refresh();
+    qfn::test::ageTween (curve.curveTween, 1000); // finish the 160 ms dimming
+    const auto off = closestToPrimary (qfn::test::renderComponent (curve));
+    EXPECT_GT (off.first, on.first + 100); // drawn at 35 %
+}
+
+TEST_F (EqCurveAnalyser, PathsSampleTheCurveAtTwicePlotWidthWithinLimitsAndTheSpectrumAtEveryBand)
+{
+    struct Case { int width; int points; };
+    for (auto c : { Case { 12, 221 }, Case { 432, 861 }, Case { 1000, 1601 } })
+    {
+        curve.setSize (c.width, 150);
+        curve.rebuildPaths();
+        EXPECT_EQ (countPathPoints (curve.curveStroke), c.points) << c.width;
+        EXPECT_EQ (countPathPoints (curve.curveFill), c.points + 2) << c.width; // from and back to the 0 dB line
+    }
+
+    curve.setSize (2, 150); // no plot left: empty paths
+    curve.rebuildPaths();
+    EXPECT_TRUE (curve.curveStroke.isEmpty());
+
+    curve.setSize (432, 150);
+    curve.rebuildPaths();
+    EXPECT_TRUE (curve.analyserStroke.isEmpty()); // no data yet
+    curve.analyser.hasData = true;
+    curve.analyser.display.fill (-39.0f); // half way up the -84..+6 scale
+    curve.analyserDirty = true;
+    curve.rebuildPaths();
+    EXPECT_EQ (countPathPoints (curve.analyserStroke), 192);
+    EXPECT_FLOAT_EQ (curve.analyserStroke.getBounds().getY(), 149.0f - 148.0f * 0.5f);
+    EXPECT_FLOAT_EQ (curve.analyserFill.getBounds().getBottom(), 153.0f); // 4 pixels below the plot
+}
