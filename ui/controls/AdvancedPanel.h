@@ -1,0 +1,90 @@
+#pragma once
+
+#include "presets/ColourScheme.h"
+#include "ui/controls/EqCurve.h"
+#include "ui/controls/Tween.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+
+/** The lower part of the editor that opens below the main view (700 x 325 units in the editor):
+    the EQ display, three module tiles "DISPERSER", "FREQ SHIFT" and "TRANSIENT" with power switches
+    bound to "disp_on", "shift_on" and "ts_on", and the TIGHT switch ("tight_on") at the top right.
+    The knobs inside the tiles belong to the editor, laid over the panel; the panel draws the tile
+    frames, titles and switches and toggles the switches on click.
+
+    It does not listen to parameters: the editor's frame timer calls refresh() (and setSampleRate())
+    every frame while the panel is open, and once when it opens. Switch changes animate over 160 ms
+    (hover over 120 ms); the very first refresh, in the constructor, snaps.
+
+    Geometry for a panel w units wide: gap m = (w - 600) / 4; tile i spans x0 = (m + 200) i + m to
+    x0 + 200 and y 178..303, its switch is the 13 x 13 box at (x0 + 1, 179); the TIGHT switch is
+    the 13 x 13 box at (w - 91, 6); the curve sits at (169, 6, max (w - 268, 40), 150).
+
+    The editor writes scheme, tileColours and tileColoursSet (then calls curve.setScheme and
+    repaints), sets curve.scopeRing, drives curve.updateAnalyser, and reads tightTween to fade the
+    TIGHT knob. Message thread only. */
+class AdvancedPanel : public juce::Component
+{
+public:
+    static constexpr int numTiles = 3;
+    static constexpr int tightIndex = 3; // hover index of the TIGHT switch
+
+    /** Builds the curve on the same tree, looks up the four switches (null when absent) and
+        refreshes once. The tree must outlive the panel. */
+    explicit AdvancedPanel (juce::AudioProcessorValueTreeState& parameters);
+    ~AdvancedPanel() override;
+
+    /** Sets the curve's sample rate (Hz) and redraws it; rates not above 0 and the current rate are
+        ignored. */
+    void setSampleRate (double rate);
+
+    /** Per-frame poll: the curve's refresh, then the four switch states; repaints on a change and
+        while a switch or hover animation runs. */
+    void refresh();
+
+    /** Tile i's frame box for a panel `width` wide. */
+    static juce::Rectangle<float> tileBounds (int tile, float width);
+
+    /** Tile i's switch box. */
+    static juce::Rectangle<float> tileSwitchBounds (int tile, float width);
+
+    /** The TIGHT switch box. */
+    static juce::Rectangle<float> tightSwitchBounds (float width);
+
+    /** The curve's bounds. */
+    static juce::Rectangle<int> curveBounds (int width);
+
+    /** The switch under p: 0..2 a tile, 3 TIGHT, -1 none (boxes include left and top edges only). */
+    int switchAt (juce::Point<float> p) const;
+
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    juce::AudioProcessorValueTreeState& parameters;
+    const ColourScheme* scheme = nullptr;
+    EqCurve curve;
+    std::array<juce::Colour, numTiles> tileColours {};
+    bool tileColoursSet = false;
+    std::array<juce::RangedAudioParameter*, numTiles> tileSwitchParams {}; // "disp_on", "shift_on", "ts_on"
+    std::array<bool, numTiles> tileSwitchOn { true, true, true };
+    juce::RangedAudioParameter* tightParam = nullptr;
+    bool tightOn = true;
+    std::array<Tween, numTiles> tileTweens {};
+    Tween tightTween;
+    bool refreshedOnce = false;
+    std::array<Tween, 4> hoverTweens {};
+    int hoverIndex = -1;
+
+private:
+    juce::RangedAudioParameter* switchParameter (int index) const;
+    void toggle (juce::RangedAudioParameter* parameter);
+    void paintTile (juce::Graphics&, int tile, float width);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AdvancedPanel)
+};
