@@ -92,6 +92,37 @@ TEST_F (HoverableButtonTest, ASubclassAnimationKeepsTheTimerRunningAfterTheHover
     EXPECT_FALSE (pill.isTimerRunning());
 }
 
+TEST_F (HoverableButtonTest, ButtonsThatDrawNothingWithoutASchemeStillComeToRest)
+{
+    struct SyncProbe : SyncBadge
+    {
+        using HoverableButton::hoverTween;
+    };
+    struct ToggleProbe : AdvancedToggle
+    {
+        using HoverableButton::hoverTween;
+        using AdvancedToggle::openTween;
+    };
+    SyncProbe sync;
+    ToggleProbe toggle;
+    sync.setSize (46, 15);
+    toggle.setSize (116, 18);
+
+    sync.mouseEnter (mouseEventAt (sync));
+    toggle.mouseEnter (mouseEventAt (toggle));
+    toggle.setOpen (true);
+    ageTween (sync.hoverTween, 500);
+    ageTween (toggle.hoverTween, 500);
+    ageTween (toggle.openTween, 500);
+    renderComponent (sync);
+    renderComponent (toggle);
+
+    sync.timerCallback();
+    toggle.timerCallback();
+    EXPECT_FALSE (sync.isTimerRunning());
+    EXPECT_FALSE (toggle.isTimerRunning());
+}
+
 TEST_F (HoverableButtonTest, ConstructionSetsNameCursorClickToggleAndTooltip)
 {
     IconButton icon (IconButton::shuffle, "Shuffle");

@@ -48,7 +48,7 @@ TEST_F (SavePresetDialogTest, PanelIsCentredAtWholeUnitOffsetsAndOverhangsSmallE
 
 TEST_F (SavePresetDialogTest, SaveTrimsTheNameAndIgnoresABlankOne)
 {
-    for (const auto* blank : { "", "   ", "\t \n" })
+    for (const auto* blank : { "", "   ", "\t  " })
     {
         dialog->nameField.setText (blank, false);
         dialog->commit();

@@ -63,13 +63,15 @@ juce::Path AdvancedToggle::makeChevron (float cx, float cy, float t)
 
 void AdvancedToggle::paintButton (juce::Graphics& g, bool, bool shouldDrawButtonAsDown)
 {
+    // Both Tweens advance before the null check, so a toggle without a scheme still lets its timer stop.
+    const auto hover = hoverTween.advance();
+    const auto openAmount = openTween.advance();
     if (scheme == nullptr)
         return;
 
     const auto& s = *scheme;
     const auto light = isLightScheme (s);
     const auto& mix = light ? lightMixes : darkMixes;
-    const auto hover = hoverTween.advance();
     const auto w = (float) getWidth();
     const auto h = (float) getHeight();
 
@@ -105,7 +107,7 @@ void AdvancedToggle::paintButton (juce::Graphics& g, bool, bool shouldDrawButton
         g.strokePath (outer, { 1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt });
     }
 
-    const auto chevron = makeChevron (w / 2.0f, h / 2.0f, openTween.advance());
+    const auto chevron = makeChevron (w / 2.0f, h / 2.0f, openAmount);
     const auto colour = s.primary.interpolatedWith (s.secondary, hover);
     drawGlowStroke (g, chevron, colour, glowSize, 0.45f + 0.45f * hover);
     g.setColour (colour);

@@ -128,7 +128,9 @@ void SavePresetDialog::resized()
 
 void SavePresetDialog::visibilityChanged()
 {
-    if (isVisible())
+    // Focus can only go to a field on screen: addAndMakeVisible shows the dialog before it has a
+    // parent, and the modal start focuses the field then.
+    if (isVisible() && isShowing())
         nameField.grabKeyboardFocus();
 }
 

@@ -15,10 +15,11 @@ SyncBadge::SyncBadge() : HoverableButton ("SYNC")
 
 void SyncBadge::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
 {
+    // Advanced before the null check, so a badge without a scheme still lets its timer stop.
+    const auto hover = hoverTween.advance();
     if (scheme == nullptr)
         return;
 
-    const auto hover = hoverTween.advance();
     const auto w = (float) getWidth();
     const auto h = (float) getHeight();
 
