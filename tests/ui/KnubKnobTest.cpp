@@ -141,8 +141,10 @@ TEST_F (KnubKnobTest, DrawnPositionUsesTheParameterRangeOnlyWhenAsked)
     knob->useParameterRange = true;
     EXPECT_NEAR (knob->getNormalisedValue(), 0.5, 1e-3);
 
-    auto unbound = makeFreeKnob ("", 5.0, 5.0); // an empty range sits in the middle
-    EXPECT_DOUBLE_EQ (unbound->getNormalisedValue(), 0.5);
+    auto unbound = makeFreeKnob ("", 0.0, 10.0); // unbound: linear in the slider's range even when asked
+    unbound->useParameterRange = true;
+    unbound->slider.setValue (2.5, juce::dontSendNotification);
+    EXPECT_DOUBLE_EQ (unbound->getNormalisedValue(), 0.25);
 }
 
 //==============================================================================
