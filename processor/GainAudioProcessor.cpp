@@ -11,6 +11,7 @@
 #include "processor/ParameterIds.h"
 #include "processor/ParameterLayout.h"
 #include "processor/ShiftControl.h"
+#include "ui/editor/GainAudioProcessorEditor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -710,7 +711,7 @@ bool GainAudioProcessor::producesMidi() const { return false; }
 
 juce::AudioProcessorParameter* GainAudioProcessor::getBypassParameter() const { return bypassParameter; }
 
-juce::AudioProcessorEditor* GainAudioProcessor::createEditor() { return new juce::GenericAudioProcessorEditor (*this); }
+juce::AudioProcessorEditor* GainAudioProcessor::createEditor() { return new GainAudioProcessorEditor (*this); }
 
 bool GainAudioProcessor::hasEditor() const { return true; }
 

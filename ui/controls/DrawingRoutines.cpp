@@ -109,8 +109,9 @@ void drawPathShadow (juce::Graphics& g, const juce::Path& path, juce::Colour col
 
 juce::ColourGradient makeVerticalGradient (juce::Rectangle<float> box, juce::Colour colour, float strength)
 {
-    return { colour.withAlpha (strength * 0.45f), box.getX(), box.getY(),
-             colour.withAlpha (strength * 1.55f), box.getX(), box.getBottom(), false };
+    const auto alphaAt = [strength] (float factor) { return juce::jlimit (0.0f, 1.0f, strength * factor); };
+    return { colour.withAlpha (alphaAt (0.45f)), box.getX(), box.getY(),
+             colour.withAlpha (alphaAt (1.55f)), box.getX(), box.getBottom(), false };
 }
 
 void drawShearedTextPath (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> box, const juce::Font& font,

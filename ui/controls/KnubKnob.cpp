@@ -91,7 +91,7 @@ void KnubKnob::attachToParameter (juce::AudioProcessorValueTreeState& state, con
 
     // The framework attachment asserts on an unknown ID; an unbound knob simply keeps its slider.
     if (parameter != nullptr)
-        attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, parameterID, slider);
+        attachment = std::make_unique<qfn::GestureSliderAttachment> (*parameter, slider);
 }
 
 const ColourScheme& KnubKnob::activeScheme() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "presets/ColourScheme.h"
+#include "ui/controls/GestureSliderAttachment.h"
 #include "ui/controls/OutsideClickCommitter.h"
 #include "ui/controls/Tween.h"
 
@@ -17,8 +18,8 @@
 
     The value lives in an invisible inner slider that an attachment binds to the parameter; every
     change the knob makes goes through that slider with an asynchronous notification, and the
-    attachment forwards it to the parameter on a later message-loop turn. The knob never opens or
-    closes a parameter gesture itself.
+    attachment forwards it to the parameter on a later message-loop turn as one complete gesture
+    (begin, set, end). The knob never opens or closes a parameter gesture itself.
 
     Mouse: a vertical drag edits the value (200 px cover the range; shift drags in fine steps of one
     step per 8 px; a change of shift re-anchors the drag so it never jumps); a right click, or a
@@ -37,7 +38,7 @@ public:
     KnubKnob (const juce::String& labelText, const juce::String& unitText, const juce::String& descriptionText = {});
     ~KnubKnob() override;
 
-    /** Binds the inner slider to `parameterID` of `state` with a slider attachment and keeps the
+    /** Binds the inner slider to `parameterID` of `state` with a gesture attachment and keeps the
         parameter for its range, default and ID. An ID the tree lacks leaves the knob unbound
         (no attachment, null `parameter`): drags and the default glide then do nothing. */
     void attachToParameter (juce::AudioProcessorValueTreeState& state, const juce::String& parameterID);
@@ -105,7 +106,7 @@ public:
     //==============================================================================
     std::function<void()> onValueChange;                      // after every value change of the slider
     juce::Slider slider;                                      // holds the value; invisible, ignores clicks
-    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
+    std::unique_ptr<qfn::GestureSliderAttachment> attachment;
     juce::RangedAudioParameter* parameter = nullptr;          // not owned; null when unbound
     juce::String label;
     juce::String unit;
