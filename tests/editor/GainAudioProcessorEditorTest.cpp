@@ -145,4 +145,569 @@ TEST_F (EditorTest, CreatingAndDeletingEditorsRestoresThePresetHooks)
     setPlain ("buzz", 3.0f); // marks the preset modified: the change callback is empty
     qfn::test::pumpMessagesFor (50);
 }
+
+//==============================================================================
+// Layout and scaling
+
+struct ChildRect
+{
+    const char* what;
+    std::function<juce::Component* (Editor&)> child;
+    juce::Rectangle<int> logical;
+};
+
+std::vector<ChildRect> layoutTable()
+{
+    const auto knob = [] (int slot) { return [slot] (Editor& e) -> juce::Component* { return e.knobs[(size_t) slot].get(); }; };
+    return {
+        { "cog", [] (Editor& e) -> juce::Component* { return &e.settingsCog; }, { 8, 4, 21, 21 } },
+        { "badge", [] (Editor& e) -> juce::Component* { return &e.brandBadge; }, { 50, 4, 90, 21 } },
+        { "preset bar", [] (Editor& e) -> juce::Component* { return e.presetBar.get(); }, { 222, 4, 256, 21 } },
+        { "mix", [] (Editor& e) -> juce::Component* { return e.mixSlider.get(); }, { 592, 4, 100, 21 } },
+        { "dry", [] (Editor& e) -> juce::Component* { return e.drySlider.get(); }, { 486, 4, 100, 21 } },
+        { "soft clip", [] (Editor& e) -> juce::Component* { return &e.softClipBadge; }, { 7, 39, 24, 24 } },
+        { "sync", [] (Editor& e) -> juce::Component* { return &e.syncBadge; }, { 327, 654, 46, 15 } },
+        { "FUZZ", knob (Editor::fuzzKnob), { 14, 138, 140, 126 } },
+        { "WIDE", knob (Editor::wideKnob), { 547, 138, 140, 126 } },
+        { "pad", [] (Editor& e) -> juce::Component* { return e.erosionPad.get(); }, { 6, 364, 158, 150 } },
+        { "disp AMOUNT", knob (Editor::dispAmountKnob), { 33, 558, 85, 82 } },
+        { "disp FREQ", knob (Editor::dispFreqKnob), { 133, 558, 85, 82 } },
+        { "SHIFT", knob (Editor::shiftKnob), { 258, 558, 85, 82 } },
+        { "X OVER", knob (Editor::shiftFreqKnob), { 358, 558, 85, 82 } },
+        { "ts AMOUNT", knob (Editor::tsAmountKnob), { 483, 558, 85, 82 } },
+        { "SPEED", knob (Editor::tsSpeedKnob), { 583, 558, 85, 82 } },
+        { "TIGHT", knob (Editor::tightKnob), { 609, 398, 85, 82 } },
+        { "particles", [] (Editor& e) -> juce::Component* { return &e.particles; }, { 215, 33, 267, 324 } },
+        { "macro slider", [] (Editor& e) -> juce::Component* { return &e.macroSlider; }, { 299, 134, 100, 116 } },
+        { "in meter", [] (Editor& e) -> juce::Component* { return &e.inputMeter; }, { 181, 52, 21, 228 } },
+        { "out meter", [] (Editor& e) -> juce::Component* { return &e.outputMeter; }, { 496, 52, 21, 228 } },
+        { "in readout", [] (Editor& e) -> juce::Component* { return &e.inputReadout; }, { 171, 281, 40, 14 } },
+        { "out readout", [] (Editor& e) -> juce::Component* { return &e.outputReadout; }, { 486, 281, 40, 14 } },
+        { "IN", knob (Editor::inGainKnob), { 170, 299, 42, 48 } },
+        { "OUT", knob (Editor::outGainKnob), { 485, 299, 42, 48 } },
+        { "toggle", [] (Editor& e) -> juce::Component* { return &e.advancedToggle; }, { 291, 332, 116, 18 } },
+        { "IN HP", knob (Editor::inHpKnob), { 204, 108, 64, 65 } },
+        { "IN LP", knob (Editor::inLpKnob), { 204, 234, 64, 65 } },
+        { "OUT HP", knob (Editor::outHpKnob), { 380, 108, 64, 65 } },
+        { "OUT LP", knob (Editor::outLpKnob), { 380, 234, 64, 65 } },
+    };
+}
+
+TEST_F (EditorTest, ChildrenSitAtTheirLogicalRectanglesScaledByTheEditorScale)
+{
+    setting ("advancedOpen", true);
+    for (float scale : { 1.0f, 2.0f })
+    {
+        setting ("editorScale", (double) scale);
+        auto& e = makeEditor();
+        ASSERT_FLOAT_EQ (e.editorScale, scale);
+        EXPECT_EQ (e.getWidth(), juce::roundToInt (700 * scale));
+        EXPECT_EQ (e.getHeight(), juce::roundToInt (683 * scale));
+
+        for (const auto& row : layoutTable())
+        {
+            auto* child = row.child (e);
+            ASSERT_NE (child, nullptr) << row.what;
+            EXPECT_EQ (child->getBounds(), row.logical) << row.what << " at scale " << scale;
+            EXPECT_EQ (child->getBoundsInParent(), (row.logical.toFloat() * scale).getSmallestIntegerContainer())
+                << row.what << " at scale " << scale;
+        }
+        EXPECT_EQ (e.advancedPanel->getBounds(), juce::Rectangle<int> (0, 358, 700, 325));
+        EXPECT_EQ (e.glass->getBounds(), juce::Rectangle<int> (0, 358, 700, 325));
+        ASSERT_EQ (e.glass->getPanes().size(), 2u);
+        EXPECT_EQ (e.glass->getPanes()[1], (GlassPane { 169.0f, 6.0f, 432.0f, 150.0f, 3.0f }));
+
+        // The knob geometry travels with the rectangle.
+        EXPECT_FLOAT_EQ (e.knobs[Editor::fuzzKnob]->knobRadius, 51.0f);
+        EXPECT_FLOAT_EQ (e.knobs[Editor::fuzzKnob]->labelY, 105.2595f);
+        EXPECT_FLOAT_EQ (e.knobs[Editor::tightKnob]->labelHeight, 15.0f);
+        EXPECT_FLOAT_EQ (e.knobs[Editor::inGainKnob]->labelFontHeight, 11.0f);
+        EXPECT_FLOAT_EQ (e.knobs[Editor::outLpKnob]->knobRadius, 22.0f);
+
+        // The grip is physical: 14 px per unit of scale, at least 12, in the bottom-right corner.
+        const auto grip = juce::roundToInt (14.0f * scale);
+        EXPECT_EQ (e.resizeGrip.getBounds(), juce::Rectangle<int> (e.getWidth() - grip, e.getHeight() - grip, grip, grip));
+        EXPECT_TRUE (e.resizeGrip.getTransform().isIdentity());
+        editor.reset();
+    }
+}
+
+TEST_F (EditorTest, ClosedPanelHidesItsControlsAndShortensTheWindow)
+{
+    setting ("advancedOpen", false);
+    auto& e = makeEditor();
+    EXPECT_EQ (e.getWidth(), 700);
+    EXPECT_EQ (e.getHeight(), 358);
+    EXPECT_FALSE (e.advancedToggle.isOpen());
+
+    for (auto* hidden : { (juce::Component*) e.advancedPanel.get(), (juce::Component*) e.glass.get(),
+                          (juce::Component*) e.erosionPad.get(), (juce::Component*) &e.syncBadge })
+        EXPECT_FALSE (hidden->isVisible()) << hidden->getName();
+    for (int slot = Editor::dispAmountKnob; slot <= Editor::tightKnob; ++slot)
+        EXPECT_FALSE (e.knobs[(size_t) slot]->isVisible()) << slot;
+    for (int slot : { Editor::fuzzKnob, Editor::wideKnob, Editor::inGainKnob, Editor::outGainKnob })
+        EXPECT_TRUE (e.knobs[(size_t) slot]->isVisible()) << slot;
+
+    // Limits for the closed height: 0.7 x 358 .. 2.5 x 358, ratio 700 : 358.
+    auto* limits = e.getConstrainer();
+    ASSERT_NE (limits, nullptr);
+    EXPECT_EQ (limits->getMinimumWidth(), 490);
+    EXPECT_EQ (limits->getMaximumWidth(), 1750);
+    EXPECT_EQ (limits->getMinimumHeight(), 250);
+    EXPECT_EQ (limits->getMaximumHeight(), 895);
+    EXPECT_DOUBLE_EQ (limits->getFixedAspectRatio(), 700.0 / 358.0);
+
+    // Opening starts the animation: loose limits, no ratio, the panel shown for the way down.
+    e.advancedToggle.onClick();
+    EXPECT_TRUE (e.advancedOpen);
+    EXPECT_TRUE (e.panelAnimating);
+    EXPECT_TRUE (e.advancedPanel->isVisible());
+    EXPECT_TRUE (e.glass->isVisible());
+    EXPECT_TRUE (e.knobs[Editor::tightKnob]->isVisible());
+    EXPECT_EQ (limits->getMinimumHeight(), 250);
+    EXPECT_EQ (limits->getMaximumHeight(), 1707);
+    EXPECT_DOUBLE_EQ (limits->getFixedAspectRatio(), 0.0);
+    EXPECT_TRUE (KnubPrefs::get()->file->getBoolValue ("advancedOpen", false));
+}
+
+TEST_F (EditorTest, StoredScaleIsClampedAndOpenPanelHeightRoundsTiesToEven)
+{
+    struct Case
+    {
+        double stored;
+        bool open;
+        float scale;
+        int width, height;
+    };
+    for (const auto& c : { Case { 3.0, false, 2.5f, 1750, 895 }, Case { 0.1, false, 0.7f, 490, 251 },
+                           Case { 1.5, true, 1.5f, 1050, 1024 }, Case { 1.0, true, 1.0f, 700, 683 } })
+    {
+        setting ("editorScale", c.stored);
+        setting ("advancedOpen", c.open);
+        auto& e = makeEditor();
+        EXPECT_FLOAT_EQ (e.editorScale, c.scale) << c.stored;
+        EXPECT_EQ (e.getWidth(), c.width) << c.stored;
+        EXPECT_EQ (e.getHeight(), c.height) << c.stored;
+        editor.reset();
+    }
+}
+
+TEST_F (EditorTest, HostWidthSetsTheScaleWithinItsLimits)
+{
+    setting ("advancedOpen", false);
+    auto& e = makeEditor();
+    for (const auto& [width, scale] : { std::pair { 350, 0.7f }, std::pair { 2000, 2.5f }, std::pair { 1400, 2.0f } })
+    {
+        e.setSize (width, 358);
+        EXPECT_FLOAT_EQ (e.editorScale, scale) << width;
+        EXPECT_EQ (e.knobs[Editor::fuzzKnob]->getTransform(), juce::AffineTransform::scale (scale)) << width;
+    }
+    e.setSize (700, 358);
+    e.setEditorScale (0.7f);
+    EXPECT_EQ (e.resizeGrip.getWidth(), 12);
+    e.setEditorScale (2.5f);
+    EXPECT_EQ (e.resizeGrip.getWidth(), 35);
+}
+
+TEST_F (EditorTest, GripDragScalesTheWindowAndStoresTheScale)
+{
+    setting ("advancedOpen", false);
+    auto& e = makeEditor();
+    ASSERT_EQ (e.resizeGrip.getTargetHeight(), 358);
+
+    e.resizeGrip.setTargetHeight (716);
+    EXPECT_FLOAT_EQ (e.editorScale, 2.0f);
+    EXPECT_EQ (e.getBounds().getWidth(), 1400);
+    EXPECT_DOUBLE_EQ (KnubPrefs::get()->file->getDoubleValue ("editorScale", 0.0), 2.0);
+
+    // A drag that changes the scale by less than 0.0005 leaves the size but stores the scale.
+    KnubPrefs::get()->file->removeValue ("editorScale");
+    e.resizeGrip.setTargetHeight (716);
+    EXPECT_EQ (e.getWidth(), 1400);
+    EXPECT_DOUBLE_EQ (KnubPrefs::get()->file->getDoubleValue ("editorScale", 0.0), 2.0);
+
+    e.resizeGrip.setTargetHeight (10000);
+    EXPECT_FLOAT_EQ (e.editorScale, 2.5f);
+    e.resizeGrip.setTargetHeight (10);
+    EXPECT_FLOAT_EQ (e.editorScale, 0.7f);
+}
+
+TEST_F (EditorTest, KnobRepaintAreaFollowsTheLogoWithTheBypassFade)
+{
+    auto& e = makeEditor();
+    e.setEditorScale (1.0f);
+    EXPECT_EQ (e.knobRepaintArea(), juce::Rectangle<int> (269, 112, 161, 160)); // 349.5 +- 80, 192 +- 80
+
+    e.bypassFade = 1.0f;
+    e.logoX = 100.0f;
+    e.logoY = 100.0f;
+    EXPECT_EQ (e.knobRepaintArea(), juce::Rectangle<int> (-52, -52, 304, 304)); // 80 x 1.9 around the logo
+
+    e.setEditorScale (2.0f);
+    EXPECT_EQ (e.knobRepaintArea(), juce::Rectangle<int> (-104, -104, 608, 608));
+}
+
+//==============================================================================
+// Theme
+
+TEST_F (EditorTest, ThemeReachesTheProcessorTheLookAndFeelAndEveryChild)
+{
+    auto& e = makeEditor();
+    const auto heat = findColourScheme ("HEAT");
+    ASSERT_GE (heat, 0);
+
+    e.applyTheme (heat);
+    const auto* s = &colourSchemeAt (heat);
+    EXPECT_EQ (processor->colourSchemeIndex.load(), heat);
+    EXPECT_EQ (e.scheme, s);
+    EXPECT_EQ (e.lookAndFeel.scheme, s);
+    for (const auto& knob : e.knobs)
+        EXPECT_EQ (knob->scheme, s) << knob->label;
+    EXPECT_EQ (e.presetBar->scheme, s);
+    EXPECT_EQ (e.presetBar->pill.scheme, s);
+    EXPECT_EQ (e.softClipBadge.scheme, s);
+    EXPECT_EQ (e.syncBadge.scheme, s);
+    EXPECT_EQ (e.settingsCog.scheme, s);
+    EXPECT_EQ (e.brandBadge.scheme, s);
+    EXPECT_EQ (e.resizeGrip.scheme, s);
+    EXPECT_EQ (e.inputMeter.scheme, s);
+    EXPECT_EQ (e.outputReadout.scheme, s);
+    EXPECT_EQ (e.erosionPad->scheme, s);
+    EXPECT_EQ (e.advancedPanel->scheme, s);
+    EXPECT_EQ (e.advancedPanel->curve.scheme, s);
+    EXPECT_EQ (e.advancedToggle.scheme, s);
+    EXPECT_EQ (e.mixSlider->scheme, s);
+    EXPECT_EQ (e.drySlider->scheme, s);
+
+    // HEAT has fixed accents for roles 0, 1 and 3; role 2 comes from its primary.
+    EXPECT_EQ (e.syncBadge.accentColour, juce::Colour (0xFFE85B2E));
+    EXPECT_EQ (e.inputMeter.hotColour, juce::Colour (0xFFE85B2E));
+    EXPECT_EQ (e.outputMeter.hotColour, juce::Colour (0xFFE85B2E));
+    EXPECT_TRUE (e.advancedPanel->tileColoursSet);
+    EXPECT_EQ (e.advancedPanel->tileColours[0], juce::Colour (0xFFD2AE7A));
+    EXPECT_EQ (e.advancedPanel->tileColours[2], Editor::themeAccentColour (*s, 2, -0.0627f, 1.301f, 0.628f));
+    for (auto* logo : { e.knobDrawable.get(), e.logoDrawable.get(), e.logoVariants[0].get(), e.logoVariants[3].get() })
+        EXPECT_NE (logo, nullptr);
+
+    // The glass shows on dark schemes only.
+    EXPECT_EQ (e.glass->getStyle(), isLightScheme (*s) ? ScreenGlass::invisibleStyle : ScreenGlass::sheenStyle);
+    for (int i = 0; i < colourSchemeCount(); ++i)
+    {
+        e.applyTheme (i);
+        EXPECT_EQ (e.glass->getStyle(), isLightScheme (colourSchemeAt (i)) ? ScreenGlass::invisibleStyle : ScreenGlass::sheenStyle)
+            << colourSchemeAt (i).name;
+    }
+
+    e.applyTheme (1000); // clamped into the registry
+    EXPECT_EQ (processor->colourSchemeIndex.load(), colourSchemeCount() - 1);
+    e.applyTheme (-3);
+    EXPECT_EQ (processor->colourSchemeIndex.load(), 0);
+}
+
+TEST_F (EditorTest, AccentColoursComeFromTheOverridesElseFromThePrimary)
+{
+    buildColourSchemes();
+    const auto& relay = colourSchemeAt (findColourScheme ("RELAY"));
+    float h = 0, sat = 0, b = 0;
+    relay.primary.getHSB (h, sat, b);
+    const auto derived = juce::Colour::fromHSV (h - 0.2498f, juce::jlimit (0.0f, 1.0f, sat * 1.243f),
+                                                juce::jlimit (0.0f, 1.0f, b * 0.628f), 1.0f);
+    EXPECT_EQ (Editor::themeAccentColour (relay, 1, -0.2498f, 1.243f, 0.628f), derived);
+
+    const auto& marigold = colourSchemeAt (findColourScheme ("MARIGOLD"));
+    EXPECT_EQ (Editor::themeAccentColour (marigold, 2, 0.0f, 1.0f, 1.0f), juce::Colour (0xFFFBF9F0));
+    EXPECT_NE (Editor::themeAccentColour (marigold, 3, 0.0f, 1.0f, 1.0f), juce::Colour (0xFFE5B91A)); // no row: derived
+
+    auto renamed = marigold;
+    renamed.name = "marigold"; // the table matches names exactly
+    EXPECT_EQ (Editor::themeAccentColour (renamed, 0, 0.0f, 1.0f, 1.0f), renamed.primary);
+}
+
+//==============================================================================
+// Settings menu
+
+struct MenuItemInfo
+{
+    juce::String text;
+    int id;
+    bool ticked, enabled, header;
+    std::vector<MenuItemInfo> sub;
+};
+
+std::vector<MenuItemInfo> describe (const juce::PopupMenu& menu)
+{
+    std::vector<MenuItemInfo> items;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        const auto& item = it.getItem();
+        items.push_back ({ item.text, item.itemID, item.isTicked, item.isEnabled, item.isSectionHeader,
+                           item.subMenu != nullptr ? describe (*item.subMenu) : std::vector<MenuItemInfo> {} });
+    }
+    return items;
+}
+
+TEST_F (EditorTest, SettingsMenuListsItsItemsWithTicksAndTheVersionHeader)
+{
+    auto& e = makeEditor();
+    processor->vfxFrameHz = 30;
+    processor->setOversamplingOrder (2);
+
+    auto items = describe (e.buildSettingsMenu());
+    ASSERT_EQ (items.size(), 6u);
+    EXPECT_TRUE (items[0].header);
+    EXPECT_EQ (items[0].text, "v1.2.1");
+    EXPECT_EQ (items[1].text, "Themes");
+    ASSERT_EQ ((int) items[1].sub.size(), colourSchemeCount());
+    for (int i = 0; i < colourSchemeCount(); ++i)
+    {
+        EXPECT_EQ (items[1].sub[(size_t) i].id, 100 + i);
+        EXPECT_EQ (items[1].sub[(size_t) i].text, colourSchemeAt (i).name);
+        EXPECT_EQ (items[1].sub[(size_t) i].ticked, i == processor->colourSchemeIndex.load());
+    }
+    EXPECT_EQ (items[2].text, "Enable VFX");
+    EXPECT_EQ (items[2].id, 1);
+    EXPECT_TRUE (items[2].ticked);
+    EXPECT_EQ (items[3].text, "Show tooltips");
+    EXPECT_EQ (items[3].id, 6);
+    EXPECT_TRUE (items[3].ticked);
+
+    EXPECT_EQ (items[4].text, "Animation Rate");
+    EXPECT_TRUE (items[4].enabled);
+    const std::vector<juce::String> rateTexts { "Auto (match this machine)", "60 Hz (smooth)", "30 Hz", "24 Hz",
+                                                "15 Hz", "12 Hz", "10 Hz (choppy)", "5 Hz (very choppy)" };
+    ASSERT_EQ (items[4].sub.size(), rateTexts.size());
+    for (size_t i = 0; i < rateTexts.size(); ++i)
+    {
+        EXPECT_EQ (items[4].sub[i].text, rateTexts[i]);
+        EXPECT_EQ (items[4].sub[i].id, 400 + (int) i);
+        EXPECT_EQ (items[4].sub[i].ticked, i == 2) << rateTexts[i];
+    }
+
+    EXPECT_EQ (items[5].text, "Oversampling");
+    const std::vector<juce::String> orders { "Off", "2x", "4x", "8x", "16x" };
+    ASSERT_EQ (items[5].sub.size(), orders.size());
+    for (size_t i = 0; i < orders.size(); ++i)
+    {
+        EXPECT_EQ (items[5].sub[i].text, orders[i]);
+        EXPECT_EQ (items[5].sub[i].id, 200 + (int) i);
+        EXPECT_EQ (items[5].sub[i].ticked, i == 2);
+    }
+
+    // A rate no row has (an edited settings file) ticks none; with VFX off the rates are disabled.
+    processor->vfxFrameHz = 20;
+    processor->vfxEnabled = false;
+    items = describe (e.buildSettingsMenu());
+    EXPECT_FALSE (items[2].ticked);
+    EXPECT_FALSE (items[4].enabled);
+    for (const auto& rate : items[4].sub)
+        EXPECT_FALSE (rate.ticked) << rate.text;
+}
+
+TEST_F (EditorTest, SettingsMenuResultsChangeTheProcessorAndTheSettings)
+{
+    auto& e = makeEditor();
+    auto settings = KnubPrefs::get();
+
+    // VFX off clears the particles and is stored.
+    e.particles.streaks.push_back ({});
+    e.settingsCog.menuOpen = true;
+    e.handleSettingsMenuResult (1);
+    EXPECT_FALSE (e.settingsCog.menuOpen);
+    EXPECT_FALSE (processor->vfxEnabled.load());
+    EXPECT_TRUE (e.particles.streaks.empty());
+    EXPECT_FALSE (settings->file->getBoolValue ("vfxEnabled", true));
+    e.handleSettingsMenuResult (1);
+    EXPECT_TRUE (processor->vfxEnabled.load());
+    EXPECT_TRUE (settings->file->getBoolValue ("vfxEnabled", false));
+
+    // Tooltips: the window goes and comes back at once.
+    ASSERT_NE (e.tooltipWindow, nullptr);
+    e.handleSettingsMenuResult (6);
+    EXPECT_EQ (e.tooltipWindow, nullptr);
+    EXPECT_FALSE (settings->file->getBoolValue ("tooltips", true));
+    e.handleSettingsMenuResult (6);
+    EXPECT_NE (e.tooltipWindow, nullptr);
+
+    // Theme: applied and stored by name.
+    const auto glacier = findColourScheme ("GLACIER");
+    e.handleSettingsMenuResult (100 + glacier);
+    EXPECT_EQ (processor->colourSchemeIndex.load(), glacier);
+    EXPECT_EQ (e.scheme, &colourSchemeAt (glacier));
+    EXPECT_EQ (settings->file->getValue ("themeName"), "GLACIER");
+
+    // Oversampling goes to the processor, not the settings file.
+    processor->setRateAndBufferSizeDetails (48000.0, 256);
+    processor->prepareToPlay (48000.0, 256);
+    e.handleSettingsMenuResult (204);
+    EXPECT_EQ (processor->oversamplingOrder.load(), 4);
+    EXPECT_TRUE (describe (e.buildSettingsMenu())[5].sub[4].ticked);
+    EXPECT_FALSE (settings->file->containsKey ("osOrder"));
+
+    // Rates: the row's rate, stored.
+    for (const auto& [item, hz] : { std::pair { 402, 30 }, std::pair { 400, 0 }, std::pair { 407, 5 }, std::pair { 401, 60 } })
+    {
+        e.handleSettingsMenuResult (item);
+        EXPECT_EQ (processor->vfxFrameHz.load(), hz) << item;
+        EXPECT_EQ (settings->file->getIntValue ("vfxHz", -1), hz) << item;
+    }
+
+    // A dismissed menu or an unknown ID changes nothing but the cog.
+    for (int result : { 0, 2, 99, 205, 408 })
+    {
+        e.settingsCog.menuOpen = true;
+        e.handleSettingsMenuResult (result);
+        EXPECT_FALSE (e.settingsCog.menuOpen);
+        EXPECT_EQ (processor->vfxFrameHz.load(), 60) << result;
+        EXPECT_EQ (processor->oversamplingOrder.load(), 4) << result;
+        EXPECT_EQ (processor->colourSchemeIndex.load(), glacier) << result;
+        EXPECT_TRUE (processor->vfxEnabled.load()) << result;
+    }
+}
+
+TEST_F (EditorTest, SettingsMenuOpensAtTheCogAndAClosedEditorIgnoresItsResult)
+{
+    auto& e = makeEditor();
+    e.addToDesktop (0);
+    e.setVisible (true);
+
+    e.showSettingsMenu();
+    EXPECT_TRUE (e.settingsCog.menuOpen);
+    EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus()); // as a click outside: result 0
+    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&e] { return ! e.settingsCog.menuOpen; }, 1000));
+
+    // Deleting the editor with the menu open dismisses the menu; its handler finds no editor.
+    e.showSettingsMenu();
+    qfn::test::pumpMessagesFor (50);
+    editor.reset();
+    qfn::test::pumpMessagesFor (100);
+    EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus());
+}
+
+//==============================================================================
+// Presets: glides and reset values
+
+/** Two saved presets that differ in five parameters. */
+class EditorPresetTest : public EditorTest
+{
+protected:
+    void SetUp() override
+    {
+        EditorTest::SetUp();
+        if (IsSkipped())
+            return;
+        auto& p = makeProcessor();
+        manager = p.presetManager.get();
+        ASSERT_NE (manager, nullptr);
+
+        for (const auto& [id, value] : presetA)
+            setPlain (id, value);
+        ASSERT_TRUE (manager->savePreset ("Glide A"));
+        for (const auto& [id, value] : presetB)
+            setPlain (id, value);
+        ASSERT_TRUE (manager->savePreset ("Glide B"));
+        indexA = manager->presetNames().indexOf ("Glide A");
+        indexB = manager->presetNames().indexOf ("Glide B");
+        ASSERT_GE (indexA, 0);
+        ASSERT_GE (indexB, 0);
+    }
+
+    bool valuesAre (const std::map<juce::String, float>& values) const
+    {
+        for (const auto& [id, value] : values)
+            if (std::abs (plain (id) - value) > 1.0e-3f)
+                return false;
+        return true;
+    }
+
+    const std::map<juce::String, float> presetA { { "buzz", 10.0f }, { "mix", 50.0f }, { "wd_wide", 20.0f },
+                                                  { "tight", 30.0f }, { "in_gain", -6.0f } };
+    const std::map<juce::String, float> presetB { { "buzz", 100.0f }, { "mix", 20.0f }, { "wd_wide", 90.0f },
+                                                  { "tight", 80.0f }, { "in_gain", 6.0f } };
+    PresetManager* manager = nullptr;
+    int indexA = -1, indexB = -1;
+};
+
+TEST_F (EditorPresetTest, LoadingAPresetGlidesEveryChangedParameterOver180Ms)
+{
+    auto& e = makeEditor();
+    const auto started = juce::Time::getMillisecondCounter();
+    manager->selectPreset (indexA);
+
+    ASSERT_EQ (e.glides.size(), presetA.size());
+    EXPECT_TRUE (e.glideSnapshot.empty());
+    for (const auto& glide : e.glides)
+    {
+        ASSERT_EQ (presetA.count (glide.parameterId), 1u) << glide.parameterId;
+        EXPECT_FLOAT_EQ (glide.from, presetB.at (glide.parameterId));
+        EXPECT_FLOAT_EQ (glide.to, presetA.at (glide.parameterId));
+        EXPECT_EQ (glide.durationMs, 180);
+    }
+    // The glides begin where the old preset left off.
+    if (juce::Time::getMillisecondCounter() - started < 10)
+    {
+        EXPECT_NEAR (plain ("buzz"), 100.0f, 5.0f);
+    }
+
+    ASSERT_TRUE (qfn::test::pumpMessagesUntil ([&] { return e.glides.empty(); }, 1000));
+    EXPECT_GE (juce::Time::getMillisecondCounter() - started, 175u);
+    EXPECT_TRUE (valuesAre (presetA));
+    EXPECT_EQ (manager->currentIndex, indexA);
+}
+
+TEST_F (EditorPresetTest, LoadingAgainWhileGlidingRestartsFromTheValuesReached)
+{
+    auto& e = makeEditor();
+    manager->selectPreset (indexA);
+    qfn::test::pumpMessagesFor (70);
+    ASSERT_FALSE (e.glides.empty());
+    const auto reached = plain ("buzz");
+    EXPECT_LT (reached, 100.0f);
+    EXPECT_GT (reached, 10.0f);
+
+    manager->selectPreset (indexB);
+    ASSERT_EQ (e.glides.size(), presetB.size());
+    const auto buzz = std::find_if (e.glides.begin(), e.glides.end(), [] (const GlideEntry& g) { return g.parameterId == "buzz"; });
+    ASSERT_NE (buzz, e.glides.end());
+    EXPECT_FLOAT_EQ (buzz->from, reached); // where the first glide stood, not preset A's value
+    EXPECT_FLOAT_EQ (buzz->to, presetB.at ("buzz"));
+    ASSERT_TRUE (qfn::test::pumpMessagesUntil ([&] { return e.glides.empty(); }, 1000));
+    EXPECT_TRUE (valuesAre (presetB));
+}
+
+TEST_F (EditorPresetTest, ResetValuesComeFromTheLoadedPresetElseTheDefault)
+{
+    auto& e = makeEditor();
+    manager->selectPreset (indexA);
+    EXPECT_DOUBLE_EQ (e.presetValueFor ("mix", -1.0), 50.0);
+    EXPECT_DOUBLE_EQ (e.presetValueFor ("in_gain", -1.0), -6.0);
+    EXPECT_DOUBLE_EQ (e.presetValueFor ("no_such_id", -1.0), -1.0);
+    EXPECT_DOUBLE_EQ (e.presetValueFor ("MIX", -1.0), -1.0); // IDs compare case-sensitively
+
+    // A preset whose tree lacks "mix": MIX resets to its own default.
+    auto& tree = manager->entries[(size_t) manager->currentIndex].tree;
+    for (int i = tree.getNumChildren(); --i >= 0;)
+        if (tree.getChild (i).getProperty ("id").toString() == "mix")
+            tree.removeChild (i, nullptr);
+    EXPECT_DOUBLE_EQ (e.presetValueFor ("mix", 100.0), 100.0);
+
+    manager->currentIndex = -1;
+    EXPECT_DOUBLE_EQ (e.presetValueFor ("in_gain", 1.5), 1.5);
+}
+
+TEST_F (EditorPresetTest, APresetLoadWithTheEditorOpenIsNotMarkedModified)
+{
+    auto& e = makeEditor();
+    manager->selectPreset (indexA);
+    ASSERT_TRUE (qfn::test::pumpMessagesUntil ([&] { return e.glides.empty(); }, 1000));
+    qfn::test::pumpMessagesFor (600); // the tree takes the parameter values on its own timer
+    EXPECT_FALSE (manager->modified);
+    EXPECT_FALSE (e.presetBar->pill.getShownText().endsWith ("*"));
+
+    // A real edit while the glides run keeps the mark.
+    manager->selectPreset (indexB);
+    setPlain ("dry_gain", 3.0f);
+    ASSERT_TRUE (qfn::test::pumpMessagesUntil ([&] { return e.glides.empty(); }, 1000));
+    qfn::test::pumpMessagesFor (600);
+    EXPECT_TRUE (manager->modified);
+}
 } // namespace

@@ -11,11 +11,18 @@ struct GestureLog : juce::AudioProcessorParameter::Listener
     explicit GestureLog (juce::AudioProcessorParameter& p) : parameter (p) { parameter.addListener (this); }
     ~GestureLog() override { parameter.removeListener (this); }
 
-    void parameterValueChanged (int, float) override {}
+    void parameterValueChanged (int, float) override
+    {
+        ++changes;
+        if (begins == ends)
+            ++changesOutsideGestures;
+    }
     void parameterGestureChanged (int, bool starting) override { starting ? ++begins : ++ends; }
 
     juce::AudioProcessorParameter& parameter;
     int begins = 0;
     int ends = 0;
+    int changes = 0;                // value changes reported
+    int changesOutsideGestures = 0; // of them, those that arrived with no gesture open
 };
 } // namespace qfn::test

@@ -4,6 +4,7 @@
 #include "processor/ParameterIds.h"
 #include "processor/ParameterLayout.h"
 #include "support/Display.h"
+#include "support/GestureLog.h"
 #include "support/MessagePump.h"
 #include "support/ModuleHarness.h"
 #include "support/MouseEvents.h"
@@ -161,6 +162,23 @@ TEST_F (KnubKnobTest, CoarseDragCoversTheRangeIn200PixelsAndReachesTheParameterL
     dragTo (*knob, 50.0f);
     EXPECT_DOUBLE_EQ (knob->slider.getValue(), 45.0);
     EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&] { return harness.get (qfn::ids::mix) == 45.0f; }, 500));
+}
+
+TEST_F (KnubKnobTest, EveryChangeReachesTheHostAsACompleteGesture)
+{
+    auto knob = makeKnob (qfn::ids::mix, "%");
+    knob->slider.setValue (20.0, juce::sendNotificationSync);
+    qfn::test::GestureLog log (*knob->parameter);
+
+    press (*knob);
+    for (float up : { 10.0f, 20.0f, 40.0f })
+        dragTo (*knob, up);
+    release (*knob);
+    ASSERT_TRUE (qfn::test::pumpMessagesUntil ([&] { return harness.get (qfn::ids::mix) == 40.0f; }, 500));
+
+    EXPECT_GE (log.begins, 1);
+    EXPECT_EQ (log.begins, log.ends);
+    EXPECT_EQ (log.changesOutsideGestures, 0);
 }
 
 struct FineCase

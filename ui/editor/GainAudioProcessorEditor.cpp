@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -86,6 +87,9 @@ constexpr int tooltipsItem = 6;
 constexpr int firstSchemeItem = 100;
 constexpr int firstOversamplingItem = 200;
 constexpr int firstRateItem = 400;
+
+/** How long after its glides end a preset load waits for the parameter tree to catch up, ms. */
+constexpr juce::uint32 settleTimeoutMs = 1000;
 } // namespace
 
 //==============================================================================
@@ -594,8 +598,10 @@ void GainAudioProcessorEditor::startPresetGlides()
                                           [&id = id] (const GlideEntry& glide) { return glide.parameterId == id; }),
                           glides.end());
             glides.push_back ({ id, before, after, now, glideDurationMs });
+            settlingGlideIds.addIfNotAlreadyThere (id);
         }
         glideSnapshot.clear();
+        settleDeadlineMs = (juce::uint32) now + (juce::uint32) glideDurationMs + settleTimeoutMs;
         stepParameterGlides(); // every new glide's parameter goes back to its start value at once
     }
 
@@ -606,10 +612,13 @@ void GainAudioProcessorEditor::startPresetGlides()
 
 void GainAudioProcessorEditor::stepParameterGlides()
 {
-    if (glides.empty())
-        return;
-
     const auto now = juce::Time::getMillisecondCounter();
+    if (glides.empty())
+    {
+        settlePresetLoad (now);
+        return;
+    }
+
     auto kept = glides.begin();
     for (auto& glide : glides)
     {
@@ -629,6 +638,59 @@ void GainAudioProcessorEditor::stepParameterGlides()
             *kept++ = glide;
     }
     glides.erase (kept, glides.end());
+}
+
+void GainAudioProcessorEditor::settlePresetLoad (juce::uint32 nowMs)
+{
+    if (settlingGlideIds.isEmpty())
+        return;
+
+    // The tree copies a parameter's value on its own timer; until it holds every glide's final value
+    // a copy may still arrive and set the modified mark.
+    const auto& tree = processor.parameters;
+    for (const auto& id : settlingGlideIds)
+    {
+        auto* parameter = tree.getParameter (id);
+        const auto child = tree.state.getChildWithProperty ("id", id);
+        if (parameter != nullptr && child.isValid()
+            && (float) child.getProperty ("value") != parameter->convertFrom0to1 (parameter->getValue()))
+        {
+            if ((juce::int32) (nowMs - settleDeadlineMs) < 0)
+                return;
+            break; // the tree never caught up: leave the mark as it is
+        }
+    }
+    settlingGlideIds.clear();
+
+    // The glides' own writes are part of the load: a mark they raised goes again when the state is
+    // still the preset's. A real edit during the glides leaves a difference, and the mark stays.
+    auto* manager = processor.presetManager.get();
+    if (manager != nullptr && manager->modified && stateMatchesLoadedPreset())
+    {
+        manager->modified = false;
+        if (presetBar != nullptr)
+            presetBar->refreshName();
+    }
+}
+
+bool GainAudioProcessorEditor::stateMatchesLoadedPreset() const
+{
+    constexpr float tolerance = 1.0e-5f; // normalised; far below one step of any parameter
+    for (const auto& id : getSavedParameterIds())
+    {
+        if (id == "knub") // moving KNUB never marks a preset modified
+            continue;
+
+        auto* parameter = processor.parameters.getParameter (id);
+        const auto stored = presetValueFor (id, std::numeric_limits<double>::quiet_NaN());
+        if (parameter == nullptr || std::isnan (stored))
+            continue;
+
+        const auto storedNormalised = parameter->getNormalisableRange().convertTo0to1 ((float) stored);
+        if (std::abs (parameter->getValue() - storedNormalised) > tolerance)
+            return false;
+    }
+    return true;
 }
 
 //==============================================================================

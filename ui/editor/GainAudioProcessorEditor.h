@@ -280,6 +280,12 @@ public:
     std::unique_ptr<OutsideClickCommitter> macroEntryCommitter; // declared after the entry: destroyed first
     ShadowImageCache knobShadowCache, knobRimCache;
 
+    /** Parameters a preset load set gliding, until the parameter tree holds their final values:
+        only then can the editor tell whether the preset's modified mark came from its own glide
+        writes (the tree takes parameter values on its own timer, after the load has finished). */
+    juce::StringArray settlingGlideIds;
+    juce::uint32 settleDeadlineMs = 0; // juce::Time::getMillisecondCounter; gives up after it
+
 private:
     void makeKnob (int slot, const juce::String& parameterId, const juce::String& label, const juce::String& unit,
                    const juce::String& tooltip);
@@ -290,6 +296,8 @@ private:
     void applyGripHeight (int physicalHeight);
     void takePresetSnapshot();
     void startPresetGlides();
+    void settlePresetLoad (juce::uint32 nowMs);
+    bool stateMatchesLoadedPreset() const;
     juce::String shiftValueText (double value) const;
     double shiftValueFromText (const juce::String& text) const;
     bool isShiftSynced() const;
