@@ -3,6 +3,7 @@
 #include "presets/ColourSchemeRegistry.h"
 #include "processor/GainAudioProcessor.h"
 #include "processor/KnubPrefs.h"
+#include "processor/ShiftControl.h"
 #include "support/Display.h"
 #include "support/GestureLog.h"
 #include "support/MessagePump.h"
@@ -709,5 +710,128 @@ TEST_F (EditorPresetTest, APresetLoadWithTheEditorOpenIsNotMarkedModified)
     ASSERT_TRUE (qfn::test::pumpMessagesUntil ([&] { return e.glides.empty(); }, 1000));
     qfn::test::pumpMessagesFor (600);
     EXPECT_TRUE (manager->modified);
+}
+
+//==============================================================================
+// Knob texts, callbacks and settings read at construction
+
+TEST_F (EditorTest, ShiftTextShowsHertzOrDivisionsAndParsesEitherBack)
+{
+    auto& e = makeEditor();
+    auto& shift = *e.knobs[Editor::shiftKnob];
+    const auto smallestStep = hzToShiftKnob (0.5f) - 64.0f;
+
+    setPlain ("shift_sync", 0.0f);
+    struct FreeCase
+    {
+        const char* typed;
+        double expected;
+    };
+    for (const auto& c : { FreeCase { "0.5k", 95.5 }, FreeCase { "0.5 kHz", 95.5 }, FreeCase { "500hz", 95.5 },
+                           FreeCase { "-500 Hz", 32.5 }, FreeCase { "2k", 127.0 }, FreeCase { "off", 64.0 },
+                           FreeCase { "  OFF ", 64.0 }, FreeCase { "", 64.0 }, FreeCase { "0", 64.0 },
+                           FreeCase { "0.1", 64.0 + smallestStep }, FreeCase { "-0.1", 64.0 - smallestStep } })
+        EXPECT_NEAR (shift.valueFromText (c.typed), c.expected, 1.0e-4) << "'" << c.typed << "'";
+
+    EXPECT_EQ (shift.textFromValue (64.0), "OFF");
+    EXPECT_EQ (shift.textFromValue (95.5), "+500 Hz");
+    EXPECT_EQ (shift.textFromValue (32.5), "-500 Hz");
+    EXPECT_EQ (shift.textFromValue (127.0), "+1 kHz");
+
+    setPlain ("shift_sync", 1.0f);
+    const auto eighthTriplet = 11.5 / 19.0 * 63.0; // row 11, "1/8T", in the middle of its span
+    struct SyncCase
+    {
+        const char* typed;
+        double expected;
+    };
+    for (const auto& c : { SyncCase { "-1/8 t", 64.0 - eighthTriplet }, SyncCase { "1/8T", 64.0 + eighthTriplet },
+                           SyncCase { "+4 bar", 64.0 + 0.5 / 19.0 * 63.0 }, SyncCase { "1/7", 64.0 }, SyncCase { "off", 64.0 } })
+        EXPECT_NEAR (shift.valueFromText (c.typed), c.expected, 1.0e-4) << "'" << c.typed << "'";
+
+    EXPECT_EQ (shift.textFromValue (64.0 - eighthTriplet), "-1/8T");
+    EXPECT_EQ (shift.textFromValue (127.0), "+1/64");
+    EXPECT_EQ (shift.textFromValue (64.0), "OFF");
+}
+
+TEST_F (EditorTest, KnobValueTextsForSpeedAndGain)
+{
+    auto& e = makeEditor();
+    const auto& speed = *e.knobs[Editor::tsSpeedKnob];
+    EXPECT_EQ (speed.textFromValue (42.26), "42.3 %");
+    EXPECT_EQ (speed.textFromValue (99.94), "99.9 %");
+    EXPECT_EQ (speed.textFromValue (250.4), "250 %");
+    EXPECT_TRUE (speed.useParameterRange);
+
+    for (int slot : { Editor::inGainKnob, Editor::outGainKnob })
+    {
+        const auto& gain = *e.knobs[(size_t) slot];
+        EXPECT_EQ (gain.textFromValue (-3.26), "-3.3 dB");
+        EXPECT_EQ (gain.textFromValue (6.0), "6.0 dB");
+        EXPECT_TRUE (gain.bipolar);
+        EXPECT_DOUBLE_EQ (gain.detentRadius, 0.5);
+    }
+
+    const auto& shift = *e.knobs[Editor::shiftKnob];
+    EXPECT_EQ (shift.endMarks, 2);
+    EXPECT_DOUBLE_EQ (shift.detentValue, 64.0);
+    EXPECT_DOUBLE_EQ (shift.detentRadius, 0.03150177001953125);
+    EXPECT_DOUBLE_EQ (shift.dragCurve, 2.5);
+    EXPECT_DOUBLE_EQ (e.knobs[Editor::tsAmountKnob]->detentRadius, 2.5);
+    EXPECT_TRUE (e.knobs[Editor::dispFreqKnob]->useParameterRange);
+    EXPECT_TRUE (e.knobs[Editor::shiftFreqKnob]->useParameterRange);
+    EXPECT_EQ (e.knobs[Editor::dispAmountKnob]->endMarks, 1);
+}
+
+TEST_F (EditorTest, BrandBadgeTogglesBypassInOneGesture)
+{
+    auto& e = makeEditor();
+    qfn::test::GestureLog log (*processor->parameters.getParameter ("bypass"));
+    EXPECT_FALSE (e.brandBadge.isBypassed());
+
+    e.brandBadge.onClick();
+    EXPECT_TRUE (e.brandBadge.isBypassed());
+    EXPECT_EQ (processor->getBypassParameter()->getValue(), 1.0f);
+    e.brandBadge.onClick();
+    EXPECT_FALSE (e.brandBadge.isBypassed());
+    EXPECT_EQ (log.begins, 2);
+    EXPECT_EQ (log.ends, 2);
+    EXPECT_EQ (log.changesOutsideGestures, 0);
+}
+
+TEST_F (EditorTest, WideDecidesTheParticleDirectionAndAChangeClearsTheParticles)
+{
+    makeProcessor();
+    setPlain ("wd_wide", 0.0f);
+    auto& e = makeEditor();
+    EXPECT_FALSE (e.particles.outward);
+
+    e.particles.streaks.push_back ({});
+    setPlain ("wd_wide", 40.0f);
+    EXPECT_TRUE (e.particles.outward);
+    EXPECT_TRUE (e.particles.streaks.empty());
+
+    e.particles.streaks.push_back ({});
+    setPlain ("wd_wide", 60.0f); // same direction: the particles stay
+    EXPECT_EQ (e.particles.streaks.size(), 1u);
+    setPlain ("wd_wide", 0.0f);
+    EXPECT_FALSE (e.particles.outward);
+    EXPECT_TRUE (e.particles.streaks.empty());
+}
+
+TEST_F (EditorTest, TooltipsSettingDecidesTheTooltipWindow)
+{
+    setting ("tooltips", false);
+    auto& e = makeEditor();
+    EXPECT_EQ (e.tooltipWindow, nullptr);
+
+    setting ("tooltips", true);
+    e.updateTooltipWindow();
+    ASSERT_NE (e.tooltipWindow, nullptr);
+    EXPECT_EQ (e.tooltipWindow->getName(), "tooltip");
+    EXPECT_EQ (&e.tooltipWindow->getLookAndFeel(), &e.lookAndFeel);
+
+    // The erosion pad's tooltip describes its axes as the pad uses them.
+    EXPECT_TRUE (e.erosionPad->getTooltip().contains ("Left/right is frequency, up/down is the FUZZ amount"));
 }
 } // namespace

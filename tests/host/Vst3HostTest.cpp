@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "support/Display.h"
 #include "support/ExpectedParameters.h"
 #include "support/MessagePump.h"
 
@@ -368,4 +369,57 @@ TEST_F (Vst3Host, RendersFiniteBoundedAudioWithEveryMacroUp)
     }
     EXPECT_GT (energy, 0.0);
     instance->releaseResources();
+}
+
+TEST_F (Vst3Host, OpensItsEditorAtTheStoredScaleAndClosesIt)
+{
+    if (! qfn::test::hasDisplay())
+        GTEST_SKIP() << "needs a display (xvfb-run)";
+
+    // The editor reads its scale and panel state from the shared settings file when it opens.
+    const auto config = juce::File (juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {}));
+    const auto settingsFile = config.getChildFile ("Quillfern/KNUB/ui.settings");
+    const auto originalSettings = settingsFile.loadFileAsString();
+    const auto writeSettings = [&] (double scale) {
+        auto settings = juce::parseXML (originalSettings);
+        if (settings == nullptr)
+            settings = std::make_unique<juce::XmlElement> ("PROPERTIES");
+        for (const auto& [key, value] : { std::pair<const char*, juce::String> { "editorScale", juce::String (scale) },
+                                          std::pair<const char*, juce::String> { "advancedOpen", "0" } })
+        {
+            auto* entry = settings->getChildByAttribute ("name", key);
+            if (entry == nullptr)
+            {
+                entry = settings->createNewChildElement ("VALUE");
+                entry->setAttribute ("name", key);
+            }
+            entry->setAttribute ("val", value);
+        }
+        return settings->writeTo (settingsFile);
+    };
+
+    struct Case
+    {
+        double scale;
+        int width, height;
+    };
+    for (const auto& c : { Case { 1.0, 700, 358 }, Case { 1.5, 1050, 537 } })
+    {
+        ASSERT_TRUE (writeSettings (c.scale));
+        std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        EXPECT_EQ (instance->getActiveEditor(), editor.get());
+
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        qfn::test::pumpMessagesFor (200); // the plug-in's editor attaches and runs its timer
+
+        EXPECT_EQ (editor->getWidth(), c.width) << "scale " << c.scale;
+        EXPECT_EQ (editor->getHeight(), c.height) << "scale " << c.scale;
+
+        editor.reset();
+        qfn::test::pumpMessagesFor (50);
+        EXPECT_EQ (instance->getActiveEditor(), nullptr);
+    }
+    ASSERT_TRUE (settingsFile.replaceWithText (originalSettings));
 }
