@@ -11,6 +11,8 @@ namespace qfn::test
 struct RepaintProbe : juce::CachedComponentImage
 {
     int count = 0;
+    juce::Rectangle<int> lastArea; // of the latest partial repaint
+    bool lastWasAll = false;       // the latest request repainted the whole component
 
     static RepaintProbe& attachTo (juce::Component& component)
     {
@@ -22,8 +24,20 @@ struct RepaintProbe : juce::CachedComponentImage
     }
 
     void paint (juce::Graphics&) override {}
-    bool invalidateAll() override { ++count; return false; }
-    bool invalidate (const juce::Rectangle<int>&) override { ++count; return false; }
+    bool invalidateAll() override
+    {
+        ++count;
+        lastWasAll = true;
+        return false;
+    }
+
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        ++count;
+        lastArea = area;
+        lastWasAll = false;
+        return false;
+    }
     void releaseResources() override {}
 };
 } // namespace qfn::test

@@ -76,8 +76,19 @@ public:
     /** "KNUB - Knubben your sound" while the mouse is over the macro knob, else empty. */
     juce::String getTooltip() override;
 
-    /** One 16 ms frame: glides, animations, meters, polling children and the repaint decision. */
+    /** One 16 ms frame on the editor's clock: advanceFrame with the current time. */
     void timerCallback() override;
+
+    /** One frame at `nowSeconds` on the monotonic clock: glides, the panel animation, the bypass
+        fade with its label blink and flying logo, macro heat and level envelope, shake, particles,
+        meters, the polling children, knob dimming, the macro Tweens, then the repaint decision and
+        its dirty rectangle. */
+    void advanceFrame (double nowSeconds);
+
+    /** The seconds between effect frames: 1 / vfxFrameHz, or in automatic mode 1/60 while a
+        one-second paint-rate measurement runs and 1 / measuredRate between measurements (one every
+        ten seconds). Starts and ends the measurements. */
+    double effectFramePeriod (double nowSeconds);
 
     //==============================================================================
     // Construction and wiring.
@@ -137,6 +148,14 @@ public:
     void closeMacroValueEntry();
     void startMacroTweens();
 
+    /** The macro knob highlight 0..1: 0.55 max (press, hover) + 0.45 press, from the two Tweens. */
+    float macroHighlight() const noexcept;
+
+    /** Whether a physical editor position lies in the macro knob's or its value text's hit
+        rectangle (logical units, as the last paint stored them). */
+    bool isOverMacroKnob (juce::Point<float> physical) const noexcept;
+    bool isOverMacroValue (juce::Point<float> physical) const noexcept;
+
     //==============================================================================
     // Painting.
     void drawBackground (juce::Graphics&, float width, float height, const ColourScheme&, float physicalScale);
@@ -176,6 +195,7 @@ public:
     static constexpr float maximumScale = 2.5f;
     static constexpr int frameIntervalMs = 16;
     static constexpr int glideDurationMs = 180;
+    static constexpr double backgroundCacheHoldOff = 0.25; // seconds after a resize without the background cache
 
     /** What the last requested repaint showed; compared field by field (exactly) by the timer. */
     struct PaintedFrame
@@ -291,6 +311,7 @@ private:
                    const juce::String& tooltip);
     void configureKnobs();
     void updateParticleDirection();
+    void decideRepaint (double nowSeconds, float bypassFadeTarget);
     void toggleBypass();
     void toggleAdvancedPanel();
     void applyGripHeight (int physicalHeight);

@@ -1,0 +1,525 @@
+#include <gtest/gtest.h>
+
+#include "presets/ColourSchemeRegistry.h"
+#include "support/ComponentProbe.h"
+#include "support/EditorFixture.h"
+#include "support/RepaintProbe.h"
+
+#include <cmath>
+
+namespace
+{
+using Editor = GainAudioProcessorEditor;
+
+class EditorFrameTimerTest : public qfn::test::EditorFixture
+{
+protected:
+    /** The display box with its 2-unit margin at the editor's scale, physical pixels. */
+    juce::Rectangle<int> displayDirtyArea() const
+    {
+        const auto s = (double) editor->editorScale;
+        return juce::Rectangle<int>::leftTopRightBottom ((int) std::floor (213 * s), (int) std::floor (31 * s),
+                                                         (int) std::ceil (484 * s), (int) std::ceil (359 * s));
+    }
+
+    bool repaintedThisTick() const { return editor->lastPainted.time == now; }
+};
+
+//==============================================================================
+TEST_F (EditorFrameTimerTest, PanelAnimationAdvancesByCappedStepsAndEndsExactlyAtItsHeight)
+{
+    setting ("advancedOpen", false);
+    auto& e = makeEditor();
+    ASSERT_EQ (e.getHeight(), 358);
+
+    e.advancedToggle.onClick();
+    ASSERT_TRUE (e.panelAnimating);
+
+    // A 200 ms stall counts as 50 ms: a quarter of the animation.
+    tick (0.2);
+    EXPECT_FLOAT_EQ (e.panelProgress, 0.25f);
+    EXPECT_FLOAT_EQ (e.panelAmount, 0.25f * 0.25f * (3.0f - 0.5f));
+    EXPECT_EQ (e.getHeight(), 358 + juce::roundToInt (325.0f * e.panelAmount));
+
+    run (0.2);
+    EXPECT_FALSE (e.panelAnimating);
+    EXPECT_EQ (e.panelAmount, 1.0f);
+    EXPECT_EQ (e.getHeight(), 683);
+    EXPECT_EQ (e.getWidth(), 700);
+    EXPECT_TRUE (e.advancedPanel->isVisible());
+
+    // Closing ends at exactly 0 with the panel hidden again.
+    e.advancedToggle.onClick();
+    run (0.25);
+    EXPECT_FALSE (e.panelAnimating);
+    EXPECT_EQ (e.panelAmount, 0.0f);
+    EXPECT_EQ (e.getHeight(), 358);
+    EXPECT_FALSE (e.advancedPanel->isVisible());
+}
+
+TEST_F (EditorFrameTimerTest, PanelAnimationKeepsTheScaleItStartedWith)
+{
+    setting ("advancedOpen", false);
+    setting ("editorScale", 1.5);
+    auto& e = makeEditor();
+    ASSERT_FLOAT_EQ (e.editorScale, 1.5f);
+
+    e.advancedToggle.onClick();
+    run (0.3);
+    EXPECT_FLOAT_EQ (e.editorScale, 1.5f);
+    EXPECT_EQ (e.getWidth(), 1050);
+    EXPECT_EQ (e.getHeight(), 1024);
+}
+
+TEST_F (EditorFrameTimerTest, BypassFadesInWithABlinkingLabelAndResetsTheMeters)
+{
+    auto& e = makeEditor();
+    processor->inputLevel = 0.5f;
+    tick();
+    ASSERT_GT (e.inputMeter.getLevelDb(), -7.0f);
+
+    setBypass (true);
+    tick();
+    EXPECT_NEAR (e.bypassFade, 1.0f - std::exp (-0.016f / 0.16f), 1.0e-6f);
+    EXPECT_EQ (e.inputMeter.getLevelDb(), LevelMeter::floorDb);
+    EXPECT_EQ (e.logoBounces, 0);
+
+    // While bypassed the meters are not fed.
+    tick();
+    EXPECT_EQ (e.inputMeter.getLevelDb(), LevelMeter::floorDb);
+
+    // The fade snaps to 1 once within 0.002 of it.
+    run (1.0);
+    EXPECT_EQ (e.bypassFade, 1.0f);
+
+    // Blink: lit for 0.68 s of every 1.15 s, starting lit.
+    setBypass (false);
+    run (2.0);
+    ASSERT_EQ (e.bypassFade, 0.0f);
+    setBypass (true);
+
+    double firstDark = -1.0, relit = -1.0;
+    const auto start = now;
+    for (int i = 0; i < 130 && relit < 0.0; ++i)
+    {
+        tick (0.01);
+        if (firstDark < 0.0 && ! e.labelLit)
+            firstDark = now - start;
+        else if (firstDark >= 0.0 && e.labelLit)
+            relit = now - start;
+    }
+    EXPECT_NEAR (firstDark, 0.68, 0.015);
+    EXPECT_NEAR (relit, 1.15, 0.015);
+
+    // Off: the fade falls back to 0 and the blink clock rests.
+    setBypass (false);
+    run (2.0);
+    EXPECT_EQ (e.bypassFade, 0.0f);
+    EXPECT_EQ (e.blinkClock, 0.0);
+}
+
+TEST_F (EditorFrameTimerTest, TheFlyingLogoStartsAtTheKnobAndBouncesOffTheWindowWalls)
+{
+    auto& e = makeEditor();
+    e.logoBounces = 7;
+    setBypass (true);
+    tick();
+    EXPECT_TRUE (e.logoFlying);
+    EXPECT_EQ (e.logoBounces, 0);
+    EXPECT_NEAR (e.logoX, 349.5f + 58.9f * 0.016f, 1.0e-4f);
+    EXPECT_NEAR (e.logoY, 192.0f - 74.1f * 0.016f, 1.0e-4f);
+
+    // The top wall (30.4) comes first, after (192 - 30.4) / 74.1 = 2.18 s.
+    double bounceTime = -1.0;
+    for (int i = 0; i < 300 && bounceTime < 0.0; ++i)
+    {
+        tick (0.01);
+        if (e.logoBounces > 0)
+            bounceTime = now - startTime;
+    }
+    EXPECT_NEAR (bounceTime, 2.18, 0.02);
+    EXPECT_EQ (e.logoY, 30.4f);
+    EXPECT_GT (e.logoVelocityY, 0.0f);
+    EXPECT_GT (e.logoVelocityX, 0.0f);
+
+    // The bottom wall follows the window: 358 - 30.4 closed, 683 - 30.4 open.
+    struct Case
+    {
+        float panelAmount, bottom;
+    };
+    for (const auto& c : { Case { 0.0f, 327.6f }, Case { 1.0f, 652.6f } })
+    {
+        e.panelAmount = c.panelAmount;
+        e.logoY = c.bottom - 1.0f;
+        e.logoVelocityY = 500.0f;
+        const auto bounces = e.logoBounces;
+        tick();
+        EXPECT_FLOAT_EQ (e.logoY, c.bottom) << c.panelAmount;
+        EXPECT_EQ (e.logoVelocityY, -500.0f);
+        EXPECT_EQ (e.logoBounces, bounces + 1);
+    }
+
+    // A corner hit bounces on both axes in one tick.
+    e.logoX = 669.0f;
+    e.logoY = 31.0f;
+    e.logoVelocityX = 100.0f;
+    e.logoVelocityY = -100.0f;
+    const auto bounces = e.logoBounces;
+    tick();
+    EXPECT_EQ (e.logoBounces, bounces + 2);
+    EXPECT_EQ (e.logoX, 669.6f);
+    EXPECT_EQ (e.logoY, 30.4f);
+}
+
+TEST_F (EditorFrameTimerTest, HeatFollowsTheMacroAndTheOutputLevel)
+{
+    auto& e = makeEditor();
+    setMacro (127.0f);
+    processor->outputLevel = 1.0f;
+    tick();
+    EXPECT_EQ (e.rawHeat, 1.0f);
+    EXPECT_EQ (e.heat, 1.0f);
+    EXPECT_EQ (e.levelEnvelope, 1.0f);
+    EXPECT_FLOAT_EQ (e.particles.intensity, 1.0f);
+    EXPECT_NE (e.shakeA, juce::Point<float>());
+
+    // Heat starts above 40 % of the macro (the parameter moves in whole steps).
+    setMacro (50.0f);
+    tick();
+    EXPECT_EQ (e.rawHeat, 0.0f);
+    setMacro (89.0f);
+    tick();
+    EXPECT_NEAR (e.rawHeat, (89.0f / 127.0f - 0.4f) / 0.6f, 1.0e-6f);
+
+    // Silence (-60 dB or below) lets the envelope fall with a 0.15 s time constant.
+    setMacro (127.0f);
+    processor->outputLevel = 0.0001f;
+    tick();
+    EXPECT_NEAR (e.levelEnvelope, std::exp (-0.016f / 0.15f), 1.0e-5f);
+    EXPECT_EQ (e.rawHeat, 1.0f);
+    EXPECT_FLOAT_EQ (e.heat, e.levelEnvelope);
+
+    // Once the heat is gone: no particles and no shake, even with the macro at 127.
+    processor->outputLevel = 0.0f;
+    run (1.5);
+    EXPECT_EQ (e.levelEnvelope, 0.0f);
+    EXPECT_EQ (e.heat, 0.0f);
+    EXPECT_TRUE (e.particles.streaks.empty());
+    EXPECT_EQ (e.shakeA, juce::Point<float>());
+    EXPECT_EQ (e.shakeB, juce::Point<float>());
+
+    // A rise is instant.
+    processor->outputLevel = juce::Decibels::decibelsToGain (-30.0f);
+    tick();
+    EXPECT_NEAR (e.levelEnvelope, 0.5f, 1.0e-5f);
+}
+
+TEST_F (EditorFrameTimerTest, WithoutVisualEffectsTheBypassShowsNoFlightParticlesOrShake)
+{
+    auto& e = makeEditor();
+    processor->vfxEnabled = false;
+    setMacro (127.0f);
+    processor->outputLevel = 1.0f;
+    run (0.2);
+    EXPECT_EQ (e.heat, 1.0f);
+    EXPECT_EQ (e.particles.intensity, 0.0f);
+    EXPECT_TRUE (e.particles.streaks.empty());
+    EXPECT_EQ (e.shakeA, juce::Point<float>());
+
+    setBypass (true);
+    run (0.5);
+    EXPECT_GT (e.bypassFade, 0.9f);
+    EXPECT_FALSE (e.logoFlying);
+    EXPECT_EQ (e.logoX, 349.5f);
+    EXPECT_EQ (e.logoY, 192.0f);
+    EXPECT_EQ (e.heat, 0.0f);
+    EXPECT_EQ (e.levelEnvelope, 0.0f);
+}
+
+TEST_F (EditorFrameTimerTest, TheDisplayedMacroMovesAQuarterOfTheWayPerTick)
+{
+    auto& e = makeEditor();
+    setMacro (0.0f);
+    run (0.5);
+    ASSERT_EQ (e.smoothedMacro, 0.0f);
+
+    setMacro (127.0f);
+    tick (0.05);
+    EXPECT_FLOAT_EQ (e.smoothedMacro, 0.25f);
+    tick (0.001); // per tick, not per second
+    EXPECT_FLOAT_EQ (e.smoothedMacro, 0.4375f);
+    run (1.0);
+    EXPECT_EQ (e.smoothedMacro, 1.0f);
+}
+
+TEST_F (EditorFrameTimerTest, MetersAndReadoutsShowTheProcessorLevels)
+{
+    auto& e = makeEditor();
+    processor->inputLevel = 0.5f;
+    processor->outputLevel = 0.25f;
+    tick();
+    EXPECT_NEAR (e.inputMeter.getLevelDb(), -6.02f, 0.01f);
+    EXPECT_NEAR (e.outputMeter.getLevelDb(), -12.04f, 0.01f);
+    EXPECT_EQ (e.inputReadout.getText(), "-6.0");
+    EXPECT_EQ (e.outputReadout.getText(), "-12.0");
+
+    // Bypassed: reset to silence and left there, the readouts keep their last text.
+    setBypass (true);
+    run (0.1);
+    EXPECT_EQ (e.outputMeter.getLevelDb(), LevelMeter::floorDb);
+    EXPECT_EQ (e.outputReadout.getText(), "-12.0");
+}
+
+TEST_F (EditorFrameTimerTest, TheAnalyserRunsOnlyWhileThePanelShowsAndNothingIsBypassed)
+{
+    auto& e = makeEditor();
+    ASSERT_TRUE (e.advancedOpen);
+    tick();
+    EXPECT_NE (processor->scopeRing.getSelectedTap(), ScopeRing::none);
+
+    setBypass (true);
+    tick();
+    EXPECT_EQ (processor->scopeRing.getSelectedTap(), ScopeRing::none);
+
+    setBypass (false);
+    tick();
+    EXPECT_NE (processor->scopeRing.getSelectedTap(), ScopeRing::none);
+
+    e.advancedToggle.onClick(); // closing: still running while the panel slides away
+    tick();
+    EXPECT_NE (processor->scopeRing.getSelectedTap(), ScopeRing::none);
+    run (0.3);
+    EXPECT_EQ (processor->scopeRing.getSelectedTap(), ScopeRing::none);
+}
+
+TEST_F (EditorFrameTimerTest, KnobsOfASwitchedOffModuleFadeTo42Percent)
+{
+    auto& e = makeEditor();
+    tick();
+    EXPECT_EQ (e.knobs[Editor::shiftKnob]->getAlpha(), 1.0f);
+
+    setPlain ("shift_on", 0.0f);
+    setPlain ("tight_on", 0.0f);
+    tick(); // the panel's refresh starts the two switch Tweens
+    auto& panel = *e.advancedPanel;
+    qfn::test::ageTween (panel.tileTweens[1], 500);
+    qfn::test::ageTween (panel.tightTween, 500);
+    panel.tileTweens[1].advance(); // the panel advances them as it paints
+    panel.tightTween.advance();
+    tick();
+
+    // Alpha is stored as a byte: 0.42 reads back within 1/255.
+    for (auto* c : { (juce::Component*) e.knobs[Editor::shiftKnob].get(), (juce::Component*) e.knobs[Editor::shiftFreqKnob].get(),
+                     (juce::Component*) &e.syncBadge, (juce::Component*) e.knobs[Editor::tightKnob].get() })
+        EXPECT_NEAR (c->getAlpha(), 0.42f, 0.5f / 255.0f) << c->getName();
+    EXPECT_EQ (e.knobs[Editor::dispAmountKnob]->getAlpha(), 1.0f);
+    EXPECT_EQ (e.knobs[Editor::tsSpeedKnob]->getAlpha(), 1.0f);
+}
+
+TEST_F (EditorFrameTimerTest, FadedAlphaIsClampedAndSkipsAMissingComponent)
+{
+    Editor::setFadedAlpha (nullptr, 0.5f);
+
+    juce::Component c;
+    struct Case
+    {
+        float amount, alpha;
+    };
+    for (const auto& k : { Case { -1.0f, 0.42f }, Case { 0.0f, 0.42f }, Case { 0.5f, 0.71f }, Case { 1.0f, 1.0f },
+                           Case { 3.0f, 1.0f } })
+    {
+        Editor::setFadedAlpha (&c, k.amount);
+        EXPECT_NEAR (c.getAlpha(), k.alpha, 0.5f / 255.0f) << k.amount;
+    }
+}
+
+TEST_F (EditorFrameTimerTest, ShakeOffsetStaysWithinItsReachAndIgnoresAmountsBelowTheThreshold)
+{
+    struct Case
+    {
+        float threshold, magnitude, reach; // reach at full amount = (0.85 - t) / (1 - t) x magnitude
+    };
+    for (const auto& c : { Case { 0.2f, 3.0f, 0.8125f * 3.0f }, Case { 0.3f, 2.0f, 0.7857143f * 2.0f } })
+    {
+        juce::Random rng (42), reference (42);
+        float x = 1.0f, y = 1.0f;
+        Editor::shakeOffset (x, y, c.threshold - 0.01f, c.threshold, c.magnitude, rng);
+        EXPECT_EQ (x, 0.0f);
+        EXPECT_EQ (y, 0.0f);
+        EXPECT_EQ (rng.nextInt(), reference.nextInt()) << "no random draw below the threshold";
+
+        float maxX = 0.0f;
+        for (int i = 0; i < 2000; ++i)
+        {
+            Editor::shakeOffset (x, y, 1.0f, c.threshold, c.magnitude, rng);
+            ASSERT_LE (std::abs (x), c.reach + 1.0e-5f);
+            ASSERT_LE (std::abs (y), c.reach + 1.0e-5f);
+            maxX = std::max (maxX, std::abs (x));
+        }
+        EXPECT_GT (maxX, 0.95f * c.reach);
+
+        // x then y from two successive draws.
+        juce::Random a (7), b (7);
+        Editor::shakeOffset (x, y, 1.0f, c.threshold, c.magnitude, a);
+        const auto r1 = b.nextFloat(), r2 = b.nextFloat();
+        EXPECT_FLOAT_EQ (x, (r1 - 0.5f) * 2.0f * c.reach);
+        EXPECT_FLOAT_EQ (y, (r2 - 0.5f) * 2.0f * c.reach);
+    }
+}
+
+TEST_F (EditorFrameTimerTest, EffectFramePacingFollowsTheFixedRate)
+{
+    auto& e = makeEditor();
+    setMacro (127.0f);
+    processor->outputLevel = 1.0f;
+    run (1.0); // the displayed macro settles; particles keep moving
+    ASSERT_FALSE (e.particles.streaks.empty());
+
+    // 30 Hz: motion is repainted once 1/30 - 1/120 = 25 ms have passed, i.e. every second tick.
+    processor->vfxFrameHz = 30;
+    tick();
+    const auto first = repaintedThisTick();
+    std::vector<bool> pattern;
+    for (int i = 0; i < 6; ++i)
+    {
+        tick();
+        pattern.push_back (repaintedThisTick());
+    }
+    const std::vector<bool> expected = first ? std::vector<bool> { false, true, false, true, false, true }
+                                             : std::vector<bool> { true, false, true, false, true, false };
+    EXPECT_EQ (pattern, expected);
+
+    // A macro change is repainted on the next tick, whatever the rate.
+    processor->vfxFrameHz = 5;
+    tick();
+    tick();
+    ASSERT_FALSE (repaintedThisTick());
+    setMacro (100.0f);
+    tick();
+    EXPECT_TRUE (repaintedThisTick());
+}
+
+TEST_F (EditorFrameTimerTest, NothingMovingAndNothingChangedRequestsNoRepaint)
+{
+    auto& e = makeEditor();
+    processor->outputLevel = 0.0f;
+    tick();
+    EXPECT_TRUE (repaintedThisTick()); // the first tick always paints
+    run (2.0); // the level envelope falls to rest
+    const auto lastTime = e.lastPainted.time;
+    run (0.5);
+    EXPECT_EQ (e.lastPainted.time, lastTime);
+}
+
+TEST_F (EditorFrameTimerTest, AutomaticPacingMeasuresThePaintRateEveryTenSeconds)
+{
+    auto& e = makeEditor();
+    processor->vfxFrameHz = 0;
+
+    struct Case
+    {
+        int paints;
+        double rate;
+    };
+    // 3 paints keep the previous rate (42.5 from the row before).
+    for (const auto& c : { Case { 58, 60.0 }, Case { 50, 42.5 }, Case { 5, 8.0 }, Case { 50, 42.5 }, Case { 3, 42.5 } })
+    {
+        const auto t0 = now;
+        e.nextMeasureTime = 0.0;
+        EXPECT_DOUBLE_EQ (e.effectFramePeriod (t0), 1.0 / 60.0); // measuring: 60 Hz
+        EXPECT_TRUE (e.measuring);
+        e.paintCount = c.paints;
+        EXPECT_DOUBLE_EQ (e.effectFramePeriod (t0 + 0.5), 1.0 / 60.0);
+        EXPECT_NEAR (e.effectFramePeriod (t0 + 1.0), 1.0 / c.rate, 1.0e-12) << c.paints;
+        EXPECT_FALSE (e.measuring);
+
+        // Ten seconds at that rate, then the next measurement.
+        EXPECT_NEAR (e.effectFramePeriod (t0 + 10.9), 1.0 / c.rate, 1.0e-12);
+        EXPECT_DOUBLE_EQ (e.effectFramePeriod (t0 + 11.0), 1.0 / 60.0);
+        EXPECT_EQ (e.paintCount, 0);
+        now = t0 + 20.0;
+    }
+
+    // A fixed rate leaves the measurement state alone.
+    processor->vfxFrameHz = 24;
+    const auto next = e.nextMeasureTime;
+    EXPECT_DOUBLE_EQ (e.effectFramePeriod (next + 100.0), 1.0 / 24.0);
+    EXPECT_EQ (e.nextMeasureTime, next);
+}
+
+TEST_F (EditorFrameTimerTest, DirtyRectangleCoversTheDisplayTheFadeOrTheFlyingLogo)
+{
+    auto& e = makeEditor();
+    auto& probe = qfn::test::RepaintProbe::attachTo (e);
+
+    setMacro (10.0f);
+    tick();
+    ASSERT_TRUE (repaintedThisTick());
+    EXPECT_FALSE (probe.lastWasAll);
+    EXPECT_EQ (probe.lastArea, displayDirtyArea());
+
+    // While the fade moves, the whole editor.
+    setBypass (true);
+    tick();
+    tick();
+    ASSERT_TRUE (repaintedThisTick());
+    EXPECT_EQ (probe.lastArea, e.getLocalBounds());
+    EXPECT_EQ (e.lastKnobArea, e.knobRepaintArea());
+
+    // Faded in with the logo flying: the display, the logo now and where it was, and the label.
+    run (2.0);
+    ASSERT_EQ (e.bypassFade, 1.0f);
+    const auto before = e.lastKnobArea;
+    tick();
+    ASSERT_TRUE (repaintedThisTick());
+    const auto label = (e.bypassedLabelBounds() * e.editorScale).getSmallestIntegerContainer().expanded (2);
+    const auto expected = displayDirtyArea().getUnion (e.knobRepaintArea()).getUnion (before).getUnion (label);
+    EXPECT_EQ (probe.lastArea, expected.getIntersection (e.getLocalBounds())); // a repaint stays inside the editor
+    EXPECT_EQ (e.lastKnobArea, e.knobRepaintArea());
+    EXPECT_NE (before, e.lastKnobArea);
+
+    e.setCachedComponentImage (nullptr);
+}
+
+TEST_F (EditorFrameTimerTest, MacroTweensTurnWithTheMouseStateAndKeepTheirProgress)
+{
+    auto& e = makeEditor();
+    e.macroHoverTween.progress = 0.5f;
+    e.macroHovered = true;
+    e.draggingMacro = false;
+    e.startMacroTweens();
+    EXPECT_TRUE (e.macroHoverTween.forward);
+    EXPECT_FALSE (e.macroPressTween.forward);
+    EXPECT_EQ (e.macroHoverTween.progress, 0.5f);
+    EXPECT_LE (std::abs (e.macroHoverTween.lastUpdateMs - Tween::nowMs()), 5);
+
+    e.macroPressTween.progress = 1.0f;
+    e.macroHoverTween.progress = 0.0f;
+    EXPECT_FLOAT_EQ (e.macroHighlight(), 1.0f);
+    e.macroPressTween.progress = 0.0f;
+    e.macroHoverTween.progress = 1.0f;
+    EXPECT_FLOAT_EQ (e.macroHighlight(), 0.55f);
+}
+
+TEST_F (EditorFrameTimerTest, AccentColoursUseTheFixedTableElseTheShiftedPrimary)
+{
+    ColourScheme heat;
+    heat.name = "HEAT";
+    heat.primary = juce::Colour (0xFF3080C0);
+
+    EXPECT_EQ (Editor::themeAccentColour (heat, 0, 0.2055f, 0.553f, 0.872f), juce::Colour (0xFFD2AE7A));
+    EXPECT_EQ (Editor::themeAccentColour (heat, 3, -0.2498f, 1.243f, 0.628f), juce::Colour (0xFFE85B2E));
+
+    // HEAT has no role-2 row: the primary #3080C0 (hue 0.574, saturation 0.75, brightness 0.753)
+    // turned by -0.0627, saturation x 1.301, brightness x 0.628 gives about (3, 112, 121).
+    const auto derived = Editor::themeAccentColour (heat, 2, -0.0627f, 1.301f, 0.628f);
+    EXPECT_NEAR (derived.getRed(), 3, 2);
+    EXPECT_NEAR (derived.getGreen(), 112, 2);
+    EXPECT_NEAR (derived.getBlue(), 121, 2);
+    EXPECT_EQ (derived.getAlpha(), 255);
+
+    // Scheme names match case-sensitively.
+    heat.name = "heat";
+    EXPECT_NE (Editor::themeAccentColour (heat, 0, 0.2055f, 0.553f, 0.872f), juce::Colour (0xFFD2AE7A));
+}
+} // namespace

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "processor/GainAudioProcessor.h"
+#include "processor/KnubPrefs.h"
+#include "support/Display.h"
+#include "support/TestEnvironment.h"
+#include "ui/editor/GainAudioProcessorEditor.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace qfn::test
+{
+/** One processor with fresh settings and presets, and an editor made on demand with its timer
+    stopped, so a test drives the frames itself through advanceFrame with a clock of its own
+    (starting at `startTime`). Editors need the desktop (tooltip window, mouse cursors, focus), so
+    every test skips without a display. */
+class EditorFixture : public ::testing::Test
+{
+protected:
+    static constexpr double startTime = 1000.0; // seconds on the test's frame clock
+
+    void SetUp() override
+    {
+        if (! hasDisplay())
+            GTEST_SKIP() << "needs a display (xvfb-run)";
+        TestEnvironment::clearConfigFolder();
+    }
+
+    void TearDown() override
+    {
+        editor.reset();
+        processor.reset();
+        TestEnvironment::clearConfigFolder();
+    }
+
+    /** Writes a setting before the processor and editor read it. */
+    static void setting (const juce::String& key, const juce::var& value) { KnubPrefs::get()->file->setValue (key, value); }
+
+    GainAudioProcessorEditor& makeEditor()
+    {
+        if (processor == nullptr)
+            processor = std::make_unique<GainAudioProcessor>();
+        editor = std::make_unique<GainAudioProcessorEditor> (*processor);
+        editor->stopTimer();
+        editor->lastTickTime = startTime;
+        now = startTime;
+        return *editor;
+    }
+
+    /** Advances the test clock by `seconds` and runs one frame. */
+    void tick (double seconds = 0.016)
+    {
+        now += seconds;
+        editor->advanceFrame (now);
+    }
+
+    /** Runs frames `step` apart for `seconds`. */
+    void run (double seconds, double step = 0.016)
+    {
+        for (double t = 0.0; t < seconds - 1.0e-9; t += step)
+            tick (step);
+    }
+
+    float plain (const juce::String& id) const
+    {
+        auto* parameter = processor->parameters.getParameter (id);
+        return parameter->convertFrom0to1 (parameter->getValue());
+    }
+
+    void setPlain (const juce::String& id, float value)
+    {
+        auto* parameter = processor->parameters.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+
+    void setBypass (bool on) { processor->parameters.getParameter ("bypass")->setValueNotifyingHost (on ? 1.0f : 0.0f); }
+
+    /** The macro at `knub` (0..127) on the parameter and the hidden slider at once. */
+    void setMacro (float knub)
+    {
+        setPlain ("knub", knub);
+        editor->macroSlider.setValue (knub, juce::dontSendNotification);
+    }
+
+    std::unique_ptr<GainAudioProcessor> processor;
+    std::unique_ptr<GainAudioProcessorEditor> editor;
+    double now = startTime;
+};
+} // namespace qfn::test
