@@ -1,0 +1,366 @@
+#include <gtest/gtest.h>
+
+#include "presets/ColourSchemeRegistry.h"
+#include "support/ComponentProbe.h"
+#include "support/EditorFixture.h"
+#include "support/MessagePump.h"
+
+#include <cmath>
+
+namespace
+{
+using qfn::test::colourDistance;
+
+constexpr int prismScheme = 5; // the light built-in scheme
+constexpr int relayScheme = 0;
+
+class EditorPaintTest : public qfn::test::EditorFixture
+{
+protected:
+    /** The editor's own paint (no children) into a fresh transparent image. */
+    juce::Image paintEditor()
+    {
+        juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true, juce::SoftwareImageType());
+        juce::Graphics g (image);
+        editor->paint (g);
+        return image;
+    }
+
+    /** paintOverChildren alone into a fresh transparent image. */
+    juce::Image paintOverlay()
+    {
+        juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true, juce::SoftwareImageType());
+        juce::Graphics g (image);
+        editor->paintOverChildren (g);
+        return image;
+    }
+
+    /** The editor with its background cache in use (no resize in the last 0.25 s). */
+    GainAudioProcessorEditor& makeSettledEditor()
+    {
+        auto& e = makeEditor();
+        e.lastResizeTime = 0.0;
+        return e;
+    }
+
+    /** Sets the macro for both the read-out (slider) and the display (smoothed value). */
+    void showMacro (float knub)
+    {
+        setMacro (knub);
+        editor->smoothedMacro = knub / 127.0f;
+    }
+
+    static juce::Colour at (const juce::Image& image, float x, float y) { return image.getPixelAt ((int) x, (int) y); }
+
+    /** Sum of red, green and blue over a logical rectangle (scale 1). */
+    static double brightness (const juce::Image& image, juce::Rectangle<int> area)
+    {
+        double sum = 0.0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+            {
+                const auto c = image.getPixelAt (x, y);
+                sum += c.getRed() + c.getGreen() + c.getBlue();
+            }
+        return sum;
+    }
+
+    static bool sameArea (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+    {
+        return qfn::test::samePixels (a.getClippedImage (area).createCopy(), b.getClippedImage (area).createCopy());
+    }
+
+    /** The closest distance of any pixel in `area` to `colour`, counting pixels above `minAlpha`. */
+    static int closestTo (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int minAlpha = 240)
+    {
+        auto best = 1 << 30;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                if (const auto c = image.getPixelAt (x, y); c.getAlpha() > minAlpha)
+                    best = std::min (best, colourDistance (c, colour));
+        return best;
+    }
+};
+
+//==============================================================================
+TEST_F (EditorPaintTest, TheBackgroundIsCachedPerSizeAndSchemeAndBypassedWhileResizing)
+{
+    auto& e = makeSettledEditor();
+    e.applyTheme (relayScheme);
+    paintEditor();
+    ASSERT_TRUE (e.backgroundCache.isValid());
+    EXPECT_EQ (e.backgroundCache.getBounds(), juce::Rectangle<int> (0, 0, 700, 358));
+    EXPECT_EQ (e.backgroundCacheScheme, &colourSchemeAt (relayScheme));
+    const auto cache = e.backgroundCache;
+    const auto grain = e.grainImage;
+    EXPECT_EQ (grain.getBounds(), juce::Rectangle<int> (0, 0, 2100, 1074)); // three samples per device pixel
+
+    paintEditor();
+    EXPECT_EQ (e.backgroundCache, cache); // the same image, not rebuilt
+
+    // Right after a size change the background is drawn directly: no cache is built or changed.
+    e.setEditorScale (1.25f);
+    paintEditor();
+    EXPECT_EQ (e.backgroundCache, cache);
+
+    // A quarter of a second later the next paint rebuilds it at the new device size.
+    e.lastResizeTime -= GainAudioProcessorEditor::backgroundCacheHoldOff;
+    paintEditor();
+    EXPECT_NE (e.backgroundCache, cache);
+    EXPECT_EQ (e.backgroundCache.getBounds(), juce::Rectangle<int> (0, 0, 875, 448)); // ceil (358 x 1.25)
+}
+
+TEST_F (EditorPaintTest, DirectAndCachedBackgroundsLookTheSame)
+{
+    auto& e = makeEditor();
+    e.setEditorScale (1.5f);
+    showMacro (30.0f);
+    const auto direct = paintEditor();
+    EXPECT_FALSE (e.backgroundCache.isValid());
+
+    e.lastResizeTime = 0.0;
+    const auto cached = paintEditor();
+    ASSERT_TRUE (e.backgroundCache.isValid());
+
+    // The cache spans the 358 units above the panel (the panel covers the rest).
+    auto worst = 0;
+    for (int y = 0; y < 537; y += 3)
+        for (int x = 0; x < cached.getWidth(); x += 3)
+            worst = std::max (worst, colourDistance (direct.getPixelAt (x, y), cached.getPixelAt (x, y)));
+    EXPECT_LE (worst, 6);
+}
+
+TEST_F (EditorPaintTest, ASchemeChangeRebuildsTheBackgroundButTheGrainOnlyForANewGrainColour)
+{
+    auto& e = makeSettledEditor();
+    e.applyTheme (relayScheme);
+    paintEditor();
+    const auto relayCache = e.backgroundCache;
+    const auto relayGrain = e.grainImage;
+
+    // Another scheme with the same text colour: same grain, new background.
+    auto sameText = colourSchemeAt (relayScheme);
+    sameText.bg = juce::Colour (0xFF202020);
+    e.scheme = &sameText;
+    paintEditor();
+    EXPECT_NE (e.backgroundCache, relayCache);
+    EXPECT_EQ (e.grainImage, relayGrain);
+
+    // Dark to light: black grain instead of the text colour.
+    e.applyTheme (prismScheme);
+    paintEditor();
+    EXPECT_NE (e.grainImage, relayGrain);
+    EXPECT_EQ (e.grainColour, juce::Colours::black.withAlpha ((juce::uint8) 46));
+
+    // During the hold-off after a resize the grain is reused as long as its size is unchanged.
+    const auto lightGrain = e.grainImage;
+    e.lastResizeTime = 1.0e12;
+    paintEditor();
+    EXPECT_EQ (e.grainImage, lightGrain);
+}
+
+TEST_F (EditorPaintTest, TheWordmarkGlowsFromTheMacrosHalfWayPointOnDarkSchemesOnly)
+{
+    auto& e = makeSettledEditor();
+    const juce::Rectangle<int> wordmark (215, 52, 267, 51);
+
+    for (const auto scheme : { relayScheme, prismScheme })
+    {
+        e.applyTheme (scheme);
+        e.smoothedMacro = 0.5f; // the knob itself stays put
+        setMacro (0.0f);
+        const auto off = paintEditor();
+        setMacro (63.0f);
+        const auto halfWay = paintEditor();
+        setMacro (127.0f);
+        const auto full = paintEditor();
+
+        EXPECT_TRUE (sameArea (off, halfWay, wordmark)) << scheme;
+        if (scheme == relayScheme)
+            EXPECT_GT (brightness (full, wordmark), 1.05 * brightness (off, wordmark));
+        else
+            EXPECT_TRUE (sameArea (off, full, wordmark));
+    }
+}
+
+TEST_F (EditorPaintTest, TheValueArcAndPointerFollowTheDisplayedMacro)
+{
+    auto& e = makeSettledEditor();
+    e.applyTheme (relayScheme);
+    const auto& s = colourSchemeAt (relayScheme);
+
+    // The top of the arc (radius 67.8 above the centre) is half-way along the primary-secondary gradient.
+    const juce::Point<float> arcTop { 349.5f, 124.5f };
+    // Along the pointer at 225 degrees (lower left), radius 45.
+    const juce::Point<float> lowerLeft { 349.5f - 45.0f * 0.70710678f, 192.0f + 45.0f * 0.70710678f };
+
+    showMacro (0.0f);
+    const auto empty = paintEditor();
+    showMacro (127.0f);
+    const auto full = paintEditor();
+
+    const auto middle = s.primary.interpolatedWith (s.secondary, 0.5f);
+    EXPECT_GT (colourDistance (at (empty, arcTop.x, arcTop.y), middle), 200);
+    EXPECT_LE (colourDistance (at (full, arcTop.x, arcTop.y), middle), 30);
+
+    EXPECT_LE (colourDistance (at (empty, lowerLeft.x, lowerLeft.y), s.primary), 90);
+    EXPECT_GT (colourDistance (at (full, lowerLeft.x, lowerLeft.y), s.primary), 200);
+
+    // Values outside 0..1 are clamped for every use.
+    e.smoothedMacro = 1.7f;
+    const auto beyond = paintEditor();
+    EXPECT_TRUE (sameArea (beyond, full, { 215, 110, 267, 160 }));
+}
+
+TEST_F (EditorPaintTest, TheKnobFaceLogoIsHiddenWhileTheBypassFadeIsAboveZero)
+{
+    auto& e = makeSettledEditor();
+    showMacro (127.0f);
+    const juce::Rectangle<int> face (320, 160, 60, 60);
+
+    const auto shown = paintEditor();
+    e.bypassFade = 0.01f;
+    const auto hidden = paintEditor();
+    e.bypassFade = 1.0f;
+    const auto hiddenToo = paintEditor();
+
+    EXPECT_FALSE (sameArea (shown, hidden, face));
+    EXPECT_TRUE (sameArea (hidden, hiddenToo, face));
+}
+
+TEST_F (EditorPaintTest, TheReadOutAreaFollowsTheValueAlsoUnderTheTypedEntry)
+{
+    auto& e = makeSettledEditor();
+
+    showMacro (127.0f);
+    const auto withText = paintEditor();
+    const auto hundred = e.macroValueArea;
+    // Centred on the knob's axis (x 349.5) before any shake, 46 units high from y 269.
+    EXPECT_NEAR (hundred.toFloat().getCentreX(), 349.5f, 1.0f);
+    EXPECT_EQ (hundred.getY(), 269);
+    EXPECT_EQ (hundred.getHeight(), 46);
+
+    e.openMacroValueEntry();
+    const auto underEntry = paintEditor();
+    EXPECT_EQ (e.macroValueArea, hundred);
+    EXPECT_FALSE (sameArea (withText, underEntry, hundred)); // the read-out is not drawn
+
+    showMacro (0.0f);
+    paintEditor();
+    EXPECT_LT (e.macroValueArea.getWidth(), hundred.getWidth()); // "0" is narrower than "100"
+    e.closeMacroValueEntry();
+    qfn::test::pumpMessagesFor (20);
+}
+
+//==============================================================================
+TEST_F (EditorPaintTest, WithoutBypassTheOverlayDrawsNothing)
+{
+    auto& e = makeSettledEditor();
+    e.bypassFade = 0.0f;
+    e.labelLit = true;
+    EXPECT_EQ (qfn::test::countInk (paintOverlay()), 0);
+    EXPECT_FALSE (e.vignette.isValid());
+}
+
+TEST_F (EditorPaintTest, TheVignetteCoversTheWindowExceptAroundTheBrandBadge)
+{
+    auto& e = makeSettledEditor();
+    e.applyTheme (relayScheme);
+    e.bypassFade = 1.0f;
+    e.labelLit = false;
+    e.logoX = 349.5f;
+    e.logoY = 192.0f;
+
+    const auto overlay = paintOverlay();
+    ASSERT_TRUE (e.vignette.isValid());
+    EXPECT_EQ (e.vignette.getBounds(), juce::Rectangle<int> (0, 0, 175, 171)); // (700 + 3) / 4, (683 + 3) / 4
+
+    const auto corner = overlay.getPixelAt (690, 670);
+    EXPECT_NEAR (corner.getAlpha(), 224, 1); // 0.88 of full
+    EXPECT_LE (colourDistance (corner, colourSchemeAt (relayScheme).bg), 3);
+
+    const auto badgeCentre = e.brandBadge.getBoundsInParent().getCentre();
+    EXPECT_LE (overlay.getPixelAt (badgeCentre.x, badgeCentre.y).getAlpha(), 8);
+
+    // The key holds: painting again reuses the image; a new size rebuilds it.
+    const auto image = e.vignette;
+    paintOverlay();
+    EXPECT_EQ (e.vignette, image);
+    e.setEditorScale (1.1f);
+    paintOverlay();
+    EXPECT_NE (e.vignette, image);
+
+    // Half faded: half of the cover.
+    e.bypassFade = 0.5f;
+    EXPECT_NEAR (paintOverlay().getPixelAt (760, 740).getAlpha(), 112, 1);
+}
+
+TEST_F (EditorPaintTest, TheBypassedLabelBlinksUnderTheMakerName)
+{
+    auto& e = makeSettledEditor();
+    e.applyTheme (relayScheme);
+    e.bypassFade = 1.0f;
+    e.logoX = 500.0f; // the logo far from the label
+    e.logoY = 250.0f;
+
+    const auto label = e.bypassedLabelBounds();
+    const auto layout = e.brandBadge.wordmarkLayout();
+    const auto badge = e.brandBadge.getBounds().toFloat();
+    EXPECT_FLOAT_EQ (label.getX(), badge.getX() + layout.x);
+    EXPECT_FLOAT_EQ (label.getWidth(), layout.width);
+    EXPECT_FLOAT_EQ (label.getHeight(), 8.0f);
+    EXPECT_FLOAT_EQ (label.getCentreY(), (badge.getY() + layout.baseline + 33.0f) / 2.0f);
+
+    e.labelLit = true;
+    const auto lit = paintOverlay();
+    e.labelLit = false;
+    const auto dark = paintOverlay();
+    const auto area = label.getSmallestIntegerContainer();
+    EXPECT_FALSE (sameArea (lit, dark, area));
+    const auto primary = colourSchemeAt (relayScheme).primary;
+    EXPECT_LT (closestTo (lit, area, primary, 0) + 50, closestTo (dark, area, primary, 0));
+    EXPECT_TRUE (sameArea (lit, dark, { 0, 40, 700, 300 }));
+
+    // The label follows the badge; a badge with no room for the name gives it no width.
+    e.brandBadge.setBounds (80, 6, 90, 21);
+    EXPECT_FLOAT_EQ (e.bypassedLabelBounds().getX(), 80.0f + e.brandBadge.wordmarkLayout().x);
+    e.brandBadge.setBounds (50, 4, 21, 21);
+    EXPECT_FLOAT_EQ (e.bypassedLabelBounds().getWidth(), 0.0f);
+}
+
+TEST_F (EditorPaintTest, EachBounceTintsTheFlyingLogo)
+{
+    auto& e = makeSettledEditor();
+    e.applyTheme (relayScheme);
+    const auto& s = colourSchemeAt (relayScheme);
+    e.bypassFade = 1.0f;
+    e.labelLit = false;
+    e.logoX = 500.0f;
+    e.logoY = 250.0f;
+    const juce::Rectangle<int> logoArea (440, 190, 120, 120);
+
+    struct Case
+    {
+        int bounces;
+        juce::Colour tint;
+    };
+    for (const auto& c : { Case { 0, s.text }, Case { 5, s.primary }, Case { 2, s.secondary }, Case { 7, s.fxAccent },
+                           Case { -3, s.primary } })
+    {
+        e.logoBounces = c.bounces;
+        const auto overlay = paintOverlay();
+        EXPECT_LE (closestTo (overlay, logoArea, c.tint), 12) << c.bounces;
+        if (c.bounces % 4 != 0)
+        {
+            EXPECT_GT (closestTo (overlay, logoArea, s.text), 40) << c.bounces; // the plain logo is gone at full fade
+        }
+    }
+
+    // Half faded the plain logo shows under the tinted one; the logo sits between the knob and its
+    // flight position.
+    e.logoBounces = 5;
+    e.bypassFade = 0.5f;
+    const auto half = paintOverlay();
+    EXPECT_GT (qfn::test::countInk (half.getClippedImage ({ 390, 190, 60, 60 }).createCopy(), 200), 0);
+}
+} // namespace
