@@ -252,6 +252,12 @@ GainAudioProcessorEditor::GainAudioProcessorEditor (GainAudioProcessor& p)
 GainAudioProcessorEditor::~GainAudioProcessorEditor()
 {
     stopTimer();
+
+    // An open settings menu refers to this editor's look-and-feel: it closes first (its result
+    // handler then finds no editor and does nothing).
+    if (settingsCog.menuOpen)
+        juce::PopupMenu::dismissAllActiveMenus();
+
     tooltipWindow.reset();
     setLookAndFeel (nullptr);
 
