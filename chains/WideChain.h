@@ -55,7 +55,7 @@ public:
     WideChain();
     ~WideChain();
 
-    /** Prepares every module with the spec (a rate that is not positive counts as 44100 Hz, a block
+    /** Prepares every module with the processing settings (a rate that is not positive counts as 44100 Hz, a block
         size below 1 as 1024, a channel count below 1 as 2), the side equaliser at that rate with
         chunks of the block size, and the work buffers; sets the fade's ramp to floor (0.02 x rate)
         steps standing at its target; then reset(). The only member that allocates. */

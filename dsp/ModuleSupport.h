@@ -24,7 +24,7 @@ inline int toIndex (float value) noexcept { return (int) value; }
 /** dB to linear gain as 10^(0.05 dB), in single precision. */
 inline float decibelsToGain (float decibels) noexcept { return std::pow (10.0f, decibels * 0.05f); }
 
-/** The spec a module works with: a rate that is not positive becomes fallbackRate, a block size
+/** The processing settings a module works with: a rate that is not positive becomes fallbackRate, a block size
     below 1 becomes 1024. */
 inline juce::dsp::ProcessSpec sanitisedSpec (const juce::dsp::ProcessSpec& spec, double fallbackRate = 44100.0) noexcept
 {
