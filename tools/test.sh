@@ -11,13 +11,17 @@ cmake --build build --parallel "$jobs"
 
 # A host loads the VST3 with nothing to resolve for it, and finds the Linux module entry points.
 so=build/Knub_artefacts/Release/VST3/KNUB.vst3/Contents/x86_64-linux/KNUB.so
-if ldd -r "$so" 2>&1 | grep -q "undefined symbol"; then
-    ldd -r "$so" 2>&1 | grep "undefined symbol"
+# The listings are captured first: grep -q stops reading at its first match, and under pipefail the
+# writer's broken pipe would otherwise fail the check.
+unresolved=$(ldd -r "$so" 2>&1 | grep "undefined symbol" || true)
+if [[ -n "$unresolved" ]]; then
+    echo "$unresolved"
     echo "KNUB.vst3 has undefined symbols" >&2
     exit 1
 fi
+exports=$(nm -D --defined-only "$so")
 for entry in GetPluginFactory ModuleEntry ModuleExit; do
-    if ! nm -D --defined-only "$so" | grep -qw "$entry"; then
+    if ! grep -qw "$entry" <<< "$exports"; then
         echo "KNUB.vst3 does not export $entry" >&2
         exit 1
     fi

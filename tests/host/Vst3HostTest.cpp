@@ -41,15 +41,6 @@ std::unique_ptr<juce::AudioPluginInstance> loadKnub()
     return format.createInstanceFromDescription (*description, sampleRate, blockSize, error);
 }
 
-/** Every parameter's normalised value, in the host's order. */
-std::vector<float> parameterValues (juce::AudioPluginInstance& instance)
-{
-    std::vector<float> values;
-    for (auto* p : instance.getParameters())
-        values.push_back (p->getValue());
-    return values;
-}
-
 class Vst3Host : public ::testing::Test
 {
 protected:
