@@ -3,6 +3,10 @@
 #include <cstdlib>
 #include <new>
 
+#if ! defined (__SANITIZE_ADDRESS__)
+extern "C" void* __libc_malloc (std::size_t);
+#endif
+
 namespace
 {
 thread_local std::size_t allocationsOnThisThread = 0;
@@ -14,10 +18,17 @@ void noteAllocation() noexcept
         ++allocationsOnThisThread;
 }
 
+#if defined (__SANITIZE_ADDRESS__)
+void* rawAllocate (std::size_t size) { return std::malloc (size); }
+#else
+// Past the counting malloc below, so that one new counts once.
+void* rawAllocate (std::size_t size) { return __libc_malloc (size); }
+#endif
+
 void* allocateOrThrow (std::size_t size)
 {
     noteAllocation();
-    if (void* p = std::malloc (size == 0 ? 1 : size))
+    if (void* p = rawAllocate (size == 0 ? 1 : size))
         return p;
     throw std::bad_alloc();
 }
@@ -67,7 +78,6 @@ void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::
 // glibc's own entry points). Under AddressSanitizer its interceptors own malloc; only new is counted.
 extern "C"
 {
-void* __libc_malloc (std::size_t);
 void* __libc_calloc (std::size_t, std::size_t);
 void* __libc_realloc (void*, std::size_t);
 

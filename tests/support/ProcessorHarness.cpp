@@ -18,6 +18,14 @@ void ProcessorHarness::set (const juce::String& id, float plainValue)
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
 }
 
+void ProcessorHarness::setNormalised (const juce::String& id, float normalisedValue)
+{
+    auto* parameter = processor.parameters.getParameter (id);
+    jassert (parameter != nullptr);
+    if (parameter != nullptr)
+        parameter->setValueNotifyingHost (normalisedValue);
+}
+
 float ProcessorHarness::get (const juce::String& id) const
 {
     return processor.parameters.getRawParameterValue (id)->load();

@@ -16,6 +16,9 @@ public:
     /** Sets a user-facing parameter from a plain value (host notification, calling thread). */
     void set (const juce::String& id, float plainValue);
 
+    /** Sets a user-facing parameter from a normalised value (0..1), as a host does. */
+    void setNormalised (const juce::String& id, float normalisedValue);
+
     /** The current plain value of a user-facing parameter. */
     float get (const juce::String& id) const;
 

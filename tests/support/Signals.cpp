@@ -40,6 +40,54 @@ juce::AudioBuffer<float> noise (int numSamples, int numChannels, std::uint32_t s
     return buffer;
 }
 
+juce::AudioBuffer<float> drums (double sampleRate, int numSamples, int numChannels, std::uint32_t seed, float amplitude)
+{
+    constexpr double beatSeconds = 0.5; // 120 bpm
+    constexpr double kickStartHz = 150.0, kickEndHz = 50.0, kickGlideSeconds = 0.05, kickDecaySeconds = 0.12;
+    constexpr double snareBodyHz = 190.0, snareDecaySeconds = 0.09;
+    constexpr double hatDecaySeconds = 0.025;
+    constexpr double hatRightGain = 1.0, hatLeftGain = 0.7;
+
+    juce::AudioBuffer<float> buffer (numChannels, numSamples);
+    buffer.clear();
+    std::mt19937 generator (seed);
+    std::uniform_real_distribution<float> white (-1.0f, 1.0f);
+
+    double kickPhase = 0.0;
+    float previousHatNoise = 0.0f;
+    for (int n = 0; n < numSamples; ++n)
+    {
+        const auto t = n / sampleRate;
+        const auto beat = (int) (t / beatSeconds);
+        const auto sinceBeat = t - beat * beatSeconds;
+        const auto sinceEighth = std::fmod (t, 0.5 * beatSeconds);
+
+        // Kick: exponential glide of the frequency, integrated into the phase.
+        const auto kickHz = kickEndHz + (kickStartHz - kickEndHz) * std::exp (-sinceBeat / kickGlideSeconds);
+        kickPhase = sinceBeat * sampleRate < 1.0 ? 0.0 : kickPhase + juce::MathConstants<double>::twoPi * kickHz / sampleRate;
+        const auto kick = std::sin (kickPhase) * std::exp (-sinceBeat / kickDecaySeconds);
+
+        const auto snareEnvelope = (beat % 2 == 1) ? std::exp (-sinceBeat / snareDecaySeconds) : 0.0;
+        const auto snareNoise = white (generator);
+        const auto snare = snareEnvelope * (0.6 * snareNoise + 0.4 * std::sin (juce::MathConstants<double>::twoPi * snareBodyHz * sinceBeat));
+
+        // A first difference tilts the noise towards the top octaves.
+        const auto hatNoise = white (generator);
+        const auto hat = 0.5 * (hatNoise - previousHatNoise) * std::exp (-sinceEighth / hatDecaySeconds);
+        previousHatNoise = hatNoise;
+
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            const auto hatGain = (ch % 2 == 1) ? hatRightGain : hatLeftGain;
+            buffer.setSample (ch, n, (float) (0.8 * kick + 0.5 * snare + 0.3 * hatGain * hat));
+        }
+    }
+
+    if (const auto largest = peak (buffer); largest > 0.0f)
+        buffer.applyGain (amplitude / largest);
+    return buffer;
+}
+
 double rmsDb (const juce::AudioBuffer<float>& buffer, int channel, int start, int length)
 {
     if (length < 0)

@@ -17,6 +17,13 @@ juce::AudioBuffer<float> impulse (int numSamples, int numChannels = 2, int posit
 /** Uniform white noise in [-amplitude, amplitude], independent per channel, from a seeded generator. */
 juce::AudioBuffer<float> noise (int numSamples, int numChannels = 2, std::uint32_t seed = 1, float amplitude = 0.5f);
 
+/** A drum-like pattern at 120 bpm, the same on every run: a kick on every beat (a sine gliding from
+    150 Hz down to 50 Hz, 120 ms decay), a snare on beats 2 and 4 (noise over a 190 Hz body, 90 ms
+    decay), a closed hi-hat on every eighth note (differenced noise, 25 ms decay, a little right of
+    centre). Scaled so its largest sample is `amplitude`. */
+juce::AudioBuffer<float> drums (double sampleRate, int numSamples, int numChannels = 2, std::uint32_t seed = 1,
+                                float amplitude = 0.9f);
+
 /** RMS of one channel over [start, start + length), in dB (-inf dB for silence). */
 double rmsDb (const juce::AudioBuffer<float>& buffer, int channel, int start = 0, int length = -1);
 
