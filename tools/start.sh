@@ -6,7 +6,8 @@ cd "$(dirname "$0")/.."
 tools/install-deps.sh
 
 # Same build folder and options as tools/test.sh, so the two share one build.
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DKNUB_BUILD_BENCHMARKS=ON -DKNUB_BUILD_HOST_TESTS=ON
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DKNUB_BUILD_BENCHMARKS=ON -DKNUB_BUILD_HOST_TESTS=ON \
+    -DKNUB_PRECOMPILE_HEADERS=ON
 cmake --build build --parallel "$(nproc)" --target Knub_VST3 Knub_Standalone
 
 mkdir -p "$HOME/.vst3"

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Builds KNUB (plug-in, standalone, tests, benchmarks) and runs every test. Usage: tools/test.sh
+# Builds KNUB (plug-in, standalone, tests, benchmarks) and runs every test, then runs the unit tests
+# again under AddressSanitizer and UndefinedBehaviorSanitizer (tools/test-sanitizers.sh). Usage: tools/test.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 tools/install-deps.sh
 
 jobs=$(nproc)
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DKNUB_BUILD_BENCHMARKS=ON -DKNUB_BUILD_HOST_TESTS=ON
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DKNUB_BUILD_BENCHMARKS=ON -DKNUB_BUILD_HOST_TESTS=ON \
+    -DKNUB_PRECOMPILE_HEADERS=ON
 cmake --build build --parallel "$jobs"
 
 # A host loads the VST3 with nothing to resolve for it, and finds the Linux module entry points.
@@ -29,3 +31,5 @@ done
 
 # Tests run under a virtual display, so those that open windows work on a headless machine.
 xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build --output-on-failure --parallel "$jobs"
+
+xvfb-run -a -s "-screen 0 1280x1024x24" tools/test-sanitizers.sh

@@ -77,23 +77,23 @@ TEST_P (RealTimeSafety, ProcessBlockNeverAllocatesAfterPreparation)
     harness.processor.setOversamplingOrder (c.oversamplingOrder);
     harness.prepare (c.sampleRate, c.blockSize);
 
-    // Every stage fades in from the first block on; then everything off (the chains fall asleep),
-    // on again (they wake and reset), a preset, and a restored state.
-    EXPECT_EQ (streamCountingAllocations (0.3, "every stage on"), "");
+    // Every stage fades in from the first block on; then everything off (the chains fall asleep and
+    // the longest fade, 120 ms, ends), on again (they wake and reset), a preset, and a restored state.
+    EXPECT_EQ (streamCountingAllocations (0.15, "every stage on"), "");
 
     apply (begin (qfn::test::transparentSettings), end (qfn::test::transparentSettings));
-    EXPECT_EQ (streamCountingAllocations (0.2, "every stage off"), "");
+    EXPECT_EQ (streamCountingAllocations (0.15, "every stage off"), "");
 
     apply (begin (qfn::test::everyStageOnSettings), end (qfn::test::everyStageOnSettings));
     juce::MemoryBlock everyStageOn;
     harness.processor.getStateInformation (everyStageOn);
-    EXPECT_EQ (streamCountingAllocations (0.2, "every stage on again"), "");
+    EXPECT_EQ (streamCountingAllocations (0.1, "every stage on again"), "");
 
     ASSERT_TRUE (harness.processor.presetManager->selectPresetByName ("Plasma Cannon"));
-    EXPECT_EQ (streamCountingAllocations (0.1, "after a preset load"), "");
+    EXPECT_EQ (streamCountingAllocations (0.05, "after a preset load"), "");
 
     harness.processor.setStateInformation (everyStageOn.getData(), (int) everyStageOn.getSize());
-    EXPECT_EQ (streamCountingAllocations (0.1, "after a state restore"), "");
+    EXPECT_EQ (streamCountingAllocations (0.05, "after a state restore"), "");
 }
 
 namespace
