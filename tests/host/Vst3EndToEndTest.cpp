@@ -3,12 +3,10 @@
 #include "KnubPlugin.h"
 #include "support/AllocationGuard.h"
 #include "support/EndToEndSettings.h"
-#include "support/ExpectedParameters.h"
 #include "support/MessagePump.h"
 #include "support/Signals.h"
 
 #include <random>
-#include <sstream>
 
 namespace
 {
@@ -40,8 +38,18 @@ void processInBlocks (juce::AudioPluginInstance& instance, juce::AudioBuffer<flo
     }
 }
 
+/** The oversampling order the plug-in saves in its state; -1 when the state cannot be read. */
+int savedOversamplingOrder (juce::AudioPluginInstance& instance)
+{
+    juce::MemoryBlock state;
+    instance.getStateInformation (state);
+    int order = -1;
+    host::editPluginState (state, [&order] (juce::XmlElement& knubState) { order = knubState.getIntAttribute ("osOrder", -1); });
+    return order;
+}
+
 /** Sets the plug-in's oversampling order, which only its state carries, through the host's
-    save and restore. */
+    save and restore; true when the plug-in took it. */
 bool setOversamplingOrder (juce::AudioPluginInstance& instance, int order)
 {
     juce::MemoryBlock state;
@@ -49,7 +57,7 @@ bool setOversamplingOrder (juce::AudioPluginInstance& instance, int order)
     if (! host::editPluginState (state, [order] (juce::XmlElement& knubState) { knubState.setAttribute ("osOrder", order); }))
         return false;
     instance.setStateInformation (state.getData(), (int) state.getSize());
-    return true;
+    return savedOversamplingOrder (instance) == order;
 }
 
 /** The delay d at which output[n] == input[n - d] bit for bit over 64 samples from `from`; -1 when
@@ -304,12 +312,7 @@ TEST_P (Vst3StateRoundTrip, RestoredInstanceRendersTheSameAudioAsTheOriginal)
     auto restored = loadKnub (rate, preparedBlockSize);
     ASSERT_NE (restored, nullptr);
     restored->setStateInformation (state.getData(), (int) state.getSize());
-    juce::MemoryBlock restoredState;
-    restored->getStateInformation (restoredState);
-    int restoredOrder = -1;
-    ASSERT_TRUE (host::editPluginState (restoredState, [&] (juce::XmlElement& knubState)
-                                        { restoredOrder = knubState.getIntAttribute ("osOrder", -1); }));
-    EXPECT_EQ (restoredOrder, GetParam());
+    EXPECT_EQ (savedOversamplingOrder (*restored), GetParam());
     restored->prepareToPlay (rate, preparedBlockSize);
     auto restoredWarmUp = warmUpInput;
     processInBlocks (*restored, restoredWarmUp, preparedBlockSize);
