@@ -7,11 +7,11 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
 # -O1 instead of the framework's -O3: much quicker to build, still quick to run, and the sanitizers
-# see the code much as it is shipped. Only the unit-test program is built.
+# see the code much as it is shipped. Only the unit tests and the preset renders are built.
 cmake -S . -B build-sanitize -G Ninja -DKNUB_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -DNDEBUG" \
     -DKNUB_BUILD_BENCHMARKS=OFF -DKNUB_BUILD_HOST_TESTS=OFF -DKNUB_PRECOMPILE_HEADERS=ON
-cmake --build build-sanitize --parallel "$jobs" --target KnubTests
+cmake --build build-sanitize --parallel "$jobs" --target KnubTests KnubRenderTests
 
 # Any report fails the run: UBSan stops at its first finding, ASan at its first error or leak.
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -20,24 +20,24 @@ export KNUB_TEST_ARTIFACTS="$PWD/build-sanitize/test-artifacts"
 # Runs the tests that match the filter in one process per core (gtest shards: each process starts
 # the sanitizers' runtime once, which is far cheaper than one process per test).
 run_sharded() {
-    local filter=$1 status=0 pids=()
+    local program=$1 filter=$2 status=0 pids=()
     for ((shard = 0; shard < jobs; ++shard)); do
         GTEST_TOTAL_SHARDS=$jobs GTEST_SHARD_INDEX=$shard \
-            build-sanitize/KnubTests --gtest_brief=1 --gtest_filter="$filter" > "build-sanitize/shard-$shard.log" 2>&1 &
+            "build-sanitize/$program" --gtest_brief=1 --gtest_filter="$filter" > "build-sanitize/$program-$shard.log" 2>&1 &
         pids+=($!)
     done
     for shard in "${!pids[@]}"; do
         if ! wait "${pids[$shard]}"; then
-            cat "build-sanitize/shard-$shard.log"
+            cat "build-sanitize/$program-$shard.log"
             status=1
         fi
-        tail -n 1 "build-sanitize/shard-$shard.log"
+        tail -n 1 "build-sanitize/$program-$shard.log"
     done
     return $status
 }
 
-# Every unit test, but of the factory-preset render matrix (six presets at eight rates, some eight
-# minutes under the sanitizers) only two rows: all block sizes, both signals, at the two lowest rates.
-run_sharded '*:-EveryPreset/FactoryPresetRender.*'
-run_sharded 'EveryPreset/FactoryPresetRender.*/StickofDynamite_22050Hz:EveryPreset/FactoryPresetRender.*/KaboomCasserole_32000Hz'
+# Every unit test, and of the factory-preset render matrix (six presets at eight rates, some eight
+# minutes under the sanitizers) two rows: all block sizes, both signals, at the two lowest rates.
+run_sharded KnubTests '*'
+run_sharded KnubRenderTests '*/StickofDynamite_22050Hz:*/KaboomCasserole_32000Hz'
 echo "Sanitizer run clean."
