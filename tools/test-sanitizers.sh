@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Builds the unit tests (KnubTests) with AddressSanitizer and UndefinedBehaviorSanitizer in
-# build-sanitize/ and runs them. tools/test.sh ends with this. Usage: tools/test-sanitizers.sh
+# Builds the processor-level tests (KnubTests without the DSP modules' and the editor's own tests)
+# with AddressSanitizer and UndefinedBehaviorSanitizer in build-sanitize/ and runs them.
+# tools/test.sh ends with this. Usage: tools/test-sanitizers.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 jobs=$(nproc)
 
 # -O1 instead of the framework's -O3: much quicker to build, still quick to run, and the sanitizers
-# see the code much as it is shipped. Only the unit tests and the preset renders are built.
+# see the code much as it is shipped. Only the tests that run here and the preset renders are built.
 cmake -S . -B build-sanitize -G Ninja -DKNUB_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -DNDEBUG" \
     -DKNUB_BUILD_BENCHMARKS=OFF -DKNUB_BUILD_HOST_TESTS=OFF -DKNUB_PRECOMPILE_HEADERS=ON
@@ -36,7 +37,7 @@ run_sharded() {
     return $status
 }
 
-# Every unit test, and of the factory-preset render matrix (six presets at eight rates, some eight
+# Every test built here, and of the factory-preset render matrix (six presets at eight rates, some eight
 # minutes under the sanitizers) two rows: all block sizes, both signals, at the two lowest rates.
 run_sharded KnubTests '*'
 run_sharded KnubRenderTests '*/StickofDynamite_22050Hz:*/KaboomCasserole_32000Hz'

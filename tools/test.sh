@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds KNUB (plug-in, standalone, tests, benchmarks) and runs every test, then runs the unit tests
-# again under AddressSanitizer and UndefinedBehaviorSanitizer (tools/test-sanitizers.sh). Usage: tools/test.sh
+# Builds KNUB (plug-in, standalone, tests, benchmarks) and runs every test, then runs the
+# processor-level tests again under AddressSanitizer and UndefinedBehaviorSanitizer
+# (tools/test-sanitizers.sh). Usage: tools/test.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
