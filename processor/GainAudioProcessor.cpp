@@ -171,7 +171,8 @@ const juce::String GainAudioProcessor::getName() const { return "KNUB"; }
 void GainAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
     const std::lock_guard<std::mutex> lock (preparationMutex);
-    prepareSignalPath (sampleRate, maximumExpectedSamplesPerBlock);
+    // The wrapper sets the current rate before it prepares, on this thread; the silence gate follows it.
+    prepareSignalPath (sampleRate, maximumExpectedSamplesPerBlock, getSampleRate());
 }
 
 void GainAudioProcessor::setOversamplingOrder (int order)
@@ -184,15 +185,22 @@ void GainAudioProcessor::setOversamplingOrder (int order)
 
     oversamplingOrder.store (newOrder, relaxed);
 
-    const auto rate = getSampleRate();
-    const auto maxBlock = getBlockSize();
-    if (rate > 0.0 && maxBlock > 0)
+    // The last preparation's figures, guarded by the preparation lock held here: the framework's own
+    // rate and block size may be rewritten by the host on another thread meanwhile.
+    if (preparedBlockSize <= 0)
+        return;
+
+    // Suspending takes the callback lock, so a block in progress finishes before the stages change.
+    // A caller that had suspended processing itself finds it still suspended afterwards.
+    bool wasSuspended = false;
     {
-        // Suspending takes the callback lock, so a block in progress finishes before the stages change.
+        const juce::ScopedLock suspensionLock (getCallbackLock());
+        wasSuspended = isSuspended();
         suspendProcessing (true);
-        prepareSignalPath (rate, maxBlock);
-        suspendProcessing (false);
     }
+    prepareSignalPath (preparedSampleRate, preparedBlockSize, preparedGateSampleRate);
+    if (! wasSuspended)
+        suspendProcessing (false);
 }
 
 int GainAudioProcessor::preparationChannelCount() const noexcept
@@ -214,7 +222,7 @@ int GainAudioProcessor::signalPathLatencySamples() const noexcept
     return std::max (0, outerDynamicsLatencySamples() + knubChain.getLatencySamples());
 }
 
-void GainAudioProcessor::prepareSignalPath (double sampleRate, int maximumBlockSize)
+void GainAudioProcessor::prepareSignalPath (double sampleRate, int maximumBlockSize, double gateSampleRate)
 {
     // A ProcessSpec holds the block size unsigned: a negative size would wrap past every fallback.
     const auto rate = sampleRate > 0.0 && std::isfinite (sampleRate) ? sampleRate : fallbackSampleRate;
@@ -263,8 +271,7 @@ void GainAudioProcessor::prepareSignalPath (double sampleRate, int maximumBlockS
     outerEqDetector.rearm();
     dryWetDetector.rearm();
 
-    // The wrapper sets the current rate before it prepares; the gate follows that one.
-    silenceGate.prepare (getSampleRate());
+    silenceGate.prepare (gateSampleRate);
 
     dryBuffer.setSize (channels, maxBlock, false, true, true);
     tightSidechain.setSize (channels, maxBlock, false, true, true);
@@ -280,6 +287,7 @@ void GainAudioProcessor::prepareSignalPath (double sampleRate, int maximumBlockS
     bypassWritePosition = 0;
 
     preparedSampleRate = rate;
+    preparedGateSampleRate = gateSampleRate;
     preparedBlockSize = maxBlock;
     preparedChannels = channels;
 }

@@ -103,9 +103,10 @@ public:
 
     /** Sets the oversampling order, limited to 0..4 (order k runs the saturators at 2^k times the rate
         and the multiband stages at twice the rate when k > 0). The same order again does nothing. A
-        change made once the host has given a rate and block size re-prepares the processor on the
-        calling thread with processing suspended (the wrapper outputs silence meanwhile); before that,
-        the order waits for the first preparation. Message thread or the host's state thread. */
+        change made after the first preparation re-prepares the processor for the same rate and block
+        size on the calling thread with processing suspended (the wrapper outputs silence meanwhile),
+        and leaves a suspension the caller made in place; before that, the order waits for the first
+        preparation. Message thread or the host's state thread. */
     void setOversamplingOrder (int order);
 
     //==============================================================================
@@ -219,6 +220,11 @@ private:
     double preparedSampleRate = 44100.0;
     int preparedBlockSize = 0, preparedChannels = 0;
 
+    /** The host's current rate at the last host preparation, which the silence gate follows. An
+        oversampling change re-prepares with it instead of reading the framework's field, which the
+        host may be rewriting on another thread. */
+    double preparedGateSampleRate = 0.0;
+
     /** Serialises every preparation (the host's and setOversamplingOrder's). Never taken by the audio
         thread. */
     std::mutex preparationMutex;
@@ -280,7 +286,7 @@ private:
     void rearmChangeDetectors() noexcept;
 
     // Preparation (callers hold preparationMutex).
-    void prepareSignalPath (double sampleRate, int maximumBlockSize);
+    void prepareSignalPath (double sampleRate, int maximumBlockSize, double gateSampleRate);
     int preparationChannelCount() const noexcept;
     int outerDynamicsLatencySamples() const noexcept;
     int signalPathLatencySamples() const noexcept;

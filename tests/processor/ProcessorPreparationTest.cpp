@@ -89,3 +89,31 @@ TEST (ProcessorPreparation, OverlappingPreparationsLeaveAConsistentProcessor)
     harness.processor.prepareToPlay (48000.0, 128);
     EXPECT_EQ (harness.processor.getLatencySamples(), harness.processor.oversamplingOrder.load() > 0 ? 300 : 288);
 }
+
+TEST (ProcessorPreparation, OversamplingChangeLeavesACallersOwnSuspensionInPlace)
+{
+    qfn::test::ProcessorHarness harness;
+    auto& p = harness.processor;
+    harness.prepare (48000.0, 256);
+
+    qfn::test::ProcessorHarness source;
+    source.processor.setOversamplingOrder (2);
+    juce::MemoryBlock stateWithOrder2;
+    source.processor.getStateInformation (stateWithOrder2);
+
+    // A caller that suspends around a reconfiguration must still be suspended when it resumes itself:
+    // the state's order change re-prepares in between.
+    p.suspendProcessing (true);
+    p.setStateInformation (stateWithOrder2.getData(), (int) stateWithOrder2.getSize());
+    EXPECT_EQ (p.oversamplingOrder.load(), 2);
+    EXPECT_TRUE (p.isSuspended());
+    p.setOversamplingOrder (1);
+    EXPECT_TRUE (p.isSuspended());
+    EXPECT_EQ (p.getLatencySamples(), 300);
+    p.suspendProcessing (false);
+
+    // Unsuspended, a change suspends only for its own preparation.
+    p.setOversamplingOrder (0);
+    EXPECT_FALSE (p.isSuspended());
+    EXPECT_EQ (p.getLatencySamples(), 288);
+}

@@ -3,7 +3,12 @@
 #include <cstdlib>
 #include <new>
 
-#if ! defined (__SANITIZE_ADDRESS__)
+// Under AddressSanitizer or ThreadSanitizer the sanitizer's interceptors own malloc: memory taken
+// from glibc's own allocator would bypass them.
+#if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
+ #define KNUB_SANITIZER_OWNS_MALLOC 1
+#else
+ #define KNUB_SANITIZER_OWNS_MALLOC 0
 extern "C" void* __libc_malloc (std::size_t);
 #endif
 
@@ -18,7 +23,7 @@ void noteAllocation() noexcept
         ++allocationsOnThisThread;
 }
 
-#if defined (__SANITIZE_ADDRESS__)
+#if KNUB_SANITIZER_OWNS_MALLOC
 void* rawAllocate (std::size_t size) { return std::malloc (size); }
 #else
 // Past the counting malloc below, so that one new counts once.
@@ -73,9 +78,9 @@ void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
 void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
 
-#if ! defined (__SANITIZE_ADDRESS__)
+#if ! KNUB_SANITIZER_OWNS_MALLOC
 // The framework's heap blocks call malloc and realloc directly, so those are counted too (through
-// glibc's own entry points). Under AddressSanitizer its interceptors own malloc; only new is counted.
+// glibc's own entry points). Under a sanitizer only new is counted.
 extern "C"
 {
 void* __libc_calloc (std::size_t, std::size_t);
