@@ -846,8 +846,8 @@ void GainAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void GainAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    loadingState.store (true, relaxed); // the restored "shift_sync" must not switch the stash
-    const juce::ScopeGuard endLoading { [this] { loadingState.store (false, relaxed); } };
+    beginLoad(); // the restored "shift_sync" must not switch the stash
+    const juce::ScopeGuard endLoading { [this] { endLoad(); } };
 
     if (const auto state = readStateElement (data, sizeInBytes))
         applyState (*state);
@@ -918,7 +918,7 @@ bool GainAudioProcessor::isShiftSyncOn() const noexcept
 
 void GainAudioProcessor::parameterChanged (const juce::String& parameterID, float)
 {
-    if (parameterID != qfn::ids::shiftSync || loadingState.load (relaxed))
+    if (parameterID != qfn::ids::shiftSync || loadsInProgress.load (relaxed) > 0)
         return;
 
     // The stash moves the SHIFT knob, which an editor may be showing: only the message thread may
@@ -959,9 +959,23 @@ void GainAudioProcessor::switchShiftStash()
     shiftSyncActive.store (enteringSync, relaxed);
 }
 
+void GainAudioProcessor::beginLoad() noexcept
+{
+    loadsInProgress.fetch_add (1, relaxed);
+}
+
+void GainAudioProcessor::endLoad() noexcept
+{
+    // Never below 0: an end without its beginning must not hide the next load.
+    auto count = loadsInProgress.load (relaxed);
+    while (count > 0 && ! loadsInProgress.compare_exchange_weak (count, count - 1, relaxed))
+    {
+    }
+}
+
 void GainAudioProcessor::handleBeforePresetLoad()
 {
-    loadingState.store (true, relaxed);
+    beginLoad();
 }
 
 void GainAudioProcessor::handleAfterPresetLoad()
@@ -969,7 +983,7 @@ void GainAudioProcessor::handleAfterPresetLoad()
     shiftSyncActive.store (isShiftSyncOn(), relaxed);
     cancelPendingUpdate(); // a flip posted before the load must not act on the preset's knob
     resetChainParameters();
-    loadingState.store (false, relaxed);
+    endLoad();
 }
 
 void GainAudioProcessor::resetChainParameters()

@@ -166,8 +166,12 @@ private:
     /** The SHIFT mode the stash last acted on. */
     std::atomic<bool> shiftSyncActive { false };
 
-    /** True while a preset is applied or a state restored: the stash ignores "shift_sync" then. */
-    std::atomic<bool> loadingState { false };
+    /** The number of preset loads and state restores in progress (a host may restore a state on its
+        own thread while a preset loads on the message thread): the stash ignores "shift_sync" while
+        any runs, so the first one to end must not re-enable it for the other. */
+    std::atomic<int> loadsInProgress { 0 };
+    void beginLoad() noexcept;
+    void endLoad() noexcept;
 
     juce::AudioParameterBool* bypassParameter = nullptr;
 

@@ -242,3 +242,28 @@ TEST (GainAudioProcessorInstances, TwoInstancesShareNoParameters)
     EXPECT_FLOAT_EQ (a.parameters.getRawParameterValue ("knub")->load(), 100.0f);
     EXPECT_FLOAT_EQ (b.parameters.getRawParameterValue ("knub")->load(), 44.0f);
 }
+
+TEST_F (GainAudioProcessorTest, StateRestoreEndingDuringAPresetLoadKeepsTheStashMuted)
+{
+    set ("shift", 48.0f);
+    set ("shift_sync", 1.0f);
+    set ("shift", 100.0f);
+    set ("shift_sync", 0.0f);
+    ASSERT_FLOAT_EQ (get ("shift"), 48.0f);
+
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+
+    // A host restores a state (on its own thread in a real host) while a preset is being applied.
+    processor.handleBeforePresetLoad();
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+    set ("shift", 20.0f);
+    set ("shift_sync", 1.0f); // still the preset's value: the stash must not bring back 100
+    EXPECT_FLOAT_EQ (get ("shift"), 20.0f);
+    processor.handleAfterPresetLoad();
+    EXPECT_FLOAT_EQ (get ("shift"), 20.0f);
+
+    // Both ended: a user flip switches the stash again.
+    set ("shift_sync", 0.0f);
+    EXPECT_FLOAT_EQ (get ("shift"), 48.0f);
+}
