@@ -30,15 +30,11 @@ juce::Colour* ColourScheme::colourNamed (const juce::String& key)
     return nullptr;
 }
 
-namespace
+double perceivedBrightness (juce::Colour colour)
 {
-/** HSP perceived brightness, 0..1. */
-double perceivedBrightness (juce::Colour c)
-{
-    const auto r = c.getRed() / 255.0, g = c.getGreen() / 255.0, b = c.getBlue() / 255.0;
+    const auto r = colour.getRed() / 255.0, g = colour.getGreen() / 255.0, b = colour.getBlue() / 255.0;
     return std::sqrt (0.241 * r * r + 0.691 * g * g + 0.068 * b * b);
 }
-} // namespace
 
 bool isLightScheme (const ColourScheme& scheme)
 {

@@ -36,8 +36,11 @@ struct ColourScheme
     juce::Colour* colourNamed (const juce::String& key);
 };
 
-/** True when the scheme is a light one: the perceived brightness of `bg` exceeds that of `text`.
-    Brightness is the HSP model, sqrt(0.241 r^2 + 0.691 g^2 + 0.068 b^2) with r, g, b in 0..1;
+/** Perceived brightness in 0..1 by the HSP model, sqrt(0.241 r^2 + 0.691 g^2 + 0.068 b^2) with
+    r, g, b in 0..1; alpha is ignored. */
+double perceivedBrightness (juce::Colour colour);
+
+/** True when the scheme is a light one: the perceived brightness of `bg` exceeds that of `text`;
     equal brightness counts as dark. */
 bool isLightScheme (const ColourScheme& scheme);
 

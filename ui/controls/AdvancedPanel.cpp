@@ -23,15 +23,7 @@ const char* const tileTitles[AdvancedPanel::numTiles] = { "DISPERSER", "FREQ SHI
 
 Tween makeTween (int durationMs)
 {
-    Tween t;
-    t.from = 0.0f;
-    t.to = 1.0f;
-    t.durationMs = durationMs;
-    t.easeForward = TweenEasing::sineOut;
-    t.easeBackward = TweenEasing::sineOut;
-    t.forward = false;
-    t.progress = 0.0f;
-    return t;
+    return Tween::fromZeroToOne (durationMs, TweenEasing::sineOut, TweenEasing::sineOut);
 }
 
 bool isOn (const juce::RangedAudioParameter* p)

@@ -64,24 +64,9 @@ constexpr int analyserContrastSteps = 8;
 const char* const slopeNames[4] = { "12 dB/oct", "24 dB/oct", "Shelf", "48 dB/oct" };
 const char* const dryOnlyNote = "Only does anything while MIX is below 100 %";
 
-/** HSP perceived brightness, sqrt (0.241 r^2 + 0.691 g^2 + 0.068 b^2), channels in 0..1. */
-float perceivedBrightness (juce::Colour c)
-{
-    const auto r = c.getFloatRed(), g = c.getFloatGreen(), b = c.getFloatBlue();
-    return std::sqrt (0.241f * r * r + 0.691f * g * g + 0.068f * b * b);
-}
-
 Tween makeTween (int durationMs)
 {
-    Tween t;
-    t.from = 0.0f;
-    t.to = 1.0f;
-    t.durationMs = durationMs;
-    t.easeForward = TweenEasing::sineOut;
-    t.easeBackward = TweenEasing::sineOut;
-    t.forward = false;
-    t.progress = 0.0f;
-    return t;
+    return Tween::fromZeroToOne (durationMs, TweenEasing::sineOut, TweenEasing::sineOut);
 }
 
 float decibels (float power)

@@ -52,6 +52,16 @@ struct Tween
     /** True when the progress has reached the end the Tween runs toward (1 forward, 0 backward). */
     bool isAtRest() const noexcept { return forward ? progress >= 1.0f : progress <= 0.0f; }
 
+    /** A Tween from 0 to 1 at rest at 0, with the given run time and easing in each direction. */
+    static Tween fromZeroToOne (int durationMs, TweenEasing forwardEasing, TweenEasing backwardEasing) noexcept
+    {
+        Tween tween;
+        tween.durationMs = durationMs;
+        tween.easeForward = forwardEasing;
+        tween.easeBackward = backwardEasing;
+        return tween;
+    }
+
     /** The Tween clock: monotonic milliseconds, truncated. */
     static std::int64_t nowMs() noexcept;
 };

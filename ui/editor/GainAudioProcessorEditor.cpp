@@ -57,13 +57,7 @@ float tightCentreY()
 
 Tween makeMacroTween (int durationMs)
 {
-    Tween tween;
-    tween.from = 0.0f;
-    tween.to = 1.0f;
-    tween.durationMs = durationMs;
-    tween.easeForward = TweenEasing::cubicOut;
-    tween.easeBackward = TweenEasing::sineIn;
-    return tween;
+    return Tween::fromZeroToOne (durationMs, TweenEasing::cubicOut, TweenEasing::sineIn);
 }
 
 /** The macro knob's centre and the size of its repaint square, logical units. */
