@@ -5,6 +5,7 @@
 #include "processor/KnubPrefs.h"
 #include "processor/ShiftControl.h"
 #include "support/Display.h"
+#include "support/EditorFixture.h"
 #include "support/GestureLog.h"
 #include "support/MessagePump.h"
 #include "support/TestEnvironment.h"
@@ -14,28 +15,11 @@ namespace
 {
 using Editor = GainAudioProcessorEditor;
 
-/** One processor with fresh settings and presets; editors are made on demand. Editors need the
-    desktop (tooltip window, mouse cursors), so every test skips without a display. */
-class EditorTest : public ::testing::Test
+/** The shared editor fixture, but with editors that keep their own frame timer running, as in a
+    host: these tests drive the editor through the message loop rather than frame by frame. */
+class EditorTest : public qfn::test::EditorFixture
 {
 protected:
-    void SetUp() override
-    {
-        if (! qfn::test::hasDisplay())
-            GTEST_SKIP() << "needs a display (xvfb-run)";
-        qfn::test::TestEnvironment::clearConfigFolder();
-    }
-
-    void TearDown() override
-    {
-        editor.reset();
-        processor.reset();
-        qfn::test::TestEnvironment::clearConfigFolder();
-    }
-
-    /** Writes settings before the processor and editor read them. */
-    static void setting (const juce::String& key, const juce::var& value) { KnubPrefs::get()->file->setValue (key, value); }
-
     GainAudioProcessor& makeProcessor()
     {
         processor = std::make_unique<GainAudioProcessor>();
@@ -49,21 +33,6 @@ protected:
         editor = std::make_unique<Editor> (*processor);
         return *editor;
     }
-
-    float plain (const juce::String& id) const
-    {
-        auto* parameter = processor->parameters.getParameter (id);
-        return parameter->convertFrom0to1 (parameter->getValue());
-    }
-
-    void setPlain (const juce::String& id, float value)
-    {
-        auto* parameter = processor->parameters.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
-
-    std::unique_ptr<GainAudioProcessor> processor;
-    std::unique_ptr<Editor> editor;
 };
 
 //==============================================================================
