@@ -1195,33 +1195,20 @@ void GainAudioProcessorEditor::advanceFrame (double now)
         logoX += logoVelocityX * dt;
         logoY += logoVelocityY * dt;
 
-        const auto right = (float) logicalWidth - logoWallMargin;
-        if (logoX < logoWallMargin)
+        // Along one axis: a position past a wall goes back onto it and the velocity turns round.
+        const auto bounceBetweenWalls = [this] (float& position, float& velocity, float farWall)
         {
-            logoX = logoWallMargin;
-            logoVelocityX = -logoVelocityX;
+            if (position < logoWallMargin)
+                position = logoWallMargin;
+            else if (position > farWall)
+                position = farWall;
+            else
+                return;
+            velocity = -velocity;
             ++logoBounces;
-        }
-        else if (logoX > right)
-        {
-            logoX = right;
-            logoVelocityX = -logoVelocityX;
-            ++logoBounces;
-        }
-
-        const auto bottom = (float) logicalHeight() - logoWallMargin;
-        if (logoY < logoWallMargin)
-        {
-            logoY = logoWallMargin;
-            logoVelocityY = -logoVelocityY;
-            ++logoBounces;
-        }
-        else if (logoY > bottom)
-        {
-            logoY = bottom;
-            logoVelocityY = -logoVelocityY;
-            ++logoBounces;
-        }
+        };
+        bounceBetweenWalls (logoX, logoVelocityX, (float) logicalWidth - logoWallMargin);
+        bounceBetweenWalls (logoY, logoVelocityY, (float) logicalHeight() - logoWallMargin);
     }
     else
     {
