@@ -192,8 +192,13 @@ bool PresetManager::savePresetFile (const juce::String& name, const juce::ValueT
     if (xml == nullptr)
         return false;
 
+    // Names are checked before they get here; this is the last guard against leaving the folder.
+    const auto file = folder.getChildFile (name + ".xml");
+    if (file.getParentDirectory() != folder || file.getFileName() != name + ".xml")
+        return false;
+
     // Default text format: XML declaration (version 1.0, UTF-8), CR LF line ends, 60-column wrap.
-    return xml->writeTo (folder.getChildFile (name + ".xml"));
+    return xml->writeTo (file);
 }
 
 void PresetManager::setDefaultPresetName (const juce::String& name)
@@ -280,9 +285,14 @@ void PresetManager::migrateLegacyDefault()
     if (! tree.isValid())
         return;
 
-    if (savePresetFile (legacyDefaultPresetName, tree))
+    // A preset the user already called "My Default" stays as it is: the old state gets a free name.
+    juce::String name (legacyDefaultPresetName);
+    for (int number = 2; existingPresetName (name).isNotEmpty(); ++number)
+        name = juce::String (legacyDefaultPresetName) + " " + juce::String (number);
+
+    if (savePresetFile (name, tree))
     {
-        setDefaultPresetName (legacyDefaultPresetName);
+        setDefaultPresetName (name);
         rescanPresets();
     }
 }
@@ -325,22 +335,96 @@ bool PresetManager::selectPresetByName (const juce::String& name)
     return false;
 }
 
-bool PresetManager::savePreset (const juce::String& name)
+juce::String PresetManager::presetNameProblem (const juce::String& name)
 {
-    const auto filtered = name.retainCharacters ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 _-()[]").trim();
-    if (filtered.isEmpty())
-        return false;
+    if (name.isEmpty())
+        return "the name is empty";
 
-    if (! savePresetFile (filtered, apvts.copyState()))
-        return false;
+    // Forbidden in file names on Windows; '/' and '\\' would also leave the Presets folder.
+    const juce::String forbidden ("<>:\"/\\|?*");
+    for (auto p = name.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        if (c < 0x20 || (c >= 0x7f && c < 0xa0))
+            return "a name cannot hold control characters";
+        if (forbidden.containsChar (c))
+            return "a name cannot contain '" + juce::String::charToString (c) + "'";
+    }
+
+    if (name.contains (".."))
+        return "a name cannot contain '..'";
+
+    // Windows drops a trailing dot (so "Kick." would replace "Kick"); a leading one hides the file.
+    if (name.startsWithChar ('.') || name.endsWithChar ('.'))
+        return "a name cannot start or end with a dot";
+
+    if (name != name.trim())
+        return "a name cannot start or end with a space";
+
+    // File names are limited to 255 bytes; the writer adds ".xml" and, while it writes, a temporary
+    // "_temp" with up to 8 hex digits.
+    constexpr size_t longestNameBytes = 255 - 4 - 13;
+    if (name.getNumBytesAsUTF8() > longestNameBytes)
+        return "the name is too long";
+
+   #if JUCE_WINDOWS
+    // Device names: "NUL.xml" would not be a file at all.
+    const auto stem = name.upToFirstOccurrenceOf (".", false, false).trimEnd().toUpperCase();
+    static const juce::StringArray devices { "CON", "PRN", "AUX", "NUL",
+                                             "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8", "COM9",
+                                             "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9" };
+    if (devices.contains (stem))
+        return "'" + stem + "' is a name Windows keeps for itself";
+   #endif
+
+    return {};
+}
+
+juce::String PresetManager::existingPresetName (const juce::String& name)
+{
+    const auto folder = presetsDirectory();
+    if (! folder.isDirectory())
+        return {};
+
+    // Every entry counts, not only the files that parse: a damaged preset is still the user's.
+    const auto fileName = name + ".xml";
+    for (const auto& child : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+        if (child.getFileName().equalsIgnoreCase (fileName))
+            return presetNameOf (child);
+    return {};
+}
+
+PresetManager::SaveResult PresetManager::savePreset (const juce::String& name, bool replaceExisting)
+{
+    using Status = SaveResult::Status;
+
+    const auto trimmed = name.trim();
+    if (const auto problem = presetNameProblem (trimmed); problem.isNotEmpty())
+        return { Status::nameRefused, problem };
+
+    const auto folder = presetsDirectory();
+    if (folder == juce::File())
+        return { Status::writeFailed, "there is no folder for presets" };
+
+    auto fileName = trimmed;
+    if (const auto existing = existingPresetName (trimmed); existing.isNotEmpty())
+    {
+        if (! replaceExisting)
+            return { Status::nameTaken, existing };
+        fileName = existing; // the file the user agreed to replace, under its own name
+    }
+
+    if (! savePresetFile (fileName, apvts.copyState()))
+        return { Status::writeFailed, folder.isDirectory() && folder.hasWriteAccess() ? "the file could not be written"
+                                                                                     : "the Presets folder cannot be written to" };
 
     rescanPresets();
-    selectPresetByName (filtered);
+    selectPresetByName (fileName);
 
     modified = false;
     if (onChanged)
         onChanged();
-    return true;
+    return {};
 }
 
 void PresetManager::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)

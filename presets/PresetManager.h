@@ -44,7 +44,8 @@ public:
     void rescanPresets();
 
     /** Converts the setting "defaultState" of older releases into the preset "My Default" (and makes
-        it the default preset); the setting is removed whatever it holds. Applies nothing. */
+        it the default preset); the setting is removed whatever it holds. An existing "My Default"
+        is kept: the state is saved as "My Default 2" (or the first free number). Applies nothing. */
     void migrateLegacyDefault();
 
     /** Applies entry `index`: before-load hook, state replaced under the tree's lock, after-load
@@ -54,10 +55,43 @@ public:
     /** Applies the first entry named exactly `name`; false for an empty name or no such entry. */
     bool selectPresetByName (const juce::String& name);
 
-    /** Saves the current state under `name` after keeping only letters, digits, space and
-        "_-()[]" and trimming; then rescans and applies the saved preset. False when the filtered
-        name is empty or the file could not be written. */
-    bool savePreset (const juce::String& name);
+    /** What a save came to. Converts to true only when the file was written. */
+    struct SaveResult
+    {
+        enum class Status
+        {
+            saved,       // written, rescanned and applied
+            nameTaken,   // a preset of this name exists and replacing it was not allowed: nothing written
+            nameRefused, // the name cannot be a file name: nothing written
+            writeFailed  // the file could not be written
+        };
+
+        Status status = Status::saved;
+
+        /** For nameTaken: the existing preset's name (it may differ from the one asked for in case).
+            Otherwise a short phrase saying what went wrong, to follow "Could not save: ". */
+        juce::String detail;
+
+        explicit operator bool() const noexcept { return status == Status::saved; }
+    };
+
+    /** Saves the current state under `name` trimmed of surrounding white space, exactly as typed
+        otherwise, then rescans and applies the saved preset. A name that presetNameProblem()
+        refuses writes nothing. When a preset file of that name exists (names compared ignoring
+        case, as the file systems of Windows and macOS do), nothing is written unless
+        `replaceExisting` is true; then the existing file is the one replaced. */
+    SaveResult savePreset (const juce::String& name, bool replaceExisting = false);
+
+    /** Why `name` (already trimmed) cannot be a preset name, as a short phrase; empty when it can.
+        Letters of any script are fine. Refused: an empty name, control characters, the characters
+        Windows forbids in file names (< > : " / \ | ? *), "..", a leading or trailing dot, and
+        names too long for a file name once ".xml" and the writer's temporary suffix are added. */
+    static juce::String presetNameProblem (const juce::String& name);
+
+    /** The name of the preset file in the folder that `name` would replace (compared ignoring
+        case), or empty when there is none. Files that do not parse count too: they are the
+        user's. */
+    static juce::String existingPresetName (const juce::String& name);
 
     juce::StringArray presetNames() const;
 

@@ -180,27 +180,142 @@ TEST_F (PresetManagerTest, UserPresetsFollowTheFactoryOnesByNameIgnoringCase)
     EXPECT_EQ (pm.presetNames(), expected);
 }
 
-TEST_F (PresetManagerTest, SavingFiltersTheNameWritesAppliesAndClearsTheMark)
+TEST_F (PresetManagerTest, SavingWritesTheTrimmedNameAppliesItAndClearsTheMark)
 {
     auto& pm = construct();
     int changes = 0;
     pm.onChanged = [&changes] { ++changes; };
     change ("buzz", 99.0f);
 
-    ASSERT_TRUE (pm.savePreset ("Big / Boom?"));
-    EXPECT_TRUE (presetsFolder().getChildFile ("Big  Boom.xml").existsAsFile());
-    EXPECT_EQ (pm.currentPresetName(), "Big  Boom");
+    ASSERT_TRUE (pm.savePreset ("  (Mix) [2]_b-c  "));
+    EXPECT_TRUE (presetsFolder().getChildFile ("(Mix) [2]_b-c.xml").existsAsFile());
+    EXPECT_EQ (pm.currentPresetName(), "(Mix) [2]_b-c");
     EXPECT_FALSE (pm.modified);
     EXPECT_FLOAT_EQ (value ("buzz"), 99.0f);
     EXPECT_GE (changes, 2); // the mark, the load inside the save, the save
 
-    EXPECT_TRUE (pm.savePreset ("  (Mix) [2]_b-c  "));
-    EXPECT_TRUE (presetsFolder().getChildFile ("(Mix) [2]_b-c.xml").existsAsFile());
+    EXPECT_TRUE (pm.savePreset ("Big  Boom")); // inner spaces stay
+    EXPECT_TRUE (presetsFolder().getChildFile ("Big  Boom.xml").existsAsFile());
+}
 
-    const auto filesBefore = presetsFolder().findChildFiles (juce::File::findFiles, false).size();
-    EXPECT_FALSE (pm.savePreset ("???"));
-    EXPECT_FALSE (pm.savePreset ("../"));
-    EXPECT_EQ (presetsFolder().findChildFiles (juce::File::findFiles, false).size(), filesBefore);
+/** Names as typed in the dialog: UTF-8 source text. */
+juce::String utf8 (const char* text) { return juce::String (juce::CharPointer_UTF8 (text)); }
+
+TEST_F (PresetManagerTest, NamesKeepEveryCharacterAFileNameCanHoldAndLoadBack)
+{
+    writePreset ("Drums", R"(<Parameters><PARAM id="buzz" value="1"/></Parameters>)");
+    const auto drumsBefore = presetsFolder().getChildFile ("Drums.xml").loadFileAsString();
+    auto& pm = construct();
+
+    // Each would have lost characters to the old letters-and-digits filter, and "Drums!" would
+    // have replaced Drums.xml.
+    const juce::String names[] = { "Drums!", utf8 (u8"Über Bass"), utf8 (u8"Ñandú — café"), utf8 (u8"低音 ベース"),
+                                   utf8 (u8"Кик 808"), utf8 (u8"Bass 🎸"), "Kick & Snare #2, 50%", "v1.5 'final'" };
+    float buzz = 10.0f;
+    for (const auto& name : names)
+    {
+        change ("buzz", buzz);
+        const auto result = pm.savePreset (name);
+        EXPECT_TRUE (result) << name << ": " << result.detail;
+        EXPECT_TRUE (presetsFolder().getChildFile (name + ".xml").existsAsFile()) << name;
+        EXPECT_EQ (pm.currentPresetName(), name);
+        buzz += 10.0f;
+    }
+    EXPECT_EQ (presetsFolder().getChildFile ("Drums.xml").loadFileAsString(), drumsBefore);
+
+    // A new instance lists them under the same names and applies each one's own state.
+    auto& again = construct();
+    buzz = 10.0f;
+    for (const auto& name : names)
+    {
+        ASSERT_TRUE (again.selectPresetByName (name)) << name;
+        EXPECT_FLOAT_EQ (value ("buzz"), buzz) << name;
+        buzz += 10.0f;
+    }
+    ASSERT_TRUE (again.selectPresetByName ("Drums"));
+    EXPECT_FLOAT_EQ (value ("buzz"), 1.0f);
+}
+
+TEST_F (PresetManagerTest, NamesThatCannotBeFileNamesAreRefusedWithAReasonAndWriteNothing)
+{
+    auto& pm = construct();
+    const auto namesBefore = pm.presetNames();
+    const auto outside = presetsFolder().getParentDirectory().getParentDirectory(); // where "../" could reach
+    const auto filesBefore = outside.findChildFiles (juce::File::findFilesAndDirectories, true).size();
+
+    const juce::String tooLong = juce::String::repeatedString ("x", 239);            // with ".xml" and the writer's suffix: over 255 bytes
+    const juce::String tooLongInLetters = juce::String::repeatedString (utf8 (u8"ü"), 120); // 240 bytes
+    const juce::String refused[] = { "", "   ", "???", "Big / Boom", "../Escape", "..\\Escape", "a\\b", "C:drive",
+                                     "a*b", "<b>", "a|b", "say \"hi\"", "tab\there", "line\nbreak",
+                                     juce::String::charToString (0x85) + "x", "..", "v1..2", ".hidden", "Kick.",
+                                     tooLong, tooLongInLetters };
+    for (const auto& name : refused)
+    {
+        const auto result = pm.savePreset (name);
+        EXPECT_EQ (result.status, PresetManager::SaveResult::Status::nameRefused) << name;
+        EXPECT_TRUE (result.detail.isNotEmpty()) << name;
+        EXPECT_FALSE (PresetManager::presetNameProblem (name.trim()).isEmpty()) << name;
+    }
+    EXPECT_EQ (outside.findChildFiles (juce::File::findFilesAndDirectories, true).size(), filesBefore);
+    EXPECT_EQ (pm.presetNames(), namesBefore);
+
+    // The longest names that fit are saved.
+    for (const auto& name : { tooLong.dropLastCharacters (1), tooLongInLetters.dropLastCharacters (1) })
+    {
+        EXPECT_TRUE (pm.savePreset (name)) << name.length();
+        EXPECT_TRUE (presetsFolder().getChildFile (name + ".xml").existsAsFile());
+    }
+}
+
+TEST_F (PresetManagerTest, AnExistingNameIsReplacedOnlyWhenAllowed)
+{
+    const juce::String userText = R"(<Parameters><PARAM id="buzz" value="1"/></Parameters>)";
+    writePreset ("Drums", userText);
+    writePreset ("Damaged", "<Parameters><PARAM"); // not listed, still the user's file
+    auto& pm = construct();
+    ASSERT_TRUE (pm.selectPresetByName ("Crispy Lungs"));
+    change ("buzz", 77.0f);
+    const auto fileCount = presetsFolder().findChildFiles (juce::File::findFiles, false).size();
+
+    struct Case
+    {
+        const char* typed;
+        const char* existing;
+    };
+    for (const auto c : { Case { "Drums", "Drums" }, Case { "  Drums ", "Drums" }, Case { "drums", "Drums" },
+                          Case { "DRUMS", "Drums" }, Case { "Damaged", "Damaged" }, Case { "Default", "Default" } })
+    {
+        const auto result = pm.savePreset (c.typed);
+        EXPECT_EQ (result.status, PresetManager::SaveResult::Status::nameTaken) << c.typed;
+        EXPECT_EQ (result.detail, c.existing) << c.typed;
+    }
+    EXPECT_EQ (presetsFolder().getChildFile ("Drums.xml").loadFileAsString(), userText);
+    EXPECT_EQ (presetsFolder().getChildFile ("Damaged.xml").loadFileAsString(), "<Parameters><PARAM");
+    EXPECT_EQ (presetsFolder().findChildFiles (juce::File::findFiles, false).size(), fileCount);
+    EXPECT_EQ (pm.currentPresetName(), "Crispy Lungs");
+    EXPECT_TRUE (pm.modified);
+
+    // Allowed: the existing file is replaced under its own name, also when typed in other case.
+    ASSERT_TRUE (pm.savePreset ("drums", true));
+    EXPECT_EQ (presetsFolder().findChildFiles (juce::File::findFiles, false).size(), fileCount);
+    EXPECT_EQ (pm.currentPresetName(), "Drums");
+    EXPECT_FALSE (pm.modified);
+    ASSERT_TRUE (construct().selectPresetByName ("Drums"));
+    EXPECT_FLOAT_EQ (value ("buzz"), 77.0f);
+}
+
+TEST_F (PresetManagerTest, AFailedWriteSaysSoAndLeavesWhatWasThere)
+{
+    auto& pm = construct();
+    ASSERT_TRUE (presetsFolder().getChildFile ("Stuck.xml").createDirectory()); // in the way of the file
+    ASSERT_TRUE (presetsFolder().getChildFile ("Stuck.xml").getChildFile ("keep").replaceWithText ("mine"));
+
+    EXPECT_EQ (pm.savePreset ("Stuck").status, PresetManager::SaveResult::Status::nameTaken);
+    const auto result = pm.savePreset ("Stuck", true);
+    EXPECT_EQ (result.status, PresetManager::SaveResult::Status::writeFailed);
+    EXPECT_TRUE (result.detail.isNotEmpty());
+    EXPECT_EQ (presetsFolder().getChildFile ("Stuck.xml/keep").loadFileAsString(), "mine");
+    EXPECT_EQ (pm.currentPresetName(), "Default");
 }
 
 TEST_F (PresetManagerTest, ModifiedMarkFollowsSavedParametersButNotKnub)
@@ -360,6 +475,22 @@ TEST_F (PresetManagerTest, ALegacyDefaultStateBecomesMyDefault)
     EXPECT_EQ (pm.currentPresetName(), "My Default");
     EXPECT_FLOAT_EQ (value ("knub"), 100.0f);
     EXPECT_FLOAT_EQ (value ("mix"), 40.0f);
+}
+
+TEST_F (PresetManagerTest, TheLegacyMigrationKeepsAUserPresetCalledMyDefault)
+{
+    const juce::String mine = R"(<Parameters><PARAM id="knub" value="5"/></Parameters>)";
+    writePreset ("My Default", mine);
+    writePreset ("my default 2", mine); // taken too, in other case
+    KnubPrefs::get()->file->setValue ("defaultState", R"(<Parameters><PARAM id="knub" value="100"/></Parameters>)");
+
+    auto& pm = construct();
+    EXPECT_EQ (presetsFolder().getChildFile ("My Default.xml").loadFileAsString(), mine);
+    EXPECT_EQ (presetsFolder().getChildFile ("my default 2.xml").loadFileAsString(), mine);
+    EXPECT_TRUE (presetsFolder().getChildFile ("My Default 3.xml").existsAsFile());
+    EXPECT_EQ (KnubPrefs::get()->file->getValue ("defaultPreset"), "My Default 3");
+    EXPECT_EQ (pm.currentPresetName(), "My Default 3");
+    EXPECT_FLOAT_EQ (value ("knub"), 100.0f);
 }
 
 TEST_F (PresetManagerTest, ALegacyDefaultStateThatIsNotXmlIsOnlyRemoved)
