@@ -7,6 +7,7 @@
 #include "support/Display.h"
 #include "support/MessagePump.h"
 #include "support/ModuleHarness.h"
+#include "support/PeerInput.h"
 #include "support/TestEnvironment.h"
 #include "ui/controls/PresetBrowser.h"
 #include "ui/controls/SavePresetDialog.h"
@@ -233,8 +234,17 @@ TEST_F (PresetBrowserTest, SetAsDefaultRule)
     EXPECT_EQ (manager->currentPresetName(), "New One");
     EXPECT_EQ (presetFileCount(), files + 1);
 
-    PresetBrowser::setDefaultPreset (*manager, "???"); // the save fails: no default written
+    EXPECT_FALSE (PresetBrowser::setDefaultPreset (*manager, "???")); // the save fails: no default written
     EXPECT_EQ (defaultPreset(), "New One");
+
+    const auto taken = PresetBrowser::setDefaultPreset (*manager, "A"); // exists: not replaced without leave
+    EXPECT_EQ (taken.status, PresetManager::SaveResult::Status::nameTaken);
+    EXPECT_EQ (defaultPreset(), "New One");
+    EXPECT_EQ (manager->currentPresetName(), "New One");
+
+    EXPECT_TRUE (PresetBrowser::setDefaultPreset (*manager, "A", true));
+    EXPECT_EQ (defaultPreset(), "A");
+    EXPECT_EQ (presetFileCount(), files + 1);
 
     manager->currentIndex = -1; // nothing loaded and no name: nothing written
     prefs->file->setValue ("defaultPreset", "Old");
@@ -305,7 +315,37 @@ protected:
     SavePresetDialog* openDialog()
     {
         editor->bar.saveButton.onClick();
+        return shownDialog();
+    }
+
+    SavePresetDialog* shownDialog() const
+    {
         return editor->getNumChildComponents() == 2 ? dynamic_cast<SavePresetDialog*> (editor->getChildComponent (1)) : nullptr;
+    }
+
+    /** Clicks the bar's save button and types `name` into the dialog, all through the window. */
+    SavePresetDialog* openDialogAndType (const juce::String& name)
+    {
+        qfn::test::clickThroughPeer (editor->bar.saveButton);
+        auto* dialog = shownDialog();
+        if (dialog != nullptr)
+            qfn::test::typeThroughPeer (*editor, name);
+        return dialog;
+    }
+
+    void pressReturn() { qfn::test::pressKeyThroughPeer (*editor, juce::KeyPress (juce::KeyPress::returnKey)); }
+
+    /** Lets the field report its keys (it does so asynchronously) and the dialog react. */
+    static void settle() { qfn::test::pumpMessagesFor (100); }
+
+    static juce::String presetText (const juce::String& name) { return presetsFolder().getChildFile (name + ".xml").loadFileAsString(); }
+
+    /** A user's preset file; returns its text as stored. */
+    static juce::String writeUserPreset (const juce::String& name, const juce::String& params)
+    {
+        const auto text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Parameters>" + params + "</Parameters>\n";
+        EXPECT_TRUE (presetsFolder().getChildFile (name + ".xml").replaceWithText (text));
+        return presetText (name);
     }
 
     bool dialogClosed()
@@ -325,8 +365,8 @@ TEST_F (PresetBrowserOnScreenTest, SaveDialogCoversTheEditorModallyAndSavesTheTr
     EXPECT_TRUE (dialog->isCurrentlyModal());
     EXPECT_TRUE (dialog->nameField.hasKeyboardFocus (false));
 
-    dialog->nameField.setText ("  Big Boom  ", false);
-    dialog->nameField.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    qfn::test::typeThroughPeer (*editor, "  Big Boom  ");
+    pressReturn();
     EXPECT_TRUE (dialogClosed());
     EXPECT_TRUE (presetsFolder().getChildFile ("Big Boom.xml").existsAsFile());
     EXPECT_EQ (processor->presetManager->currentPresetName(), "Big Boom");
@@ -386,5 +426,114 @@ TEST_F (PresetBrowserOnScreenTest, MenuRescansBeforeListingAndItsDismissalCloses
 
     juce::PopupMenu::dismissAllActiveMenus();
     EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&bar] { return ! bar.pill.isOpen(); }, 1000));
+}
+TEST_F (PresetBrowserOnScreenTest, AFailedSaveKeepsTheDialogOpenWithItsMessageAndTheFieldEditable)
+{
+    const auto files = presetFileCount();
+    auto* dialog = openDialogAndType ("???");
+    ASSERT_NE (dialog, nullptr);
+    pressReturn();
+    settle();
+
+    ASSERT_EQ (shownDialog(), dialog);
+    EXPECT_TRUE (dialog->isCurrentlyModal());
+    EXPECT_TRUE (dialog->getMessage().startsWith ("Could not save: ")) << dialog->getMessage();
+    EXPECT_TRUE (dialog->messageLabel.isShowing());
+    EXPECT_TRUE (dialog->nameField.hasKeyboardFocus (false));
+    EXPECT_EQ (presetFileCount(), files);
+
+    // The same for SAVE clicked: the focus comes back to the field, which takes the correction.
+    qfn::test::clickThroughPeer (dialog->saveButton);
+    settle();
+    ASSERT_EQ (shownDialog(), dialog);
+    EXPECT_TRUE (dialog->nameField.hasKeyboardFocus (false));
+    for (int i = 0; i < 3; ++i)
+        qfn::test::pressKeyThroughPeer (*editor, juce::KeyPress (juce::KeyPress::backspaceKey));
+    qfn::test::typeThroughPeer (*editor, "Fixed");
+    settle();
+    EXPECT_EQ (dialog->getMessage(), ""); // the message goes once the name changes
+    pressReturn();
+    EXPECT_TRUE (dialogClosed());
+    EXPECT_TRUE (presetsFolder().getChildFile ("Fixed.xml").existsAsFile());
+}
+
+TEST_F (PresetBrowserOnScreenTest, AnExistingNameAsksFirstAndIsReplacedOnlyWhenTheUserSaysSo)
+{
+    const auto mine = writeUserPreset ("Drums", "<PARAM id=\"buzz\" value=\"1\"/>");
+    processor->presetManager->rescanPresets();
+
+    // Escape after the warning: nothing replaced.
+    auto* dialog = openDialogAndType ("drums");
+    ASSERT_NE (dialog, nullptr);
+    pressReturn();
+    settle();
+    ASSERT_EQ (shownDialog(), dialog);
+    EXPECT_TRUE (dialog->getMessage().contains ("\"Drums\"")) << dialog->getMessage();
+    qfn::test::pressKeyThroughPeer (*editor, juce::KeyPress (juce::KeyPress::escapeKey));
+    EXPECT_TRUE (dialogClosed());
+    EXPECT_EQ (presetText ("Drums"), mine);
+
+    // A changed name withdraws the warning: "Drums 2" is a new preset beside Drums.
+    dialog = openDialogAndType ("Drums");
+    ASSERT_NE (dialog, nullptr);
+    pressReturn();
+    settle();
+    qfn::test::typeThroughPeer (*editor, " 2");
+    settle();
+    EXPECT_EQ (dialog->getMessage(), "");
+    pressReturn();
+    EXPECT_TRUE (dialogClosed());
+    EXPECT_EQ (presetText ("Drums"), mine);
+    EXPECT_TRUE (presetsFolder().getChildFile ("Drums 2.xml").existsAsFile());
+
+    // Asked again with the same name: replaced, and it is the current preset.
+    processor->presetManager->modified = true;
+    dialog = openDialogAndType ("Drums");
+    ASSERT_NE (dialog, nullptr);
+    pressReturn();
+    settle();
+    ASSERT_EQ (shownDialog(), dialog);
+    EXPECT_EQ (presetText ("Drums"), mine);
+    pressReturn();
+    EXPECT_TRUE (dialogClosed());
+    EXPECT_NE (presetText ("Drums"), mine);
+    EXPECT_EQ (processor->presetManager->currentPresetName(), "Drums");
+    EXPECT_FALSE (processor->presetManager->modified);
+}
+
+TEST_F (PresetBrowserOnScreenTest, SetAsDefaultWithAnExistingNameAsksFirstToo)
+{
+    const auto mine = writeUserPreset ("Keys", {});
+    auto prefs = KnubPrefs::get();
+    prefs->file->setValue ("defaultPreset", "Default");
+
+    auto* dialog = openDialogAndType ("Keys");
+    ASSERT_NE (dialog, nullptr);
+    qfn::test::clickThroughPeer (dialog->setDefaultButton);
+    settle();
+    ASSERT_EQ (shownDialog(), dialog);
+    EXPECT_EQ (presetText ("Keys"), mine);
+    EXPECT_EQ (prefs->file->getValue ("defaultPreset"), "Default");
+
+    qfn::test::clickThroughPeer (dialog->setDefaultButton);
+    EXPECT_TRUE (dialogClosed());
+    EXPECT_NE (presetText ("Keys"), mine);
+    EXPECT_EQ (prefs->file->getValue ("defaultPreset"), "Keys");
+}
+
+TEST_F (PresetBrowserOnScreenTest, NamesTypedInAnyScriptAreSavedAsTyped)
+{
+    const auto mine = writeUserPreset ("Drums", {});
+
+    for (const auto& name : { juce::String ("Drums!"), juce::String (juce::CharPointer_UTF8 (u8"Über Bass")),
+                              juce::String (juce::CharPointer_UTF8 (u8"低音 ベース")) })
+    {
+        ASSERT_NE (openDialogAndType (name), nullptr) << name;
+        pressReturn();
+        EXPECT_TRUE (dialogClosed()) << name;
+        EXPECT_TRUE (presetsFolder().getChildFile (name + ".xml").existsAsFile()) << name;
+        EXPECT_EQ (processor->presetManager->currentPresetName(), name);
+    }
+    EXPECT_EQ (presetText ("Drums"), mine);
 }
 } // namespace

@@ -17,12 +17,24 @@ protected:
         buildColourSchemes();
         dialog = std::make_unique<SavePresetDialog> (&colourSchemeAt (1));
         dialog->setSize (700, 358);
-        dialog->onSave = [this] (const juce::String& name) { saved.add (name); };
-        dialog->onSetDefault = [this] (const juce::String& name) { defaults.add (name); };
+        dialog->onSave = [this] (const juce::String& name, bool replace)
+        {
+            saved.add (name);
+            replaceAsked.add (replace);
+            return answer;
+        };
+        dialog->onSetDefault = [this] (const juce::String& name, bool replace)
+        {
+            defaults.add (name);
+            replaceAsked.add (replace);
+            return answer;
+        };
     }
 
     std::unique_ptr<SavePresetDialog> dialog;
     juce::StringArray saved, defaults;
+    juce::Array<bool> replaceAsked;
+    PresetManager::SaveResult answer; // what the callbacks report: saved, unless a test says otherwise
 };
 
 TEST_F (SavePresetDialogTest, PanelIsCentredAtWholeUnitOffsetsAndOverhangsSmallEditors)
@@ -80,6 +92,30 @@ TEST_F (SavePresetDialogTest, ReturnInTheFieldSaves)
     dialog->nameField.keyPressed (juce::KeyPress (juce::KeyPress::returnKey)); // the field reports it later
     EXPECT_TRUE (qfn::test::pumpMessagesUntil ([this] { return ! saved.isEmpty(); }, 1000));
     EXPECT_EQ (saved, juce::StringArray ("Snare"));
+}
+
+TEST_F (SavePresetDialogTest, AnExistingNameIsReplacedOnlyWhenAskedAgainWithTheSameName)
+{
+    using Status = PresetManager::SaveResult::Status;
+    answer = { Status::nameTaken, "Drums" };
+    dialog->nameField.setText ("drums", false);
+    dialog->commit();
+    EXPECT_TRUE (dialog->getMessage().contains ("\"Drums\""));
+    dialog->setDefault(); // either button confirms the name the user was warned about
+    EXPECT_EQ (replaceAsked, juce::Array<bool> ({ false, true }));
+
+    answer = { Status::writeFailed, "the disk is full" };
+    dialog->commit();
+    EXPECT_EQ (dialog->getMessage(), "Could not save: the disk is full");
+    dialog->commit(); // a failure withdraws the agreement to replace
+    EXPECT_EQ (replaceAsked.getLast(), false);
+
+    answer = { Status::nameTaken, "Drums" };
+    dialog->commit();
+    dialog->nameField.setText ("Drums 2"); // typed: the warning goes with the old name
+    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([this] { return dialog->getMessage().isEmpty(); }, 1000));
+    dialog->commit();
+    EXPECT_EQ (replaceAsked.getLast(), false);
 }
 
 TEST_F (SavePresetDialogTest, ChildrenTakeTheSchemesColoursAndTexts)

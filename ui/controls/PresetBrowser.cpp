@@ -129,8 +129,10 @@ void PresetBrowser::openSaveDialog()
 
     auto* dialog = new SavePresetDialog (scheme);
     auto* presetManager = manager; // outlives the editor, and so the dialog
-    dialog->onSave = [presetManager] (const juce::String& name) { presetManager->savePreset (name); };
-    dialog->onSetDefault = [presetManager] (const juce::String& name) { setDefaultPreset (*presetManager, name); };
+    dialog->onSave = [presetManager] (const juce::String& name, bool replaceExisting)
+    { return presetManager->savePreset (name, replaceExisting); };
+    dialog->onSetDefault = [presetManager] (const juce::String& name, bool replaceExisting)
+    { return setDefaultPreset (*presetManager, name, replaceExisting); };
 
     dialog->setBounds (editor->getLocalBounds());
     editor->addAndMakeVisible (dialog);
@@ -140,14 +142,17 @@ void PresetBrowser::openSaveDialog()
     dialog->enterModalState (true, juce::ModalCallbackFunction::create ([dialog] (int) { delete dialog; }), false);
 }
 
-void PresetBrowser::setDefaultPreset (PresetManager& presetManager, const juce::String& name)
+PresetManager::SaveResult PresetBrowser::setDefaultPreset (PresetManager& presetManager, const juce::String& name,
+                                                           bool replaceExisting)
 {
-    if (name.isNotEmpty() && ! presetManager.savePreset (name))
-        return;
+    if (name.isNotEmpty())
+        if (auto result = presetManager.savePreset (name, replaceExisting); ! result)
+            return result;
 
     const auto target = presetManager.currentPresetName(); // the preset just saved, or the one loaded
     if (target.isNotEmpty())
         KnubPrefs::get()->file->setValue ("defaultPreset", target);
+    return {};
 }
 
 void PresetBrowser::resized()

@@ -49,10 +49,12 @@ public:
         the bar is not inside one. The dialog deletes itself when it closes. */
     void openSaveDialog();
 
-    /** The SET AS DEFAULT rule for a trimmed name: a non-empty name is saved first (a failed save
-        writes no default); then the current preset's name, when there is one, becomes the setting
-        "defaultPreset" that new instances start with. */
-    static void setDefaultPreset (PresetManager& presetManager, const juce::String& name);
+    /** The SET AS DEFAULT rule for a trimmed name: a non-empty name is saved first (replacing an
+        existing preset only when `replaceExisting`; a save that does not happen writes no default
+        and its result is returned); then the current preset's name, when there is one, becomes the
+        setting "defaultPreset" that new instances start with. */
+    static PresetManager::SaveResult setDefaultPreset (PresetManager& presetManager, const juce::String& name,
+                                                       bool replaceExisting = false);
 
     void resized() override;
 

@@ -50,6 +50,13 @@ SavePresetDialog::SavePresetDialog (const ColourScheme* colourScheme)
     saveButton.onClick = [this] { commit(); };
     cancelButton.onClick = [this] { exitModalState (closedByUser); };
 
+    addAndMakeVisible (messageLabel);
+    messageLabel.setFont (getUiFont (12.0f, false));
+    messageLabel.setColour (juce::Label::textColourId, s.text);
+    messageLabel.setJustificationType (juce::Justification::centred);
+    messageLabel.setMinimumHorizontalScale (1.0f); // one line: a long name is cut with an ellipsis
+    messageLabel.setInterceptsMouseClicks (false, false);
+
     styleButton (setDefaultButton, s.bg, s.bg.brighter (0.15f), s.dim, s.primary);
     setDefaultButton.setTooltip ("Saves under the name above and makes it the preset a new instance of KNUB opens with. "
                                  "Leave the name empty to point the default at the preset already loaded");
@@ -73,19 +80,45 @@ void SavePresetDialog::commit()
     if (name.isEmpty())
         return;
 
-    if (onSave != nullptr)
-        onSave (name);
-
-    // Closes also when the library saved nothing (a name its filter empties, a failed write).
-    exitModalState (committed);
+    attempt (onSave, name);
 }
 
 void SavePresetDialog::setDefault()
 {
-    if (onSetDefault != nullptr)
-        onSetDefault (trimmedName());
+    attempt (onSetDefault, trimmedName());
+}
 
-    exitModalState (committed);
+void SavePresetDialog::attempt (const SaveAction& action, const juce::String& name)
+{
+    if (action == nullptr)
+    {
+        exitModalState (committed);
+        return;
+    }
+
+    const auto replaceExisting = askedToReplace && name.isNotEmpty() && name == answeredName;
+    const auto result = action (name, replaceExisting);
+    using Status = PresetManager::SaveResult::Status;
+
+    if (result.status == Status::saved)
+    {
+        exitModalState (committed);
+        return;
+    }
+
+    answeredName = name;
+    askedToReplace = result.status == Status::nameTaken;
+    showMessage (askedToReplace ? "Press again to replace the preset \"" + result.detail + "\""
+                                : "Could not save: " + result.detail);
+
+    // A click on a button took the focus: give it back so the name can be changed at once.
+    if (isShowing())
+        nameField.grabKeyboardFocus();
+}
+
+void SavePresetDialog::showMessage (const juce::String& text)
+{
+    messageLabel.setText (text, juce::dontSendNotification);
 }
 
 juce::Point<int> SavePresetDialog::panelOrigin() const noexcept
@@ -124,6 +157,7 @@ void SavePresetDialog::resized()
     saveButton.setBounds (x0 + 60, y0 + 122, 92, 34);
     cancelButton.setBounds (x0 + 168, y0 + 122, 92, 34);
     setDefaultButton.setBounds (x0 + 90, y0 + 166, 140, 22);
+    messageLabel.setBounds (x0 + 16, y0 + 198, 288, 20);
 }
 
 void SavePresetDialog::visibilityChanged()
@@ -137,6 +171,19 @@ void SavePresetDialog::visibilityChanged()
 void SavePresetDialog::inputAttemptWhenModal()
 {
     exitModalState (closedByUser);
+}
+
+void SavePresetDialog::textEditorTextChanged (juce::TextEditor&)
+{
+    // The field reports changes later, so a report may arrive after the answer to the very text it
+    // reports: only a name other than the one answered withdraws the message (and with it the
+    // question whether to replace).
+    if (trimmedName() == answeredName)
+        return;
+
+    answeredName.clear();
+    askedToReplace = false;
+    showMessage ({});
 }
 
 void SavePresetDialog::textEditorReturnKeyPressed (juce::TextEditor&)

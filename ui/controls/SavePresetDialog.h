@@ -1,6 +1,7 @@
 #pragma once
 
 #include "presets/ColourScheme.h"
+#include "presets/PresetManager.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -10,10 +11,14 @@
     the buttons SAVE, CANCEL and SET AS DEFAULT on a 320 x 236 cut-corner panel centred at whole-unit
     offsets, over a dimmed editor. SAVE and Return hand the trimmed name to `onSave` (nothing happens
     for an empty name); SET AS DEFAULT hands the trimmed name, possibly empty, to `onSetDefault`.
-    Escape, CANCEL and any attempt to use a component the dialog blocks close it without saving. The
-    owner runs it modally (enterModalState) and deletes it when the modal state ends; every way of
-    closing ends it with exitModalState: 1 after SAVE or SET AS DEFAULT, 0 otherwise. The buttons are
-    drawn by the inherited look-and-feel. Message thread only. */
+    The dialog closes only when the callback reports success. When it reports that a preset of that
+    name exists, a line under the buttons says so and the next SAVE, Return or SET AS DEFAULT with
+    the same name replaces it; editing the name withdraws that. Any other failure shows "Could not
+    save: ..." on that line and leaves the field to be edited. Escape, CANCEL and any attempt to use
+    a component the dialog blocks close it without saving. The owner runs it modally
+    (enterModalState) and deletes it when the modal state ends; every way of closing ends it with
+    exitModalState: 1 after a save or SET AS DEFAULT, 0 otherwise. The buttons are drawn by the
+    inherited look-and-feel. Message thread only. */
 class SavePresetDialog : public juce::Component, private juce::TextEditor::Listener
 {
 public:
@@ -21,15 +26,23 @@ public:
     explicit SavePresetDialog (const ColourScheme* colourScheme);
     ~SavePresetDialog() override;
 
-    std::function<void (const juce::String&)> onSave;       // the trimmed, non-empty name
-    std::function<void (const juce::String&)> onSetDefault; // the trimmed name, possibly empty
+    /** Called with the trimmed name and whether the user has agreed to replace an existing preset
+        of that name. */
+    using SaveAction = std::function<PresetManager::SaveResult (const juce::String& name, bool replaceExisting)>;
 
-    /** SAVE and Return: `onSave` with the trimmed name, then the dialog closes with result 1; an
-        empty or all-blank name does nothing and the dialog stays open. */
+    SaveAction onSave;       // the trimmed, non-empty name
+    SaveAction onSetDefault; // the trimmed name, possibly empty
+
+    /** SAVE and Return: `onSave` with the trimmed name; the dialog closes with result 1 when it
+        succeeds and otherwise stays open with its message. An empty or all-blank name does nothing. */
     void commit();
 
-    /** SET AS DEFAULT: `onSetDefault` with the trimmed name (when set); closes with result 1. */
+    /** SET AS DEFAULT: `onSetDefault` with the trimmed name; closes with result 1 when it succeeds
+        (or when there is no callback), otherwise stays open with its message. */
     void setDefault();
+
+    /** The one-line message under the buttons; empty while there is nothing to say. */
+    juce::String getMessage() const { return messageLabel.getText(); }
 
     /** The panel's top-left corner for a dialog of this size: ((W - 320) / 2, (H - 236) / 2) in
         integer arithmetic, so an odd surplus leaves the extra unit on the right or bottom and a
@@ -49,12 +62,24 @@ public:
     juce::TextButton saveButton { "SAVE" };
     juce::TextButton cancelButton { "CANCEL" };
     juce::TextButton setDefaultButton { "SET AS DEFAULT" };
+    juce::Label messageLabel;
 
 private:
+    void textEditorTextChanged (juce::TextEditor&) override;
     void textEditorReturnKeyPressed (juce::TextEditor&) override;
     void textEditorEscapeKeyPressed (juce::TextEditor&) override;
 
     juce::String trimmedName() const;
+
+    /** Runs a save action for `name`; closes on success, else shows why and stays open. */
+    void attempt (const SaveAction& action, const juce::String& name);
+
+    void showMessage (const juce::String& text);
+
+    /** The name the message answers; when it was told that the preset exists (askedToReplace),
+        asking again with that name replaces it. */
+    juce::String answeredName;
+    bool askedToReplace = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SavePresetDialog)
 };
