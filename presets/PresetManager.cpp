@@ -346,20 +346,20 @@ juce::String PresetManager::presetNameProblem (const juce::String& name)
     {
         const auto c = p.getAndAdvance();
         if (c < 0x20 || (c >= 0x7f && c < 0xa0))
-            return "a name cannot hold control characters";
+            return "control characters in the name";
         if (forbidden.containsChar (c))
-            return "a name cannot contain '" + juce::String::charToString (c) + "'";
+            return "'" + juce::String::charToString (c) + "' is not allowed in a name";
     }
 
     if (name.contains (".."))
-        return "a name cannot contain '..'";
+        return "'..' is not allowed in a name";
 
     // Windows drops a trailing dot (so "Kick." would replace "Kick"); a leading one hides the file.
     if (name.startsWithChar ('.') || name.endsWithChar ('.'))
-        return "a name cannot start or end with a dot";
+        return "the name starts or ends with '.'";
 
     if (name != name.trim())
-        return "a name cannot start or end with a space";
+        return "the name starts or ends with a space";
 
     // File names are limited to 255 bytes; the writer adds ".xml" and, while it writes, a temporary
     // "_temp" with up to 8 hex digits.
@@ -416,7 +416,7 @@ PresetManager::SaveResult PresetManager::savePreset (const juce::String& name, b
 
     if (! savePresetFile (fileName, apvts.copyState()))
         return { Status::writeFailed, folder.isDirectory() && folder.hasWriteAccess() ? "the file could not be written"
-                                                                                     : "the Presets folder cannot be written to" };
+                                                                                     : "the Presets folder is not writable" };
 
     rescanPresets();
     selectPresetByName (fileName);

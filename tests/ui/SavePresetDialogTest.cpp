@@ -118,6 +118,24 @@ TEST_F (SavePresetDialogTest, AnExistingNameIsReplacedOnlyWhenAskedAgainWithTheS
     EXPECT_EQ (replaceAsked.getLast(), false);
 }
 
+TEST_F (SavePresetDialogTest, EveryRefusalOfTheLibraryFitsOnTheMessageLine)
+{
+    answer.status = PresetManager::SaveResult::Status::nameRefused;
+    const auto& line = dialog->messageLabel;
+    const auto room = (float) line.getBorderSize().subtractedFrom (line.getLocalBounds()).getWidth();
+
+    const auto tooLong = juce::String::repeatedString ("x", 300);
+    for (const auto& name : { juce::String(), juce::String ("a\tb"), juce::String ("a?b"), juce::String ("a\"b"),
+                              juce::String ("a..b"), juce::String (".a"), tooLong })
+    {
+        answer.detail = PresetManager::presetNameProblem (name);
+        ASSERT_TRUE (answer.detail.isNotEmpty()) << name;
+        dialog->nameField.setText ("x", false);
+        dialog->commit();
+        EXPECT_LE (line.getFont().getStringWidthFloat (dialog->getMessage()), room) << dialog->getMessage();
+    }
+}
+
 TEST_F (SavePresetDialogTest, ChildrenTakeTheSchemesColoursAndTexts)
 {
     const auto& s = colourSchemeAt (1);

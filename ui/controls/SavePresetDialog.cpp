@@ -51,7 +51,7 @@ SavePresetDialog::SavePresetDialog (const ColourScheme* colourScheme)
     cancelButton.onClick = [this] { exitModalState (closedByUser); };
 
     addAndMakeVisible (messageLabel);
-    messageLabel.setFont (getUiFont (12.0f, false));
+    messageLabel.setFont (getUiFont (11.0f, false));
     messageLabel.setColour (juce::Label::textColourId, s.text);
     messageLabel.setJustificationType (juce::Justification::centred);
     messageLabel.setMinimumHorizontalScale (1.0f); // one line: a long name is cut with an ellipsis
@@ -157,7 +157,7 @@ void SavePresetDialog::resized()
     saveButton.setBounds (x0 + 60, y0 + 122, 92, 34);
     cancelButton.setBounds (x0 + 168, y0 + 122, 92, 34);
     setDefaultButton.setBounds (x0 + 90, y0 + 166, 140, 22);
-    messageLabel.setBounds (x0 + 16, y0 + 198, 288, 20);
+    messageLabel.setBounds (x0 + 10, y0 + 198, 300, 20);
 }
 
 void SavePresetDialog::visibilityChanged()
