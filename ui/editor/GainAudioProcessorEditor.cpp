@@ -1525,7 +1525,8 @@ void GainAudioProcessorEditor::openMacroValueEntry()
     field.setColour (juce::TextEditor::highlightColourId, s.primary.withAlpha (alphaByte (0.35f)));
     field.setColour (juce::CaretComponent::caretColourId, s.primary);
 
-    field.setText (juce::String (nearestInt (macroSlider.getValue() * 100.0 / macroMaximum)), false);
+    macroEntryShownText = juce::String (nearestInt (macroSlider.getValue() * 100.0 / macroMaximum));
+    field.setText (macroEntryShownText, false);
     field.selectAll();
 
     // The callbacks act only while this very field is the open entry: a closed field waits for its
@@ -1553,8 +1554,17 @@ void GainAudioProcessorEditor::commitMacroValueEntry()
     if (macroEntry == nullptr)
         return;
 
+    // The shown percentage is rounded: written back it would move the macro (45 shows as 35, and
+    // 35 % is 44). A text left as it was shown therefore changes nothing.
+    const auto text = macroEntry->getText().trim();
+    if (text == macroEntryShownText)
+    {
+        closeMacroValueEntry();
+        return;
+    }
+
     // The typed percentage (leading number; none reads as 0) back to 0..127.
-    const auto percent = macroEntry->getText().trim().getDoubleValue();
+    const auto percent = text.getDoubleValue();
     const auto value = juce::jlimit (0.0, 100.0, percent) * macroMaximum / 100.0;
     macroSlider.setValue (juce::jlimit (macroSlider.getMinimum(), macroSlider.getMaximum(), value),
                           juce::sendNotificationAsync);
