@@ -681,6 +681,108 @@ TEST_F (EditorPresetTest, APresetLoadWithTheEditorOpenIsNotMarkedModified)
     EXPECT_TRUE (manager->modified);
 }
 
+/** Two saved presets, one in free mode with SHIFT at 30 and one in sync mode with SHIFT at 110. */
+class EditorShiftStashTest : public EditorTest
+{
+protected:
+    void SetUp() override
+    {
+        EditorTest::SetUp();
+        if (IsSkipped())
+            return;
+        auto& manager = *makeProcessor().presetManager;
+        setPlain ("shift_sync", 0.0f);
+        setPlain ("shift", 30.0f);
+        ASSERT_TRUE (manager.savePreset ("Stash Free"));
+        setPlain ("shift_sync", 1.0f);
+        setPlain ("shift", 110.0f);
+        ASSERT_TRUE (manager.savePreset ("Stash Sync"));
+        processor.reset();
+    }
+
+    struct Outcome
+    {
+        float stashFree, stashSync;
+        bool freeSeen, syncSeen;
+        float shift;
+        float shiftAfterFlip; // after the user turns SYNC on
+    };
+
+    /** A fresh instance loads the free, the sync and the free preset again, each to its end. */
+    Outcome loadInTurn (bool withEditor)
+    {
+        makeProcessor();
+        if (withEditor)
+            makeEditor();
+        auto& manager = *processor->presetManager;
+        for (const auto* name : { "Stash Free", "Stash Sync", "Stash Free" })
+        {
+            const auto index = manager.presetNames().indexOf (name);
+            EXPECT_GE (index, 0) << name;
+            manager.selectPreset (index);
+            if (editor != nullptr)
+                EXPECT_TRUE (qfn::test::pumpMessagesUntil ([this] { return editor->glides.empty(); }, 1000)) << name;
+            qfn::test::pumpMessagesFor (30);
+        }
+
+        // The stash as the saved state carries it.
+        juce::MemoryBlock state;
+        processor->getStateInformation (state);
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+        EXPECT_NE (xml, nullptr);
+        Outcome outcome { (float) xml->getDoubleAttribute ("shiftStashFree"), (float) xml->getDoubleAttribute ("shiftStashSync"),
+                          xml->getBoolAttribute ("shiftStashFreeSeen"), xml->getBoolAttribute ("shiftStashSyncSeen"),
+                          plain ("shift"), 0.0f };
+        setPlain ("shift_sync", 1.0f);
+        qfn::test::pumpMessagesFor (30);
+        outcome.shiftAfterFlip = plain ("shift");
+
+        editor.reset();
+        processor.reset();
+        return outcome;
+    }
+};
+
+TEST_F (EditorShiftStashTest, PresetLoadsLeaveTheShiftStashAsTheyDoWithoutAnEditor)
+{
+    const auto without = loadInTurn (false);
+    EXPECT_FLOAT_EQ (without.shift, 30.0f);
+
+    const auto with = loadInTurn (true);
+    EXPECT_FLOAT_EQ (with.stashFree, without.stashFree);
+    EXPECT_FLOAT_EQ (with.stashSync, without.stashSync);
+    EXPECT_EQ (with.freeSeen, without.freeSeen);
+    EXPECT_EQ (with.syncSeen, without.syncSeen);
+    EXPECT_FLOAT_EQ (with.shift, without.shift);
+    EXPECT_FLOAT_EQ (with.shiftAfterFlip, without.shiftAfterFlip);
+}
+
+TEST_F (EditorShiftStashTest, SwitchesTakeThePresetValueAtOnceAndOnlyContinuousParametersGlide)
+{
+    makeProcessor();
+    auto& e = makeEditor();
+    auto& manager = *processor->presetManager;
+    manager.selectPreset (manager.presetNames().indexOf ("Stash Free"));
+    ASSERT_TRUE (qfn::test::pumpMessagesUntil ([&e] { return e.glides.empty(); }, 1000));
+
+    manager.selectPreset (manager.presetNames().indexOf ("Stash Sync"));
+    EXPECT_FLOAT_EQ (plain ("shift_sync"), 1.0f); // already in the preset's mode when the load returns
+    ASSERT_FALSE (e.glides.empty());
+    for (const auto& glide : e.glides)
+    {
+        const auto* parameter = processor->parameters.getParameter (glide.parameterId);
+        EXPECT_FALSE (parameter->isBoolean() || parameter->isDiscrete()) << glide.parameterId;
+    }
+    EXPECT_TRUE (std::any_of (e.glides.begin(), e.glides.end(), [] (const GlideEntry& g) { return g.parameterId == "shift"; }));
+
+    while (! e.glides.empty())
+    {
+        qfn::test::pumpMessagesFor (5);
+        EXPECT_FLOAT_EQ (plain ("shift_sync"), 1.0f);
+    }
+    EXPECT_FLOAT_EQ (plain ("shift"), 110.0f);
+}
+
 //==============================================================================
 // Knob texts, callbacks and settings read at construction
 

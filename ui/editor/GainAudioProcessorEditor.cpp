@@ -589,8 +589,11 @@ void GainAudioProcessorEditor::startPresetGlides()
         const auto now = (std::int64_t) juce::Time::getMillisecondCounter();
         for (const auto& [id, before] : glideSnapshot)
         {
+            // Switches and choices have no way between their values: they keep what the load gave
+            // them. Writing one back afterwards would also look like a user's change (a SYNC flip
+            // moves the SHIFT knob to its stash).
             auto* parameter = processor.parameters.getParameter (id);
-            if (parameter == nullptr)
+            if (parameter == nullptr || parameter->isBoolean() || parameter->isDiscrete())
                 continue;
 
             const auto after = parameter->convertFrom0to1 (parameter->getValue());
