@@ -218,12 +218,12 @@ TEST_F (EditorTest, ClosedPanelHidesItsControlsAndShortensTheWindow)
     for (int slot : { Editor::fuzzKnob, Editor::wideKnob, Editor::inGainKnob, Editor::outGainKnob })
         EXPECT_TRUE (e.knobs[(size_t) slot]->isVisible()) << slot;
 
-    // Limits for the closed height: 0.7 x 358 .. 2.5 x 358, ratio 700 : 358.
+    // Limits for the closed height: 0.7 x 358 .. 2.5 x 358, rounded as the sizes are, ratio 700 : 358.
     auto* limits = e.getConstrainer();
     ASSERT_NE (limits, nullptr);
     EXPECT_EQ (limits->getMinimumWidth(), 490);
     EXPECT_EQ (limits->getMaximumWidth(), 1750);
-    EXPECT_EQ (limits->getMinimumHeight(), 250);
+    EXPECT_EQ (limits->getMinimumHeight(), 251);
     EXPECT_EQ (limits->getMaximumHeight(), 895);
     EXPECT_DOUBLE_EQ (limits->getFixedAspectRatio(), 700.0 / 358.0);
 
@@ -234,8 +234,8 @@ TEST_F (EditorTest, ClosedPanelHidesItsControlsAndShortensTheWindow)
     EXPECT_TRUE (e.advancedPanel->isVisible());
     EXPECT_TRUE (e.glass->isVisible());
     EXPECT_TRUE (e.knobs[Editor::tightKnob]->isVisible());
-    EXPECT_EQ (limits->getMinimumHeight(), 250);
-    EXPECT_EQ (limits->getMaximumHeight(), 1707);
+    EXPECT_EQ (limits->getMinimumHeight(), 251);  // closed at 0.7
+    EXPECT_EQ (limits->getMaximumHeight(), 1708); // open at 2.5
     EXPECT_DOUBLE_EQ (limits->getFixedAspectRatio(), 0.0);
     EXPECT_TRUE (KnubPrefs::get()->file->getBoolValue ("advancedOpen", false));
 }
@@ -300,6 +300,94 @@ TEST_F (EditorTest, GripDragScalesTheWindowAndStoresTheScale)
     EXPECT_FLOAT_EQ (e.editorScale, 2.5f);
     e.resizeGrip.setTargetHeight (10);
     EXPECT_FLOAT_EQ (e.editorScale, 0.7f);
+}
+
+/** The window around an editor, as a host or the standalone program keeps it: whenever the editor
+    sizes itself, the window lets the editor's own constrainer check the size (the width leading, at
+    most `widestWindow`) and gives the editor the size it settles on, from inside the editor's
+    setSize. */
+class HostWindow : private juce::ComponentListener
+{
+public:
+    HostWindow (juce::AudioProcessorEditor& e, int widestWindow) : editor (e), widest (widestWindow)
+    {
+        editor.addComponentListener (this);
+        fit();
+    }
+
+    ~HostWindow() override { editor.removeComponentListener (this); }
+
+private:
+    void componentMovedOrResized (juce::Component&, bool, bool wasResized) override
+    {
+        if (wasResized)
+            fit();
+    }
+
+    void fit()
+    {
+        auto bounds = editor.getBounds();
+        bounds.setWidth (std::min (bounds.getWidth(), widest));
+        if (auto* limits = editor.getConstrainer())
+            limits->checkBounds (bounds, editor.getBounds(), { 0, 0, 10000, 10000 }, false, false, false, true);
+        if (bounds != editor.getBounds())
+            editor.setBounds (bounds);
+    }
+
+    juce::AudioProcessorEditor& editor;
+    int widest;
+};
+
+TEST_F (EditorTest, TheWindowGetsTheSizeItsScaleGivesAndTheLayoutFollowsTheSizeItGot)
+{
+    setting ("editorScale", 2.5);
+    setting ("advancedOpen", true);
+    auto& e = makeEditor();
+    e.stopTimer();
+
+    // The layout's scale and the window's size agree: the grip sits in the corner, every child is
+    // scaled by the factor the width gives.
+    const auto expectConsistent = [&e] (int width, int height, const char* when) {
+        EXPECT_EQ (e.getWidth(), width) << when;
+        EXPECT_EQ (e.getHeight(), height) << when;
+        EXPECT_EQ (juce::roundToInt (700.0f * e.editorScale), e.getWidth()) << when;
+        EXPECT_EQ (e.knobs[Editor::fuzzKnob]->getTransform(), juce::AffineTransform::scale (e.editorScale)) << when;
+        EXPECT_EQ (e.advancedPanel->getTransform(), juce::AffineTransform::scale (e.editorScale)) << when;
+        EXPECT_EQ (e.resizeGrip.getBottom(), e.getHeight()) << when;
+    };
+
+    // 683 x 2.5 = 1707.5, which the size rounds to 1708: the limits must allow it.
+    {
+        const HostWindow window (e, 10000);
+        expectConsistent (1750, 1708, "opened at 2.5");
+        EXPECT_GE (e.getConstrainer()->getMaximumHeight(), 1708);
+
+        e.resizeGrip.setTargetHeight (683);
+        expectConsistent (700, 683, "grip to 1.0");
+        e.resizeGrip.setTargetHeight (1708);
+        expectConsistent (1750, 1708, "grip to 2.5");
+
+        // Closing and opening the panel at 2.5 ends where it began.
+        double now = 1000.0;
+        e.lastTickTime = now;
+        for (int i = 0; i < 2; ++i)
+        {
+            e.advancedToggle.onClick();
+            EXPECT_GE (e.getConstrainer()->getMaximumHeight(), 1708);
+            for (int frame = 0; frame < 30; ++frame)
+                e.advanceFrame (now += 0.016);
+            ASSERT_FALSE (e.panelAnimating);
+        }
+        expectConsistent (1750, 1708, "panel closed and opened at 2.5");
+    }
+
+    // A window that cannot be as wide as asked: the layout takes the scale of the width it got.
+    {
+        const HostWindow window (e, 1400);
+        expectConsistent (1400, 1366, "held to 1400 wide");
+        e.resizeGrip.setTargetHeight (1708);
+        expectConsistent (1400, 1366, "grip to 2.5, held to 1400 wide");
+    }
 }
 
 TEST_F (EditorTest, KnobRepaintAreaFollowsTheLogoWithTheBypassFade)

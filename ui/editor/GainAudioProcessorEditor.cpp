@@ -60,6 +60,13 @@ Tween makeMacroTween (int durationMs)
     return Tween::fromZeroToOne (durationMs, TweenEasing::cubicOut, TweenEasing::sineIn);
 }
 
+/** A logical length at `scale` in whole physical pixels: the one rounding of every window size and
+    size limit. */
+int scaledLength (int logical, float scale) noexcept
+{
+    return juce::roundToInt ((float) logical * scale);
+}
+
 /** The macro knob's centre and the size of its repaint square, logical units. */
 constexpr float knobCentreX = 349.5f;
 constexpr float knobCentreY = 192.0f;
@@ -709,7 +716,7 @@ void GainAudioProcessorEditor::setEditorScale (float newScale)
 {
     const juce::ScopedValueSetter<bool> guard (settingScale, true);
     editorScale = juce::jlimit (minimumScale, maximumScale, newScale);
-    setSize (juce::roundToInt ((float) logicalWidth * editorScale), juce::roundToInt ((float) logicalHeight() * editorScale));
+    setSize (scaledLength (logicalWidth, editorScale), scaledLength (logicalHeight(), editorScale));
 }
 
 void GainAudioProcessorEditor::updateAspectRatio()
@@ -725,14 +732,16 @@ void GainAudioProcessorEditor::updateSizeLimits (bool animating)
     if (animating)
     {
         // The height follows the panel at a constant scale: no fixed ratio meanwhile.
-        setResizeLimits (minimumWidth, 250, maximumWidth, 1707);
+        setResizeLimits (minimumWidth, scaledLength (closedHeight, minimumScale), maximumWidth,
+                         scaledLength (closedHeight + panelHeight, maximumScale));
         if (auto* sizeConstrainer = getConstrainer())
             sizeConstrainer->setFixedAspectRatio (0.0);
         return;
     }
 
-    const auto h = (float) logicalHeight();
-    setResizeLimits (minimumWidth, (int) (minimumScale * h), maximumWidth, (int) (maximumScale * h));
+    // Rounded as setEditorScale rounds the size, so both extreme scales fit inside the limits.
+    setResizeLimits (minimumWidth, scaledLength (logicalHeight(), minimumScale), maximumWidth,
+                     scaledLength (logicalHeight(), maximumScale));
     updateAspectRatio();
 }
 
@@ -760,7 +769,9 @@ void GainAudioProcessorEditor::resized()
 {
     lastResizeTime = juce::Time::getMillisecondCounterHiRes() * 0.001;
 
-    if (! settingScale)
+    // The window may not get the size the editor asked for (a host or window manager can hold it
+    // to other limits, even from inside setSize): the layout always follows the width it has.
+    if (! settingScale || getWidth() != scaledLength (logicalWidth, editorScale))
         editorScale = juce::jlimit (minimumScale, maximumScale, (float) getWidth() / (float) logicalWidth);
 
     const auto transform = juce::AffineTransform::scale (editorScale);
