@@ -9,7 +9,10 @@
 #include "support/GestureLog.h"
 #include "support/MessagePump.h"
 #include "support/TestEnvironment.h"
+#include "ui/controls/KnubTypefaces.h"
 #include "ui/editor/GainAudioProcessorEditor.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -639,6 +642,58 @@ TEST_F (EditorTest, SettingsMenuOpensAtTheCogAndAClosedEditorIgnoresItsResult)
     editor.reset();
     qfn::test::pumpMessagesFor (100);
     EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus());
+}
+
+TEST_F (EditorTest, SettingsMenuRowsFitTheirTextAsDrawnAndSubmenuRowsShowAnArrow)
+{
+    auto& e = makeEditor();
+    e.addToDesktop (0);
+    e.setVisible (true);
+
+    const auto menu = e.buildSettingsMenu();
+    std::vector<std::pair<juce::PopupMenu, int>> shown { { menu, 180 } }; // the minimum width the cog asks for
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        if (it.getItem().subMenu != nullptr)
+            shown.push_back ({ *it.getItem().subMenu, 0 }); // a submenu opens with no minimum width
+
+    const auto font = getUiFont (11.0f, true); // the rows are drawn in capitals in this font
+    for (auto& [popup, minimumWidth] : shown)
+    {
+        // The menu window is the desktop's new top-level component; its children are the rows.
+        auto& desktop = juce::Desktop::getInstance();
+        const auto windowsBefore = desktop.getNumComponents();
+        popup.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&e.settingsCog).withMinimumWidth (minimumWidth));
+        ASSERT_TRUE (qfn::test::pumpMessagesUntil ([&] { return desktop.getNumComponents() > windowsBefore; }, 1000));
+        auto* window = desktop.getComponent (desktop.getNumComponents() - 1);
+        qfn::test::pumpMessagesFor (30);
+
+        std::vector<juce::PopupMenu::Item> items;
+        for (juce::PopupMenu::MenuItemIterator it (popup); it.next();)
+            items.push_back (it.getItem());
+        ASSERT_EQ (window->getNumChildComponents(), (int) items.size());
+
+        for (size_t i = 0; i < items.size(); ++i)
+        {
+            const auto& item = items[i];
+            if (item.isSectionHeader)
+                continue;
+            auto& row = *window->getChildComponent ((int) i);
+
+            // 25 units left of the text (marker), 15 right of it (arrow).
+            const auto textWidth = (int) std::ceil (font.getStringWidthFloat (item.text.toUpperCase()));
+            EXPECT_GE (row.getWidth(), textWidth + 40) << item.text;
+
+            const auto image = row.createComponentSnapshot (row.getLocalBounds(), false);
+            bool arrowInk = false;
+            for (int y = 0; y < image.getHeight(); ++y)
+                for (int x = row.getWidth() - 14; x < row.getWidth() - 3; ++x)
+                    arrowInk = arrowInk || image.getPixelAt (x, y).getBrightness() > 0.5f;
+            EXPECT_EQ (arrowInk, item.subMenu != nullptr) << item.text;
+        }
+
+        EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
+        qfn::test::pumpMessagesUntil ([&] { return desktop.getNumComponents() == windowsBefore; }, 1000);
+    }
 }
 
 //==============================================================================
