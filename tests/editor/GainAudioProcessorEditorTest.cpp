@@ -918,11 +918,11 @@ TEST_F (EditorShiftStashTest, SwitchesTakeThePresetValueAtOnceAndOnlyContinuousP
     }
     EXPECT_TRUE (std::any_of (e.glides.begin(), e.glides.end(), [] (const GlideEntry& g) { return g.parameterId == "shift"; }));
 
-    while (! e.glides.empty())
-    {
-        qfn::test::pumpMessagesFor (5);
+    // SYNC stays on through every frame of the glides.
+    ASSERT_TRUE (qfn::test::pumpMessagesUntil ([&] {
         EXPECT_FLOAT_EQ (plain ("shift_sync"), 1.0f);
-    }
+        return e.glides.empty();
+    }, 1000));
     EXPECT_FLOAT_EQ (plain ("shift"), 110.0f);
 }
 
