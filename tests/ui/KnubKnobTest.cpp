@@ -8,6 +8,7 @@
 #include "support/MessagePump.h"
 #include "support/ModuleHarness.h"
 #include "support/MouseEvents.h"
+#include "support/PeerInput.h"
 #include "ui/controls/KnubKnob.h"
 
 #include <cmath>
@@ -542,5 +543,72 @@ TEST_F (KnubKnobTest, ValueArcRunsFromItsOriginToTheValueAngle)
     image = render();
     EXPECT_FALSE (lit (arcPixel (image, *knob, -0.6f * pi))); // bipolar: from 12 o'clock
     EXPECT_TRUE (lit (arcPixel (image, *knob, 0.2f * pi)));
+}
+
+//==============================================================================
+// Input through the window's peer, as the window system delivers it.
+
+/** A knob in a window of its own, 300 x 200, with room around it for clicks elsewhere. */
+class KnubKnobOnScreenTest : public KnubKnobTest
+{
+protected:
+    void SetUp() override
+    {
+        KnubKnobTest::SetUp();
+        if (IsSkipped())
+            return;
+        window.setSize (300, 200);
+        knob = makeKnob (qfn::ids::mix, "%");
+        window.addAndMakeVisible (*knob);
+        input = std::make_unique<qfn::test::PeerInput> (window);
+    }
+
+    void TearDown() override
+    {
+        input.reset();
+        knob.reset();
+    }
+
+    juce::Point<float> onKnob() { return input->at (*knob, { 40.0f, anchorY }); }
+    juce::Point<float> elsewhere() { return input->at (window, { 250.0f, 150.0f }); }
+
+    juce::Component window;
+    std::unique_ptr<KnubKnob> knob;
+    std::unique_ptr<qfn::test::PeerInput> input;
+};
+
+TEST_F (KnubKnobOnScreenTest, RightPressOpensAnEntryThatOutlivesItsOwnPressAndCommitsTheTypedValue)
+{
+    harness.set (qfn::ids::mix, 70.0f);
+    input->click (onKnob(), qfn::test::rightButton);
+    qfn::test::pumpMessagesFor (500);
+
+    auto* field = knob->getTextEntry();
+    ASSERT_NE (field, nullptr) << "the press that opened the entry closed it";
+    EXPECT_TRUE (field->isShowing());
+    EXPECT_EQ (field->getText(), "70%");
+    EXPECT_FLOAT_EQ (harness.get (qfn::ids::mix), 70.0f);
+
+    input->type ("25");
+    input->key (juce::KeyPress::returnKey);
+    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&] { return harness.get (qfn::ids::mix) == 25.0f; }, 1000));
+    EXPECT_EQ (knob->getTextEntry(), nullptr);
+}
+
+TEST_F (KnubKnobOnScreenTest, APressInsideTheEntryKeepsItAndALaterPressElsewhereCommits)
+{
+    input->click (onKnob(), qfn::test::rightButton);
+    qfn::test::pumpMessagesFor (100);
+    auto* field = knob->getTextEntry();
+    ASSERT_NE (field, nullptr);
+
+    input->type ("60");
+    input->click (input->at (*field, { 2.0f, 2.0f }));
+    qfn::test::pumpMessagesFor (100);
+    ASSERT_EQ (knob->getTextEntry(), field);
+
+    input->click (elsewhere());
+    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&] { return harness.get (qfn::ids::mix) == 60.0f; }, 1000));
+    EXPECT_EQ (knob->getTextEntry(), nullptr);
 }
 } // namespace
