@@ -409,7 +409,8 @@ void KnubKnob::showTextEntry()
     field.setIndents (2, 1);
     field.setBorder (juce::BorderSize<int> (0));
     field.setInputRestrictions (0, entryCharacters);
-    field.setText (getValueText(), false);
+    entryOpeningText = getValueText();
+    field.setText (entryOpeningText, false);
     field.selectAll();
 
     field.onReturnKey = [this] { parseTypedValue(); };
@@ -447,6 +448,12 @@ void KnubKnob::parseTypedValue()
         return;
 
     const auto text = textEntry->getText();
+    if (text == entryOpeningText)
+    {
+        closeTextEntry();
+        return;
+    }
+
     double value;
 
     if (valueFromText)

@@ -267,7 +267,8 @@ void TextSlider::openTextEntry()
     field.setIndents (2, 0);
     field.setBorder (juce::BorderSize<int> (0));
     field.setInputRestrictions (0, entryCharacters);
-    field.setText (getValueText(), false);
+    entryOpeningText = getValueText();
+    field.setText (entryOpeningText, false);
     field.selectAll();
 
     field.onReturnKey = [this] { commitTextEntry(); };
@@ -288,6 +289,12 @@ void TextSlider::commitTextEntry()
 {
     if (textEntry == nullptr)
         return;
+
+    if (textEntry->getText() == entryOpeningText)
+    {
+        closeTextEntry();
+        return;
+    }
 
     auto value = textEntry->getText().trim().removeCharacters ("% dDbB").getDoubleValue();
     if (std::isnan (value))

@@ -46,7 +46,8 @@ public:
 
     /** Commits the open entry: "%", blanks and the letters of "dB" are dropped, the number is
         clamped to the range and snapped, and set in one gesture; then the entry closes. Text
-        without a number reads 0. Nothing when no entry is open. */
+        without a number reads 0. Text left as the entry showed it closes the entry without a
+        gesture or a change. Nothing when no entry is open. */
     void commitTextEntry();
 
     /** Closes the open entry without changing the value (the committer goes first), and repaints. */
@@ -105,6 +106,7 @@ private:
 
     std::unique_ptr<juce::TextEditor> textEntry;
     std::unique_ptr<OutsideClickCommitter> outsideClickCommitter; // declared after the entry: destroyed first
+    juce::String entryOpeningText;    // the value text the open entry started with
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TextSlider)
 };
