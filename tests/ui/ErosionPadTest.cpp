@@ -379,4 +379,52 @@ TEST_F (ErosionPadOnScreenTest, RightPressOnTheHandleOpensAnEntryThatOutlivesIts
     EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&] { return harness.get (ids::fuzzToneFreq) == 2500.0f; }, 1000));
     EXPECT_EQ (pad.getFrequencyEditor().editor, nullptr);
 }
+
+TEST_F (ErosionPadOnScreenTest, WheelDuringADragOpensNoSecondGestureAndChangesNothing)
+{
+    auto* widthParameter = harness.getState().getParameter (ids::fuzzToneWidth);
+    GestureLog width (*widthParameter);
+    const auto grab = onHandle();
+
+    input->pressAndDrag (grab, grab + juce::Point<float> (6.0f, 0.0f));
+    ASSERT_TRUE (pad.isDragging());
+    const auto widthBefore = widthParameter->getValue();
+    input->wheel (grab + juce::Point<float> (6.0f, 0.0f), 0.5f);
+    EXPECT_EQ (width.begins, 1);
+    EXPECT_EQ (width.ends, 0);
+    EXPECT_EQ (widthParameter->getValue(), widthBefore);
+
+    input->release (grab + juce::Point<float> (6.0f, 0.0f));
+    EXPECT_EQ (width.begins, 1);
+    EXPECT_EQ (width.ends, 1);
+
+    input->wheel (grab, 0.5f); // after the drag the wheel works again, in a gesture of its own
+    EXPECT_EQ (width.begins, 2);
+    EXPECT_EQ (width.ends, 2);
+}
+
+TEST_F (ErosionPadOnScreenTest, APadDeletedMidDragEndsItsGestures)
+{
+    GestureLog buzz (*harness.getState().getParameter (ids::buzz));
+    GestureLog frequency (*harness.getState().getParameter (ids::fuzzToneFreq));
+    GestureLog width (*harness.getState().getParameter (ids::fuzzToneWidth));
+
+    {
+        ErosionPad doomed (harness.getState());
+        doomed.setBounds (20, 20, 208, 150);
+        window.removeChildComponent (&pad);
+        window.addAndMakeVisible (doomed);
+        const auto grab = input->at (doomed, doomed.getHandlePosition (doomed.getPadArea()));
+        input->pressAndDrag (grab, grab + juce::Point<float> (10.0f, -10.0f));
+        ASSERT_TRUE (doomed.isDragging());
+        for (const auto* log : { &buzz, &frequency, &width })
+            ASSERT_EQ (log->begins, 1);
+    } // the editor closes with the button still held
+
+    for (const auto* log : { &buzz, &frequency, &width })
+    {
+        EXPECT_EQ (log->begins, 1);
+        EXPECT_EQ (log->ends, 1);
+    }
+}
 } // namespace

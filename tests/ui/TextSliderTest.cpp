@@ -367,3 +367,21 @@ TEST_F (TextSliderOnScreenTest, DoubleClickOpensAnEntryThatStaysUntilReturnOrACl
     EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&] { return harness.get (qfn::ids::dryGain) == 4.0f; }, 1000));
     EXPECT_EQ (dry.getTextEntry(), nullptr);
 }
+
+TEST_F (TextSliderOnScreenTest, AStripDeletedMidDragEndsItsGesture)
+{
+    GestureLog log (*mix.getParameter());
+    {
+        TextSlider doomed (harness.getState(), qfn::ids::mix, "MIX");
+        doomed.scheme = &colourSchemeAt (0);
+        window.addAndMakeVisible (doomed);
+        doomed.setBounds (20, 60, 100, 21);
+        const auto grab = input->at (doomed, { 5.0f, 10.0f });
+        input->pressAndDrag (grab, grab + juce::Point<float> (0.0f, -20.0f));
+        ASSERT_TRUE (doomed.isDragging());
+        ASSERT_EQ (log.begins, 1);
+    } // the editor closes with the button still held
+
+    EXPECT_EQ (log.begins, 1);
+    EXPECT_EQ (log.ends, 1);
+}

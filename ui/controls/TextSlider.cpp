@@ -39,6 +39,11 @@ TextSlider::TextSlider (juce::AudioProcessorValueTreeState& state, const juce::S
 
 TextSlider::~TextSlider()
 {
+    // A strip deleted in the middle of a drag (the editor closing) still closes its gesture: a host
+    // recording automation must never see a gesture begin without its end.
+    if (dragging && parameter != nullptr)
+        parameter->endChangeGesture();
+
     outsideClickCommitter.reset();
     if (textEntry != nullptr)
         detachCallbacks (*textEntry);

@@ -23,6 +23,7 @@ public:
     /** Looks `parameterID` up in `state` (a missing ID leaves the strip inert: every mouse action
         does nothing and the value reads 0). The component name is the label. */
     TextSlider (juce::AudioProcessorValueTreeState& state, const juce::String& parameterID, const juce::String& labelText);
+    /** Ends the gesture of a drag still in progress. */
     ~TextSlider() override;
 
     /** Reads the parameter's normalised value and repaints when it moved by more than 1e-4 since it
