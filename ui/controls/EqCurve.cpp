@@ -994,12 +994,15 @@ void EqCurve::updateAnalyser (float dt, bool running)
     const auto offsetChanged = analyser.applyOffset (dryLevelOffsetDb());
 
     const auto tap = stageIsDry ? ScopeRing::dryAfterEq : (stageIsOut ? ScopeRing::afterOutputEq : ScopeRing::afterInputEq);
-    if (scopeRing->getSelectedTap() != tap)
+    const auto tapChanged = scopeRing->getSelectedTap() != tap;
+    if (tapChanged)
         scopeRing->setSelectedTap (tap);
     analyser.buildBandTables (sampleRate);
 
+    // Whatever the ring holds in the frame that changes the tap belongs to the old tap: the display
+    // only decays until the new tap has filled a window of its own.
     bool moved;
-    if (analyser.takeSnapshot (*scopeRing))
+    if (! tapChanged && analyser.takeSnapshot (*scopeRing))
     {
         analyser.analyse();
         moved = analyser.applyBallistics (dt);

@@ -187,7 +187,10 @@ public:
 
     /** One analyser frame: dt is the frame's elapsed time in seconds; `running` is false while the
         panel is closed or the plug-in bypassed (then the tap is switched off and a shown spectrum is
-        cleared). Does nothing without a scope ring. */
+        cleared). After a change of the tap (a new stage, or the panel opened again) the display
+        only decays until the ring holds 4096 samples of the new tap: the frame that changes the tap
+        takes no snapshot, and the ring reads empty until the audio thread records the new tap.
+        Does nothing without a scope ring. */
     void updateAnalyser (float dt, bool running);
 
     /** The analyser level offset of the DRY stage in dB (0 for IN and OUT): the DRY knob, the
