@@ -168,7 +168,7 @@ private:
     bool gliding = false;
     double glideFrom = 0.0;
     double glideTo = 0.0;
-    juce::uint32 glideStartMs = 0;    // juce::Time::getMillisecondCounter at the glide start
+    juce::uint32 glideStartMs = 0;    // qfn::platform::millisecondCounter at the glide start
     int glideDurationMs = 180;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KnubKnob)
