@@ -43,7 +43,11 @@ void setParameterFromReal (juce::RangedAudioParameter* p, float x);
     H = height - 2, 20 Hz .. 20 kHz on a log axis, 0 dB in the middle and 18 dB for the half-height
     less 6 pixels. Message thread only.
 
-    The state is public, as the editor sets scopeRing and the panel sets sampleRate directly. */
+    The state is public, as the editor sets scopeRing and the panel sets sampleRate directly.
+
+    The class is defined in three files by concern: EqCurve.cpp (stage parameters, response model,
+    axes), EqCurveInteraction.cpp (mouse, typed frequency, tooltip) and EqCurvePainting.cpp
+    (colours, analyser frames, paths and painting); EqCurveFigures.h holds the figures they share. */
 class EqCurve : public juce::Component,
                 public juce::SettableTooltipClient
 {
