@@ -275,15 +275,15 @@ void PresetManager::migrateLegacyDefault()
     if (text.isEmpty())
         return;
 
-    prefs->file->removeValue (legacyDefaultStateKey);
-
+    // Text that holds no state has nothing to keep; a readable state is dropped only once it is safe
+    // in a preset file, so a failed write leaves it for the next start.
     const auto xml = qfn::OutsideXml::parse (text);
-    if (xml == nullptr)
-        return;
-
-    const auto tree = juce::ValueTree::fromXml (*xml);
+    const auto tree = xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
     if (! tree.isValid())
+    {
+        prefs->file->removeValue (legacyDefaultStateKey);
         return;
+    }
 
     // A preset the user already called "My Default" stays as it is: the old state gets a free name.
     juce::String name (legacyDefaultPresetName);
@@ -292,6 +292,7 @@ void PresetManager::migrateLegacyDefault()
 
     if (savePresetFile (name, tree))
     {
+        prefs->file->removeValue (legacyDefaultStateKey);
         setDefaultPresetName (name);
         rescanPresets();
     }

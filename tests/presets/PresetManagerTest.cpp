@@ -493,6 +493,26 @@ TEST_F (PresetManagerTest, TheLegacyMigrationKeepsAUserPresetCalledMyDefault)
     EXPECT_FLOAT_EQ (value ("knub"), 100.0f);
 }
 
+TEST_F (PresetManagerTest, ALegacyDefaultStateStaysInTheSettingsWhenItsPresetCannotBeWritten)
+{
+    const juce::String legacy = R"(<Parameters><PARAM id="knub" value="100"/></Parameters>)";
+    KnubPrefs::get()->file->setValue ("defaultState", legacy);
+    const auto blocker = presetsFolder(); // a file where the Presets folder should be: nothing can be saved
+    ASSERT_TRUE (blocker.getParentDirectory().createDirectory());
+    ASSERT_TRUE (blocker.replaceWithText ("not a folder"));
+
+    construct();
+    EXPECT_EQ (KnubPrefs::get()->file->getValue ("defaultState"), legacy);
+    EXPECT_FALSE (KnubPrefs::get()->file->containsKey ("defaultPreset"));
+
+    // Once the folder can be written again, the next start migrates it.
+    ASSERT_TRUE (blocker.deleteFile());
+    construct();
+    EXPECT_FALSE (KnubPrefs::get()->file->containsKey ("defaultState"));
+    EXPECT_EQ (KnubPrefs::get()->file->getValue ("defaultPreset"), "My Default");
+    EXPECT_FLOAT_EQ (value ("knub"), 100.0f);
+}
+
 TEST_F (PresetManagerTest, ALegacyDefaultStateThatIsNotXmlIsOnlyRemoved)
 {
     KnubPrefs::get()->file->setValue ("defaultState", "<Parameters><PARAM");
