@@ -3,6 +3,7 @@
 #include "presets/ColourSchemeRegistry.h"
 #include "support/ComponentProbe.h"
 #include "support/EditorFixture.h"
+#include "support/ManualClock.h"
 #include "support/RepaintProbe.h"
 
 #include <cmath>
@@ -483,7 +484,9 @@ TEST_F (EditorFrameTimerTest, DirtyRectangleCoversTheDisplayTheFadeOrTheFlyingLo
 
 TEST_F (EditorFrameTimerTest, MacroTweensTurnWithTheMouseStateAndKeepTheirProgress)
 {
+    qfn::test::ManualClock clock; // the Tweens' clock stands still between the start and the check
     auto& e = makeEditor();
+    clock.advanceMs (40);
     e.macroHoverTween.progress = 0.5f;
     e.macroHovered = true;
     e.draggingMacro = false;
@@ -491,7 +494,7 @@ TEST_F (EditorFrameTimerTest, MacroTweensTurnWithTheMouseStateAndKeepTheirProgre
     EXPECT_TRUE (e.macroHoverTween.forward);
     EXPECT_FALSE (e.macroPressTween.forward);
     EXPECT_EQ (e.macroHoverTween.progress, 0.5f);
-    EXPECT_LE (std::abs (e.macroHoverTween.lastUpdateMs - Tween::nowMs()), 5);
+    EXPECT_EQ (e.macroHoverTween.lastUpdateMs, Tween::nowMs()); // restarted from now
 
     e.macroPressTween.progress = 1.0f;
     e.macroHoverTween.progress = 0.0f;

@@ -3,6 +3,7 @@
 #include "presets/ColourSchemeRegistry.h"
 #include "support/ComponentProbe.h"
 #include "support/EditorFixture.h"
+#include "support/ManualClock.h"
 #include "support/MessagePump.h"
 
 #include <cmath>
@@ -51,6 +52,10 @@ protected:
     }
 
     static juce::Colour at (const juce::Image& image, float x, float y) { return image.getPixelAt ((int) x, (int) y); }
+
+    /** The clock the background cache's hold-off after a resize is measured on: it stands still
+        unless a test moves it, so a slow paint cannot end the hold-off early. */
+    qfn::test::ManualClock clock;
 
     /** Sum of red, green and blue over a logical rectangle (scale 1). */
     static double brightness (const juce::Image& image, juce::Rectangle<int> area)
@@ -103,8 +108,12 @@ TEST_F (EditorPaintTest, TheBackgroundIsCachedPerSizeAndSchemeAndBypassedWhileRe
     paintEditor();
     EXPECT_EQ (e.backgroundCache, cache);
 
-    // A quarter of a second later the next paint rebuilds it at the new device size.
-    e.lastResizeTime -= GainAudioProcessorEditor::backgroundCacheHoldOff;
+    // Just under a quarter of a second later it still is; just after, the next paint rebuilds it at
+    // the new device size.
+    clock.advanceMs (GainAudioProcessorEditor::backgroundCacheHoldOff * 1000.0 - 1.0);
+    paintEditor();
+    EXPECT_EQ (e.backgroundCache, cache);
+    clock.advanceMs (2.0);
     paintEditor();
     EXPECT_NE (e.backgroundCache, cache);
     EXPECT_EQ (e.backgroundCache.getBounds(), juce::Rectangle<int> (0, 0, 875, 448)); // ceil (358 x 1.25)

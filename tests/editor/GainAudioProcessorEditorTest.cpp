@@ -7,6 +7,7 @@
 #include "support/Display.h"
 #include "support/EditorFixture.h"
 #include "support/GestureLog.h"
+#include "support/ManualClock.h"
 #include "support/MessagePump.h"
 #include "support/TestEnvironment.h"
 #include "ui/controls/KnubTypefaces.h"
@@ -699,8 +700,39 @@ TEST_F (EditorTest, SettingsMenuRowsFitTheirTextAsDrawnAndSubmenuRowsShowAnArrow
 //==============================================================================
 // Presets: glides and reset values
 
+/** The glides move by the test's time only: the platform clock stands still until the test advances
+    it, and a frame is what the editor's timer runs, on that clock. */
+class EditorGlideTest : public EditorTest
+{
+protected:
+    /** Moves the clock by `ms` and runs one frame. */
+    void frameAfter (double ms)
+    {
+        clock.advanceMs (ms);
+        editor->timerCallback();
+    }
+
+    /** Runs the 180 ms of a glide in ten frames, each followed by the messages it posted. */
+    void glideToTheEnd()
+    {
+        for (int frame = 0; frame < 10; ++frame)
+        {
+            frameAfter (18.0);
+            qfn::test::pumpMessagesFor (0);
+        }
+    }
+
+    void expectValues (const std::map<juce::String, float>& values, const char* when) const
+    {
+        for (const auto& [id, value] : values)
+            EXPECT_NEAR (plain (id), value, 1.0e-4f) << id << " " << when;
+    }
+
+    qfn::test::ManualClock clock;
+};
+
 /** Two saved presets that differ in five parameters. */
-class EditorPresetTest : public EditorTest
+class EditorPresetTest : public EditorGlideTest
 {
 protected:
     void SetUp() override
@@ -724,14 +756,6 @@ protected:
         ASSERT_GE (indexB, 0);
     }
 
-    bool valuesAre (const std::map<juce::String, float>& values) const
-    {
-        for (const auto& [id, value] : values)
-            if (std::abs (plain (id) - value) > 1.0e-3f)
-                return false;
-        return true;
-    }
-
     const std::map<juce::String, float> presetA { { "buzz", 10.0f }, { "mix", 50.0f }, { "wd_wide", 20.0f },
                                                   { "tight", 30.0f }, { "in_gain", -6.0f } };
     const std::map<juce::String, float> presetB { { "buzz", 100.0f }, { "mix", 20.0f }, { "wd_wide", 90.0f },
@@ -743,7 +767,6 @@ protected:
 TEST_F (EditorPresetTest, LoadingAPresetGlidesEveryChangedParameterOver180Ms)
 {
     auto& e = makeEditor();
-    const auto started = juce::Time::getMillisecondCounter();
     manager->selectPreset (indexA);
 
     ASSERT_EQ (e.glides.size(), presetA.size());
@@ -755,15 +778,22 @@ TEST_F (EditorPresetTest, LoadingAPresetGlidesEveryChangedParameterOver180Ms)
         EXPECT_FLOAT_EQ (glide.to, presetA.at (glide.parameterId));
         EXPECT_EQ (glide.durationMs, 180);
     }
-    // The glides begin where the old preset left off.
-    if (juce::Time::getMillisecondCounter() - started < 10)
-    {
-        EXPECT_NEAR (plain ("buzz"), 100.0f, 5.0f);
-    }
+    expectValues (presetB, "at the load"); // the glides begin where the old preset left off
 
-    ASSERT_TRUE (qfn::test::pumpMessagesUntil ([&] { return e.glides.empty(); }, 1000));
-    EXPECT_GE (juce::Time::getMillisecondCounter() - started, 175u);
-    EXPECT_TRUE (valuesAre (presetA));
+    // A cubic ease-out, 1 - (1 - t)^3 of the way, each value on its parameter's steps (whole
+    // percents for FUZZ, WIDE and TIGHT; tenths for MIX and INPUT).
+    frameAfter (20.0);
+    expectValues ({ { "buzz", 73.0f }, { "mix", 28.9f }, { "wd_wide", 69.0f }, { "tight", 65.0f }, { "in_gain", 2.4f } },
+                  "after 20 ms");
+    frameAfter (90.0);
+    expectValues ({ { "buzz", 15.0f }, { "mix", 48.2f }, { "wd_wide", 24.0f }, { "tight", 33.0f }, { "in_gain", -5.3f } },
+                  "after 110 ms");
+
+    frameAfter (69.0);
+    EXPECT_EQ (e.glides.size(), presetA.size()) << "ended before 180 ms";
+    frameAfter (1.0);
+    EXPECT_TRUE (e.glides.empty());
+    expectValues (presetA, "after 180 ms");
     EXPECT_EQ (manager->currentIndex, indexA);
 }
 
@@ -771,20 +801,26 @@ TEST_F (EditorPresetTest, LoadingAgainWhileGlidingRestartsFromTheValuesReached)
 {
     auto& e = makeEditor();
     manager->selectPreset (indexA);
-    qfn::test::pumpMessagesFor (70);
-    ASSERT_FALSE (e.glides.empty());
-    const auto reached = plain ("buzz");
-    EXPECT_LT (reached, 100.0f);
-    EXPECT_GT (reached, 10.0f);
+    frameAfter (20.0);
+    const std::map<juce::String, float> reached { { "buzz", 73.0f }, { "mix", 28.9f }, { "wd_wide", 69.0f },
+                                                  { "tight", 65.0f }, { "in_gain", 2.4f } };
+    expectValues (reached, "after 20 ms");
 
     manager->selectPreset (indexB);
     ASSERT_EQ (e.glides.size(), presetB.size());
-    const auto buzz = std::find_if (e.glides.begin(), e.glides.end(), [] (const GlideEntry& g) { return g.parameterId == "buzz"; });
-    ASSERT_NE (buzz, e.glides.end());
-    EXPECT_FLOAT_EQ (buzz->from, reached); // where the first glide stood, not preset A's value
-    EXPECT_FLOAT_EQ (buzz->to, presetB.at ("buzz"));
-    ASSERT_TRUE (qfn::test::pumpMessagesUntil ([&] { return e.glides.empty(); }, 1000));
-    EXPECT_TRUE (valuesAre (presetB));
+    for (const auto& glide : e.glides)
+    {
+        ASSERT_EQ (reached.count (glide.parameterId), 1u) << glide.parameterId;
+        EXPECT_NEAR (glide.from, reached.at (glide.parameterId), 1.0e-4f) << glide.parameterId; // not preset A's value
+        EXPECT_FLOAT_EQ (glide.to, presetB.at (glide.parameterId));
+    }
+    expectValues (reached, "at the second load");
+
+    frameAfter (179.0); // the new glides run their full 180 ms from the second load
+    EXPECT_EQ (e.glides.size(), presetB.size());
+    frameAfter (1.0);
+    EXPECT_TRUE (e.glides.empty());
+    expectValues (presetB, "at the end");
 }
 
 TEST_F (EditorPresetTest, ResetValuesComeFromTheLoadedPresetElseTheDefault)
@@ -809,23 +845,38 @@ TEST_F (EditorPresetTest, ResetValuesComeFromTheLoadedPresetElseTheDefault)
 
 TEST_F (EditorPresetTest, APresetLoadWithTheEditorOpenIsNotMarkedModified)
 {
+    // The tree takes the parameter values on its own timer: a glide's values reaching it mark the
+    // preset modified, and the editor's frames take the mark back once the tree holds every glide's
+    // final value. The clock stands still while the messages run, so the editor's give-up deadline
+    // never passes: only the tree's catching up can end these waits.
     auto& e = makeEditor();
+    const auto& tree = processor->parameters.state;
+    const auto treeHolds = [&tree] (const char* id, float value)
+    { return (float) tree.getChildWithProperty ("id", id).getProperty ("value") == value; };
+
     manager->selectPreset (indexA);
-    ASSERT_TRUE (qfn::test::pumpMessagesUntil ([&] { return e.glides.empty(); }, 1000));
-    qfn::test::pumpMessagesFor (600); // the tree takes the parameter values on its own timer
-    EXPECT_FALSE (manager->modified);
+    frameAfter (90.0);
+    ASSERT_TRUE (qfn::test::pumpMessagesUntil ([this] { return manager->modified; }, 5000)) << "no glide value reached the tree";
+    frameAfter (90.0);
+    ASSERT_TRUE (e.glides.empty());
+    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([this] { return ! manager->modified; }, 5000));
+    EXPECT_TRUE (e.settlingGlideIds.isEmpty());
+    EXPECT_TRUE (treeHolds ("buzz", presetA.at ("buzz")));
     EXPECT_FALSE (e.presetBar->pill.getShownText().endsWith ("*"));
 
     // A real edit while the glides run keeps the mark.
     manager->selectPreset (indexB);
+    frameAfter (90.0);
     setPlain ("dry_gain", 3.0f);
-    ASSERT_TRUE (qfn::test::pumpMessagesUntil ([&] { return e.glides.empty(); }, 1000));
-    qfn::test::pumpMessagesFor (600);
+    frameAfter (90.0);
+    ASSERT_TRUE (e.glides.empty());
+    ASSERT_TRUE (qfn::test::pumpMessagesUntil ([&] { return e.settlingGlideIds.isEmpty() && treeHolds ("dry_gain", 3.0f); }, 5000));
     EXPECT_TRUE (manager->modified);
+    EXPECT_TRUE (e.presetBar->pill.getShownText().endsWith ("*"));
 }
 
 /** Two saved presets, one in free mode with SHIFT at 30 and one in sync mode with SHIFT at 110. */
-class EditorShiftStashTest : public EditorTest
+class EditorShiftStashTest : public EditorGlideTest
 {
 protected:
     void SetUp() override
@@ -864,7 +915,10 @@ protected:
             EXPECT_GE (index, 0) << name;
             manager.selectPreset (index);
             if (editor != nullptr)
-                EXPECT_TRUE (qfn::test::pumpMessagesUntil ([this] { return editor->glides.empty(); }, 1000)) << name;
+            {
+                glideToTheEnd();
+                EXPECT_TRUE (editor->glides.empty()) << name;
+            }
             qfn::test::pumpMessagesFor (30);
         }
 
@@ -906,7 +960,8 @@ TEST_F (EditorShiftStashTest, SwitchesTakeThePresetValueAtOnceAndOnlyContinuousP
     auto& e = makeEditor();
     auto& manager = *processor->presetManager;
     manager.selectPreset (manager.presetNames().indexOf ("Stash Free"));
-    ASSERT_TRUE (qfn::test::pumpMessagesUntil ([&e] { return e.glides.empty(); }, 1000));
+    glideToTheEnd();
+    ASSERT_TRUE (e.glides.empty());
 
     manager.selectPreset (manager.presetNames().indexOf ("Stash Sync"));
     EXPECT_FLOAT_EQ (plain ("shift_sync"), 1.0f); // already in the preset's mode when the load returns
@@ -919,10 +974,13 @@ TEST_F (EditorShiftStashTest, SwitchesTakeThePresetValueAtOnceAndOnlyContinuousP
     EXPECT_TRUE (std::any_of (e.glides.begin(), e.glides.end(), [] (const GlideEntry& g) { return g.parameterId == "shift"; }));
 
     // SYNC stays on through every frame of the glides.
-    ASSERT_TRUE (qfn::test::pumpMessagesUntil ([&] {
-        EXPECT_FLOAT_EQ (plain ("shift_sync"), 1.0f);
-        return e.glides.empty();
-    }, 1000));
+    for (int frame = 1; frame <= 10; ++frame)
+    {
+        frameAfter (18.0);
+        qfn::test::pumpMessagesFor (0);
+        EXPECT_FLOAT_EQ (plain ("shift_sync"), 1.0f) << "frame " << frame;
+    }
+    EXPECT_TRUE (e.glides.empty());
     EXPECT_FLOAT_EQ (plain ("shift"), 110.0f);
 }
 

@@ -3,6 +3,7 @@
 #include "presets/ColourSchemeRegistry.h"
 #include "processor/ParameterLayout.h"
 #include "support/Display.h"
+#include "support/GestureLog.h"
 #include "support/MessagePump.h"
 #include "support/ModuleHarness.h"
 #include "support/MouseEvents.h"
@@ -441,4 +442,66 @@ TEST_F (EqCurveOnScreen, RightPressOnAHandleOpensAnEntryThatOutlivesItsOwnPress)
     input->key (juce::KeyPress::returnKey);
     EXPECT_TRUE (qfn::test::pumpMessagesUntil ([this] { return get ("out_eq1_freq") == 2000.0f; }, 1000));
     EXPECT_EQ (curve->freqEditor.editor, nullptr);
+}
+
+TEST_F (EqCurveOnScreen, WheelDuringADragOpensNoSecondGestureAndChangesNothing)
+{
+    // A bell's wheel turns its Q, an edge's its slope: neither may move while a drag holds them.
+    set ("out_hp", 1000.0f);
+    set ("out_hp_slope", 0.0f); // 12 dB/oct
+    set ("out_eq1_q", 1.0f);
+    struct Case
+    {
+        int handle;
+        const char* wheeled;
+    };
+    for (const auto& c : { Case { EqCurve::bell1Handle, "out_eq1_q" }, Case { EqCurve::highPassHandle, "out_hp_slope" } })
+    {
+        auto& parameter = *tree.getParameter (c.wheeled);
+        qfn::test::GestureLog log (parameter);
+        const auto grab = onHandle (c.handle);
+        const auto held = grab + juce::Point<float> (6.0f, 0.0f);
+
+        input->pressAndDrag (grab, held);
+        ASSERT_EQ (curve->dragHandle, c.handle) << c.wheeled;
+        const auto before = parameter.getValue();
+        input->wheel (held, 0.5f);
+        EXPECT_EQ (log.begins, 1) << c.wheeled;
+        EXPECT_EQ (log.ends, 0) << c.wheeled;
+        EXPECT_EQ (parameter.getValue(), before) << c.wheeled;
+
+        input->release (held);
+        EXPECT_EQ (log.begins, 1) << c.wheeled;
+        EXPECT_EQ (log.ends, 1) << c.wheeled;
+
+        input->wheel (onHandle (c.handle), 0.5f); // after the drag the wheel works again, in a gesture of its own
+        EXPECT_EQ (log.begins, 2) << c.wheeled;
+        EXPECT_EQ (log.ends, 2) << c.wheeled;
+        EXPECT_NE (parameter.getValue(), before) << c.wheeled;
+    }
+}
+
+TEST_F (EqCurveOnScreen, ACurveDeletedMidDragEndsEveryGestureItBegan)
+{
+    set ("out_hp", 1000.0f);
+    for (const auto handle : { (int) EqCurve::highPassHandle, (int) EqCurve::bell2Handle })
+    {
+        if (curve == nullptr)
+        {
+            curve = std::make_unique<EqCurve> (tree);
+            curve->setBounds (10, 10, curveWidth, curveHeight);
+            window.addAndMakeVisible (*curve);
+        }
+
+        GestureCounter gestures (tree.processor);
+        const auto grab = onHandle (handle);
+        input->pressAndDrag (grab, grab + juce::Point<float> (8.0f, -6.0f));
+        ASSERT_EQ (curve->dragHandle, handle);
+        ASSERT_FALSE (gestures.allClosed()) << handle;
+
+        curve.reset(); // the editor closes with the button still held
+        EXPECT_TRUE (gestures.allClosed()) << handle;
+        EXPECT_EQ (gestures.begun.size(), handle == EqCurve::bell2Handle ? 3 : 5) << handle;
+        input->release (grab);
+    }
 }

@@ -473,6 +473,7 @@ TEST_F (KnubKnobTest, DoubleClickOnTheLabelOpensTheEntryAndElsewhereGlidesToTheD
 
 TEST_F (KnubKnobTest, DefaultProviderDecidesTheGlideTargetWithinTheRange)
 {
+    qfn::test::ManualClock clock; // the glide moves by the test's time only
     auto knob = makeKnob (qfn::ids::inGain, "dB");
     juce::String askedFor;
     double offeredDefault = -1.0;
@@ -491,7 +492,9 @@ TEST_F (KnubKnobTest, DefaultProviderDecidesTheGlideTargetWithinTheRange)
     knob->mouseDoubleClick (mouseEventAt (*knob, { 40.0f, 20.0f }, leftButton, 2));
     EXPECT_DOUBLE_EQ (knob->getGlideTarget(), 24.0); // clamped to the range
 
-    ASSERT_TRUE (qfn::test::pumpMessagesUntil ([&] { return ! knob->isGliding(); }, 1000));
+    clock.advanceMs (180);
+    knob->timerCallback();
+    ASSERT_FALSE (knob->isGliding());
     EXPECT_DOUBLE_EQ (knob->slider.getValue(), 24.0);
     EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&] { return harness.get (qfn::ids::inGain) == 24.0f; }, 500));
 }

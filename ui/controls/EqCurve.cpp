@@ -119,6 +119,10 @@ EqCurve::EqCurve (juce::AudioProcessorValueTreeState& tree)
 
 EqCurve::~EqCurve()
 {
+    // A curve deleted in the middle of a drag (the editor closing) still closes its gestures: a host
+    // recording automation must never see a gesture begin without its end.
+    endDrag();
+
     if (scopeRing != nullptr && scopeRing->getSelectedTap() != ScopeRing::none)
         scopeRing->setSelectedTap (ScopeRing::none);
 }

@@ -79,7 +79,8 @@ public:
         must outlive the curve. */
     explicit EqCurve (juce::AudioProcessorValueTreeState& parameters);
 
-    /** Turns the scope ring's feed off when this curve had a tap selected. */
+    /** Ends the gestures of a drag still in progress and turns the scope ring's feed off when this
+        curve had a tap selected. */
     ~EqCurve() override;
 
     //==============================================================================
@@ -211,7 +212,7 @@ public:
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
     void mouseDoubleClick (const juce::MouseEvent&) override;
-    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override; // ignored while dragging
     void paint (juce::Graphics&) override;
     void resized() override;
 
@@ -291,6 +292,7 @@ private:
     void dragEdge (int handle, juce::Point<float> p);
     void dragBell (int handle, juce::Point<float> p);
     void fineDrag (int handle, float dy);
+    void endDrag(); // ends the drag's gestures; nothing when no drag runs
     void setCursorFor (bool dragging, bool fine, bool pointing);
     void updateSpotHover (juce::Point<float> p);
     void paintGrid (juce::Graphics&, float k) const;

@@ -397,15 +397,20 @@ void EqCurve::mouseDrag (const juce::MouseEvent& e)
 
 void EqCurve::mouseUp (const juce::MouseEvent& e)
 {
+    endDrag();
+    hoverHandle = hitTestHandle (e.position);
+    updateTooltip();
+    setCursorFor (false, false, hoverHandle >= 0);
+    repaint();
+}
+
+void EqCurve::endDrag()
+{
     if (dragHandle >= 0)
         forEachDragParameter (dragHandle, [] (juce::RangedAudioParameter& parameter) { parameter.endChangeGesture(); });
 
     dragHandle = -1;
     dragFine = false;
-    hoverHandle = hitTestHandle (e.position);
-    updateTooltip();
-    setCursorFor (false, false, hoverHandle >= 0);
-    repaint();
 }
 
 void EqCurve::mouseDoubleClick (const juce::MouseEvent& e)
@@ -439,7 +444,12 @@ void EqCurve::mouseDoubleClick (const juce::MouseEvent& e)
 
 void EqCurve::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
-    const auto handle = dragHandle >= 0 ? dragHandle : hitTestHandle (e.position);
+    // A drag holds the handle's gestures open already (and a ctrl-drag edits the same Q or slope): a
+    // wheel turn in the middle of it would open a second gesture inside the first.
+    if (dragHandle >= 0)
+        return;
+
+    const auto handle = hitTestHandle (e.position);
     if (handle < 0)
         return;
 

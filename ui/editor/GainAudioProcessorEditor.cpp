@@ -7,6 +7,7 @@
 #include "processor/ShiftControl.h"
 #include "ui/controls/FrequencyText.h"
 #include "ui/controls/ThemedArtwork.h"
+#include "ui/editor/EditorCommon.h"
 
 #include <cmath>
 
@@ -168,7 +169,7 @@ GainAudioProcessorEditor::GainAudioProcessorEditor (GainAudioProcessor& p)
     applyTheme (processor.colourSchemeIndex.load());
 
     startTimer (frameIntervalMs);
-    lastTickTime = juce::Time::getMillisecondCounterHiRes() * 0.001;
+    lastTickTime = qfn::editor::clockSeconds();
 }
 
 GainAudioProcessorEditor::~GainAudioProcessorEditor()

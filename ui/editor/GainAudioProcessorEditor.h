@@ -33,7 +33,7 @@
 #include <vector>
 
 /** One running parameter glide of the editor: the parameter moves from `from` to `to` (plain
-    values) over `durationMs`, starting at `startMs` on juce::Time::getMillisecondCounter. */
+    values) over `durationMs`, starting at `startMs` on qfn::platform::millisecondCounter. */
 struct GlideEntry
 {
     juce::String parameterId;
@@ -277,8 +277,8 @@ public:
     juce::Colour grainColour;
     juce::Image backgroundCache;
     const ColourScheme* backgroundCacheScheme = nullptr;
-    double lastResizeTime = 0.0;                       // seconds
-    double lastTickTime = 0.0;                         // seconds
+    double lastResizeTime = 0.0;                       // seconds, on clockSeconds()
+    double lastTickTime = 0.0;                         // seconds, on clockSeconds()
     juce::Random random;
     PaintedFrame lastPainted;
     bool measuring = true;
@@ -305,7 +305,7 @@ public:
         only then can the editor tell whether the preset's modified mark came from its own glide
         writes (the tree takes parameter values on its own timer, after the load has finished). */
     juce::StringArray settlingGlideIds;
-    juce::uint32 settleDeadlineMs = 0; // juce::Time::getMillisecondCounter; gives up after it
+    juce::uint32 settleDeadlineMs = 0; // qfn::platform::millisecondCounter; gives up after it
 
 private:
     void makeKnob (int slot, const juce::String& parameterId, const juce::String& label, const juce::String& unit,

@@ -2,6 +2,7 @@
 
 #include "ui/editor/GainAudioProcessorEditor.h"
 
+#include "platform/Clock.h"
 #include "processor/ParameterLayout.h"
 
 #include <algorithm>
@@ -45,7 +46,7 @@ void GainAudioProcessorEditor::startPresetGlides()
 {
     if (! glideSnapshot.empty())
     {
-        const auto now = (std::int64_t) juce::Time::getMillisecondCounter();
+        const auto now = (std::int64_t) qfn::platform::millisecondCounter();
         for (const auto& [id, before] : glideSnapshot)
         {
             // Switches and choices have no way between their values: they keep what the load gave
@@ -77,7 +78,7 @@ void GainAudioProcessorEditor::startPresetGlides()
 
 void GainAudioProcessorEditor::stepParameterGlides()
 {
-    const auto now = juce::Time::getMillisecondCounter();
+    const auto now = (juce::uint32) qfn::platform::millisecondCounter();
     if (glides.empty())
     {
         settlePresetLoad (now);
