@@ -3,6 +3,7 @@
 #include "chains/BuzzChainRecipe.h"
 #include "chains/KnubChainRecipe.h"
 #include "chains/WideChainRecipe.h"
+#include "dsp/FastMaths.h"
 #include "dsp/ModuleSupport.h"
 #include "presets/ColourSchemeRegistry.h"
 #include "presets/OutsideXml.h"
@@ -528,11 +529,8 @@ std::pair<float, float> GainAudioProcessor::processSlice (juce::AudioBuffer<floa
 
     if (softClipValue == nullptr || softClipValue->load (relaxed) >= 0.5f)
         for (int c = 0; c < numChannels; ++c)
-        {
-            auto* samples = buffer.getWritePointer (c);
-            for (int n = 0; n < numSamples; ++n)
-                samples[n] = std::tanh (samples[n]);
-        }
+            qfn::dsp::forEachSampleOf (buffer.getWritePointer (c), numSamples,
+                                       [] (auto x) noexcept { return qfn::dsp::fastTanh (x); });
 
     applyGainDb (buffer, outGainValue);
 

@@ -331,6 +331,37 @@ TEST_F (ProcessorBlockTest, SoftClipMapsTwoToTanhTwo)
     EXPECT_NEAR (small.getSample (1, 2047), 0.01f, 1.0e-6f);
 }
 
+// The soft clip uses a polynomial tanh: every value from deep saturation through the small-signal
+// region, fed as a ramp through the neutral path, comes out within the approximation's bound of the
+// exact tanh, with exact odd symmetry.
+TEST_F (ProcessorBlockTest, SoftClipStaysWithinItsBoundOfTheExactTanh)
+{
+    harness.makeNeutral();
+    harness.set ("softClip", 1.0f);
+
+    constexpr int length = 24000;
+    constexpr double largest = 12.0;
+    juce::AudioBuffer<float> buffer (2, length);
+    for (int n = 0; n < length; ++n)
+    {
+        const auto x = (float) (largest * (2.0 * n / (length - 1) - 1.0)); // -12 .. 12
+        buffer.setSample (0, n, x);
+        buffer.setSample (1, n, -x);
+    }
+    const auto input = buffer;
+    harness.processInBlocks (buffer, block);
+
+    constexpr double relativeBound = 2.5e-7;
+    for (int n = 0; n + latency() < length; ++n)
+    {
+        const auto x = (double) input.getSample (0, n);
+        const auto exact = std::tanh (x);
+        const auto clipped = (double) buffer.getSample (0, n + latency());
+        ASSERT_LE (std::abs (clipped - exact), relativeBound * std::abs (exact) + 1.0e-30) << "x = " << x;
+        ASSERT_EQ (buffer.getSample (1, n + latency()), -buffer.getSample (0, n + latency())) << "x = " << x;
+    }
+}
+
 TEST_F (ProcessorBlockTest, OutputGainAndLevels)
 {
     harness.makeNeutral();
