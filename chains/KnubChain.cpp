@@ -2,6 +2,7 @@
 
 #include "chains/KnubChainRecipe.h"
 #include "dsp/ModuleSupport.h"
+#include "dsp/RingCopy.h"
 
 #include <algorithm>
 #include <cmath>
@@ -193,25 +194,6 @@ void KnubChain::processSlice (juce::AudioBuffer<float>& slice)
     blend (slice);
 }
 
-namespace
-{
-/** Copies count samples of a ring of the given length, starting at index start, wrapping at its end. */
-void readRing (float* destination, const float* ring, int length, int start, int count) noexcept
-{
-    const auto first = std::min (count, length - start);
-    std::copy (ring + start, ring + start + first, destination);
-    std::copy (ring, ring + (count - first), destination + first);
-}
-
-/** Stores count samples (at most the ring's length) into the ring from index start, wrapping. */
-void writeRing (float* ring, int length, int start, const float* source, int count) noexcept
-{
-    const auto first = std::min (count, length - start);
-    std::copy (source, source + first, ring + start);
-    std::copy (source + first, source + count, ring);
-}
-} // namespace
-
 void KnubChain::delayDry (int numChannels, int numSamples) noexcept
 {
     for (int ch = 0; ch < numChannels; ++ch)
@@ -226,12 +208,12 @@ void KnubChain::delayDry (int numChannels, int numSamples) noexcept
         // A whole-sample delay shorter than the ring: the first `delay` outputs are the ring's newest
         // history (read before this block overwrites any of it), the rest the block itself moved on.
         const auto fromHistory = std::min (delay, numSamples);
-        readRing (out, samples, length, (ring.writeIndex - delay) & ring.mask, fromHistory);
+        qfn::dsp::copyOutOfRing (out, samples, length, (ring.writeIndex - delay) & ring.mask, fromHistory);
         std::copy (in, in + (numSamples - fromHistory), out + fromHistory);
 
         // Of a block longer than the ring only its newest `length` samples stay in it.
         const auto kept = std::min (numSamples, length);
-        writeRing (samples, length, (ring.writeIndex + numSamples - kept) & ring.mask, in + (numSamples - kept), kept);
+        qfn::dsp::copyIntoRing (samples, length, (ring.writeIndex + numSamples - kept) & ring.mask, in + (numSamples - kept), kept);
         ring.writeIndex = (ring.writeIndex + numSamples) & ring.mask;
     }
 }

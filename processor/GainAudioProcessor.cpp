@@ -5,6 +5,7 @@
 #include "chains/WideChainRecipe.h"
 #include "dsp/FastMaths.h"
 #include "dsp/ModuleSupport.h"
+#include "dsp/RingCopy.h"
 #include "presets/ColourSchemeRegistry.h"
 #include "presets/OutsideXml.h"
 #include "processor/KnubPrefs.h"
@@ -341,20 +342,6 @@ void zeroNonFiniteSamples (juce::AudioBuffer<float>& buffer) noexcept
     }
 }
 
-void writeToRing (float* ring, int ringLength, int position, const float* source, int numSamples) noexcept
-{
-    const auto first = std::min (numSamples, ringLength - position);
-    std::copy (source, source + first, ring + position);
-    std::copy (source + first, source + numSamples, ring);
-}
-
-void readFromRing (float* destination, const float* ring, int ringLength, int position, int numSamples) noexcept
-{
-    const auto first = std::min (numSamples, ringLength - position);
-    std::copy (ring + position, ring + position + first, destination);
-    std::copy (ring, ring + (numSamples - first), destination + first);
-}
-
 /** Runs a module behind its crossfader; resetOnActivation clears it when it starts running again. */
 template <typename Stage>
 void runBehindFader (juce::AudioBuffer<float>& buffer, BypassCrossfader& fader, bool on, bool resetOnActivation,
@@ -409,7 +396,7 @@ bool GainAudioProcessor::runHostBypass (juce::AudioBuffer<float>& buffer) noexce
     // The ring runs in every block, so releasing bypass later replays nothing stale.
     const auto numSamples = buffer.getNumSamples();
     for (int c = 0; c < ringChannels; ++c)
-        writeToRing (bypassRing.getWritePointer (c), ringLength, bypassWritePosition, buffer.getReadPointer (c), numSamples);
+        qfn::dsp::copyIntoRing (bypassRing.getWritePointer (c), ringLength, bypassWritePosition, buffer.getReadPointer (c), numSamples);
     bypassWritePosition = (bypassWritePosition + numSamples) % ringLength;
 
     if (bypassParameter == nullptr || ! bypassParameter->get())
@@ -418,8 +405,8 @@ bool GainAudioProcessor::runHostBypass (juce::AudioBuffer<float>& buffer) noexce
     // The input of bypassDelaySamples ago: the same timing as the processed signal.
     const auto readPosition = ((bypassWritePosition - bypassDelaySamples - numSamples) % ringLength + ringLength) % ringLength;
     for (int c = 0; c < buffer.getNumChannels(); ++c)
-        readFromRing (buffer.getWritePointer (c), bypassRing.getReadPointer (std::min (c, ringChannels - 1)), ringLength,
-                      readPosition, numSamples);
+        qfn::dsp::copyOutOfRing (buffer.getWritePointer (c), bypassRing.getReadPointer (std::min (c, ringChannels - 1)), ringLength,
+                                 readPosition, numSamples);
     return true;
 }
 
