@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 
@@ -333,12 +334,19 @@ void applyGainDb (juce::AudioBuffer<float>& buffer, const std::atomic<float>* de
     filters and envelopes of the whole path at NaN until the next preparation. */
 void zeroNonFiniteSamples (juce::AudioBuffer<float>& buffer) noexcept
 {
+    // A float is NaN or infinite exactly when its exponent bits are all set; tested on the bits, the
+    // loop has no branch and the compiler vectorises it.
+    constexpr std::uint32_t exponentBits = 0x7F800000u;
     for (int c = 0; c < buffer.getNumChannels(); ++c)
     {
         auto* samples = buffer.getWritePointer (c);
         for (int n = 0; n < buffer.getNumSamples(); ++n)
-            if (! std::isfinite (samples[n]))
-                samples[n] = 0.0f;
+        {
+            std::uint32_t bits;
+            std::memcpy (&bits, samples + n, sizeof (bits));
+            bits = (bits & exponentBits) == exponentBits ? 0u : bits;
+            std::memcpy (samples + n, &bits, sizeof (bits));
+        }
     }
 }
 

@@ -190,6 +190,35 @@ TEST_F (ProcessorBlockTest, NonFiniteInputIsSilencedAtTheDoor)
     }
 }
 
+// Only NaN and the infinities become 0; every finite value passes, the largest ones included.
+TEST_F (ProcessorBlockTest, NonFiniteSamplesBecomeZeroAndFiniteOnesPassUnchanged)
+{
+    harness.makeNeutral();
+    constexpr auto infinity = std::numeric_limits<float>::infinity();
+    constexpr auto largest = std::numeric_limits<float>::max();
+    struct Planted { int channel, index; float value; bool finite; };
+    const Planted planted[] { { 0, 10, std::numeric_limits<float>::quiet_NaN(), false },
+                              { 1, 11, -std::numeric_limits<float>::quiet_NaN(), false },
+                              { 1, 20, infinity, false },
+                              { 0, 21, -infinity, false },
+                              { 0, 30, largest, true },
+                              { 1, 31, -largest, true },
+                              { 0, 40, std::numeric_limits<float>::min(), true } };
+
+    auto buffer = qfn::test::noise (4 * block, 2, 9, 0.3f);
+    for (const auto& p : planted)
+        buffer.setSample (p.channel, p.index, p.value);
+    auto expected = buffer;
+    for (const auto& p : planted)
+        if (! p.finite)
+            expected.setSample (p.channel, p.index, 0.0f);
+
+    harness.processInBlocks (buffer, block);
+    for (int c = 0; c < 2; ++c)
+        EXPECT_EQ (qfn::test::firstDifference (buffer.getReadPointer (c) + latency(), expected.getReadPointer (c),
+                                               4 * block - latency()), -1) << "channel " << c;
+}
+
 TEST_F (ProcessorBlockTest, MonoBlocksAndExtraChannels)
 {
     auto mono = qfn::test::noise (block, 1, 30, 0.3f);
