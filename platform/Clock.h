@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 namespace qfn::platform
@@ -15,4 +16,11 @@ std::int64_t highResolutionTicks() noexcept;
 
 /** The rate of highResolutionTicks(), constant for the life of the process. */
 std::int64_t highResolutionTicksPerSecond() noexcept;
+
+/** Lets tests drive time themselves: while `nanoseconds` is not null, millisecondCounter() and
+    highResolutionTicks() read it (nanoseconds on the same scale as the monotonic clock) instead of
+    the monotonic clock, so animations advance exactly as far as the test moves it and not by how
+    long the machine took between two steps. Null goes back to the monotonic clock. The value
+    must outlive its use here. */
+void useManualTime (const std::atomic<std::int64_t>* nanoseconds) noexcept;
 } // namespace qfn::platform

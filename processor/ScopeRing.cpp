@@ -6,18 +6,42 @@ ScopeRing::ScopeRing() noexcept
         sample.store (0.0f, std::memory_order_relaxed);
 }
 
+void ScopeRing::setSelectedTap (int tap) noexcept
+{
+    if (tap == selectedTap.load (std::memory_order_relaxed))
+        return;
+
+    // The tap first, then the count of changes that publishes it: a writer that sees the new count
+    // sees this tap (or a later one, whose own count it will see on a later push).
+    selectedTap.store (tap, std::memory_order_relaxed);
+    selection.store (selection.load (std::memory_order_relaxed) + 1, std::memory_order_release);
+}
+
+std::uint32_t ScopeRing::getWriteCount() const noexcept
+{
+    // The writer publishes a new recording after clearing the count, so once the recording matches
+    // the selection the count read below belongs to it.
+    if (recordedSelection.load (std::memory_order_acquire) != selection.load (std::memory_order_relaxed))
+        return 0;
+    return writeCount.load (std::memory_order_acquire);
+}
+
 void ScopeRing::push (const juce::AudioBuffer<float>& buffer, int numSamples, int tap) noexcept
 {
+    const auto currentSelection = selection.load (std::memory_order_acquire);
     const auto selected = selectedTap.load (std::memory_order_relaxed);
     if (tap != selected || tap == none)
         return;
 
-    if (selected != lastTap)
+    if (currentSelection != lastSelection)
     {
-        lastTap = selected;
+        // Count first, then the samples, then the recording's mark: a reader that sees the mark
+        // sees the cleared ring.
+        lastSelection = currentSelection;
+        writeCount.store (0, std::memory_order_release);
         for (auto& sample : samples)
             sample.store (0.0f, std::memory_order_relaxed);
-        writeCount.store (0, std::memory_order_release);
+        recordedSelection.store (currentSelection, std::memory_order_release);
     }
 
     numSamples = std::min (numSamples, buffer.getNumSamples());

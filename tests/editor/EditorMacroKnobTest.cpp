@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "support/EditorFixture.h"
+#include "support/GestureLog.h"
 #include "support/MessagePump.h"
 #include "support/MouseEvents.h"
+#include "support/PeerInput.h"
 
 namespace
 {
@@ -296,5 +298,51 @@ TEST_F (EditorMacroKnobTest, AClosedEntryIgnoresItsLateCallbacksAndTheEditorMayG
     editor.reset();
     settle();
     EXPECT_FLOAT_EQ (plain ("knub"), 40.0f);
+}
+
+TEST_F (EditorMacroKnobTest, ReturnOnTheShownPercentLeavesKnubWhereItWas)
+{
+    // 45 shows as 35 %, and 35 % written back would be 44.45, which KNUB's whole steps make 44.
+    auto& e = makeEditor();
+    qfn::test::PeerInput input (e);
+    setMacro (45.0f);
+    paintOnce();
+    auto& knub = *processor->parameters.getParameter ("knub");
+
+    {
+        const qfn::test::GestureLog log (knub);
+        input.doubleClick (valueTextCentre());
+        ASSERT_NE (e.macroEntry, nullptr);
+        EXPECT_EQ (e.macroEntry->getText(), "35");
+        input.key (juce::KeyPress::returnKey);
+        settle();
+        EXPECT_EQ (e.macroEntry, nullptr);
+        EXPECT_DOUBLE_EQ (e.macroSlider.getValue(), 45.0);
+        EXPECT_FLOAT_EQ (plain ("knub"), 45.0f);
+        EXPECT_EQ (log.begins, 0);
+        EXPECT_EQ (log.changes, 0);
+    }
+
+    // Typing the shown text again is no edit either; another number is, in one gesture.
+    struct Case
+    {
+        const char* typed;
+        float expected;
+        int gestures;
+    };
+    for (const auto& c : { Case { "35", 45.0f, 0 }, Case { "36", 46.0f, 1 } })
+    {
+        qfn::test::pumpMessagesFor (juce::MouseEvent::getDoubleClickTimeout() + 50); // a new double-click, not more clicks
+        const qfn::test::GestureLog log (knub);
+        input.doubleClick (valueTextCentre());
+        ASSERT_NE (e.macroEntry, nullptr) << c.typed;
+        input.type (c.typed);
+        input.key (juce::KeyPress::returnKey);
+        settle();
+        EXPECT_EQ (e.macroEntry, nullptr) << c.typed;
+        EXPECT_FLOAT_EQ (plain ("knub"), c.expected) << c.typed;
+        EXPECT_EQ (log.begins, c.gestures) << c.typed;
+        EXPECT_EQ (log.ends, c.gestures) << c.typed;
+    }
 }
 } // namespace

@@ -9,7 +9,10 @@
 #include "support/GestureLog.h"
 #include "support/MessagePump.h"
 #include "support/TestEnvironment.h"
+#include "ui/controls/KnubTypefaces.h"
 #include "ui/editor/GainAudioProcessorEditor.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -218,12 +221,12 @@ TEST_F (EditorTest, ClosedPanelHidesItsControlsAndShortensTheWindow)
     for (int slot : { Editor::fuzzKnob, Editor::wideKnob, Editor::inGainKnob, Editor::outGainKnob })
         EXPECT_TRUE (e.knobs[(size_t) slot]->isVisible()) << slot;
 
-    // Limits for the closed height: 0.7 x 358 .. 2.5 x 358, ratio 700 : 358.
+    // Limits for the closed height: 0.7 x 358 .. 2.5 x 358, rounded as the sizes are, ratio 700 : 358.
     auto* limits = e.getConstrainer();
     ASSERT_NE (limits, nullptr);
     EXPECT_EQ (limits->getMinimumWidth(), 490);
     EXPECT_EQ (limits->getMaximumWidth(), 1750);
-    EXPECT_EQ (limits->getMinimumHeight(), 250);
+    EXPECT_EQ (limits->getMinimumHeight(), 251);
     EXPECT_EQ (limits->getMaximumHeight(), 895);
     EXPECT_DOUBLE_EQ (limits->getFixedAspectRatio(), 700.0 / 358.0);
 
@@ -234,8 +237,8 @@ TEST_F (EditorTest, ClosedPanelHidesItsControlsAndShortensTheWindow)
     EXPECT_TRUE (e.advancedPanel->isVisible());
     EXPECT_TRUE (e.glass->isVisible());
     EXPECT_TRUE (e.knobs[Editor::tightKnob]->isVisible());
-    EXPECT_EQ (limits->getMinimumHeight(), 250);
-    EXPECT_EQ (limits->getMaximumHeight(), 1707);
+    EXPECT_EQ (limits->getMinimumHeight(), 251);  // closed at 0.7
+    EXPECT_EQ (limits->getMaximumHeight(), 1708); // open at 2.5
     EXPECT_DOUBLE_EQ (limits->getFixedAspectRatio(), 0.0);
     EXPECT_TRUE (KnubPrefs::get()->file->getBoolValue ("advancedOpen", false));
 }
@@ -300,6 +303,94 @@ TEST_F (EditorTest, GripDragScalesTheWindowAndStoresTheScale)
     EXPECT_FLOAT_EQ (e.editorScale, 2.5f);
     e.resizeGrip.setTargetHeight (10);
     EXPECT_FLOAT_EQ (e.editorScale, 0.7f);
+}
+
+/** The window around an editor, as a host or the standalone program keeps it: whenever the editor
+    sizes itself, the window lets the editor's own constrainer check the size (the width leading, at
+    most `widestWindow`) and gives the editor the size it settles on, from inside the editor's
+    setSize. */
+class HostWindow : private juce::ComponentListener
+{
+public:
+    HostWindow (juce::AudioProcessorEditor& e, int widestWindow) : editor (e), widest (widestWindow)
+    {
+        editor.addComponentListener (this);
+        fit();
+    }
+
+    ~HostWindow() override { editor.removeComponentListener (this); }
+
+private:
+    void componentMovedOrResized (juce::Component&, bool, bool wasResized) override
+    {
+        if (wasResized)
+            fit();
+    }
+
+    void fit()
+    {
+        auto bounds = editor.getBounds();
+        bounds.setWidth (std::min (bounds.getWidth(), widest));
+        if (auto* limits = editor.getConstrainer())
+            limits->checkBounds (bounds, editor.getBounds(), { 0, 0, 10000, 10000 }, false, false, false, true);
+        if (bounds != editor.getBounds())
+            editor.setBounds (bounds);
+    }
+
+    juce::AudioProcessorEditor& editor;
+    int widest;
+};
+
+TEST_F (EditorTest, TheWindowGetsTheSizeItsScaleGivesAndTheLayoutFollowsTheSizeItGot)
+{
+    setting ("editorScale", 2.5);
+    setting ("advancedOpen", true);
+    auto& e = makeEditor();
+    e.stopTimer();
+
+    // The layout's scale and the window's size agree: the grip sits in the corner, every child is
+    // scaled by the factor the width gives.
+    const auto expectConsistent = [&e] (int width, int height, const char* when) {
+        EXPECT_EQ (e.getWidth(), width) << when;
+        EXPECT_EQ (e.getHeight(), height) << when;
+        EXPECT_EQ (juce::roundToInt (700.0f * e.editorScale), e.getWidth()) << when;
+        EXPECT_EQ (e.knobs[Editor::fuzzKnob]->getTransform(), juce::AffineTransform::scale (e.editorScale)) << when;
+        EXPECT_EQ (e.advancedPanel->getTransform(), juce::AffineTransform::scale (e.editorScale)) << when;
+        EXPECT_EQ (e.resizeGrip.getBottom(), e.getHeight()) << when;
+    };
+
+    // 683 x 2.5 = 1707.5, which the size rounds to 1708: the limits must allow it.
+    {
+        const HostWindow window (e, 10000);
+        expectConsistent (1750, 1708, "opened at 2.5");
+        EXPECT_GE (e.getConstrainer()->getMaximumHeight(), 1708);
+
+        e.resizeGrip.setTargetHeight (683);
+        expectConsistent (700, 683, "grip to 1.0");
+        e.resizeGrip.setTargetHeight (1708);
+        expectConsistent (1750, 1708, "grip to 2.5");
+
+        // Closing and opening the panel at 2.5 ends where it began.
+        double now = 1000.0;
+        e.lastTickTime = now;
+        for (int i = 0; i < 2; ++i)
+        {
+            e.advancedToggle.onClick();
+            EXPECT_GE (e.getConstrainer()->getMaximumHeight(), 1708);
+            for (int frame = 0; frame < 30; ++frame)
+                e.advanceFrame (now += 0.016);
+            ASSERT_FALSE (e.panelAnimating);
+        }
+        expectConsistent (1750, 1708, "panel closed and opened at 2.5");
+    }
+
+    // A window that cannot be as wide as asked: the layout takes the scale of the width it got.
+    {
+        const HostWindow window (e, 1400);
+        expectConsistent (1400, 1366, "held to 1400 wide");
+        e.resizeGrip.setTargetHeight (1708);
+        expectConsistent (1400, 1366, "grip to 2.5, held to 1400 wide");
+    }
 }
 
 TEST_F (EditorTest, KnobRepaintAreaFollowsTheLogoWithTheBypassFade)
@@ -553,6 +644,58 @@ TEST_F (EditorTest, SettingsMenuOpensAtTheCogAndAClosedEditorIgnoresItsResult)
     EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus());
 }
 
+TEST_F (EditorTest, SettingsMenuRowsFitTheirTextAsDrawnAndSubmenuRowsShowAnArrow)
+{
+    auto& e = makeEditor();
+    e.addToDesktop (0);
+    e.setVisible (true);
+
+    const auto menu = e.buildSettingsMenu();
+    std::vector<std::pair<juce::PopupMenu, int>> shown { { menu, 180 } }; // the minimum width the cog asks for
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        if (it.getItem().subMenu != nullptr)
+            shown.push_back ({ *it.getItem().subMenu, 0 }); // a submenu opens with no minimum width
+
+    const auto font = getUiFont (11.0f, true); // the rows are drawn in capitals in this font
+    for (auto& [popup, minimumWidth] : shown)
+    {
+        // The menu window is the desktop's new top-level component; its children are the rows.
+        auto& desktop = juce::Desktop::getInstance();
+        const auto windowsBefore = desktop.getNumComponents();
+        popup.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&e.settingsCog).withMinimumWidth (minimumWidth));
+        ASSERT_TRUE (qfn::test::pumpMessagesUntil ([&] { return desktop.getNumComponents() > windowsBefore; }, 1000));
+        auto* window = desktop.getComponent (desktop.getNumComponents() - 1);
+        qfn::test::pumpMessagesFor (30);
+
+        std::vector<juce::PopupMenu::Item> items;
+        for (juce::PopupMenu::MenuItemIterator it (popup); it.next();)
+            items.push_back (it.getItem());
+        ASSERT_EQ (window->getNumChildComponents(), (int) items.size());
+
+        for (size_t i = 0; i < items.size(); ++i)
+        {
+            const auto& item = items[i];
+            if (item.isSectionHeader)
+                continue;
+            auto& row = *window->getChildComponent ((int) i);
+
+            // 25 units left of the text (marker), 15 right of it (arrow).
+            const auto textWidth = (int) std::ceil (font.getStringWidthFloat (item.text.toUpperCase()));
+            EXPECT_GE (row.getWidth(), textWidth + 40) << item.text;
+
+            const auto image = row.createComponentSnapshot (row.getLocalBounds(), false);
+            bool arrowInk = false;
+            for (int y = 0; y < image.getHeight(); ++y)
+                for (int x = row.getWidth() - 14; x < row.getWidth() - 3; ++x)
+                    arrowInk = arrowInk || image.getPixelAt (x, y).getBrightness() > 0.5f;
+            EXPECT_EQ (arrowInk, item.subMenu != nullptr) << item.text;
+        }
+
+        EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
+        qfn::test::pumpMessagesUntil ([&] { return desktop.getNumComponents() == windowsBefore; }, 1000);
+    }
+}
+
 //==============================================================================
 // Presets: glides and reset values
 
@@ -679,6 +822,108 @@ TEST_F (EditorPresetTest, APresetLoadWithTheEditorOpenIsNotMarkedModified)
     ASSERT_TRUE (qfn::test::pumpMessagesUntil ([&] { return e.glides.empty(); }, 1000));
     qfn::test::pumpMessagesFor (600);
     EXPECT_TRUE (manager->modified);
+}
+
+/** Two saved presets, one in free mode with SHIFT at 30 and one in sync mode with SHIFT at 110. */
+class EditorShiftStashTest : public EditorTest
+{
+protected:
+    void SetUp() override
+    {
+        EditorTest::SetUp();
+        if (IsSkipped())
+            return;
+        auto& manager = *makeProcessor().presetManager;
+        setPlain ("shift_sync", 0.0f);
+        setPlain ("shift", 30.0f);
+        ASSERT_TRUE (manager.savePreset ("Stash Free"));
+        setPlain ("shift_sync", 1.0f);
+        setPlain ("shift", 110.0f);
+        ASSERT_TRUE (manager.savePreset ("Stash Sync"));
+        processor.reset();
+    }
+
+    struct Outcome
+    {
+        float stashFree, stashSync;
+        bool freeSeen, syncSeen;
+        float shift;
+        float shiftAfterFlip; // after the user turns SYNC on
+    };
+
+    /** A fresh instance loads the free, the sync and the free preset again, each to its end. */
+    Outcome loadInTurn (bool withEditor)
+    {
+        makeProcessor();
+        if (withEditor)
+            makeEditor();
+        auto& manager = *processor->presetManager;
+        for (const auto* name : { "Stash Free", "Stash Sync", "Stash Free" })
+        {
+            const auto index = manager.presetNames().indexOf (name);
+            EXPECT_GE (index, 0) << name;
+            manager.selectPreset (index);
+            if (editor != nullptr)
+                EXPECT_TRUE (qfn::test::pumpMessagesUntil ([this] { return editor->glides.empty(); }, 1000)) << name;
+            qfn::test::pumpMessagesFor (30);
+        }
+
+        // The stash as the saved state carries it.
+        juce::MemoryBlock state;
+        processor->getStateInformation (state);
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+        EXPECT_NE (xml, nullptr);
+        Outcome outcome { (float) xml->getDoubleAttribute ("shiftStashFree"), (float) xml->getDoubleAttribute ("shiftStashSync"),
+                          xml->getBoolAttribute ("shiftStashFreeSeen"), xml->getBoolAttribute ("shiftStashSyncSeen"),
+                          plain ("shift"), 0.0f };
+        setPlain ("shift_sync", 1.0f);
+        qfn::test::pumpMessagesFor (30);
+        outcome.shiftAfterFlip = plain ("shift");
+
+        editor.reset();
+        processor.reset();
+        return outcome;
+    }
+};
+
+TEST_F (EditorShiftStashTest, PresetLoadsLeaveTheShiftStashAsTheyDoWithoutAnEditor)
+{
+    const auto without = loadInTurn (false);
+    EXPECT_FLOAT_EQ (without.shift, 30.0f);
+
+    const auto with = loadInTurn (true);
+    EXPECT_FLOAT_EQ (with.stashFree, without.stashFree);
+    EXPECT_FLOAT_EQ (with.stashSync, without.stashSync);
+    EXPECT_EQ (with.freeSeen, without.freeSeen);
+    EXPECT_EQ (with.syncSeen, without.syncSeen);
+    EXPECT_FLOAT_EQ (with.shift, without.shift);
+    EXPECT_FLOAT_EQ (with.shiftAfterFlip, without.shiftAfterFlip);
+}
+
+TEST_F (EditorShiftStashTest, SwitchesTakeThePresetValueAtOnceAndOnlyContinuousParametersGlide)
+{
+    makeProcessor();
+    auto& e = makeEditor();
+    auto& manager = *processor->presetManager;
+    manager.selectPreset (manager.presetNames().indexOf ("Stash Free"));
+    ASSERT_TRUE (qfn::test::pumpMessagesUntil ([&e] { return e.glides.empty(); }, 1000));
+
+    manager.selectPreset (manager.presetNames().indexOf ("Stash Sync"));
+    EXPECT_FLOAT_EQ (plain ("shift_sync"), 1.0f); // already in the preset's mode when the load returns
+    ASSERT_FALSE (e.glides.empty());
+    for (const auto& glide : e.glides)
+    {
+        const auto* parameter = processor->parameters.getParameter (glide.parameterId);
+        EXPECT_FALSE (parameter->isBoolean() || parameter->isDiscrete()) << glide.parameterId;
+    }
+    EXPECT_TRUE (std::any_of (e.glides.begin(), e.glides.end(), [] (const GlideEntry& g) { return g.parameterId == "shift"; }));
+
+    // SYNC stays on through every frame of the glides.
+    ASSERT_TRUE (qfn::test::pumpMessagesUntil ([&] {
+        EXPECT_FLOAT_EQ (plain ("shift_sync"), 1.0f);
+        return e.glides.empty();
+    }, 1000));
+    EXPECT_FLOAT_EQ (plain ("shift"), 110.0f);
 }
 
 //==============================================================================

@@ -57,17 +57,40 @@ TEST (Clock, BothClocksAdvanceWithRealTime)
 {
     const auto ticksPerSecond = qfn::platform::highResolutionTicksPerSecond();
     ASSERT_GE (ticksPerSecond, 1000000); // at least microsecond resolution
+    auto ticksToMs = [ticksPerSecond] (std::int64_t ticks) { return (double) ticks * 1000.0 / (double) ticksPerSecond; };
 
+    // Each millisecond reading is bracketed by two tick readings, so the comparison holds however
+    // long the machine pauses between two reads.
+    const auto before0 = qfn::platform::highResolutionTicks();
     const auto ms0 = qfn::platform::millisecondCounter();
-    const auto ticks0 = qfn::platform::highResolutionTicks();
+    const auto after0 = qfn::platform::highResolutionTicks();
     std::this_thread::sleep_for (std::chrono::milliseconds (30));
-    const auto elapsedMs = qfn::platform::millisecondCounter() - ms0; // unsigned difference survives a wrap
-    const auto elapsedTicksMs = (double) (qfn::platform::highResolutionTicks() - ticks0) * 1000.0 / (double) ticksPerSecond;
+    const auto before1 = qfn::platform::highResolutionTicks();
+    const auto ms1 = qfn::platform::millisecondCounter();
+    const auto after1 = qfn::platform::highResolutionTicks();
 
-    // A loaded machine may oversleep, never undersleep; allow 1 ms for the counter's truncation.
-    EXPECT_GE (elapsedMs, 29u);
-    EXPECT_LT (elapsedMs, 2000u);
-    EXPECT_GE (elapsedTicksMs, 30.0);
-    EXPECT_NEAR (elapsedTicksMs, (double) elapsedMs, 2.0); // the two clocks agree
+    const auto elapsedMs = (double) (ms1 - ms0); // unsigned difference survives a wrap
+    EXPECT_GE (ticksToMs (after1 - before0), 30.0); // a loaded machine may oversleep, never undersleep
+    EXPECT_GE (elapsedMs, ticksToMs (before1 - after0) - 1.0); // 1 ms for the counter's truncation
+    EXPECT_LE (elapsedMs, ticksToMs (after1 - before0) + 1.0);
+}
+
+TEST (Clock, ManualTimeStandsStillUntilMovedAndHandsBackToTheRealClock)
+{
+    std::atomic<std::int64_t> nanoseconds { 5'000'000'000 };
+    qfn::platform::useManualTime (&nanoseconds);
+    EXPECT_EQ (qfn::platform::highResolutionTicks(), 5'000'000'000);
+    EXPECT_EQ (qfn::platform::millisecondCounter(), 5000u);
+    std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    EXPECT_EQ (qfn::platform::millisecondCounter(), 5000u);
+
+    nanoseconds += 1'500'000; // 1.5 ms
+    EXPECT_EQ (qfn::platform::highResolutionTicks(), 5'001'500'000);
+    EXPECT_EQ (qfn::platform::millisecondCounter(), 5001u);
+
+    qfn::platform::useManualTime (nullptr);
+    const auto real = qfn::platform::highResolutionTicks();
+    std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    EXPECT_GT (qfn::platform::highResolutionTicks(), real);
 }
 } // namespace

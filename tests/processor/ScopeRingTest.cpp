@@ -93,3 +93,26 @@ TEST (ScopeRing, PushDoesNotAllocate)
     ring->push (block, 512, ScopeRing::afterOutputEq);
     EXPECT_EQ (guard.count(), 0u);
 }
+
+TEST (ScopeRing, AChangedTapReadsEmptyUntilTheAudioThreadRecordsIt)
+{
+    auto ring = std::make_unique<ScopeRing>();
+    ring->setSelectedTap (ScopeRing::afterInputEq);
+    ring->push (ramp (5000, 1, 1.0f), 5000, ScopeRing::afterInputEq);
+    EXPECT_EQ (ring->getWriteCount(), 4096u);
+
+    // Away and back again with no audio in between: what was recorded is stale.
+    for (const auto tap : { (int) ScopeRing::afterOutputEq, (int) ScopeRing::none, (int) ScopeRing::afterInputEq })
+    {
+        ring->setSelectedTap (tap);
+        EXPECT_EQ (ring->getWriteCount(), 0u) << tap;
+    }
+
+    ring->setSelectedTap (ScopeRing::afterInputEq); // selecting the same tap again changes nothing
+    ring->push (ramp (10, 1, 7.0f), 10, ScopeRing::afterInputEq);
+    EXPECT_EQ (ring->getWriteCount(), 10u);
+    EXPECT_EQ (ring->getSample (0), 7.0f);
+    EXPECT_EQ (ring->getSample (10), 0.0f); // the earlier recording is gone
+    ring->setSelectedTap (ScopeRing::afterInputEq);
+    EXPECT_EQ (ring->getWriteCount(), 10u);
+}

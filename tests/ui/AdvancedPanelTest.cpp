@@ -5,6 +5,7 @@
 #include "support/ComponentProbe.h"
 #include "support/Display.h"
 #include "support/GestureLog.h"
+#include "support/ManualClock.h"
 #include "support/ModuleHarness.h"
 #include "support/MouseEvents.h"
 #include "support/RepaintProbe.h"
@@ -34,6 +35,7 @@ protected:
         panel.mouseDown (qfn::test::mouseEventAt (panel, p, mods));
     }
 
+    qfn::test::ManualClock clock; // the animations move by the test's time only
     qfn::test::ModuleHarness harness { addUserParameters };
     AdvancedPanel panel { harness.getState() };
 };
@@ -81,11 +83,12 @@ TEST_F (AdvancedPanelTest, FirstRefreshSnapsAndLaterChangesAnimateFromWhereTheSw
     EXPECT_FALSE (fresh.tileTweens[0].isAtRest());
     EXPECT_GT (probe.count, 0);
 
-    qfn::test::ageTween (fresh.tileTweens[0], 80);
+    clock.advanceMs (80);
     const auto halfway = fresh.tileTweens[0].advance();
+    EXPECT_FLOAT_EQ (fresh.tileTweens[0].progress, 0.5f);
     EXPECT_GT (halfway, 0.0f);
     EXPECT_LT (halfway, 1.0f);
-    qfn::test::ageTween (fresh.tileTweens[0], 200);
+    clock.advanceMs (80);
     EXPECT_EQ (fresh.tileTweens[0].advance(), 0.0f);
 
     // Once every animation has ended, an idle refresh asks for no repaint.

@@ -2,6 +2,7 @@
 
 #include "presets/ColourSchemeRegistry.h"
 #include "support/ComponentProbe.h"
+#include "support/ManualClock.h"
 #include "ui/controls/AdvancedToggle.h"
 
 namespace
@@ -15,10 +16,13 @@ struct ToggleProbe : AdvancedToggle
     using AdvancedToggle::openTween;
 };
 
+/** The Tweens run on the test's own clock: time passes only where the test moves it. */
 class AdvancedToggleTest : public ::testing::Test
 {
 protected:
     void SetUp() override { buildColourSchemes(); }
+
+    qfn::test::ManualClock clock;
 };
 
 TEST_F (AdvancedToggleTest, SetOpenWithTheCurrentValueDoesNothing)
@@ -33,10 +37,10 @@ TEST_F (AdvancedToggleTest, SetOpenWithTheCurrentValueDoesNothing)
     EXPECT_TRUE (toggle.openTween.forward);
     EXPECT_TRUE (toggle.isTimerRunning());
 
-    qfn::test::ageTween (toggle.openTween, 100); // half of 200 ms: cubicOut is past 0.8 by then
+    clock.advanceMs (100); // half of 200 ms: cubicOut is past 0.8 by then
     toggle.scheme = &colourSchemeAt (0);
     renderComponent (toggle);
-    EXPECT_NEAR (toggle.openTween.progress, 0.5f, 0.03f);
+    EXPECT_FLOAT_EQ (toggle.openTween.progress, 0.5f);
     EXPECT_GT (toggle.openTween.getValue(), 0.8f);
 }
 

@@ -309,6 +309,85 @@ TEST_F (EqCurveAnalyser, DryOffsetFollowsMixDryGainAndTheMacros)
     EXPECT_NEAR (curve.analyser.display[50], -30.0f - 42.0f * frameSeconds, 1.0e-4f); // and the frame's own fall
 }
 
+TEST_F (EqCurveAnalyser, AfterATapChangeTheDisplayOnlyDecaysUntilTheNewTapFillsAWindow)
+{
+    curve.scopeRing = &ring;
+    curve.setStage (false, false); // IN, with a loud sine
+    curve.updateAnalyser (frameSeconds, true);
+    feed (ring, qfn::test::sine (1000.0, fs, 8192, 2, 1.0f), ScopeRing::afterInputEq);
+    for (int frame = 0; frame < 40; ++frame)
+        curve.updateAnalyser (frameSeconds, true);
+    const auto band = (size_t) bandNearest (curve.analyser, 1000.0f);
+    ASSERT_GT (curve.analyser.display[band], -6.0f);
+
+    // OUT, and the audio stops: the ring still holds the IN signal, which OUT must never show.
+    curve.setStage (false, true);
+    auto expectOnlyDecay = [&] (int frames, const char* when)
+    {
+        for (int frame = 0; frame < frames; ++frame)
+        {
+            const auto before = curve.analyser.display;
+            curve.updateAnalyser (frameSeconds, true);
+            for (size_t i = 0; i < before.size(); ++i)
+                ASSERT_LE (curve.analyser.display[i], before[i]) << when << ", frame " << frame << ", band " << i;
+        }
+        EXPECT_EQ (curve.analyser.display[band], EqAnalyser::floorDb) << when;
+        EXPECT_FALSE (curve.analyser.hasData) << when;
+    };
+    expectOnlyDecay (120, "no audio after the switch");
+
+    // The OUT tap's own audio: nothing until a whole window of it has arrived.
+    feed (ring, qfn::test::sine (1000.0, fs, 4000, 2, 1.0f), ScopeRing::afterOutputEq);
+    expectOnlyDecay (3, "fewer than 4096 samples of the new tap");
+    feed (ring, qfn::test::sine (1000.0, fs, 512, 2, 1.0f), ScopeRing::afterOutputEq);
+    curve.updateAnalyser (frameSeconds, true);
+    EXPECT_TRUE (curve.analyser.hasData);
+    EXPECT_GT (curve.analyser.display[band], EqAnalyser::floorDb);
+}
+
+TEST_F (EqCurveAnalyser, ClosingAndReopeningWithoutAudioShowsNothingOld)
+{
+    curve.scopeRing = &ring;
+    curve.updateAnalyser (frameSeconds, true); // OUT
+    feed (ring, qfn::test::sine (1000.0, fs, 8192, 2, 1.0f), ScopeRing::afterOutputEq);
+    for (int frame = 0; frame < 40; ++frame)
+        curve.updateAnalyser (frameSeconds, true);
+    const auto band = (size_t) bandNearest (curve.analyser, 1000.0f);
+    ASSERT_GT (curve.analyser.display[band], -6.0f);
+
+    curve.updateAnalyser (frameSeconds, false); // the panel closes
+    for (int frame = 0; frame < 120; ++frame)   // and opens again, with no audio
+    {
+        curve.updateAnalyser (frameSeconds, true);
+        ASSERT_EQ (curve.analyser.display[band], EqAnalyser::floorDb) << "frame " << frame;
+    }
+    EXPECT_FALSE (curve.analyser.hasData);
+}
+
+TEST_F (EqCurveAnalyser, BandsAboveHalfTheRateStayAtTheFloorNextToALoudTone)
+{
+    constexpr double rate = 32000.0;
+    curve.sampleRate = rate;
+    curve.scopeRing = &ring;
+    curve.updateAnalyser (frameSeconds, true);
+    feed (ring, qfn::test::sine (15500.0, rate, 8192, 2, 1.0f), ScopeRing::afterOutputEq);
+    for (int frame = 0; frame < 40; ++frame)
+        curve.updateAnalyser (frameSeconds, true);
+
+    const auto tone = (size_t) bandNearest (curve.analyser, 15500.0f);
+    ASSERT_GT (curve.analyser.display[tone], -6.0f);
+    int above = 0;
+    for (size_t i = 0; i < (size_t) EqAnalyser::numBands; ++i)
+    {
+        if (curve.analyser.bandCentre[i] >= 0)
+            continue;
+        ++above;
+        EXPECT_EQ (curve.analyser.bandPower[i], 0.0f) << "band " << i;
+        EXPECT_EQ (curve.analyser.display[i], EqAnalyser::floorDb) << "band " << i << ", " << curve.analyser.bandFreq[i] << " Hz";
+    }
+    EXPECT_GT (above, 0);
+}
+
 //==============================================================================
 // Painting.
 

@@ -6,6 +6,7 @@
 #include "support/MessagePump.h"
 #include "support/ModuleHarness.h"
 #include "support/MouseEvents.h"
+#include "support/PeerInput.h"
 #include "ui/controls/EqCurve.h"
 
 #include <map>
@@ -391,4 +392,53 @@ TEST_F (EqCurveInteraction, HoverPrefersTheSpotsAndTheReadoutNamesTheHandle)
     set ("out_eq1_gain", 3.0f);
     EXPECT_EQ (curve->readoutText (EqCurve::bell1Handle), "320 Hz  +3.0 dB  Q 0.90");
     EXPECT_EQ (curve->readoutText (-1), "");
+}
+
+//==============================================================================
+// Input through the window's peer, as the window system delivers it.
+
+namespace
+{
+/** The curve at (10, 10) in a window of its own. */
+class EqCurveOnScreen : public EqCurveInteraction
+{
+protected:
+    void SetUp() override
+    {
+        EqCurveInteraction::SetUp();
+        if (IsSkipped())
+            return;
+        window.setSize (curveWidth + 20, curveHeight + 60);
+        window.addAndMakeVisible (*curve);
+        curve->setTopLeftPosition (10, 10);
+        input = std::make_unique<qfn::test::PeerInput> (window);
+    }
+
+    void TearDown() override
+    {
+        input.reset();
+        curve.reset();
+    }
+
+    juce::Point<float> onHandle (int handle) { return input->at (*curve, handleAt (handle)); }
+
+    juce::Component window;
+    std::unique_ptr<qfn::test::PeerInput> input;
+};
+} // namespace
+
+TEST_F (EqCurveOnScreen, RightPressOnAHandleOpensAnEntryThatOutlivesItsOwnPress)
+{
+    input->click (onHandle (EqCurve::bell1Handle), rightButton);
+    qfn::test::pumpMessagesFor (500);
+
+    auto* field = curve->freqEditor.editor.get();
+    ASSERT_NE (field, nullptr) << "the press that opened the entry closed it";
+    EXPECT_TRUE (field->isShowing());
+    EXPECT_EQ (field->getText(), "100 Hz");
+
+    input->type ("2k");
+    input->key (juce::KeyPress::returnKey);
+    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([this] { return get ("out_eq1_freq") == 2000.0f; }, 1000));
+    EXPECT_EQ (curve->freqEditor.editor, nullptr);
 }

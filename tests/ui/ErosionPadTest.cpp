@@ -8,6 +8,7 @@
 #include "support/MessagePump.h"
 #include "support/ModuleHarness.h"
 #include "support/MouseEvents.h"
+#include "support/PeerInput.h"
 #include "ui/controls/ErosionPad.h"
 #include "ui/controls/FrequencyText.h"
 
@@ -335,5 +336,95 @@ TEST_F (ErosionPadTest, MissingParametersAreSkipped)
     juce::Image image (juce::Image::ARGB, 208, 150, true, juce::SoftwareImageType());
     juce::Graphics g (image);
     bare.paintEntireComponent (g, false);
+}
+
+//==============================================================================
+// Input through the window's peer, as the window system delivers it.
+
+/** The pad at (20, 20) in a window of its own, 300 x 200. */
+class ErosionPadOnScreenTest : public ErosionPadTest
+{
+protected:
+    void SetUp() override
+    {
+        ErosionPadTest::SetUp();
+        if (IsSkipped())
+            return;
+        window.setSize (300, 200);
+        window.addAndMakeVisible (pad);
+        pad.setTopLeftPosition (20, 20);
+        input = std::make_unique<qfn::test::PeerInput> (window);
+    }
+
+    void TearDown() override { input.reset(); }
+
+    juce::Point<float> onHandle() { return input->at (pad, handle()); }
+
+    juce::Component window;
+    std::unique_ptr<qfn::test::PeerInput> input;
+};
+
+TEST_F (ErosionPadOnScreenTest, RightPressOnTheHandleOpensAnEntryThatOutlivesItsOwnPress)
+{
+    harness.set (ids::fuzzToneFreq, 4000.0f);
+    input->click (onHandle(), qfn::test::rightButton);
+    qfn::test::pumpMessagesFor (500);
+
+    auto* field = pad.getFrequencyEditor().editor.get();
+    ASSERT_NE (field, nullptr) << "the press that opened the entry closed it";
+    EXPECT_TRUE (field->isShowing());
+
+    input->type ("2.5k");
+    input->key (juce::KeyPress::returnKey);
+    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&] { return harness.get (ids::fuzzToneFreq) == 2500.0f; }, 1000));
+    EXPECT_EQ (pad.getFrequencyEditor().editor, nullptr);
+}
+
+TEST_F (ErosionPadOnScreenTest, WheelDuringADragOpensNoSecondGestureAndChangesNothing)
+{
+    auto* widthParameter = harness.getState().getParameter (ids::fuzzToneWidth);
+    GestureLog width (*widthParameter);
+    const auto grab = onHandle();
+
+    input->pressAndDrag (grab, grab + juce::Point<float> (6.0f, 0.0f));
+    ASSERT_TRUE (pad.isDragging());
+    const auto widthBefore = widthParameter->getValue();
+    input->wheel (grab + juce::Point<float> (6.0f, 0.0f), 0.5f);
+    EXPECT_EQ (width.begins, 1);
+    EXPECT_EQ (width.ends, 0);
+    EXPECT_EQ (widthParameter->getValue(), widthBefore);
+
+    input->release (grab + juce::Point<float> (6.0f, 0.0f));
+    EXPECT_EQ (width.begins, 1);
+    EXPECT_EQ (width.ends, 1);
+
+    input->wheel (grab, 0.5f); // after the drag the wheel works again, in a gesture of its own
+    EXPECT_EQ (width.begins, 2);
+    EXPECT_EQ (width.ends, 2);
+}
+
+TEST_F (ErosionPadOnScreenTest, APadDeletedMidDragEndsItsGestures)
+{
+    GestureLog buzz (*harness.getState().getParameter (ids::buzz));
+    GestureLog frequency (*harness.getState().getParameter (ids::fuzzToneFreq));
+    GestureLog width (*harness.getState().getParameter (ids::fuzzToneWidth));
+
+    {
+        ErosionPad doomed (harness.getState());
+        doomed.setBounds (20, 20, 208, 150);
+        window.removeChildComponent (&pad);
+        window.addAndMakeVisible (doomed);
+        const auto grab = input->at (doomed, doomed.getHandlePosition (doomed.getPadArea()));
+        input->pressAndDrag (grab, grab + juce::Point<float> (10.0f, -10.0f));
+        ASSERT_TRUE (doomed.isDragging());
+        for (const auto* log : { &buzz, &frequency, &width })
+            ASSERT_EQ (log->begins, 1);
+    } // the editor closes with the button still held
+
+    for (const auto* log : { &buzz, &frequency, &width })
+    {
+        EXPECT_EQ (log->begins, 1);
+        EXPECT_EQ (log->ends, 1);
+    }
 }
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "presets/ColourSchemeRegistry.h"
 #include "support/ComponentProbe.h"
+#include "support/ManualClock.h"
 #include "ui/controls/AdvancedToggle.h"
 #include "ui/controls/IconButton.h"
 #include "ui/controls/PresetPill.h"
@@ -11,7 +12,6 @@
 
 namespace
 {
-using qfn::test::ageTween;
 using qfn::test::mouseEventAt;
 using qfn::test::renderComponent;
 
@@ -27,12 +27,13 @@ struct PillProbe : PresetPill
     using PresetPill::openTween;
 };
 
-constexpr float progressTolerance = 0.03f; // a few ms of real time may pass between the steps
-
+/** The Tweens run on the test's own clock: time passes only where the test moves it. */
 class HoverableButtonTest : public ::testing::Test
 {
 protected:
     void SetUp() override { buildColourSchemes(); }
+
+    qfn::test::ManualClock clock;
 };
 
 TEST_F (HoverableButtonTest, HoverRunsOnEnterAndReversesFromWhereItStands)
@@ -44,17 +45,32 @@ TEST_F (HoverableButtonTest, HoverRunsOnEnterAndReversesFromWhereItStands)
     EXPECT_TRUE (button.hoverTween.forward);
     EXPECT_TRUE (button.isTimerRunning());
 
-    ageTween (button.hoverTween, 70); // half of the 140 ms run
-    renderComponent (button);         // the Tween advances only while painting
-    EXPECT_NEAR (button.hoverTween.progress, 0.5f, progressTolerance);
+    clock.advanceMs (70);     // half of the 140 ms run
+    renderComponent (button); // the Tween advances only while painting
+    EXPECT_FLOAT_EQ (button.hoverTween.progress, 0.5f);
 
     button.mouseExit (mouseEventAt (button));
     EXPECT_FALSE (button.hoverTween.forward);
-    EXPECT_NEAR (button.hoverTween.progress, 0.5f, progressTolerance); // no snap: the highlight never jumps
+    EXPECT_FLOAT_EQ (button.hoverTween.progress, 0.5f); // no snap: the highlight never jumps
 
-    ageTween (button.hoverTween, 35);
+    clock.advanceMs (35);
     renderComponent (button);
-    EXPECT_NEAR (button.hoverTween.progress, 0.25f, progressTolerance);
+    EXPECT_FLOAT_EQ (button.hoverTween.progress, 0.25f);
+}
+
+TEST_F (HoverableButtonTest, HoverMovesByTheClockNotByHowLongTheMachineTakesBetweenFrames)
+{
+    // A loaded machine: the steps of the test lie far apart in real time.
+    HoverProbe button;
+    button.mouseEnter (mouseEventAt (button));
+    juce::Thread::sleep (60);
+    renderComponent (button);
+    EXPECT_EQ (button.hoverTween.progress, 0.0f);
+
+    clock.advanceMs (14);
+    juce::Thread::sleep (60);
+    renderComponent (button);
+    EXPECT_FLOAT_EQ (button.hoverTween.progress, 0.1f);
 }
 
 TEST_F (HoverableButtonTest, TimerStopsAtTheFirstTickAfterTheHoverComesToRest)
@@ -65,7 +81,7 @@ TEST_F (HoverableButtonTest, TimerStopsAtTheFirstTickAfterTheHoverComesToRest)
     button.timerCallback(); // still moving: keeps ticking
     EXPECT_TRUE (button.isTimerRunning());
 
-    ageTween (button.hoverTween, 200);
+    clock.advanceMs (200);
     renderComponent (button);
     EXPECT_FLOAT_EQ (button.hoverTween.progress, 1.0f);
     button.timerCallback();
@@ -85,7 +101,7 @@ TEST_F (HoverableButtonTest, ASubclassAnimationKeepsTheTimerRunningAfterTheHover
     pill.timerCallback(); // hover at rest, chevron still turning
     EXPECT_TRUE (pill.isTimerRunning());
 
-    ageTween (pill.openTween, 300);
+    clock.advanceMs (300);
     renderComponent (pill);
     EXPECT_FALSE (pill.isExtraAnimationRunning());
     pill.timerCallback();
@@ -111,9 +127,7 @@ TEST_F (HoverableButtonTest, ButtonsThatDrawNothingWithoutASchemeStillComeToRest
     sync.mouseEnter (mouseEventAt (sync));
     toggle.mouseEnter (mouseEventAt (toggle));
     toggle.setOpen (true);
-    ageTween (sync.hoverTween, 500);
-    ageTween (toggle.hoverTween, 500);
-    ageTween (toggle.openTween, 500);
+    clock.advanceMs (500);
     renderComponent (sync);
     renderComponent (toggle);
 

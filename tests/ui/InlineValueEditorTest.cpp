@@ -93,6 +93,23 @@ TEST_F (InlineValueEditorTest, ReturnCommitsOnceLaterAndASecondCloseDoesNothing)
     EXPECT_EQ (owner.commits, juce::StringArray ("3k"));
 }
 
+TEST_F (InlineValueEditorTest, AFieldCommittedAsItOpenedCallsNothing)
+{
+    Owner owner;
+    owner.openWith ("1.23 kHz");
+    owner.entry.editor->onReturnKey();
+    EXPECT_EQ (owner.entry.editor, nullptr);
+    qfn::test::pumpMessagesFor (pumpMs);
+    EXPECT_TRUE (owner.commits.isEmpty());
+
+    owner.openWith ("1.23 kHz"); // an edit back to the opening text is no edit either
+    owner.entry.editor->setText ("2k", false);
+    owner.entry.editor->setText ("1.23 kHz", false);
+    owner.entry.editor->onFocusLost();
+    qfn::test::pumpMessagesFor (pumpMs);
+    EXPECT_TRUE (owner.commits.isEmpty());
+}
+
 TEST_F (InlineValueEditorTest, EscapeClosesWithoutCommit)
 {
     Owner owner;
@@ -107,10 +124,12 @@ TEST_F (InlineValueEditorTest, OpeningASecondEntryDiscardsTheFirstOnesText)
 {
     Owner owner;
     owner.openWith ("first");
+    owner.entry.editor->setText ("1k", false);
     owner.openWith ("second");
+    owner.entry.editor->setText ("2k", false);
     owner.entry.editor->onReturnKey();
     qfn::test::pumpMessagesFor (pumpMs);
-    EXPECT_EQ (owner.commits, juce::StringArray ("second"));
+    EXPECT_EQ (owner.commits, juce::StringArray ("2k"));
     EXPECT_EQ (owner.getNumChildComponents(), 0); // both fields are gone
 }
 
@@ -120,6 +139,7 @@ TEST_F (InlineValueEditorTest, NoCommitReachesAnOwnerThatIsGone)
     {
         Owner owner;
         owner.entry.open (owner, { 0, 0, 50, 20 }, "5k", &colourSchemeAt (0), [&] (const juce::String&) { called = true; });
+        owner.entry.editor->setText ("6k", false);
         owner.entry.editor->onReturnKey(); // commit posted, then the owner goes
     }
     qfn::test::pumpMessagesFor (pumpMs);
@@ -143,6 +163,7 @@ TEST_F (InlineValueEditorTest, ClickOutsideTheFieldCommitsButInsideDoesNot)
     owner.openWith ("7k", { 10, 10, 50, 20 });
     auto* field = owner.entry.editor.get();
     ASSERT_NE (owner.entry.committer, nullptr);
+    field->setText ("8k", false);
 
     owner.entry.committer->mouseDown (mouseDownAt (*field, { 5, 5 }));
     qfn::test::pumpMessagesFor (pumpMs);
@@ -150,7 +171,7 @@ TEST_F (InlineValueEditorTest, ClickOutsideTheFieldCommitsButInsideDoesNot)
 
     owner.entry.committer->mouseDown (mouseDownAt (window, { 5, 5 }));
     qfn::test::pumpMessagesFor (pumpMs);
-    EXPECT_EQ (owner.commits, juce::StringArray ("7k"));
+    EXPECT_EQ (owner.commits, juce::StringArray ("8k"));
 }
 
 class OutsideClickCommitterTest : public InlineValueEditorTest {};

@@ -5,9 +5,11 @@
 #include "processor/ParameterLayout.h"
 #include "support/Display.h"
 #include "support/GestureLog.h"
+#include "support/ManualClock.h"
 #include "support/MessagePump.h"
 #include "support/ModuleHarness.h"
 #include "support/MouseEvents.h"
+#include "support/PeerInput.h"
 #include "ui/controls/KnubKnob.h"
 
 #include <cmath>
@@ -434,6 +436,7 @@ TEST_F (KnubKnobTest, MouseDownsAreIgnoredWhileAnEntryIsOpen)
 //==============================================================================
 TEST_F (KnubKnobTest, DoubleClickOnTheLabelOpensTheEntryAndElsewhereGlidesToTheDefault)
 {
+    qfn::test::ManualClock clock; // the glide moves by the test's time only
     auto knob = makeKnob (qfn::ids::inGain, "dB"); // default 0 dB
     knob->slider.setValue (12.0, juce::sendNotificationSync);
 
@@ -449,19 +452,23 @@ TEST_F (KnubKnobTest, DoubleClickOnTheLabelOpensTheEntryAndElsewhereGlidesToTheD
     EXPECT_DOUBLE_EQ (knob->slider.getValue(), 12.0); // nothing moves before the first tick
     EXPECT_TRUE (knob->isTimerRunning());
 
-    // Part-way through, the value lies strictly between; at the end it lands exactly on the target
-    // and the timer stops.
-    const auto startMs = juce::Time::getMillisecondCounter();
-    ASSERT_TRUE (qfn::test::pumpMessagesUntil ([&] { return knob->slider.getValue() < 12.0; }, 500));
-    if (juce::Time::getMillisecondCounter() - startMs < 150) // unless the machine stalled
-    {
-        EXPECT_GT (knob->slider.getValue(), 0.0);
-    }
+    // Half-way through the 180 ms, the cubic ease-out has covered 1 - 0.5^3 = 7/8 of the way; at the
+    // end the value lands exactly on the target and the timer stops.
+    clock.advanceMs (90);
+    knob->timerCallback();
+    EXPECT_NEAR (knob->slider.getValue(), 12.0 / 8.0, 1.0e-9);
+    EXPECT_TRUE (knob->isGliding());
 
-    ASSERT_TRUE (qfn::test::pumpMessagesUntil ([&] { return ! knob->isGliding(); }, 1000));
-    EXPECT_GE (juce::Time::getMillisecondCounter() - startMs, 170u); // about 180 ms
+    clock.advanceMs (60);
+    knob->timerCallback();
+    EXPECT_GT (knob->slider.getValue(), 0.0);
+    EXPECT_TRUE (knob->isGliding());
+
+    clock.advanceMs (30);
+    knob->timerCallback();
+    EXPECT_FALSE (knob->isGliding());
     EXPECT_DOUBLE_EQ (knob->slider.getValue(), 0.0);
-    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&] { return ! knob->isTimerRunning(); }, 500));
+    EXPECT_FALSE (knob->isTimerRunning());
 }
 
 TEST_F (KnubKnobTest, DefaultProviderDecidesTheGlideTargetWithinTheRange)
@@ -491,20 +498,33 @@ TEST_F (KnubKnobTest, DefaultProviderDecidesTheGlideTargetWithinTheRange)
 
 TEST_F (KnubKnobTest, TimerRunsOnlyWhileAnAnimationMoves)
 {
+    qfn::test::ManualClock clock; // the animations move by the test's time only
     auto knob = makeKnob (qfn::ids::inGain, "dB");
     EXPECT_FALSE (knob->isTimerRunning());
 
     knob->mouseEnter (mouseEventAt (*knob, { 40.0f, 40.0f }));
     EXPECT_TRUE (knob->isHovered());
     EXPECT_TRUE (knob->isTimerRunning());
-    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&] { return ! knob->isTimerRunning(); }, 1000)); // 90 ms hover
+    clock.advanceMs (45); // half of the 90 ms hover
+    knob->timerCallback();
+    EXPECT_TRUE (knob->isTimerRunning());
+    clock.advanceMs (45);
+    knob->timerCallback();
+    EXPECT_FALSE (knob->isTimerRunning());
 
     press (*knob);
     EXPECT_TRUE (knob->isTimerRunning());
+    clock.advanceMs (30); // the 60 ms press half way
+    knob->timerCallback();
     release (*knob);
     knob->mouseExit (mouseEventAt (*knob, { 40.0f, 40.0f }));
     EXPECT_FALSE (knob->isHovered());
-    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&] { return ! knob->isTimerRunning(); }, 1000));
+    clock.advanceMs (45);
+    knob->timerCallback();
+    EXPECT_TRUE (knob->isTimerRunning()); // the hover is still fading
+    clock.advanceMs (45);
+    knob->timerCallback();
+    EXPECT_FALSE (knob->isTimerRunning());
 }
 
 //==============================================================================
@@ -542,5 +562,72 @@ TEST_F (KnubKnobTest, ValueArcRunsFromItsOriginToTheValueAngle)
     image = render();
     EXPECT_FALSE (lit (arcPixel (image, *knob, -0.6f * pi))); // bipolar: from 12 o'clock
     EXPECT_TRUE (lit (arcPixel (image, *knob, 0.2f * pi)));
+}
+
+//==============================================================================
+// Input through the window's peer, as the window system delivers it.
+
+/** A knob in a window of its own, 300 x 200, with room around it for clicks elsewhere. */
+class KnubKnobOnScreenTest : public KnubKnobTest
+{
+protected:
+    void SetUp() override
+    {
+        KnubKnobTest::SetUp();
+        if (IsSkipped())
+            return;
+        window.setSize (300, 200);
+        knob = makeKnob (qfn::ids::mix, "%");
+        window.addAndMakeVisible (*knob);
+        input = std::make_unique<qfn::test::PeerInput> (window);
+    }
+
+    void TearDown() override
+    {
+        input.reset();
+        knob.reset();
+    }
+
+    juce::Point<float> onKnob() { return input->at (*knob, { 40.0f, anchorY }); }
+    juce::Point<float> elsewhere() { return input->at (window, { 250.0f, 150.0f }); }
+
+    juce::Component window;
+    std::unique_ptr<KnubKnob> knob;
+    std::unique_ptr<qfn::test::PeerInput> input;
+};
+
+TEST_F (KnubKnobOnScreenTest, RightPressOpensAnEntryThatOutlivesItsOwnPressAndCommitsTheTypedValue)
+{
+    harness.set (qfn::ids::mix, 70.0f);
+    input->click (onKnob(), qfn::test::rightButton);
+    qfn::test::pumpMessagesFor (500);
+
+    auto* field = knob->getTextEntry();
+    ASSERT_NE (field, nullptr) << "the press that opened the entry closed it";
+    EXPECT_TRUE (field->isShowing());
+    EXPECT_EQ (field->getText(), "70%");
+    EXPECT_FLOAT_EQ (harness.get (qfn::ids::mix), 70.0f);
+
+    input->type ("25");
+    input->key (juce::KeyPress::returnKey);
+    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&] { return harness.get (qfn::ids::mix) == 25.0f; }, 1000));
+    EXPECT_EQ (knob->getTextEntry(), nullptr);
+}
+
+TEST_F (KnubKnobOnScreenTest, APressInsideTheEntryKeepsItAndALaterPressElsewhereCommits)
+{
+    input->click (onKnob(), qfn::test::rightButton);
+    qfn::test::pumpMessagesFor (100);
+    auto* field = knob->getTextEntry();
+    ASSERT_NE (field, nullptr);
+
+    input->type ("60");
+    input->click (input->at (*field, { 2.0f, 2.0f }));
+    qfn::test::pumpMessagesFor (100);
+    ASSERT_EQ (knob->getTextEntry(), field);
+
+    input->click (elsewhere());
+    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&] { return harness.get (qfn::ids::mix) == 60.0f; }, 1000));
+    EXPECT_EQ (knob->getTextEntry(), nullptr);
 }
 } // namespace

@@ -66,27 +66,69 @@ TEST_F (KnubLnFTest, PopupBackgroundUsesTheSchemesPanelWithCutCorners)
     }
 }
 
-TEST_F (KnubLnFTest, MenuItemIsDrawnInCapitalsButSizedByItsOwnText)
+TEST_F (KnubLnFTest, MenuItemIsDrawnInCapitalsAndSizedByWhatIsDrawn)
 {
     lnf.scheme = &colourSchemeAt (0);
-    auto render = [&] (const juce::String& text)
+    auto render = [&] (const juce::String& text, int width)
     {
-        auto canvas = blankCanvas (200, 26);
+        auto canvas = blankCanvas (400, 26);
         juce::Graphics g (canvas);
-        lnf.drawPopupMenuItem (g, { 0, 0, 200, 26 }, false, true, false, false, false, text, {}, nullptr, nullptr);
+        lnf.drawPopupMenuItem (g, { 0, 0, width, 26 }, false, true, false, false, false, text, {}, nullptr, nullptr);
         return canvas;
     };
-    EXPECT_TRUE (samePixels (render ("Enable VFX"), render ("ENABLE VFX")));
+    EXPECT_TRUE (samePixels (render ("Enable VFX", 200), render ("ENABLE VFX", 200)));
 
     int width = 0, height = 0;
     lnf.getIdealPopupMenuItemSize ("Enable VFX", false, 0, width, height);
-    const auto font = getUiFont (11.0f, true);
-    EXPECT_EQ (width, (int) std::ceil (font.getStringWidthFloat ("Enable VFX")) + 40);
-    EXPECT_LT (width, (int) std::ceil (font.getStringWidthFloat ("ENABLE VFX")) + 40);
+    EXPECT_EQ (width, (int) std::ceil (getUiFont (11.0f, true).getStringWidthFloat ("ENABLE VFX")) + 40);
     EXPECT_EQ (height, 26); // no standard height given
 
     lnf.getIdealPopupMenuItemSize ("Enable VFX", false, 22, width, height);
     EXPECT_EQ (height, 22);
+
+    // At its ideal width an item shows its whole text: the same ink as with room to spare. Mixed-case
+    // texts with wide capitals were cut when the width came from the text as given.
+    for (const juce::String text : { "Auto (match this machine)", "60 Hz (smooth)", "5 Hz (very choppy)", "Show tooltips" })
+    {
+        lnf.getIdealPopupMenuItemSize (text, false, 26, width, height);
+        const auto fitted = render (text, width);
+        const auto roomy = render (text, 400);
+        const juce::Rectangle<int> textArea { 20, 0, width, 26 };
+        EXPECT_EQ (inkBounds (fitted, textArea), inkBounds (roomy, textArea)) << text;
+        EXPECT_LE (inkBounds (roomy, textArea).getRight(), width - 12) << text; // 12 kept free on the right
+    }
+}
+
+TEST_F (KnubLnFTest, SubmenuRowsShowAnArrowInTheirRightMargin)
+{
+    lnf.scheme = &colourSchemeAt (0);
+    int width = 0, height = 0;
+    lnf.getIdealPopupMenuItemSize ("Animation Rate", false, 26, width, height);
+
+    for (const auto active : { true, false })
+    {
+        auto render = [&] (bool hasSubMenu)
+        {
+            auto canvas = blankCanvas (width, height);
+            juce::Graphics g (canvas);
+            lnf.drawPopupMenuItem (g, { 0, 0, width, height }, false, active, false, false, hasSubMenu, "Animation Rate",
+                                   {}, nullptr, nullptr);
+            return canvas;
+        };
+
+        // The arrow sits in the 15 units right of the text and nowhere else.
+        const juce::Rectangle<int> margin { width - 15, 0, 15, height };
+        const auto plain = render (false);
+        const auto withArrow = render (true);
+        EXPECT_TRUE (inkBounds (plain, margin, 0).isEmpty()) << active;
+        const auto arrow = inkBounds (withArrow, margin);
+        ASSERT_FALSE (arrow.isEmpty()) << active;
+        EXPECT_NEAR (arrow.getCentreY(), height / 2, 1) << active;
+        EXPECT_LE (arrow.getRight(), width - 3) << active;
+        EXPECT_TRUE (samePixels (plain.getClippedImage ({ 0, 0, width - 15, height }),
+                                 withArrow.getClippedImage ({ 0, 0, width - 15, height })))
+            << active;
+    }
 }
 
 TEST_F (KnubLnFTest, MenuItemStatesPickTheirSchemeColours)

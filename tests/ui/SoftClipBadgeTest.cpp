@@ -2,12 +2,12 @@
 
 #include "presets/ColourSchemeRegistry.h"
 #include "support/ComponentProbe.h"
+#include "support/ManualClock.h"
 #include "support/MessagePump.h"
 #include "ui/controls/SoftClipBadge.h"
 
 namespace
 {
-using qfn::test::ageTween;
 using qfn::test::renderComponent;
 
 struct BadgeProbe : SoftClipBadge
@@ -16,12 +16,13 @@ struct BadgeProbe : SoftClipBadge
     using SoftClipBadge::stateTween;
 };
 
-constexpr float progressTolerance = 0.03f;
-
+/** The Tweens run on the test's own clock: time passes only where the test moves it. */
 class SoftClipBadgeTest : public ::testing::Test
 {
 protected:
     void SetUp() override { buildColourSchemes(); }
+
+    qfn::test::ManualClock clock;
 };
 
 TEST_F (SoftClipBadgeTest, StateThatIsOnBeforeTheFirstPaintShowsWithoutAnimating)
@@ -46,13 +47,13 @@ TEST_F (SoftClipBadgeTest, LaterChangeAnimatesOver160Milliseconds)
     EXPECT_TRUE (badge.stateTween.forward);
     EXPECT_TRUE (badge.isTimerRunning());
 
-    ageTween (badge.stateTween, 80);
+    clock.advanceMs (80);
     renderComponent (badge);
-    EXPECT_NEAR (badge.stateTween.progress, 0.5f, progressTolerance);
+    EXPECT_FLOAT_EQ (badge.stateTween.progress, 0.5f);
     badge.timerCallback();
     EXPECT_TRUE (badge.isTimerRunning());
 
-    ageTween (badge.stateTween, 100);
+    clock.advanceMs (100);
     const auto on = renderComponent (badge);
     EXPECT_FLOAT_EQ (badge.stateTween.progress, 1.0f);
     badge.timerCallback();

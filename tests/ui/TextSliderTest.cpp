@@ -8,6 +8,7 @@
 #include "support/MessagePump.h"
 #include "support/ModuleHarness.h"
 #include "support/MouseEvents.h"
+#include "support/PeerInput.h"
 #include "ui/controls/KnubTypefaces.h"
 #include "ui/controls/TextSlider.h"
 
@@ -315,3 +316,72 @@ TEST_F (TextSliderTest, BackgroundBrightensOnHoverAndMoreWhileDragging)
     EXPECT_EQ (backgroundOf(), juce::Colour());
 }
 } // namespace
+
+//==============================================================================
+// Input through the window's peer, as the window system delivers it.
+
+namespace
+{
+/** The DRY strip at (20, 20) in a window of its own, 300 x 100. */
+class TextSliderOnScreenTest : public TextSliderTest
+{
+protected:
+    void SetUp() override
+    {
+        TextSliderTest::SetUp();
+        if (IsSkipped())
+            return;
+        window.setSize (300, 100);
+        window.addAndMakeVisible (dry);
+        dry.setTopLeftPosition (20, 20);
+        input = std::make_unique<qfn::test::PeerInput> (window);
+    }
+
+    void TearDown() override { input.reset(); }
+
+    juce::Point<float> onValue() { return input->at (dry, dry.getValueArea().getCentre()); }
+
+    juce::Component window;
+    std::unique_ptr<qfn::test::PeerInput> input;
+};
+} // namespace
+
+TEST_F (TextSliderOnScreenTest, DoubleClickOpensAnEntryThatStaysUntilReturnOrAClickElsewhere)
+{
+    harness.set (qfn::ids::dryGain, 2.0f);
+    input->doubleClick (onValue());
+    qfn::test::pumpMessagesFor (500);
+    ASSERT_NE (dry.getTextEntry(), nullptr);
+    EXPECT_TRUE (dry.getTextEntry()->isShowing());
+
+    input->type ("-9");
+    input->key (juce::KeyPress::returnKey);
+    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&] { return harness.get (qfn::ids::dryGain) == -9.0f; }, 1000));
+    EXPECT_EQ (dry.getTextEntry(), nullptr);
+
+    input->doubleClick (onValue());
+    qfn::test::pumpMessagesFor (100);
+    ASSERT_NE (dry.getTextEntry(), nullptr);
+    input->type ("4");
+    input->click (input->at (window, { 280.0f, 90.0f }));
+    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&] { return harness.get (qfn::ids::dryGain) == 4.0f; }, 1000));
+    EXPECT_EQ (dry.getTextEntry(), nullptr);
+}
+
+TEST_F (TextSliderOnScreenTest, AStripDeletedMidDragEndsItsGesture)
+{
+    GestureLog log (*mix.getParameter());
+    {
+        TextSlider doomed (harness.getState(), qfn::ids::mix, "MIX");
+        doomed.scheme = &colourSchemeAt (0);
+        window.addAndMakeVisible (doomed);
+        doomed.setBounds (20, 60, 100, 21);
+        const auto grab = input->at (doomed, { 5.0f, 10.0f });
+        input->pressAndDrag (grab, grab + juce::Point<float> (0.0f, -20.0f));
+        ASSERT_TRUE (doomed.isDragging());
+        ASSERT_EQ (log.begins, 1);
+    } // the editor closes with the button still held
+
+    EXPECT_EQ (log.begins, 1);
+    EXPECT_EQ (log.ends, 1);
+}

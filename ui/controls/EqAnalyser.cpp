@@ -144,7 +144,8 @@ void EqAnalyser::analyse() noexcept
     {
         const auto below = raw[(size_t) std::max (i - 1, 0)];
         const auto above = raw[(size_t) std::min (i + 1, numBands - 1)];
-        bandPower[(size_t) i] = (below + 2.0f * raw[(size_t) i] + above) * 0.25f;
+        // A band above half the rate has no bins: its neighbours' power must not leak into it.
+        bandPower[(size_t) i] = bandCentre[(size_t) i] < 0 ? 0.0f : (below + 2.0f * raw[(size_t) i] + above) * 0.25f;
     }
 }
 

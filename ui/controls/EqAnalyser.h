@@ -46,7 +46,8 @@ struct EqAnalyser
     bool takeSnapshot (const ScopeRing& ring) noexcept;
 
     /** Windows the snapshot, transforms it and reduces the magnitudes to band powers, smoothed across
-        neighbouring bands with weights 1/4, 1/2, 1/4. Sets hasData. */
+        neighbouring bands with weights 1/4, 1/2, 1/4. Bands above half the rate (no bins) stay at
+        power 0. Sets hasData. */
     void analyse() noexcept;
 
     /** Moves every displayed level toward its band's target: up by the attack fraction

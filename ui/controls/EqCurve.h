@@ -43,7 +43,11 @@ void setParameterFromReal (juce::RangedAudioParameter* p, float x);
     H = height - 2, 20 Hz .. 20 kHz on a log axis, 0 dB in the middle and 18 dB for the half-height
     less 6 pixels. Message thread only.
 
-    The state is public, as the editor sets scopeRing and the panel sets sampleRate directly. */
+    The state is public, as the editor sets scopeRing and the panel sets sampleRate directly.
+
+    The class is defined in three files by concern: EqCurve.cpp (stage parameters, response model,
+    axes), EqCurveInteraction.cpp (mouse, typed frequency, tooltip) and EqCurvePainting.cpp
+    (colours, analyser frames, paths and painting); EqCurveFigures.h holds the figures they share. */
 class EqCurve : public juce::Component,
                 public juce::SettableTooltipClient
 {
@@ -187,7 +191,10 @@ public:
 
     /** One analyser frame: dt is the frame's elapsed time in seconds; `running` is false while the
         panel is closed or the plug-in bypassed (then the tap is switched off and a shown spectrum is
-        cleared). Does nothing without a scope ring. */
+        cleared). After a change of the tap (a new stage, or the panel opened again) the display
+        only decays until the ring holds 4096 samples of the new tap: the frame that changes the tap
+        takes no snapshot, and the ring reads empty until the audio thread records the new tap.
+        Does nothing without a scope ring. */
     void updateAnalyser (float dt, bool running);
 
     /** The analyser level offset of the DRY stage in dB (0 for IN and OUT): the DRY knob, the

@@ -82,7 +82,12 @@ ErosionPad::ErosionPad (juce::AudioProcessorValueTreeState& state)
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
 }
 
-ErosionPad::~ErosionPad() = default;
+ErosionPad::~ErosionPad()
+{
+    // A pad deleted in the middle of a drag (the editor closing) still closes its gestures: a host
+    // recording automation must never see a gesture begin without its end.
+    endDrag();
+}
 
 //==============================================================================
 juce::Rectangle<float> ErosionPad::getPadArea() const
@@ -274,13 +279,21 @@ void ErosionPad::mouseUp (const juce::MouseEvent&)
     if (! dragging)
         return;
 
+    endDrag();
+    repaint();
+}
+
+void ErosionPad::endDrag()
+{
+    if (! dragging)
+        return;
+
     for (auto* parameter : { buzzParameter, toneFrequencyParameter, toneWidthParameter })
         if (parameter != nullptr)
             parameter->endChangeGesture();
 
     dragging = false;
     widthMode = false;
-    repaint();
 }
 
 void ErosionPad::mouseDoubleClick (const juce::MouseEvent& event)
@@ -297,7 +310,9 @@ void ErosionPad::mouseDoubleClick (const juce::MouseEvent& event)
 
 void ErosionPad::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails& wheel)
 {
-    if (toneWidthParameter == nullptr)
+    // A drag holds the width's gesture open already (and ctrl-drags edit the width themselves): a
+    // wheel turn in the middle of it would open a second gesture inside the first.
+    if (toneWidthParameter == nullptr || dragging)
         return;
 
     const auto delta = (wheel.isReversed ? -1.0f : 1.0f) * wheel.deltaY * wheelWidthPerUnit;

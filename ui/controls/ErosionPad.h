@@ -27,6 +27,7 @@ class ErosionPad : public juce::Component,
 public:
     /** Looks the four parameters up in `state` (each may be missing). */
     explicit ErosionPad (juce::AudioProcessorValueTreeState& state);
+    /** Ends the gestures of a drag still in progress. */
     ~ErosionPad() override;
 
     /** Polls the four parameters; repaints when one moved by more than 1e-5 (normalised) or while
@@ -90,11 +91,12 @@ public:
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
     void mouseDoubleClick (const juce::MouseEvent&) override;
-    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override; // ignored while dragging
     void paint (juce::Graphics&) override;
 
 private:
     void takeDragAnchor (const juce::MouseEvent&);
+    void endDrag();                   // ends the three drag gestures; nothing when no drag runs
     void openFrequencyEntry (juce::Point<float> handle);
     void commitFrequencyText (const juce::String& text);
     float distanceToHandle (juce::Point<float> position) const;

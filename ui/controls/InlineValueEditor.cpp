@@ -38,6 +38,7 @@ void InlineValueEditor::open (juce::Component& owner, juce::Rectangle<int> ancho
 
     discardOpenField();
     onCommit = std::move (commitCallback);
+    openingText = text;
 
     const auto width = std::min (owner.getWidth(), anchor.getWidth());
     const auto height = std::min (owner.getHeight(), anchor.getHeight());
@@ -84,6 +85,11 @@ void InlineValueEditor::close (juce::Component::SafePointer<juce::Component> own
 {
     if (editor == nullptr)
         return;
+
+    // A field committed as it opened changes nothing: the shown text is rounded, so parsing it
+    // back would move the value.
+    if (commit && editor->getText() == openingText)
+        commit = false;
 
     const auto text = commit ? editor->getText() : juce::String();
     auto callback = commit ? onCommit : nullptr;

@@ -11,7 +11,8 @@
 /** A typed-frequency field that a control embeds by value: open() shows a small text field over
     the control; Return, a focus loss or a click anywhere outside the field commits, and the
     control's callback receives the full text later on the message thread, once, and only while the
-    control still exists. Escape, a new open() or the control's destruction close the field without
+    control still exists, and only when the text differs from the one the field opened with (an
+    untouched field writes nothing). Escape, a new open() or the control's destruction close the field without
     a commit. After every close the control is repainted. The record must live inside (or at least
     as long as) the owner component passed to open(). */
 struct InlineValueEditor
@@ -37,6 +38,7 @@ struct InlineValueEditor
     std::unique_ptr<juce::TextEditor> editor;           // the open field, or null
     std::unique_ptr<OutsideClickCommitter> committer;   // commits the field on an outside click
     std::function<void (const juce::String&)> onCommit; // the owner's commit callback
+    juce::String openingText;                           // the text the open field started with
 
 private:
     void discardOpenField();

@@ -1,5 +1,6 @@
 #include "ui/controls/KnubKnob.h"
 
+#include "platform/Clock.h"
 #include "presets/ColourSchemeRegistry.h"
 #include "ui/controls/DrawingRoutines.h"
 #include "ui/controls/FrequencyText.h"
@@ -325,7 +326,7 @@ void KnubKnob::mouseDoubleClick (const juce::MouseEvent& event)
 
     glideFrom = slider.getValue();
     glideTo = target;
-    glideStartMs = juce::Time::getMillisecondCounter();
+    glideStartMs = qfn::platform::millisecondCounter();
     gliding = true;
     startAnimationTimer();
 }
@@ -346,7 +347,7 @@ void KnubKnob::timerCallback()
 
     if (gliding)
     {
-        const auto elapsedMs = (double) (juce::Time::getMillisecondCounter() - glideStartMs);
+        const auto elapsedMs = (double) (qfn::platform::millisecondCounter() - glideStartMs);
         const auto t = juce::jlimit (0.0, 1.0, elapsedMs / (double) glideDurationMs);
         const auto eased = 1.0 - std::pow (1.0 - t, 3.0); // cubic ease-out
 
@@ -409,7 +410,8 @@ void KnubKnob::showTextEntry()
     field.setIndents (2, 1);
     field.setBorder (juce::BorderSize<int> (0));
     field.setInputRestrictions (0, entryCharacters);
-    field.setText (getValueText(), false);
+    entryOpeningText = getValueText();
+    field.setText (entryOpeningText, false);
     field.selectAll();
 
     field.onReturnKey = [this] { parseTypedValue(); };
@@ -447,6 +449,12 @@ void KnubKnob::parseTypedValue()
         return;
 
     const auto text = textEntry->getText();
+    if (text == entryOpeningText)
+    {
+        closeTextEntry();
+        return;
+    }
+
     double value;
 
     if (valueFromText)

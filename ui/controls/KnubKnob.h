@@ -62,10 +62,11 @@ public:
     void showTextEntry();
 
     /** Commits the open entry: parses its text, clamps to the slider's range, sets the value and
-        closes the entry. Nothing when no entry is open, so a late outside-click commit after a
-        Return-key commit is harmless. Typed text reads "2k", "2 kHz", "2khz" (2000), "440hz",
-        "-3 dB"; a "%" knob without `textFromValue` takes percent of the slider maximum; text
-        without a number reads 0. */
+        closes the entry. Text left as the entry showed it closes the entry and writes nothing (the
+        shown text is rounded, so parsing it back would move the value). Nothing when no entry is
+        open, so a late outside-click commit after a Return-key commit is harmless. Typed text
+        reads "2k", "2 kHz", "2khz" (2000), "440hz", "-3 dB"; a "%" knob without `textFromValue`
+        takes percent of the slider maximum; text without a number reads 0. */
     void parseTypedValue();
 
     /** Closes the open entry without changing the value (the committer goes first), and repaints. */
@@ -159,6 +160,7 @@ private:
 
     std::unique_ptr<juce::TextEditor> textEntry;
     std::unique_ptr<OutsideClickCommitter> outsideClickCommitter; // declared after the entry: destroyed first
+    juce::String entryOpeningText;    // the value text the open entry started with
 
     Tween hoverTween;
     Tween pressTween;
@@ -166,7 +168,7 @@ private:
     bool gliding = false;
     double glideFrom = 0.0;
     double glideTo = 0.0;
-    juce::uint32 glideStartMs = 0;    // juce::Time::getMillisecondCounter at the glide start
+    juce::uint32 glideStartMs = 0;    // qfn::platform::millisecondCounter at the glide start
     int glideDurationMs = 180;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KnubKnob)

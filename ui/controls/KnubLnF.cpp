@@ -19,6 +19,17 @@ juce::PathStrokeType thinStroke (float thickness)
     return { thickness, juce::PathStrokeType::mitered, juce::PathStrokeType::butt };
 }
 
+/** Menu items are drawn in capitals, in the bold UI font at 11. */
+juce::Font menuItemFont()
+{
+    return getUiFont (menuItemFontHeight, true);
+}
+
+juce::String menuItemText (const juce::String& text)
+{
+    return text.toUpperCase();
+}
+
 /** The smallest n with n + n / divisor (integer division) at least `target`. */
 int shrunkBeforeEnlargement (int target, int divisor)
 {
@@ -127,7 +138,7 @@ void KnubLnF::drawPopupMenuBackground (juce::Graphics& g, int width, int height)
 }
 
 void KnubLnF::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
-                                 bool isHighlighted, bool isTicked, bool, const juce::String& text,
+                                 bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text,
                                  const juce::String&, const juce::Drawable*, const juce::Colour*)
 {
     const auto& s = activeScheme();
@@ -177,9 +188,23 @@ void KnubLnF::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& 
     const auto indent = std::min (usable, 10.0f);
     const juce::Rectangle<float> textBox { r.getX() + 12.0f + indent, r.getY(), usable - indent, r.getHeight() };
 
-    g.setFont (getUiFont (menuItemFontHeight, true));
-    g.setColour (isTicked ? s.primary : isHighlighted ? s.text : isActive ? s.text.withAlpha ((juce::uint8) 217) : s.dim);
-    g.drawText (text.toUpperCase(), textBox, juce::Justification::centredLeft, false);
+    const auto textColour = isTicked ? s.primary : isHighlighted ? s.text : isActive ? s.text.withAlpha ((juce::uint8) 217) : s.dim;
+    g.setFont (menuItemFont());
+    g.setColour (textColour);
+    g.drawText (menuItemText (text), textBox, juce::Justification::centredLeft, false);
+
+    if (hasSubMenu)
+    {
+        // A chevron pointing right, in the free band on the item's right.
+        constexpr float arrowHalfHeight = 3.0f, arrowDepth = 3.0f;
+        const auto tipX = r.getRight() - 5.0f;
+        juce::Path arrow;
+        arrow.startNewSubPath (tipX - arrowDepth, cy - arrowHalfHeight);
+        arrow.lineTo (tipX, cy);
+        arrow.lineTo (tipX - arrowDepth, cy + arrowHalfHeight);
+        g.setColour (textColour);
+        g.strokePath (arrow, thinStroke (1.2f));
+    }
 }
 
 void KnubLnF::drawPopupMenuSectionHeader (juce::Graphics& g, const juce::Rectangle<int>& area, const juce::String& sectionName)
@@ -203,8 +228,8 @@ void KnubLnF::getIdealPopupMenuItemSize (const juce::String& text, bool isSepara
         return;
     }
 
-    // Sized by the text as given, although it is drawn in capitals.
-    idealWidth = (int) std::ceil (getUiFont (menuItemFontHeight, true).getStringWidthFloat (text)) + 40;
+    // Measured as drawn: in capitals, in the item font.
+    idealWidth = (int) std::ceil (menuItemFont().getStringWidthFloat (menuItemText (text))) + 40;
     idealHeight = standardMenuItemHeight >= 1 ? standardMenuItemHeight : 26;
 }
 

@@ -39,6 +39,11 @@ TextSlider::TextSlider (juce::AudioProcessorValueTreeState& state, const juce::S
 
 TextSlider::~TextSlider()
 {
+    // A strip deleted in the middle of a drag (the editor closing) still closes its gesture: a host
+    // recording automation must never see a gesture begin without its end.
+    if (dragging && parameter != nullptr)
+        parameter->endChangeGesture();
+
     outsideClickCommitter.reset();
     if (textEntry != nullptr)
         detachCallbacks (*textEntry);
@@ -267,7 +272,8 @@ void TextSlider::openTextEntry()
     field.setIndents (2, 0);
     field.setBorder (juce::BorderSize<int> (0));
     field.setInputRestrictions (0, entryCharacters);
-    field.setText (getValueText(), false);
+    entryOpeningText = getValueText();
+    field.setText (entryOpeningText, false);
     field.selectAll();
 
     field.onReturnKey = [this] { commitTextEntry(); };
@@ -288,6 +294,12 @@ void TextSlider::commitTextEntry()
 {
     if (textEntry == nullptr)
         return;
+
+    if (textEntry->getText() == entryOpeningText)
+    {
+        closeTextEntry();
+        return;
+    }
 
     auto value = textEntry->getText().trim().removeCharacters ("% dDbB").getDoubleValue();
     if (std::isnan (value))

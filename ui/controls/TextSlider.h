@@ -23,6 +23,7 @@ public:
     /** Looks `parameterID` up in `state` (a missing ID leaves the strip inert: every mouse action
         does nothing and the value reads 0). The component name is the label. */
     TextSlider (juce::AudioProcessorValueTreeState& state, const juce::String& parameterID, const juce::String& labelText);
+    /** Ends the gesture of a drag still in progress. */
     ~TextSlider() override;
 
     /** Reads the parameter's normalised value and repaints when it moved by more than 1e-4 since it
@@ -46,7 +47,8 @@ public:
 
     /** Commits the open entry: "%", blanks and the letters of "dB" are dropped, the number is
         clamped to the range and snapped, and set in one gesture; then the entry closes. Text
-        without a number reads 0. Nothing when no entry is open. */
+        without a number reads 0. Text left as the entry showed it closes the entry without a
+        gesture or a change. Nothing when no entry is open. */
     void commitTextEntry();
 
     /** Closes the open entry without changing the value (the committer goes first), and repaints. */
@@ -105,6 +107,7 @@ private:
 
     std::unique_ptr<juce::TextEditor> textEntry;
     std::unique_ptr<OutsideClickCommitter> outsideClickCommitter; // declared after the entry: destroyed first
+    juce::String entryOpeningText;    // the value text the open entry started with
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TextSlider)
 };

@@ -297,6 +297,7 @@ public:
     Tween macroHoverTween;
     Tween macroPressTween;
     std::unique_ptr<juce::TextEditor> macroEntry;
+    juce::String macroEntryShownText; // the percentage the entry opened with
     std::unique_ptr<OutsideClickCommitter> macroEntryCommitter; // declared after the entry: destroyed first
     ShadowImageCache knobShadowCache, knobRimCache;
 

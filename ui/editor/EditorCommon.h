@@ -1,0 +1,43 @@
+// Constants and small helpers that several of the editor's source files share.
+
+#pragma once
+
+#include "platform/Clock.h"
+#include "ui/controls/DrawingRoutines.h"
+
+#include <juce_core/juce_core.h>
+
+#include <cmath>
+
+namespace qfn::editor
+{
+/** The macro knob's centre, logical units. */
+constexpr float knobCentreX = 349.5f;
+constexpr float knobCentreY = 192.0f;
+
+/** The macro's full scale: the hidden slider, like "knub", runs 0..127. */
+constexpr double macroMaximum = 127.0;
+
+/** The frame clock in seconds (monotonic). */
+inline double clockSeconds() noexcept
+{
+    return (double) qfn::platform::highResolutionTicks() / (double) qfn::platform::highResolutionTicksPerSecond();
+}
+
+/** An alpha fraction as a colour alpha byte: 0 at or below 0, 255 at or above 1, else rounded with
+    ties to even. */
+inline juce::uint8 alphaByte (float fraction) noexcept
+{
+    if (! (fraction > 0.0f))
+        return 0;
+    if (fraction >= 1.0f)
+        return 255;
+    return (juce::uint8) qfn::nearestEven (fraction * 255.0f);
+}
+
+/** Integer nearest to x, halves away from zero (C lround). */
+inline int nearestInt (double x) noexcept
+{
+    return (int) std::lround (x);
+}
+} // namespace qfn::editor

@@ -1,0 +1,360 @@
+// The 16 ms frame: every animation step, the polling children, knob dimming and what to repaint.
+
+#include "ui/editor/GainAudioProcessorEditor.h"
+
+#include "ui/editor/EditorCommon.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace qfn::editor;
+
+namespace
+{
+// Timer constants (seconds unless said).
+constexpr double maxFrameStep = 0.05;         // a longer stall advances the animations by this much only
+constexpr float panelAnimationSeconds = 0.2f;
+constexpr float bypassFadeSeconds = 0.16f;    // time constant of the bypass fade
+constexpr float bypassFadeSnap = 0.002f;
+constexpr double blinkPeriod = 1.15;          // "BYPASSED" blink: lit for the first 0.68 s of each period
+constexpr double blinkLitSeconds = 0.68;
+constexpr float levelEnvelopeSeconds = 0.15f; // fall time constant of the output level envelope
+constexpr float levelEnvelopeSnap = 0.0005f;
+constexpr float levelFloorDb = -60.0f;
+constexpr float macroSmoothing = 0.25f;       // fraction of the remaining distance per tick
+constexpr float macroSnap = 0.0005f;
+constexpr float heatStart = 0.4f;             // the macro heats up above 40 %
+
+// The flying logo's walls (logical units from the editor's edges) and its start velocity.
+constexpr float logoWallMargin = 30.4f;
+constexpr float logoStartVelocityX = 58.9f;
+constexpr float logoStartVelocityY = -74.1f;
+
+// Automatic effect frame pacing.
+constexpr double measureSeconds = 1.0;
+constexpr double measureIntervalSeconds = 10.0;
+constexpr int minimumMeasuredPaints = 4;
+
+/** Union of two rectangles that ignores an empty one. */
+juce::Rectangle<int> uniteNonEmpty (juce::Rectangle<int> a, juce::Rectangle<int> b)
+{
+    if (b.isEmpty())
+        return a;
+    if (a.isEmpty())
+        return b;
+    return a.getUnion (b);
+}
+} // namespace
+
+void GainAudioProcessorEditor::timerCallback()
+{
+    advanceFrame (clockSeconds());
+}
+
+double GainAudioProcessorEditor::effectFramePeriod (double now)
+{
+    if (const auto hz = processor.vfxFrameHz.load(); hz > 0)
+        return 1.0 / (double) hz;
+
+    // Automatic: every ten seconds paint at 60 Hz for one second, count the paints that really
+    // happened and run the effects at 85 % of that rate.
+    if (nextMeasureTime <= 0.0 || (now >= nextMeasureTime && ! measuring))
+    {
+        measuring = true;
+        measureStart = now;
+        paintCount = 0;
+        nextMeasureTime = now + measureSeconds;
+    }
+    else if (now >= nextMeasureTime && measuring)
+    {
+        if (paintCount >= minimumMeasuredPaints)
+        {
+            const auto fps = (double) paintCount / std::max (now - measureStart, 0.25);
+            measuredRate = fps >= 55.0 ? 60.0 : juce::jlimit (8.0, 60.0, 0.85 * fps);
+        }
+        measuring = false;
+        nextMeasureTime = now + measureIntervalSeconds;
+    }
+
+    return measuring ? 1.0 / 60.0 : 1.0 / measuredRate;
+}
+
+void GainAudioProcessorEditor::advanceFrame (double now)
+{
+    stepParameterGlides();
+
+    auto elapsed = now - lastTickTime;
+    elapsed = elapsed < 0.0 ? 0.0 : std::min (elapsed, maxFrameStep);
+    lastTickTime = now;
+    const auto dt = (float) elapsed;
+
+    // Advanced panel: linear progress, smoothstep amount, the window height following it at a
+    // constant scale.
+    if (panelAnimating)
+    {
+        panelProgress += (advancedOpen ? dt : -dt) / panelAnimationSeconds;
+        panelProgress = juce::jlimit (0.0f, 1.0f, panelProgress);
+        const auto p = panelProgress;
+        panelAmount = p * p * (3.0f - 2.0f * p);
+
+        if ((advancedOpen && p >= 1.0f) || (! advancedOpen && p <= 0.0f))
+        {
+            const juce::ScopedValueSetter<bool> guard (settingScale, true);
+            panelAmount = advancedOpen ? 1.0f : 0.0f;
+            panelAnimating = false;
+            if (advancedPanel != nullptr)
+                advancedPanel->setVisible (advancedOpen);
+            updateSizeLimits (false);
+            editorScale = panelStartScale;
+            setEditorScale (panelStartScale);
+            resized();
+        }
+        else
+        {
+            setEditorScale (panelStartScale);
+        }
+    }
+
+    // Bypass.
+    const auto* bypassParameter = processor.parameters.getParameter ("bypass");
+    const auto bypassed = bypassParameter != nullptr && bypassParameter->getValue() > 0.5f;
+    if (bypassed != lastBypassed)
+    {
+        lastBypassed = bypassed;
+        particles.clear();
+        inputMeter.reset();
+        outputMeter.reset();
+        if (bypassed)
+        {
+            // Every bypass starts the logo's flight the same way, from the knob centre.
+            logoX = knobCentreX;
+            logoY = knobCentreY;
+            logoVelocityX = logoStartVelocityX;
+            logoVelocityY = logoStartVelocityY;
+            logoBounces = 0;
+        }
+        repaint();
+    }
+
+    const auto fadeTarget = bypassed ? 1.0f : 0.0f;
+    bypassFade += (fadeTarget - bypassFade) * (1.0f - std::exp (-dt / bypassFadeSeconds));
+    if (std::abs (fadeTarget - bypassFade) < bypassFadeSnap)
+        bypassFade = fadeTarget;
+
+    if (bypassFade > 0.0f)
+    {
+        blinkClock += dt;
+        if (blinkClock >= blinkPeriod)
+            blinkClock -= blinkPeriod;
+    }
+    else
+    {
+        blinkClock = 0.0;
+    }
+    labelLit = blinkClock < blinkLitSeconds;
+
+    const auto vfx = processor.vfxEnabled.load();
+
+    // The flying logo bounces off the walls of the current window, horizontal wall first.
+    if (bypassFade > 0.0f && vfx)
+    {
+        logoFlying = true;
+        logoX += logoVelocityX * dt;
+        logoY += logoVelocityY * dt;
+
+        // Along one axis: a position past a wall goes back onto it and the velocity turns round.
+        const auto bounceBetweenWalls = [this] (float& position, float& velocity, float farWall)
+        {
+            if (position < logoWallMargin)
+                position = logoWallMargin;
+            else if (position > farWall)
+                position = farWall;
+            else
+                return;
+            velocity = -velocity;
+            ++logoBounces;
+        };
+        bounceBetweenWalls (logoX, logoVelocityX, (float) logicalWidth - logoWallMargin);
+        bounceBetweenWalls (logoY, logoVelocityY, (float) logicalHeight() - logoWallMargin);
+    }
+    else
+    {
+        logoFlying = false;
+    }
+
+    // Macro heat, scaled by how loud the output is.
+    const auto m = (float) (macroSlider.getValue() / macroMaximum);
+    const auto macroHeat = bypassed ? 0.0f : std::max (m - heatStart, 0.0f) / (1.0f - heatStart);
+
+    if (bypassed)
+    {
+        levelEnvelope = 0.0f;
+    }
+    else
+    {
+        const auto outputDb = juce::Decibels::gainToDecibels (processor.outputLevel.load(), levelFloorDb);
+        const auto u = juce::jlimit (0.0f, 1.0f, (outputDb - levelFloorDb) / -levelFloorDb);
+        if (u > levelEnvelope)
+            levelEnvelope = u; // instant rise
+        else
+            levelEnvelope += (u - levelEnvelope) * (1.0f - std::exp (-dt / levelEnvelopeSeconds));
+        if (std::abs (u - levelEnvelope) < levelEnvelopeSnap)
+            levelEnvelope = u;
+    }
+
+    rawHeat = macroHeat;
+    heat = macroHeat * levelEnvelope;
+
+    smoothedMacro += (m - smoothedMacro) * macroSmoothing;
+    if (std::abs (m - smoothedMacro) < macroSnap)
+        smoothedMacro = m;
+
+    const auto effectAmount = vfx && ! bypassed ? heat : 0.0f;
+    shakeOffset (shakeA.x, shakeA.y, effectAmount, 0.2f, 3.0f, random);
+    shakeOffset (shakeB.x, shakeB.y, effectAmount, 0.3f, 2.0f, random);
+
+    particles.centreX = knobCentreX;
+    particles.centreY = knobCentreY;
+    particles.step (dt, effectAmount);
+
+    // While bypassed the meters keep the reset state of the bypass change.
+    if (! bypassed)
+    {
+        inputMeter.pushLevel (processor.inputLevel.load(), dt);
+        outputMeter.pushLevel (processor.outputLevel.load(), dt);
+        inputReadout.update();
+        outputReadout.update();
+    }
+
+    if (erosionPad != nullptr)
+        erosionPad->refresh();
+
+    if (advancedPanel != nullptr)
+        advancedPanel->curve.updateAnalyser (dt, (advancedOpen || panelAnimating) && ! bypassed);
+
+    if (advancedPanel != nullptr && advancedOpen)
+    {
+        advancedPanel->setSampleRate (processor.getSampleRate());
+        advancedPanel->refresh();
+    }
+
+    if (mixSlider != nullptr)
+        mixSlider->refresh();
+    if (drySlider != nullptr)
+        drySlider->refresh();
+
+    // Controls of a switched-off module fade to 42 % with the switch's animation.
+    if (advancedPanel != nullptr)
+        setFadedAlpha (knobs[tightKnob].get(), advancedPanel->tightTween.getValue());
+
+    const auto switchValue = [this] (int tile) {
+        return advancedPanel != nullptr ? advancedPanel->tileTweens[(size_t) tile].getValue() : 1.0f;
+    };
+    const auto dispOn = switchValue (0);
+    setFadedAlpha (knobs[dispAmountKnob].get(), dispOn);
+    setFadedAlpha (knobs[dispFreqKnob].get(), dispOn);
+    const auto shiftOn = switchValue (1);
+    setFadedAlpha (knobs[shiftKnob].get(), shiftOn);
+    setFadedAlpha (knobs[shiftFreqKnob].get(), shiftOn);
+    setFadedAlpha (&syncBadge, shiftOn);
+    const auto transientOn = switchValue (2);
+    setFadedAlpha (knobs[tsAmountKnob].get(), transientOn);
+    setFadedAlpha (knobs[tsSpeedKnob].get(), transientOn);
+
+    macroHoverTween.advance();
+    macroPressTween.advance();
+
+    decideRepaint (now, fadeTarget);
+}
+
+void GainAudioProcessorEditor::decideRepaint (double now, float fadeTarget)
+{
+    const auto period = effectFramePeriod (now);
+
+    PaintedFrame current;
+    current.macro = smoothedMacro;
+    current.rawHeat = rawHeat;
+    current.wordmarkGlow = juce::jlimit (0.0f, 1.0f, ((float) (macroSlider.getValue() / macroMaximum) - 0.5f) * 2.0f);
+    current.highlight = macroHighlight();
+    current.percent = nearestInt (macroSlider.getValue() * 100.0 / macroMaximum);
+    current.shakeA = shakeA;
+    current.shakeB = shakeB;
+    current.streakCount = (std::int64_t) particles.streaks.size();
+    current.boltCount = (std::int64_t) particles.bolts.size();
+    current.entryOpen = macroEntry != nullptr;
+    current.labelLit = bypassFade > 0.0f && labelLit;
+    current.levelEnvelope = levelEnvelope;
+    current.time = now;
+
+    const auto fadeMoving = ! juce::approximatelyEqual (bypassFade, fadeTarget);
+    const auto moving = ! particles.streaks.empty() || ! particles.bolts.empty() || fadeMoving || logoFlying;
+
+    const auto staticChange = current.macro != lastPainted.macro || current.rawHeat != lastPainted.rawHeat
+                              || current.wordmarkGlow != lastPainted.wordmarkGlow
+                              || current.highlight != lastPainted.highlight || current.percent != lastPainted.percent
+                              || current.entryOpen != lastPainted.entryOpen;
+
+    const auto dynamicChange = moving || current.shakeA != lastPainted.shakeA || current.shakeB != lastPainted.shakeB
+                               || current.streakCount != lastPainted.streakCount
+                               || current.boltCount != lastPainted.boltCount
+                               || current.levelEnvelope != lastPainted.levelEnvelope
+                               || current.labelLit != lastPainted.labelLit;
+
+    // Half a 120 Hz frame of slack, so a 60 Hz pace repaints on every 16 ms tick.
+    const auto due = dynamicChange && now - lastPainted.time >= period - 1.0 / 120.0;
+
+    // The display box with a 2-unit margin, in physical pixels.
+    const auto s = (double) editorScale;
+    auto dirty = juce::Rectangle<int>::leftTopRightBottom ((int) std::floor (213.0 * s), (int) std::floor (31.0 * s),
+                                                           (int) std::ceil (484.0 * s), (int) std::ceil (359.0 * s));
+    if (fadeMoving)
+    {
+        // The overlay covers everything while it fades.
+        dirty = getLocalBounds();
+        lastKnobArea = knobRepaintArea();
+    }
+    else if (logoFlying)
+    {
+        const auto knobArea = knobRepaintArea();
+        dirty = uniteNonEmpty (uniteNonEmpty (dirty, knobArea), lastKnobArea);
+        lastKnobArea = knobArea;
+    }
+
+    if (bypassFade > 0.0f)
+        dirty = uniteNonEmpty (dirty, (bypassedLabelBounds() * editorScale).getSmallestIntegerContainer().expanded (2));
+
+    if (staticChange || due)
+    {
+        lastPainted = current;
+        repaint (dirty);
+    }
+}
+
+void GainAudioProcessorEditor::shakeOffset (float& x, float& y, float amount, float threshold, float magnitude,
+                                            juce::Random& rng)
+{
+    if (amount < threshold)
+    {
+        x = 0.0f;
+        y = 0.0f;
+        return;
+    }
+
+    // The jitter grows from 0 at the threshold; at full amount it reaches (0.85 - t) / (1 - t) of
+    // the magnitude either way.
+    const auto s = ((amount - threshold) / (1.0f - threshold)) * ((0.85f - threshold) / (1.0f - threshold));
+    const auto r1 = std::min (rng.nextFloat(), 0.9999999f);
+    const auto r2 = std::min (rng.nextFloat(), 0.9999999f);
+    x = (r1 - 0.5f) * s * magnitude * 2.0f;
+    y = (r2 - 0.5f) * s * magnitude * 2.0f;
+}
+
+void GainAudioProcessorEditor::setFadedAlpha (juce::Component* component, float amount)
+{
+    if (component == nullptr)
+        return;
+
+    const auto alpha = 0.42f + 0.58f * juce::jlimit (0.0f, 1.0f, amount);
+    if (! juce::approximatelyEqual (component->getAlpha(), alpha))
+        component->setAlpha (alpha);
+}

@@ -1,0 +1,215 @@
+// The window's scale, size and size limits, and where every child sits in the logical 700-unit space.
+
+#include "ui/editor/GainAudioProcessorEditor.h"
+
+#include "processor/KnubPrefs.h"
+#include "ui/editor/EditorCommon.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace qfn::editor;
+
+namespace
+{
+/** x rounded to the nearest integer, halves away from zero (C roundf). */
+float nearestAway (float x) noexcept
+{
+    return std::round (x);
+}
+
+/** Knob geometry in logical units: width, track radius r, gap above the knob g, body band b and
+    label band lh, and the label's font height. */
+struct KnobGeometry
+{
+    float width, radius, gap, body, labelBand, fontHeight;
+};
+
+constexpr KnobGeometry bigKnob { 140.0f, 51.0f, 3.2595f, 102.0f, 20.0f, 22.0f };
+constexpr KnobGeometry panelKnob { 85.0f, 28.5f, 2.48325f, 64.0f, 15.0f, 16.5f };
+constexpr KnobGeometry smallKnob { 42.0f, 17.0f, 2.0865f, 34.0f, 11.0f, 11.0f };
+constexpr KnobGeometry filterKnob { 64.0f, 22.0f, 2.259f, 50.0f, 12.0f, 13.0f };
+
+/** Places a knob around its centre: x = roundf (cx - width / 2), y = roundf (cy - r - g),
+    height = ceil (g + b + lh); the knob takes its radius and label band from the geometry. */
+juce::Rectangle<int> placeKnob (KnubKnob& knob, float cx, float cy, const KnobGeometry& geometry)
+{
+    knob.knobRadius = geometry.radius;
+    knob.labelY = geometry.gap + geometry.body;
+    knob.labelHeight = geometry.labelBand;
+    knob.labelFontHeight = geometry.fontHeight;
+    knob.repaint();
+
+    return { (int) nearestAway (cx - geometry.width / 2.0f), (int) nearestAway (cy - geometry.radius - geometry.gap),
+             (int) geometry.width, (int) std::ceil (geometry.gap + geometry.body + geometry.labelBand) };
+}
+
+/** TIGHT sits vertically centred in the band 6..156 units below the panel's top. */
+float tightCentreY()
+{
+    const auto knobHeight = panelKnob.gap + panelKnob.body + panelKnob.labelBand;
+    return 358.0f + ((150.0f - knobHeight) / 2.0f + 6.0f + panelKnob.radius + panelKnob.gap);
+}
+
+/** A logical length at `scale` in whole physical pixels: the one rounding of every window size and
+    size limit. */
+int scaledLength (int logical, float scale) noexcept
+{
+    return juce::roundToInt ((float) logical * scale);
+}
+
+/** Half the side of the macro knob's repaint square, logical units. */
+constexpr float knobRepaintHalf = 80.0f;
+} // namespace
+
+int GainAudioProcessorEditor::logicalHeight() const noexcept
+{
+    return closedHeight + juce::roundToInt ((float) panelHeight * panelAmount);
+}
+
+void GainAudioProcessorEditor::setEditorScale (float newScale)
+{
+    const juce::ScopedValueSetter<bool> guard (settingScale, true);
+    editorScale = juce::jlimit (minimumScale, maximumScale, newScale);
+    setSize (scaledLength (logicalWidth, editorScale), scaledLength (logicalHeight(), editorScale));
+}
+
+void GainAudioProcessorEditor::updateAspectRatio()
+{
+    if (auto* sizeConstrainer = getConstrainer())
+        sizeConstrainer->setFixedAspectRatio (std::max ((double) logicalWidth / (double) logicalHeight(), 0.0));
+}
+
+void GainAudioProcessorEditor::updateSizeLimits (bool animating)
+{
+    constexpr int minimumWidth = 490, maximumWidth = 1750;
+
+    if (animating)
+    {
+        // The height follows the panel at a constant scale: no fixed ratio meanwhile.
+        setResizeLimits (minimumWidth, scaledLength (closedHeight, minimumScale), maximumWidth,
+                         scaledLength (closedHeight + panelHeight, maximumScale));
+        if (auto* sizeConstrainer = getConstrainer())
+            sizeConstrainer->setFixedAspectRatio (0.0);
+        return;
+    }
+
+    // Rounded as setEditorScale rounds the size, so both extreme scales fit inside the limits.
+    setResizeLimits (minimumWidth, scaledLength (logicalHeight(), minimumScale), maximumWidth,
+                     scaledLength (logicalHeight(), maximumScale));
+    updateAspectRatio();
+}
+
+void GainAudioProcessorEditor::applyGripHeight (int physicalHeight)
+{
+    const auto s = juce::jlimit (minimumScale, maximumScale, (float) physicalHeight / (float) logicalHeight());
+    if (std::abs (s - editorScale) >= 0.0005f)
+        setEditorScale (s);
+
+    KnubPrefs::get()->file->setValue ("editorScale", (double) editorScale);
+}
+
+juce::Rectangle<int> GainAudioProcessorEditor::knobRepaintArea() const
+{
+    const auto a = bypassFade;
+    const auto half = knobRepaintHalf * (1.0f + 0.9f * a);
+    const auto cx = knobCentreX + (logoX - knobCentreX) * a;
+    const auto cy = knobCentreY + (logoY - knobCentreY) * a;
+
+    const auto area = juce::Rectangle<float> (cx - half, cy - half, 2.0f * half, 2.0f * half) * editorScale;
+    return area.getSmallestIntegerContainer();
+}
+
+void GainAudioProcessorEditor::resized()
+{
+    lastResizeTime = juce::Time::getMillisecondCounterHiRes() * 0.001;
+
+    // The window may not get the size the editor asked for (a host or window manager can hold it
+    // to other limits, even from inside setSize): the layout always follows the width it has.
+    if (! settingScale || getWidth() != scaledLength (logicalWidth, editorScale))
+        editorScale = juce::jlimit (minimumScale, maximumScale, (float) getWidth() / (float) logicalWidth);
+
+    const auto transform = juce::AffineTransform::scale (editorScale);
+    const auto panelShown = advancedOpen || panelAnimating;
+
+    const auto place = [&transform] (juce::Component& child, juce::Rectangle<int> logical) {
+        child.setBounds (logical);
+        child.setTransform (transform);
+    };
+    const auto placeInFront = [&place] (juce::Component& child, juce::Rectangle<int> logical) {
+        place (child, logical);
+        child.toFront (false);
+    };
+    const auto placeKnobAt = [this, &place] (int slot, float cx, float cy, const KnobGeometry& geometry, bool inFront) {
+        auto& knob = *knobs[(size_t) slot];
+        place (knob, placeKnob (knob, cx, cy, geometry));
+        if (inFront)
+            knob.toFront (false);
+    };
+
+    place (settingsCog, { 8, 4, 21, 21 });
+    place (brandBadge, { 50, 4, 90, 21 });
+    if (presetBar != nullptr)
+        place (*presetBar, { 222, 4, 256, 21 });
+    if (mixSlider != nullptr)
+        place (*mixSlider, { 592, 4, 100, 21 });
+    if (drySlider != nullptr)
+        place (*drySlider, { 486, 4, 100, 21 });
+    place (softClipBadge, { 7, 39, 24, 24 });
+
+    placeInFront (syncBadge, { 327, 654, 46, 15 });
+    syncBadge.setVisible (panelShown);
+
+    placeKnobAt (fuzzKnob, 83.5f, 192.0f, bigKnob, false);
+    placeKnobAt (wideKnob, 616.5f, 192.0f, bigKnob, false);
+
+    if (erosionPad != nullptr)
+    {
+        placeInFront (*erosionPad, { 6, 364, 158, 150 });
+        erosionPad->setVisible (panelShown);
+    }
+
+    constexpr std::array<float, 6> panelKnobCentresX { 75.0f, 175.0f, 300.0f, 400.0f, 525.0f, 625.0f };
+    for (int i = 0; i < (int) panelKnobCentresX.size(); ++i)
+        placeKnobAt (dispAmountKnob + i, panelKnobCentresX[(size_t) i], 589.0f, panelKnob, true);
+    placeKnobAt (tightKnob, 651.0f, tightCentreY(), panelKnob, true);
+    for (int slot = dispAmountKnob; slot <= tightKnob; ++slot)
+        knobs[(size_t) slot]->setVisible (panelShown);
+
+    placeInFront (particles, { 215, 33, 267, 324 });
+    place (macroSlider, { 299, 134, 100, 116 });
+    place (inputMeter, { 181, 52, 21, 228 });
+    place (outputMeter, { 496, 52, 21, 228 });
+    place (inputReadout, { 171, 281, 40, 14 });
+    place (outputReadout, { 486, 281, 40, 14 });
+    placeKnobAt (inGainKnob, 191.0f, 317.994f, smallKnob, true);
+    placeKnobAt (outGainKnob, 506.0f, 317.994f, smallKnob, true);
+    placeInFront (advancedToggle, { 291, 332, 116, 18 });
+
+    if (advancedPanel != nullptr && panelShown)
+        place (*advancedPanel, { 0, 358, 700, 325 });
+
+    placeKnobAt (inHpKnob, 236.0f, 132.0f, filterKnob, true);
+    placeKnobAt (inLpKnob, 236.0f, 258.0f, filterKnob, true);
+    placeKnobAt (outHpKnob, 412.0f, 132.0f, filterKnob, true);
+    placeKnobAt (outLpKnob, 412.0f, 258.0f, filterKnob, true);
+
+    if (glass != nullptr)
+    {
+        if (advancedPanel != nullptr && panelShown)
+        {
+            placeInFront (*glass, { 0, 358, 700, 325 });
+            glass->setVisible (true);
+        }
+        else
+        {
+            glass->setVisible (false);
+        }
+        glass->setPanes ({ { 6.0f, 6.0f, 158.0f, 150.0f, 3.0f }, { 169.0f, 6.0f, 432.0f, 150.0f, 3.0f } });
+    }
+
+    // The grip keeps its physical size apart from the scale: at least 12 px.
+    const auto gripSize = std::max (12, (int) nearestAway (14.0f * editorScale));
+    resizeGrip.setBounds (getWidth() - gripSize, getHeight() - gripSize, gripSize, gripSize);
+    resizeGrip.toFront (false);
+}

@@ -1,0 +1,125 @@
+// The settings menu under the cog: how it is built and what each choice changes.
+
+#include "ui/editor/GainAudioProcessorEditor.h"
+
+#include "presets/ColourSchemeRegistry.h"
+#include "processor/KnubPrefs.h"
+
+#include <array>
+
+namespace
+{
+/** The animation rates of the settings menu: Hz (0 = automatic) and the text after "<n> Hz". */
+struct AnimationRate
+{
+    int hz;
+    const char* suffix;
+};
+
+constexpr std::array<AnimationRate, 8> animationRates { {
+    { 0, "" }, { 60, " (smooth)" }, { 30, "" }, { 24, "" }, { 15, "" }, { 12, "" }, { 10, " (choppy)" }, { 5, " (very choppy)" },
+} };
+
+constexpr std::array<const char*, 5> oversamplingNames { "Off", "2x", "4x", "8x", "16x" };
+
+// Settings menu item IDs.
+constexpr int vfxItem = 1;
+constexpr int tooltipsItem = 6;
+constexpr int firstSchemeItem = 100;
+constexpr int firstOversamplingItem = 200;
+constexpr int firstRateItem = 400;
+} // namespace
+
+juce::PopupMenu GainAudioProcessorEditor::buildSettingsMenu()
+{
+    juce::PopupMenu menu;
+    menu.setLookAndFeel (&lookAndFeel);
+    menu.addSectionHeader ("v" JucePlugin_VersionString);
+
+    juce::PopupMenu themes;
+    themes.setLookAndFeel (&lookAndFeel);
+    const auto activeScheme = processor.colourSchemeIndex.load();
+    for (int i = 0; i < colourSchemeCount(); ++i)
+        themes.addItem (firstSchemeItem + i, colourSchemeAt (i).name, true, i == activeScheme);
+    menu.addSubMenu ("Themes", themes);
+
+    const auto vfxOn = processor.vfxEnabled.load();
+    menu.addItem (vfxItem, "Enable VFX", true, vfxOn);
+    menu.addItem (tooltipsItem, "Show tooltips", true, KnubPrefs::get()->file->getBoolValue ("tooltips", true));
+
+    juce::PopupMenu rates;
+    rates.setLookAndFeel (&lookAndFeel);
+    const auto frameHz = processor.vfxFrameHz.load();
+    for (int i = 0; i < (int) animationRates.size(); ++i)
+    {
+        const auto& rate = animationRates[(size_t) i];
+        const auto text = rate.hz > 0 ? juce::String (rate.hz) + " Hz" + rate.suffix : juce::String ("Auto (match this machine)");
+        rates.addItem (firstRateItem + i, text, true, frameHz == rate.hz);
+    }
+    menu.addSubMenu ("Animation Rate", rates, vfxOn);
+
+    juce::PopupMenu oversampling;
+    oversampling.setLookAndFeel (&lookAndFeel);
+    const auto order = processor.oversamplingOrder.load();
+    for (int i = 0; i < (int) oversamplingNames.size(); ++i)
+        oversampling.addItem (firstOversamplingItem + i, oversamplingNames[(size_t) i], true, order == i);
+    menu.addSubMenu ("Oversampling", oversampling);
+
+    return menu;
+}
+
+void GainAudioProcessorEditor::showSettingsMenu()
+{
+    settingsCog.menuOpen = true;
+    settingsCog.repaint();
+
+    // The menu outlives nothing: deleting the editor dismisses it (its target goes), and the
+    // handler then finds no editor.
+    auto options = juce::PopupMenu::Options().withTargetComponent (&settingsCog).withMinimumWidth (180);
+    buildSettingsMenu().showMenuAsync (options, [safeThis = juce::Component::SafePointer<GainAudioProcessorEditor> (this)] (int result) {
+        if (safeThis != nullptr)
+            safeThis->handleSettingsMenuResult (result);
+    });
+}
+
+void GainAudioProcessorEditor::handleSettingsMenuResult (int result)
+{
+    settingsCog.menuOpen = false;
+    settingsCog.repaint();
+
+    const auto prefs = KnubPrefs::get();
+    auto& settings = *prefs->file;
+
+    if (result == vfxItem)
+    {
+        const auto enabled = ! processor.vfxEnabled.load();
+        processor.vfxEnabled.store (enabled);
+        if (! enabled)
+            particles.clear();
+        settings.setValue ("vfxEnabled", enabled);
+        repaint();
+    }
+    else if (result == tooltipsItem)
+    {
+        settings.setValue ("tooltips", ! settings.getBoolValue ("tooltips", true));
+        updateTooltipWindow();
+    }
+    else if (result >= firstSchemeItem && result < firstSchemeItem + colourSchemeCount())
+    {
+        applyTheme (result - firstSchemeItem);
+        const auto index = processor.colourSchemeIndex.load();
+        if (index < colourSchemeCount())
+            settings.setValue ("themeName", colourSchemeAt (index).name);
+    }
+    else if (result >= firstOversamplingItem && result < firstOversamplingItem + (int) oversamplingNames.size())
+    {
+        // The order travels with the processor's state, not the settings file.
+        processor.setOversamplingOrder (result - firstOversamplingItem);
+    }
+    else if (result >= firstRateItem && result < firstRateItem + (int) animationRates.size())
+    {
+        const auto hz = GainAudioProcessor::limitVfxFrameHz (animationRates[(size_t) (result - firstRateItem)].hz);
+        processor.vfxFrameHz.store (hz);
+        settings.setValue ("vfxHz", hz);
+    }
+}

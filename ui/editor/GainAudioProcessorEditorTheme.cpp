@@ -1,0 +1,123 @@
+// The colour scheme applied to the editor and every child, and the accent colours derived from it.
+
+#include "ui/editor/GainAudioProcessorEditor.h"
+
+#include "presets/ColourSchemeRegistry.h"
+#include "ui/controls/ThemedArtwork.h"
+
+#include <array>
+
+void GainAudioProcessorEditor::applyTheme (int index)
+{
+    const auto count = colourSchemeCount();
+    const auto i = juce::jlimit (0, std::max (count - 1, 0), index);
+    processor.colourSchemeIndex.store (std::max (i, 0));
+
+    scheme = &colourSchemeAt (i);
+    lookAndFeel.scheme = scheme;
+
+    if (presetBar != nullptr)
+        presetBar->setScheme (scheme); // the bar and each of its buttons
+
+    for (auto& knob : knobs)
+    {
+        if (knob == nullptr)
+            continue;
+        knob->scheme = scheme;
+        knob->applySchemeToTextEntry();
+        knob->repaint();
+    }
+
+    softClipBadge.scheme = scheme;
+    softClipBadge.repaint();
+    syncBadge.scheme = scheme;
+    syncBadge.accentColour = themeAccentColour (*scheme, 1, -0.2498f, 1.243f, 0.628f);
+    syncBadge.repaint();
+    brandBadge.scheme = scheme;
+    brandBadge.refreshMark();
+    brandBadge.repaint();
+    settingsCog.scheme = scheme;
+    settingsCog.repaint();
+    resizeGrip.scheme = scheme;
+    resizeGrip.repaint();
+    // The particle overlay takes the scheme when the macro display draws it.
+    for (auto* meter : { &inputMeter, &outputMeter })
+    {
+        meter->scheme = scheme;
+        meter->hotColour = themeAccentColour (*scheme, 3, -0.2498f, 1.243f, 0.628f);
+        meter->repaint();
+    }
+    for (auto* readout : { &inputReadout, &outputReadout })
+    {
+        readout->scheme = scheme;
+        readout->repaint();
+    }
+
+    if (erosionPad != nullptr)
+    {
+        erosionPad->scheme = scheme;
+        erosionPad->repaint();
+    }
+
+    if (advancedPanel != nullptr)
+    {
+        advancedPanel->scheme = scheme;
+        advancedPanel->curve.setScheme (scheme);
+        advancedPanel->tileColours = { themeAccentColour (*scheme, 0, 0.2055f, 0.553f, 0.872f),
+                                       themeAccentColour (*scheme, 1, -0.2498f, 1.243f, 0.628f),
+                                       themeAccentColour (*scheme, 2, -0.0627f, 1.301f, 0.628f) };
+        advancedPanel->tileColoursSet = true;
+        advancedPanel->repaint();
+    }
+
+    if (glass != nullptr)
+    {
+        glass->setScheme (scheme);
+        glass->setStyle (isLightScheme (*scheme) ? ScreenGlass::invisibleStyle : ScreenGlass::sheenStyle);
+    }
+
+    advancedToggle.scheme = scheme;
+    advancedToggle.repaint();
+    for (auto* strip : { mixSlider.get(), drySlider.get() })
+    {
+        if (strip != nullptr)
+        {
+            strip->scheme = scheme;
+            strip->repaint();
+        }
+    }
+
+    knobDrawable = makeThemedKnobDrawable (*scheme);
+    logoDrawable = buildThemedLogo (*scheme, scheme->text);
+    logoVariants = { buildThemedLogo (*scheme, scheme->text), buildThemedLogo (*scheme, scheme->primary),
+                     buildThemedLogo (*scheme, scheme->secondary), buildThemedLogo (*scheme, scheme->fxAccent) };
+
+    repaint();
+}
+
+// The accent colour rule: fixed colours for some roles of the built-in schemes, else the scheme's
+// primary moved in hue and scaled in saturation and brightness.
+juce::Colour GainAudioProcessorEditor::themeAccentColour (const ColourScheme& s, int role, float hueShift,
+                                                          float saturationFactor, float brightnessFactor)
+{
+    struct Override
+    {
+        const char* schemeName;
+        int role;
+        juce::uint32 rgb;
+    };
+    static constexpr std::array<Override, 11> overrides { {
+        { "HEAT", 0, 0xD2AE7A }, { "HEAT", 1, 0xE85B2E }, { "HEAT", 3, 0xE85B2E }, { "VOID", 0, 0x93DCC4 },
+        { "GLACIER", 1, 0xE9F4F7 }, { "GLACIER", 3, 0xDCF4FA }, { "PRISM", 0, 0xE8365B }, { "PRISM", 3, 0xE8365B },
+        { "MARIGOLD", 0, 0x5BAE3A }, { "MARIGOLD", 1, 0xE5B91A }, { "MARIGOLD", 2, 0xFBF9F0 },
+    } };
+
+    for (const auto& row : overrides)
+        if (row.role == role && s.name == row.schemeName)
+            return juce::Colour (0xFF000000 | row.rgb);
+
+    float h = 0.0f, sat = 0.0f, b = 0.0f;
+    s.primary.getHSB (h, sat, b);
+    return juce::Colour::fromHSV (h + hueShift, juce::jlimit (0.0f, 1.0f, sat * saturationFactor),
+                                  juce::jlimit (0.0f, 1.0f, b * brightnessFactor), 1.0f);
+}
