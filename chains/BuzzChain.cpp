@@ -385,7 +385,24 @@ void BuzzChain::updateSilenceGate (const juce::AudioBuffer<float>& dry) noexcept
 void BuzzChain::sumBranches (juce::AudioBuffer<float>& out, const juce::AudioBuffer<float>& c0,
                              const juce::AudioBuffer<float>& c2, const juce::AudioBuffer<float>& c3) noexcept
 {
-    for (int n = 0; n < out.getNumSamples(); ++n)
+    const auto numSamples = out.getNumSamples();
+    if (! gate.isSmoothing())
+    {
+        // A settled gate: the same arithmetic with one factor, channel by channel, which vectorises.
+        const auto g = gate.getTargetValue();
+        for (int ch = 0; ch < out.getNumChannels(); ++ch)
+        {
+            const auto* a = c2.getReadPointer (ch);
+            const auto* b = c0.getReadPointer (ch);
+            const auto* c = c3.getReadPointer (ch);
+            auto* y = out.getWritePointer (ch);
+            for (int n = 0; n < numSamples; ++n)
+                y[n] = (a[n] + b[n] + c[n]) * g;
+        }
+        return;
+    }
+
+    for (int n = 0; n < numSamples; ++n)
     {
         const auto g = gate.getNextValue(); // one gate step per sample frame
         for (int ch = 0; ch < out.getNumChannels(); ++ch)
@@ -437,7 +454,22 @@ void BuzzChain::applyToneFilter (juce::AudioBuffer<float>& out) noexcept
 void BuzzChain::addToDry (juce::AudioBuffer<float>& out, const juce::AudioBuffer<float>& dry) noexcept
 {
     // (1 - v) dry + v (dry + sum) = dry + v sum: the chain only adds, and v = 0 gives the input exactly.
-    for (int n = 0; n < out.getNumSamples(); ++n)
+    const auto numSamples = out.getNumSamples();
+    if (! fade.isSmoothing())
+    {
+        // A settled fade: the same arithmetic with one v, channel by channel, which vectorises.
+        const auto v = fade.getTargetValue();
+        for (int ch = 0; ch < out.getNumChannels(); ++ch)
+        {
+            const auto* x = dry.getReadPointer (ch);
+            auto* y = out.getWritePointer (ch);
+            for (int n = 0; n < numSamples; ++n)
+                y[n] = (1.0f - v) * x[n] + v * (y[n] + x[n]);
+        }
+        return;
+    }
+
+    for (int n = 0; n < numSamples; ++n)
     {
         const auto v = fade.getNextValue(); // one fade step per sample frame
         for (int ch = 0; ch < out.getNumChannels(); ++ch)

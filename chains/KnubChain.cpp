@@ -2,7 +2,9 @@
 
 #include "chains/KnubChainRecipe.h"
 #include "dsp/ModuleSupport.h"
+#include "dsp/RingCopy.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -199,17 +201,22 @@ void KnubChain::delayDry (int numChannels, int numSamples) noexcept
     for (int ch = 0; ch < numChannels; ++ch)
     {
         auto& ring = dryDelay[(size_t) ch];
+        const auto length = ring.mask + 1;
         const auto delay = juce::jlimit (0, ring.maxDelay, std::max (latencySamples, 1));
         const auto* in = dryBuffer.getReadPointer (ch);
         auto* out = delayedDryBuffer.getWritePointer (ch);
         auto* samples = ring.samples.data();
 
-        for (int n = 0; n < numSamples; ++n)
-        {
-            samples[ring.writeIndex] = in[n];
-            ring.writeIndex = (ring.writeIndex + 1) & ring.mask;
-            out[n] = samples[(ring.writeIndex - 1 - delay) & ring.mask]; // whole-sample delay: the stored sample itself
-        }
+        // A whole-sample delay shorter than the ring: the first `delay` outputs are the ring's newest
+        // history (read before this block overwrites any of it), the rest the block itself moved on.
+        const auto fromHistory = std::min (delay, numSamples);
+        qfn::dsp::copyOutOfRing (out, samples, length, (ring.writeIndex - delay) & ring.mask, fromHistory);
+        std::copy (in, in + (numSamples - fromHistory), out + fromHistory);
+
+        // Of a block longer than the ring only its newest `length` samples stay in it.
+        const auto kept = std::min (numSamples, length);
+        qfn::dsp::copyIntoRing (samples, length, (ring.writeIndex + numSamples - kept) & ring.mask, in + (numSamples - kept), kept);
+        ring.writeIndex = (ring.writeIndex + numSamples) & ring.mask;
     }
 }
 

@@ -291,6 +291,16 @@ void WideChain::applyFade (juce::AudioBuffer<float>& output) noexcept
 
     auto* const* out = output.getArrayOfWritePointers();
     const auto* const* dry = dryBuffer.getArrayOfReadPointers();
+
+    if (! fade.isSmoothing())
+    {
+        // A fade at rest between the ends: the same blend with one v, channel by channel, which vectorises.
+        const auto v = fade.getTargetValue();
+        for (int ch = 0; ch < numChannels; ++ch)
+            for (int n = 0; n < numSamples; ++n)
+                out[ch][n] = (1.0f - v) * dry[ch][n] + v * out[ch][n];
+        return;
+    }
     for (int n = 0; n < numSamples; ++n)
     {
         const auto v = fade.getNextValue(); // one step per sample frame, shared by every channel

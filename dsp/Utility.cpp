@@ -2,6 +2,8 @@
 
 #include "dsp/ModuleSupport.h"
 
+#include <type_traits>
+
 namespace qfn::dsp
 {
 namespace
@@ -195,25 +197,36 @@ void Utility::applyImageAndGain (juce::AudioBuffer<float>& buffer, int numChanne
 
     const auto anyRampMoving = outputGainRamp.isSmoothing() || widthRamp.isSmoothing() || midSideRamp.isSmoothing()
                             || balanceRamp.isSmoothing();
-    const auto plainStereo = right != nullptr && ! (s.phaseL || s.phaseR || s.dc || s.channelMode != stereo
-                                                    || s.midSideMode || s.mono);
+    const auto plainStereo = right != nullptr && ! (s.dc || s.channelMode != stereo || s.midSideMode || s.mono);
 
     if (plainStereo && ! anyRampMoving)
     {
-        // Constant factors: the same arithmetic as the per-sample path, in a loop the compiler can vectorise.
+        // Constant factors: the same arithmetic as the per-sample path, in a loop the compiler can
+        // vectorise; the polarity switches pick one of four copies of it, so no sample tests them.
         const auto w = widthRamp.getTargetValue();
         const auto b = balanceRamp.getTargetValue();
         const auto a = outputGainRamp.getTargetValue();
         const auto leftFactor = b > 0.0f ? 1.0f - b : 1.0f;
         const auto rightFactor = b < 0.0f ? 1.0f + b : 1.0f;
-        for (int i = 0; i < numSamples; ++i)
+        const auto run = [&] (auto invertLeft, auto invertRight) noexcept
         {
-            const auto mid = (left[i] + right[i]) * 0.5f;
-            const auto side = (left[i] - right[i]) * 0.5f * w;
-            const auto l = mid + side, r = mid - side;
-            left[i] = a * (leftFactor * l);
-            right[i] = a * (rightFactor * r);
-        }
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const auto inL = invertLeft ? -left[i] : left[i];
+                const auto inR = invertRight ? -right[i] : right[i];
+                const auto mid = (inL + inR) * 0.5f;
+                const auto side = (inL - inR) * 0.5f * w;
+                const auto l = mid + side, r = mid - side;
+                left[i] = a * (leftFactor * l);
+                right[i] = a * (rightFactor * r);
+            }
+        };
+        using Yes = std::true_type;
+        using No = std::false_type;
+        if (s.phaseL)
+            s.phaseR ? run (Yes {}, Yes {}) : run (Yes {}, No {});
+        else
+            s.phaseR ? run (No {}, Yes {}) : run (No {}, No {});
         return;
     }
 

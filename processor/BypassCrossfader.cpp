@@ -1,5 +1,7 @@
 #include "processor/BypassCrossfader.h"
 
+#include "dsp/RingCopy.h"
+
 #include <algorithm>
 
 void BypassCrossfader::prepare (double sampleRate, int maximumBlock, int numChannels, int latency, float fadeMs)
@@ -65,23 +67,24 @@ bool BypassCrossfader::begin (juce::AudioBuffer<float>& buffer, bool on) noexcep
 
     // The delay line runs in every block, active or not, so the delayed copy never jumps. An
     // over-long block that skips the stage is delayed in place; one that runs it needs no copy.
+    // Each piece of at most the prepared block is stored first and then read latencySamples back: the
+    // ring is longer than a piece plus the latency, so no read meets a sample this piece overwrote,
+    // and a delay in place reads only what the piece has already stored.
     const auto ringLength = delayRing.getNumSamples();
+    const auto pieceLength = std::max (1, dryCopy.getNumSamples());
     for (int c = 0; c < channels; ++c)
     {
         const auto* in = buffer.getReadPointer (c);
         auto* ring = delayRing.getWritePointer (c);
         auto* delayed = fitsCopy ? dryCopy.getWritePointer (c) : (active ? nullptr : buffer.getWritePointer (c));
         auto w = writePosition;
-        auto r = (writePosition - latencySamples % ringLength + ringLength) % ringLength;
-        for (int n = 0; n < numSamples; ++n)
+        for (int start = 0; start < numSamples; start += pieceLength)
         {
-            ring[w] = in[n]; // read before a write in place to delayed[n]
+            const auto length = std::min (pieceLength, numSamples - start);
+            qfn::dsp::copyIntoRing (ring, ringLength, w, in + start, length);
             if (delayed != nullptr)
-                delayed[n] = ring[r];
-            if (++w == ringLength)
-                w = 0;
-            if (++r == ringLength)
-                r = 0;
+                qfn::dsp::copyOutOfRing (delayed + start, ring, ringLength, (w - latencySamples + ringLength) % ringLength, length);
+            w = (w + length) % ringLength;
         }
     }
     writePosition = (int) (((long long) writePosition + numSamples) % ringLength);

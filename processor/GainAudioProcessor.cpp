@@ -3,7 +3,9 @@
 #include "chains/BuzzChainRecipe.h"
 #include "chains/KnubChainRecipe.h"
 #include "chains/WideChainRecipe.h"
+#include "dsp/FastMaths.h"
 #include "dsp/ModuleSupport.h"
+#include "dsp/RingCopy.h"
 #include "presets/ColourSchemeRegistry.h"
 #include "presets/OutsideXml.h"
 #include "processor/KnubPrefs.h"
@@ -15,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 
@@ -326,27 +329,20 @@ void applyGainDb (juce::AudioBuffer<float>& buffer, const std::atomic<float>* de
     filters and envelopes of the whole path at NaN until the next preparation. */
 void zeroNonFiniteSamples (juce::AudioBuffer<float>& buffer) noexcept
 {
+    // A float is NaN or infinite exactly when its exponent bits are all set; tested on the bits, the
+    // loop has no branch and the compiler vectorises it.
+    constexpr std::uint32_t exponentBits = 0x7F800000u;
     for (int c = 0; c < buffer.getNumChannels(); ++c)
     {
         auto* samples = buffer.getWritePointer (c);
         for (int n = 0; n < buffer.getNumSamples(); ++n)
-            if (! std::isfinite (samples[n]))
-                samples[n] = 0.0f;
+        {
+            std::uint32_t bits;
+            std::memcpy (&bits, samples + n, sizeof (bits));
+            bits = (bits & exponentBits) == exponentBits ? 0u : bits;
+            std::memcpy (samples + n, &bits, sizeof (bits));
+        }
     }
-}
-
-void writeToRing (float* ring, int ringLength, int position, const float* source, int numSamples) noexcept
-{
-    const auto first = std::min (numSamples, ringLength - position);
-    std::copy (source, source + first, ring + position);
-    std::copy (source + first, source + numSamples, ring);
-}
-
-void readFromRing (float* destination, const float* ring, int ringLength, int position, int numSamples) noexcept
-{
-    const auto first = std::min (numSamples, ringLength - position);
-    std::copy (ring + position, ring + position + first, destination);
-    std::copy (ring, ring + (numSamples - first), destination + first);
 }
 
 /** Runs a module behind its crossfader; resetOnActivation clears it when it starts running again. */
@@ -403,7 +399,7 @@ bool GainAudioProcessor::runHostBypass (juce::AudioBuffer<float>& buffer) noexce
     // The ring runs in every block, so releasing bypass later replays nothing stale.
     const auto numSamples = buffer.getNumSamples();
     for (int c = 0; c < ringChannels; ++c)
-        writeToRing (bypassRing.getWritePointer (c), ringLength, bypassWritePosition, buffer.getReadPointer (c), numSamples);
+        qfn::dsp::copyIntoRing (bypassRing.getWritePointer (c), ringLength, bypassWritePosition, buffer.getReadPointer (c), numSamples);
     bypassWritePosition = (bypassWritePosition + numSamples) % ringLength;
 
     if (bypassParameter == nullptr || ! bypassParameter->get())
@@ -412,8 +408,8 @@ bool GainAudioProcessor::runHostBypass (juce::AudioBuffer<float>& buffer) noexce
     // The input of bypassDelaySamples ago: the same timing as the processed signal.
     const auto readPosition = ((bypassWritePosition - bypassDelaySamples - numSamples) % ringLength + ringLength) % ringLength;
     for (int c = 0; c < buffer.getNumChannels(); ++c)
-        readFromRing (buffer.getWritePointer (c), bypassRing.getReadPointer (std::min (c, ringChannels - 1)), ringLength,
-                      readPosition, numSamples);
+        qfn::dsp::copyOutOfRing (buffer.getWritePointer (c), bypassRing.getReadPointer (std::min (c, ringChannels - 1)), ringLength,
+                                 readPosition, numSamples);
     return true;
 }
 
@@ -523,11 +519,8 @@ std::pair<float, float> GainAudioProcessor::processSlice (juce::AudioBuffer<floa
 
     if (softClipValue == nullptr || softClipValue->load (relaxed) >= 0.5f)
         for (int c = 0; c < numChannels; ++c)
-        {
-            auto* samples = buffer.getWritePointer (c);
-            for (int n = 0; n < numSamples; ++n)
-                samples[n] = std::tanh (samples[n]);
-        }
+            qfn::dsp::forEachSampleOf (buffer.getWritePointer (c), numSamples,
+                                       [] (auto x) noexcept { return qfn::dsp::fastTanh (x); });
 
     applyGainDb (buffer, outGainValue);
 

@@ -146,6 +146,37 @@ TEST_F (KnubChainTest, KnubAtZeroGivesTheInputDelayedByTheLatencyBitForBit)
     }
 }
 
+// The dry ring copes with blocks of any length against its own: single samples, blocks shorter and
+// longer than the delay, and blocks longer than the whole ring, in an irregular sequence.
+TEST_F (KnubChainTest, DryDelayIsExactForBlocksShorterAndLongerThanTheRing)
+{
+    constexpr int maxBlock = 2048;
+    prepare (44100.0, 0, 2, maxBlock);
+    const auto latency = chain.getLatencySamples();
+    ASSERT_EQ (chain.getDryDelayLength(), 512);
+    ASSERT_LT (latency, 512);
+
+    const auto input = qfn::test::noise (12000, 2, 12);
+    auto output = input;
+    const int blockLengths[] { 1, 7, 197, 198, 199, 333, 511, 512, 513, 2048, 1, 1500, 64 };
+    for (int start = 0, i = 0; start < output.getNumSamples(); ++i)
+    {
+        const auto length = std::min (blockLengths[(size_t) i % std::size (blockLengths)], output.getNumSamples() - start);
+        juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), 2, start, length);
+        chain.applyKnub (0.0f);
+        chain.process (block);
+        start += length;
+    }
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        for (int n = 0; n < latency; ++n)
+            ASSERT_EQ (output.getSample (ch, n), 0.0f) << "sample " << n;
+        for (int n = latency; n < input.getNumSamples(); ++n)
+            ASSERT_EQ (output.getSample (ch, n), input.getSample (ch, n - latency)) << "channel " << ch << ", sample " << n;
+    }
+}
+
 TEST_F (KnubChainTest, FadeRampLastsTwentyMillisecondsAndSwitchesOnAboveAThousandthOfTheKnob)
 {
     struct Case { double rate; int steps; };

@@ -8,6 +8,7 @@
 #include "support/SnappedValue.h"
 
 #include <cmath>
+#include <memory>
 
 namespace
 {
@@ -235,6 +236,36 @@ TEST_F (WideChainTest, WakingFadesInFromTheInputOverTwentyMilliseconds)
     EXPECT_FALSE (chain.fade.isSmoothing());
     EXPECT_EQ (chain.fade.getCurrentValue(), 1.0f);
     EXPECT_TRUE (qfn::test::allFinite (output));
+}
+
+// A fade resting between its ends blends each sample as (1 - v) x + v p, p being what the chain gives
+// fully faded in: two chains on the same settings and input, one held at v and one at 1.
+TEST_F (WideChainTest, FadeAtRestBetweenItsEndsBlendsEverySampleExactly)
+{
+    prepare (48000.0);
+    auto full = std::make_unique<WideChain>();
+    bindWideChain (*full, harness.getState());
+    full->prepare ({ 48000.0, (juce::uint32) blockSize, 2u });
+
+    constexpr float v = 0.3f;
+    const auto input = qfn::test::noise (4 * blockSize, 2, 9);
+    auto blended = input, processed = input;
+    for (int start = 0; start < input.getNumSamples(); start += blockSize)
+    {
+        juce::AudioBuffer<float> a (blended.getArrayOfWritePointers(), 2, start, blockSize);
+        juce::AudioBuffer<float> b (processed.getArrayOfWritePointers(), 2, start, blockSize);
+        chain.applyWide (wideFull);
+        chain.fade.setCurrentAndTargetValue (v);
+        chain.process (a);
+        full->applyWide (wideFull);
+        full->fade.setCurrentAndTargetValue (1.0f);
+        full->process (b);
+    }
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int n = 0; n < input.getNumSamples(); ++n)
+            ASSERT_EQ (blended.getSample (ch, n), (1.0f - v) * input.getSample (ch, n) + v * processed.getSample (ch, n))
+                << "channel " << ch << ", sample " << n;
 }
 
 TEST_F (WideChainTest, SideEqualiserLeavesTheMidSignalAlone)

@@ -129,6 +129,42 @@ TEST_F (UtilityTest, StereoImageSettingsFollowTheirFormulas)
     }
 }
 
+// With the ramps at rest a polarity switch is exactly the same processing of a negated input
+// channel, for each combination and with width, balance and gain away from their defaults.
+TEST_F (UtilityTest, PolaritySwitchesEqualNegatedInputsBitForBit)
+{
+    struct Polarity { bool left, right; };
+    for (const auto p : { Polarity { true, false }, Polarity { false, true }, Polarity { true, true } })
+    {
+        SCOPED_TRACE (juce::String ("invert left ") + (p.left ? "on" : "off") + ", right " + (p.right ? "on" : "off"));
+        auto input = stereoProgramme (1024);
+
+        const auto render = [&] (bool switchesOn, juce::AudioBuffer<float> buffer)
+        {
+            for (const auto& [id, value] : { std::pair { "u_width", 137.0f }, std::pair { "u_balance", -30.0f },
+                                             std::pair { "u_gain", -4.5f } })
+                harness.set (id, value);
+            harness.set ("u_phaseL", switchesOn && p.left ? 1.0f : 0.0f);
+            harness.set ("u_phaseR", switchesOn && p.right ? 1.0f : 0.0f);
+            settle();
+            run (buffer);
+            return buffer;
+        };
+
+        auto negated = input;
+        if (p.left)
+            negated.applyGain (0, 0, negated.getNumSamples(), -1.0f);
+        if (p.right)
+            negated.applyGain (1, 0, negated.getNumSamples(), -1.0f);
+
+        const auto switched = render (true, input);
+        const auto reference = render (false, negated);
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_EQ (qfn::test::firstDifference (switched.getReadPointer (ch), reference.getReadPointer (ch), 1024), -1)
+                << "channel " << ch;
+    }
+}
+
 TEST_F (UtilityTest, GainChangeRampsLinearlyOverTwentyMilliseconds)
 {
     harness.set ("u_gain", -100.0f);

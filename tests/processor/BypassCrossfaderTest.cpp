@@ -238,7 +238,7 @@ TEST (BypassCrossfader, BlocksLongerThanPreparedSwitchAtOnceWithoutAllocating)
 {
     // Prepared for 64 samples: longer blocks have no room for a blended copy, so they take the
     // switch state at once, and a skipped latent stage still delays its input exactly.
-    for (const int latency : { 0, 20 })
+    for (const int latency : { 0, 20, 100 }) // 100: a delay longer than the prepared block
     {
         BypassCrossfader fader;
         fader.prepare (48000.0, 64, 2, latency, 10.0f);

@@ -190,6 +190,35 @@ TEST_F (ProcessorBlockTest, NonFiniteInputIsSilencedAtTheDoor)
     }
 }
 
+// Only NaN and the infinities become 0; every finite value passes, the largest ones included.
+TEST_F (ProcessorBlockTest, NonFiniteSamplesBecomeZeroAndFiniteOnesPassUnchanged)
+{
+    harness.makeNeutral();
+    constexpr auto infinity = std::numeric_limits<float>::infinity();
+    constexpr auto largest = std::numeric_limits<float>::max();
+    struct Planted { int channel, index; float value; bool finite; };
+    const Planted planted[] { { 0, 10, std::numeric_limits<float>::quiet_NaN(), false },
+                              { 1, 11, -std::numeric_limits<float>::quiet_NaN(), false },
+                              { 1, 20, infinity, false },
+                              { 0, 21, -infinity, false },
+                              { 0, 30, largest, true },
+                              { 1, 31, -largest, true },
+                              { 0, 40, std::numeric_limits<float>::min(), true } };
+
+    auto buffer = qfn::test::noise (4 * block, 2, 9, 0.3f);
+    for (const auto& p : planted)
+        buffer.setSample (p.channel, p.index, p.value);
+    auto expected = buffer;
+    for (const auto& p : planted)
+        if (! p.finite)
+            expected.setSample (p.channel, p.index, 0.0f);
+
+    harness.processInBlocks (buffer, block);
+    for (int c = 0; c < 2; ++c)
+        EXPECT_EQ (qfn::test::firstDifference (buffer.getReadPointer (c) + latency(), expected.getReadPointer (c),
+                                               4 * block - latency()), -1) << "channel " << c;
+}
+
 TEST_F (ProcessorBlockTest, MonoBlocksAndExtraChannels)
 {
     auto mono = qfn::test::noise (block, 1, 30, 0.3f);
@@ -329,6 +358,37 @@ TEST_F (ProcessorBlockTest, SoftClipMapsTwoToTanhTwo)
     auto small = constant (0.01f, 2048);
     harness.processInBlocks (small, block);
     EXPECT_NEAR (small.getSample (1, 2047), 0.01f, 1.0e-6f);
+}
+
+// The soft clip uses a polynomial tanh: every value from deep saturation through the small-signal
+// region, fed as a ramp through the neutral path, comes out within the approximation's bound of the
+// exact tanh, with exact odd symmetry.
+TEST_F (ProcessorBlockTest, SoftClipStaysWithinItsBoundOfTheExactTanh)
+{
+    harness.makeNeutral();
+    harness.set ("softClip", 1.0f);
+
+    constexpr int length = 24000;
+    constexpr double largest = 12.0;
+    juce::AudioBuffer<float> buffer (2, length);
+    for (int n = 0; n < length; ++n)
+    {
+        const auto x = (float) (largest * (2.0 * n / (length - 1) - 1.0)); // -12 .. 12
+        buffer.setSample (0, n, x);
+        buffer.setSample (1, n, -x);
+    }
+    const auto input = buffer;
+    harness.processInBlocks (buffer, block);
+
+    constexpr double relativeBound = 2.5e-7;
+    for (int n = 0; n + latency() < length; ++n)
+    {
+        const auto x = (double) input.getSample (0, n);
+        const auto exact = std::tanh (x);
+        const auto clipped = (double) buffer.getSample (0, n + latency());
+        ASSERT_LE (std::abs (clipped - exact), relativeBound * std::abs (exact) + 1.0e-30) << "x = " << x;
+        ASSERT_EQ (buffer.getSample (1, n + latency()), -buffer.getSample (0, n + latency())) << "x = " << x;
+    }
 }
 
 TEST_F (ProcessorBlockTest, OutputGainAndLevels)
