@@ -111,12 +111,6 @@ namespace detail
         return x > highest ? highest : x;
     }
 
-    template <typename Float>
-    Float absolute (Float x) noexcept
-    {
-        return fromBits (bitsOf (x) & 0x7FFFFFFFu);
-    }
-
     /** The magnitude of magnitude with the sign of sign (std::copysign). */
     template <typename Float>
     Float withSignOf (Float magnitude, Float sign) noexcept
@@ -151,6 +145,13 @@ namespace detail
     }
 } // namespace detail
 
+/** |x|, by clearing the sign bit. */
+template <typename Float>
+Float fastAbs (Float x) noexcept
+{
+    return detail::fromBits (detail::bitsOf (x) & 0x7FFFFFFFu);
+}
+
 /** e^x for x in -87..88 (clamped there, so the result is always a finite normal float), within 1.5e-7
     relative of the exact value. */
 template <typename Float>
@@ -178,7 +179,7 @@ template <typename Float>
 Float fastTanh (Float x) noexcept
 {
     constexpr float saturatesAt = 9.0f;
-    const auto magnitude = detail::absolute (x);
+    const auto magnitude = fastAbs (x);
     const Float e = fastExpm1 (2.0f * (magnitude > saturatesAt ? saturatesAt : magnitude));
     return detail::withSignOf (e / (e + 2.0f), x);
 }
@@ -222,7 +223,7 @@ Float fastAtan (Float x) noexcept
     constexpr float tanEighthPi = 0.414213568f;
 
     // Both sides of each choice are computed and then selected.
-    const Float a = detail::absolute (x);
+    const Float a = fastAbs (x);
     const Float reciprocal = 1.0f / a;
     const auto inverted = a > 1.0f;
     const Float t = inverted ? reciprocal : a;
