@@ -1,5 +1,7 @@
 #include "dsp/Lfo.h"
 
+#include "dsp/FastMaths.h"
+
 #include <cmath>
 
 namespace qfn::dsp
@@ -59,7 +61,7 @@ float Lfo::value() noexcept
     const auto phi = (float) phase;
     switch (shape)
     {
-        case sine:          return std::sin (phi * 6.2831855f);
+        case sine:          return fastSin (phi * 6.2831855f);
         case triangle:      return phi < 0.5f ? 4.0f * phi - 1.0f : 3.0f - 4.0f * phi;
         case ramp:          return 2.0f * phi - 1.0f;
         case square:        return phi < 0.5f ? 1.0f : -1.0f;
