@@ -1,5 +1,6 @@
 #include "dsp/DynamicTube.h"
 
+#include "dsp/FastMaths.h"
 #include "dsp/ModuleSupport.h"
 
 #include <charconv>
@@ -19,6 +20,7 @@ constexpr float toneQ = 0.70700002f;
 constexpr float toneRangeDb = 12.0f;     // tone +-1 tilts by +-12 dB
 constexpr float toneActiveDb = 0.05f;    // smaller tilts leave the shelves out
 constexpr float halfPi = 1.5707964f;
+constexpr float octavesPerTwentyDb = 0.166096404f; // log2 (10) / 20: 10^(dB / 20) = 2^(dB x this)
 
 //==============================================================================
 // Tube model tables: seven curves of five points each, at bias positions 0, 0.25, 0.5, 0.75 and 1.
@@ -360,7 +362,7 @@ void DynamicTube::updateParameters() noexcept
     highShelfRight.setGainDb (toneDb);
 }
 
-float DynamicTube::shapeSample (float x, float p, float d) const noexcept
+DynamicTube::Stage DynamicTube::stageAt (float p) const noexcept
 {
     const auto& table = tubeModel == 1 ? modelB : tubeModel == 2 ? modelC : modelA;
 
@@ -387,14 +389,23 @@ float DynamicTube::shapeSample (float x, float p, float d) const noexcept
         driveGainValue += (overrides.driveGain - modelB[driveGain][top]) * e;
     }
 
-    const auto u = asym + offset; // operating point
-    const auto h = x * (1.0f + (driveGainValue - 1.0f) * d);
+    return { asym + offset, k, hard, dry, driveGainValue, fastExp2 (octavesPerTwentyDb * makeup) };
+}
+
+float DynamicTube::combine (const Stage& s, float h, float soft) noexcept
+{
+    const auto rectified = std::max (s.u + h, 0.0f) - std::max (s.u, 0.0f);
+    return ((soft * (1.0f - s.hard) + rectified * s.hard) * (1.0f - s.dry) + h * s.dry) * s.makeupGain;
+}
+
+float DynamicTube::shapeSample (float x, float p, float d) const noexcept
+{
+    const auto s = stageAt (p);
+    const auto h = x * (1.0f + (s.driveGain - 1.0f) * d);
 
     // Each stage minus its response at rest, so silence stays at 0 for any operating point.
-    const auto soft = std::tanh (k * (u + h)) - std::tanh (k * u);
-    const auto rectified = std::max (u + h, 0.0f) - std::max (u, 0.0f);
-
-    return ((soft * (1.0f - hard) + rectified * hard) * (1.0f - dry) + h * dry) * std::pow (10.0f, 0.05f * makeup);
+    const auto soft = fastTanh (s.k * (s.u + h)) - fastTanh (s.k * s.u);
+    return combine (s, h, soft);
 }
 
 void DynamicTube::process (juce::AudioBuffer<float>& buffer)
@@ -409,15 +420,25 @@ void DynamicTube::process (juce::AudioBuffer<float>& buffer)
     auto* left = buffer.getWritePointer (0);
     auto* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;
 
+    // Equal-power blend; a settled mix ramp keeps its gains for the whole block.
+    const auto settledAngle = mix.getTargetValue() * halfPi;
+    const auto settledWet = std::sin (settledAngle), settledDry = std::cos (settledAngle);
+
     for (int n = 0; n < numSamples; ++n)
     {
         const auto d = drive.getNextValue();
         const auto bias = biasPosition.getNextValue();
         const auto amount = envelopeAmount.getNextValue();
         const auto gain = outputGain.getNextValue();
-        const auto angle = mix.getNextValue() * halfPi; // equal-power blend
-        const auto wet = std::sin (angle), dry = std::cos (angle);
+        auto wet = settledWet, dry = settledDry;
+        if (mix.isSmoothing())
+        {
+            const auto angle = mix.getNextValue() * halfPi;
+            wet = std::sin (angle);
+            dry = std::cos (angle);
+        }
 
+        if (right == nullptr)
         {
             const auto x = left[n];
             const auto v = dcBlockerLeft.processSample (x);
@@ -426,18 +447,28 @@ void DynamicTube::process (juce::AudioBuffer<float>& buffer)
             if (toneActive)
                 y = highShelfLeft.processSample (lowShelfLeft.processSample (y));
             left[n] = gain * y * wet + x * dry; // the dry share is the input before the DC blocker
+            continue;
         }
 
-        if (right != nullptr)
+        // Stereo: shapeSample() for both channels, with the four tanh of the two stages in one vector.
+        const auto xL = left[n], xR = right[n];
+        const auto vL = dcBlockerLeft.processSample (xL);
+        const auto envelopeL = followerLeft.processSample (vL);
+        const auto vR = dcBlockerRight.processSample (xR);
+        const auto envelopeR = followerRight.processSample (vR);
+
+        const auto sL = stageAt (envelopeL * amount + bias), sR = stageAt (envelopeR * amount + bias);
+        const auto hL = vL * (1.0f + (sL.driveGain - 1.0f) * d), hR = vR * (1.0f + (sR.driveGain - 1.0f) * d);
+        const auto t = fastTanh (FloatVector { sL.k * (sL.u + hL), sL.k * sL.u, sR.k * (sR.u + hR), sR.k * sR.u });
+        auto yL = combine (sL, hL, t[0] - t[1]), yR = combine (sR, hR, t[2] - t[3]);
+
+        if (toneActive)
         {
-            const auto x = right[n];
-            const auto v = dcBlockerRight.processSample (x);
-            const auto envelope = followerRight.processSample (v);
-            auto y = shapeSample (v, envelope * amount + bias, d);
-            if (toneActive)
-                y = highShelfRight.processSample (lowShelfRight.processSample (y));
-            right[n] = gain * y * wet + x * dry;
+            yL = highShelfLeft.processSample (lowShelfLeft.processSample (yL));
+            yR = highShelfRight.processSample (lowShelfRight.processSample (yR));
         }
+        left[n] = gain * yL * wet + xL * dry;
+        right[n] = gain * yR * wet + xR * dry;
     }
 }
 } // namespace qfn::dsp

@@ -76,6 +76,18 @@ public:
     int getTubeModel() const noexcept { return tubeModel; }
 
 private:
+    /** The curve values at one bias position, ready for the stage: operating point u, slope k, hard
+        share, dry share, drive gain and the linear make-up gain. */
+    struct Stage
+    {
+        float u, k, hard, dry, driveGain, makeupGain;
+    };
+
+    Stage stageAt (float p) const noexcept;
+
+    /** The stage's output from its driven input h and the soft part tanh (k (u + h)) - tanh (k u). */
+    static float combine (const Stage& stage, float h, float soft) noexcept;
+
     friend void bindDynamicTube (DynamicTube&, juce::AudioProcessorValueTreeState&, const juce::String&);
 
     std::atomic<float>* tubeModelValue = nullptr;

@@ -1,7 +1,9 @@
 #include "dsp/Erosion.h"
 
+#include "dsp/FastMaths.h"
 #include "dsp/ModuleSupport.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace qfn::dsp
@@ -20,12 +22,23 @@ constexpr float gaussianDeviation = 0.3f;
 constexpr float maxAmount = 200.0f;
 constexpr float fadeStartWidth = 1.9004999f;   // erosionFade and erosionGainCompensation change course here
 constexpr float fadeEndWidth = 3.0f;
+constexpr float naturalLogPerLog2 = 0.693147182f; // ln x = ln 2 x log2 x
+
+constexpr float amountExponent = 0.6803f;
 
 /** Amount (0..200) to the modulation factor: 0.109724 a^0.6803, limited to 2 (reached near 71.3;
     about 25.75 gives 1, fully wet). */
 float amountCurve (float amountValue) noexcept
 {
-    return std::min (2.0f, std::pow (amountValue, 0.6803f) * 10.9724f * 0.01f);
+    return std::min (2.0f, std::pow (amountValue, amountExponent) * 10.9724f * 0.01f);
+}
+
+/** amountCurve() for the per-sample modulation, with a^0.6803 = 2^(0.6803 log2 a) from FastMaths
+    (relative error below 1e-5); 0 for an amount of 0. */
+float modulatedAmountCurve (float amountValue) noexcept
+{
+    const auto power = amountValue > 0.0f ? fastExp2 (amountExponent * fastLog2 (amountValue)) : 0.0f;
+    return std::min (2.0f, power * 10.9724f * 0.01f);
 }
 
 /** Q of the noise band-pass for a filter width: the lower branch of erosionGainCompensation. */
@@ -173,7 +186,10 @@ float Erosion::nextGaussian() noexcept
         radiusSquared = x * x + y * y;
     } while (radiusSquared > 1.0f || radiusSquared == 0.0f);
 
-    const auto scale = std::sqrt (-2.0f * std::log (radiusSquared) / radiusSquared) * gaussianDeviation;
+    // ln r^2 from FastMaths' log2 (within 4e-6), held at or below 0 so that r^2 near 1 cannot give the
+    // square root a negative argument.
+    const auto logRadiusSquared = std::min (0.0f, naturalLogPerLog2 * fastLog2 (radiusSquared));
+    const auto scale = std::sqrt (-2.0f * logRadiusSquared / radiusSquared) * gaussianDeviation;
     spareGaussian = y * scale;
     hasSpareGaussian = true;
     return x * scale;
@@ -204,7 +220,7 @@ void Erosion::process (juce::AudioBuffer<float>& buffer)
         if (n < amountModulationLength)
         {
             const auto a = amountModulation[n];
-            w = Weights::from (amountCurve (a > 0.0f ? std::min (a, maxAmount) : 0.0f), noiseBlend); // NaN -> 0
+            w = Weights::from (modulatedAmountCurve (a > 0.0f ? std::min (a, maxAmount) : 0.0f), noiseBlend); // NaN -> 0
         }
 
         float lfoL = 0.0f, lfoR = 0.0f;
@@ -234,8 +250,8 @@ void Erosion::process (juce::AudioBuffer<float>& buffer)
         float nR;
         if (saturate)
         {
-            nL = std::tanh (saturationDrive * nL);
-            nR = std::tanh (saturationDrive * noiseDepth * nB);
+            nL = fastTanh (saturationDrive * nL);
+            nR = fastTanh (saturationDrive * noiseDepth * nB);
         }
         else
         {

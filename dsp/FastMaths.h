@@ -56,6 +56,10 @@ inline float fastExp2 (float t) noexcept
             + 1.0f);
 }
 
+// The approximations are a few dozen instructions each; inlined into the sample loops they cost less
+// than a call, which the compiler's size heuristics would otherwise keep for some callers.
+#define QFN_ALWAYS_INLINE inline __attribute__ ((always_inline))
+
 /** Four floats, one SSE register. Arithmetic works lane by lane and a scalar operand is broadcast;
     a comparison gives a lane mask, and mask ? a : b selects lane by lane. */
 using FloatVector = float __attribute__ ((vector_size (16)));
@@ -111,12 +115,6 @@ namespace detail
         return x > highest ? highest : x;
     }
 
-    template <typename Float>
-    Float absolute (Float x) noexcept
-    {
-        return fromBits (bitsOf (x) & 0x7FFFFFFFu);
-    }
-
     /** The magnitude of magnitude with the sign of sign (std::copysign). */
     template <typename Float>
     Float withSignOf (Float magnitude, Float sign) noexcept
@@ -139,7 +137,7 @@ namespace detail
     /** e^x = 2^n e^r with n = round (x / ln 2) and r = x - n ln 2 in [-ln2/2, ln2/2] (two-part ln 2, so r
         carries no rounding error of the product); writes 2^n and returns e^r - 1 = r + r^2/2 + r^3 g (r). */
     template <typename Float>
-    Float expm1Reduced (Float x, Float& twoToTheN) noexcept
+    QFN_ALWAYS_INLINE Float expm1Reduced (Float x, Float& twoToTheN) noexcept
     {
         x = clamp (x, expLowest, expHighest);
         const Float n = (x * log2OfE + roundingShift) - roundingShift;
@@ -151,10 +149,17 @@ namespace detail
     }
 } // namespace detail
 
+/** |x|, by clearing the sign bit. */
+template <typename Float>
+QFN_ALWAYS_INLINE Float fastAbs (Float x) noexcept
+{
+    return detail::fromBits (detail::bitsOf (x) & 0x7FFFFFFFu);
+}
+
 /** e^x for x in -87..88 (clamped there, so the result is always a finite normal float), within 1.5e-7
     relative of the exact value. */
 template <typename Float>
-Float fastExp (Float x) noexcept
+QFN_ALWAYS_INLINE Float fastExp (Float x) noexcept
 {
     Float twoToTheN;
     const auto reducedMinusOne = detail::expm1Reduced (x, twoToTheN);
@@ -164,7 +169,7 @@ Float fastExp (Float x) noexcept
 /** e^x - 1, accurate also near 0 where e^x - 1 cancels: 2^n (e^r - 1) + (2^n - 1), within 1.5e-7
     relative of the exact value over -87..88 (x clamped there). */
 template <typename Float>
-Float fastExpm1 (Float x) noexcept
+QFN_ALWAYS_INLINE Float fastExpm1 (Float x) noexcept
 {
     Float twoToTheN;
     const auto reducedMinusOne = detail::expm1Reduced (x, twoToTheN);
@@ -175,10 +180,10 @@ Float fastExpm1 (Float x) noexcept
     their relative accuracy. Exactly odd; |x| is clamped to 9, beyond which tanh rounds to 1 in single
     precision. Within 2e-7 relative of the exact value for every x, as close as the library's tanhf. */
 template <typename Float>
-Float fastTanh (Float x) noexcept
+QFN_ALWAYS_INLINE Float fastTanh (Float x) noexcept
 {
     constexpr float saturatesAt = 9.0f;
-    const auto magnitude = detail::absolute (x);
+    const auto magnitude = fastAbs (x);
     const Float e = fastExpm1 (2.0f * (magnitude > saturatesAt ? saturatesAt : magnitude));
     return detail::withSignOf (e / (e + 2.0f), x);
 }
@@ -188,7 +193,7 @@ Float fastTanh (Float x) noexcept
     eleventh-order polynomial. Within 1.5e-7 of the exact value for |x| <= 10^5; for any finite x the
     result stays in [-1, 1]. */
 template <typename Float>
-Float fastSin (Float x) noexcept
+QFN_ALWAYS_INLINE Float fastSin (Float x) noexcept
 {
     constexpr float oneOverPi = 0.318309873f;
     constexpr float piHigh = 3.140625f;              // pi to 8 bits
@@ -215,14 +220,14 @@ Float fastSin (Float x) noexcept
     leaving |u| <= tan (pi/8) for an odd eleventh-order polynomial. Within 1.5e-7 of the exact value for
     every x, and 2.5e-7 relative near 0. */
 template <typename Float>
-Float fastAtan (Float x) noexcept
+QFN_ALWAYS_INLINE Float fastAtan (Float x) noexcept
 {
     constexpr float halfPi = 1.57079637f;
     constexpr float quarterPi = 0.785398185f;
     constexpr float tanEighthPi = 0.414213568f;
 
     // Both sides of each choice are computed and then selected.
-    const Float a = detail::absolute (x);
+    const Float a = fastAbs (x);
     const Float reciprocal = 1.0f / a;
     const auto inverted = a > 1.0f;
     const Float t = inverted ? reciprocal : a;

@@ -38,12 +38,38 @@ constexpr std::array<double, 12> chainBCoefficients {
 };
 
 /** One transposed-direct-form-II step: y = b0 x + s1; s1 = b1 x - a1 y + s2; s2 = b2 x - a2 y. */
-double runBiquad (const FreqShift::Biquad& f, std::array<double, 2>& s, double x) noexcept
+template <typename Sample>
+Sample runBiquad (const FreqShift::Biquad& f, std::array<Sample, 2>& s, Sample x) noexcept
 {
     const auto y = f.b0 * x + s[0];
     s[0] = f.b1 * x - f.a1 * y + s[1];
     s[1] = f.b2 * x - f.a2 * y;
     return y;
+}
+/** The pair twice over: the eighth-order Linkwitz-Riley filter, without the rounding of the result. */
+template <typename Sample>
+Sample runLinkwitzRiley8Unrounded (Sample x, const FreqShift::ButterworthPair& pair, std::array<std::array<Sample, 2>, 4>& sections) noexcept
+{
+    auto y = x;
+    for (size_t pass = 0; pass < 2; ++pass)
+        for (size_t i = 0; i < 2; ++i)
+            y = runBiquad (pair.sections[i], sections[pass * 2 + i], y);
+    return y;
+}
+
+/** First-order all-pass sections (c - z^-1) / (1 - c z^-1) in cascade: y[n] = c (x[n] + y[n-1]) - x[n-1]. */
+template <typename Sample, size_t NumSections>
+Sample runAllPassChain (Sample x, std::array<Sample, NumSections>& previousInput, std::array<Sample, NumSections>& previousOutput,
+                        const std::array<double, NumSections>& coefficients) noexcept
+{
+    for (size_t i = 0; i < NumSections; ++i)
+    {
+        const auto y = coefficients[i] * (x + previousOutput[i]) - previousInput[i];
+        previousInput[i] = x;
+        previousOutput[i] = y;
+        x = y;
+    }
+    return x;
 }
 } // namespace
 
@@ -73,26 +99,13 @@ void FreqShift::designButterworthPair (double rate, ButterworthPair& pair, doubl
 
 float FreqShift::runLinkwitzRiley8 (float x, const ButterworthPair& pair, LinkwitzRileyState& state) noexcept
 {
-    auto y = (double) x;
-    for (size_t pass = 0; pass < 2; ++pass)
-        for (size_t i = 0; i < 2; ++i)
-            y = runBiquad (pair.sections[i], state.sections[pass * 2 + i], y);
-
-    return (float) y;
+    return (float) runLinkwitzRiley8Unrounded ((double) x, pair, state.sections);
 }
 
 template <size_t NumSections>
 double FreqShift::AllPassChain<NumSections>::process (double x, const std::array<double, NumSections>& coefficients) noexcept
 {
-    for (size_t i = 0; i < NumSections; ++i)
-    {
-        // First-order all-pass (c - z^-1) / (1 - c z^-1).
-        const auto y = coefficients[i] * (x + previousOutput[i]) - previousInput[i];
-        previousInput[i] = x;
-        previousOutput[i] = y;
-        x = y;
-    }
-    return x;
+    return runAllPassChain (x, previousInput, previousOutput, coefficients);
 }
 
 //==================================================================================================
@@ -148,6 +161,22 @@ void FreqShift::process (juce::AudioBuffer<float>& buffer) noexcept
             channels[(size_t) ch].phase = resetPhase;
 
     auto* const* data = buffer.getArrayOfWritePointers();
+    if (numChannels == 2)
+    {
+        // Both channels side by side in two-lane vectors; the states move there for the block.
+        transferStates (channels[0], channels[1], pairState, true);
+        for (int n = 0; n < numSamples; ++n)
+        {
+            const auto phaseIncrement = (double) shiftSmoother.getNextValue() * twoPi / sampleRate;
+            const auto levelCorrection = gainSmoother.getNextValue();
+            const auto y = processPair (pairState, FloatPair { data[0][n], data[1][n] }, phaseIncrement, levelCorrection);
+            data[0][n] = y[0];
+            data[1][n] = y[1];
+        }
+        transferStates (channels[0], channels[1], pairState, false);
+        return;
+    }
+
     for (int n = 0; n < numSamples; ++n)
     {
         const auto phaseIncrement = (double) shiftSmoother.getNextValue() * twoPi / sampleRate;
@@ -155,6 +184,94 @@ void FreqShift::process (juce::AudioBuffer<float>& buffer) noexcept
         for (int ch = 0; ch < numChannels; ++ch)
             data[ch][n] = processSample (channels[(size_t) ch], data[ch][n], phaseIncrement, levelCorrection);
     }
+}
+
+void FreqShift::advancePhase (double& phase, double increment) noexcept
+{
+    phase += increment;
+    if (phase >= twoPi)
+        phase -= twoPi;
+    else if (phase < 0.0)
+        phase += twoPi;
+    if (! (phase >= 0.0 && phase < twoPi)) // a reset phase more than one turn away
+        phase = std::isfinite (phase) ? phase - twoPi * std::floor (phase / twoPi) : 0.0;
+}
+
+void FreqShift::transferStates (ChannelState& left, ChannelState& right, ChannelPairState& pair, bool toPair) noexcept
+{
+    const auto move = [toPair] (double& l, double& r, DoublePair& both)
+    {
+        if (toPair)
+        {
+            both = DoublePair { l, r };
+        }
+        else
+        {
+            l = both[0];
+            r = both[1];
+        }
+    };
+
+    const auto moveFilter = [&] (LinkwitzRileyState& l, LinkwitzRileyState& r, std::array<std::array<DoublePair, 2>, 4>& both)
+    {
+        for (size_t s = 0; s < 4; ++s)
+            for (size_t k = 0; k < 2; ++k)
+                move (l.sections[s][k], r.sections[s][k], both[s][k]);
+    };
+    moveFilter (left.lowBand, right.lowBand, pair.lowBand);
+    moveFilter (left.shiftedBandHighPass, right.shiftedBandHighPass, pair.shiftedBandHighPass);
+    moveFilter (left.shiftedBandLowPass, right.shiftedBandLowPass, pair.shiftedBandLowPass);
+    moveFilter (left.topBand, right.topBand, pair.topBand);
+
+    const auto moveChains = [&] (auto& l, auto& r, auto& both)
+    {
+        for (size_t c = 0; c < both.size(); ++c)
+            for (size_t i = 0; i < both[c].previousInput.size(); ++i)
+            {
+                move (l[c].previousInput[i], r[c].previousInput[i], both[c].previousInput[i]);
+                move (l[c].previousOutput[i], r[c].previousOutput[i], both[c].previousOutput[i]);
+            }
+    };
+    moveChains (left.chainA, right.chainA, pair.chainA);
+    moveChains (left.chainB, right.chainB, pair.chainB);
+}
+
+FreqShift::FloatPair FreqShift::processPair (ChannelPairState& s, FloatPair x, double phaseIncrement, float levelCorrection) noexcept
+{
+    // Where processSample() narrows to float, so does this: the same values lane by lane.
+    const auto toFloat = [] (DoublePair v) { return __builtin_convertvector (v, FloatPair); };
+    const auto toDouble = [] (FloatPair v) { return __builtin_convertvector (v, DoublePair); };
+    const auto chainA = [&s] (size_t i, DoublePair v)
+    { return runAllPassChain (v, s.chainA[i].previousInput, s.chainA[i].previousOutput, chainACoefficients); };
+    const auto chainB = [&s] (size_t i, DoublePair v)
+    { return runAllPassChain (v, s.chainB[i].previousInput, s.chainB[i].previousOutput, chainBCoefficients); };
+
+    const auto in = toDouble (x);
+    const auto low = toFloat (runLinkwitzRiley8Unrounded (in, crossoverLowPass, s.lowBand));
+    const auto top = toFloat (runLinkwitzRiley8Unrounded (in, topHighPass, s.topBand));
+    const auto aboveCrossover = toFloat (runLinkwitzRiley8Unrounded (in, crossoverHighPass, s.shiftedBandHighPass));
+    const auto mid = toDouble (toFloat (runLinkwitzRiley8Unrounded (toDouble (aboveCrossover), topLowPass, s.shiftedBandLowPass)));
+
+    const auto inPhase = toDouble (toFloat (chainA (0, mid)));
+    const auto quadrature = toDouble (toFloat (chainB (0, mid)));
+
+    DoublePair cs {}, sn {};
+    for (size_t ch = 0; ch < 2; ++ch)
+    {
+        auto& phase = channels[ch].phase;
+        advancePhase (phase, phaseIncrement);
+        cs[ch] = std::cos (phase);
+        sn[ch] = std::sin (phase);
+    }
+
+    const auto w = chainB (1, toDouble (toFloat (quadrature * cs + inPhase * sn)));
+    const auto t = chainA (1, toDouble (toFloat (inPhase * cs - quadrature * sn)));
+
+    const auto unshifted = toDouble (top + low);
+    const auto v = chainA (3, toDouble (toFloat (chainA (2, unshifted))));
+    const auto wb = chainB (3, toDouble (toFloat (chainB (2, unshifted))));
+
+    return (toFloat (v) - toFloat (wb)) * 0.5f + (toFloat (t) - toFloat (w)) * 0.5f * levelCorrection;
 }
 
 float FreqShift::processSample (ChannelState& c, float x, double phaseIncrement, float levelCorrection) noexcept
@@ -168,13 +285,7 @@ float FreqShift::processSample (ChannelState& c, float x, double phaseIncrement,
     const auto inPhase = (float) c.chainA[0].process (mid, chainACoefficients);
     const auto quadrature = (float) c.chainB[0].process (mid, chainBCoefficients);
 
-    c.phase += phaseIncrement;
-    if (c.phase >= twoPi)
-        c.phase -= twoPi;
-    else if (c.phase < 0.0)
-        c.phase += twoPi;
-    if (! (c.phase >= 0.0 && c.phase < twoPi)) // a reset phase more than one turn away
-        c.phase = std::isfinite (c.phase) ? c.phase - twoPi * std::floor (c.phase / twoPi) : 0.0;
+    advancePhase (c.phase, phaseIncrement);
 
     const auto cs = std::cos (c.phase), sn = std::sin (c.phase);
 

@@ -109,9 +109,37 @@ private:
 
     float processSample (ChannelState& channel, float x, double phaseIncrement, float levelCorrection) noexcept;
 
+    /** Two channels in the lanes of two-lane vectors (left in lane 0): the states of ChannelState but
+        for the oscillator phase, which stays with the channels. */
+    using DoublePair = double __attribute__ ((vector_size (16)));
+    using FloatPair = float __attribute__ ((vector_size (8)));
+
+    template <size_t NumSections>
+    struct AllPassChainPair
+    {
+        std::array<DoublePair, NumSections> previousInput {}, previousOutput {};
+    };
+
+    struct ChannelPairState
+    {
+        std::array<std::array<DoublePair, 2>, 4> lowBand {}, shiftedBandHighPass {}, shiftedBandLowPass {}, topBand {};
+        std::array<AllPassChainPair<chainASections>, 4> chainA {};
+        std::array<AllPassChainPair<chainBSections>, 4> chainB {};
+    };
+
+    /** Copies both channels' filter states into pair (toPair) or back from it. */
+    static void transferStates (ChannelState& left, ChannelState& right, ChannelPairState& pair, bool toPair) noexcept;
+
+    /** The same steps as processSample() for both channels at once, lane by lane the same operations. */
+    FloatPair processPair (ChannelPairState& pair, FloatPair x, double phaseIncrement, float levelCorrection) noexcept;
+
+    /** Advances an oscillator phase by the increment and wraps it into [0, 2 pi). */
+    static void advancePhase (double& phase, double increment) noexcept;
+
     double sampleRate = 48000.0;
     ButterworthPair crossoverLowPass, crossoverHighPass, topLowPass, topHighPass;
     std::array<ChannelState, 2> channels {};
+    ChannelPairState pairState;    // both channels' filter states while a stereo block runs
     float lastCrossoverHz = -1.0f; // -1 forces a design at the next block
     LinearRamp shiftSmoother;      // Hz
     LinearRamp gainSmoother;       // level correction of the shifted band, linear

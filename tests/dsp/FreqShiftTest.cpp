@@ -3,8 +3,10 @@
 #include "dsp/FreqShift.h"
 #include "support/AllocationGuard.h"
 #include "support/Signals.h"
+#include "support/SoundFingerprint.h"
 
 #include <cmath>
+#include <vector>
 
 using qfn::dsp::FreqShift;
 namespace test = qfn::test;
@@ -328,4 +330,40 @@ TEST (FreqShift, ProcessDoesNotAllocate)
     test::AllocationGuard guard;
     shifter.process (buffer);
     EXPECT_EQ (guard.count(), 0u);
+}
+
+TEST (FreqShift, SoundMatchesTheFiguresOfTheReferenceBuildAtKeySettings)
+{
+    // Figures taken from the build that ran the channels one after the other; the tolerance, 1e-4 of
+    // the RMS (-80 dB), is far below any audible change.
+    struct PinCase
+    {
+        const char* name;
+        float control, crossoverHz;
+        qfn::test::SoundFingerprint expected;
+    };
+    const std::vector<PinCase> cases {
+        { "full shift up", 127.0f, 250.0f,
+          { { 0.298934952, 0.254924068 }, { 0.0445081993, 0.0842734162 } } },
+        { "a little down, high crossover", 40.0f, 900.0f,
+          { { 0.319200484, 0.277323824 }, { 0.402592482, 0.269666961 } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        FreqShift shifter;
+        shifter.prepare ({ fs, 512, 2 });
+        shifter.controlValue = c.control;
+        shifter.crossoverHz = c.crossoverHz;
+        auto buffer = test::noise (12000, 2, 41, 0.5f);
+        buffer.addFrom (0, 0, test::drums (fs, 12000, 2, 13, 0.6f), 0, 0, 12000);
+        for (int start = 0; start < buffer.getNumSamples(); start += 512)
+        {
+            juce::AudioBuffer<float> slice (buffer.getArrayOfWritePointers(), 2, start, std::min (512, buffer.getNumSamples() - start));
+            shifter.process (slice);
+        }
+        const auto actual = qfn::test::SoundFingerprint::of (buffer);
+        EXPECT_TRUE (actual.matches (c.expected, 1.0e-4)) << "actual " << actual << ", expected " << c.expected;
+    }
 }
