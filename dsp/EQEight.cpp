@@ -178,29 +178,41 @@ void EQEight::runBands (float* group0, float* group1, int numSamples) noexcept
             designBand (1, band, type, f, g, q);
     }
 
+    // Stages that can run together go through the cascade, every sample through all of them; a
+    // stage with a ramp running (or in the peak response) runs on its own, in its place in the chain.
     for (int band = 0; band < numBands; ++band)
     {
         for (int i = 0; i < sectionCounts[(size_t) band]; ++i)
         {
             auto& first = sections[0][(size_t) band][(size_t) i];
-            if (group1 == nullptr)
+            auto* second = group1 != nullptr ? &sections[1][(size_t) band][(size_t) i] : nullptr;
+
+            if (StereoSectionCascade::canRun (first) && (second == nullptr || StereoSectionCascade::canRun (*second)))
             {
-                first.processBlock (group0, numSamples); // per sample while a ramp runs
+                if (cascade.isFull())
+                    cascade.process (group0, group1, numSamples);
+                cascade.add (first, second);
                 continue;
             }
 
-            auto& second = sections[1][(size_t) band][(size_t) i];
-            if (first.getMode() == second.getMode() && ! first.isSmoothing() && ! second.isSmoothing())
+            cascade.process (group0, group1, numSamples); // the stages before this one
+            if (second == nullptr)
             {
-                processStereoStage (first, group0, second, group1, numSamples);
+                first.processBlock (group0, numSamples); // per sample while a ramp runs
+            }
+            else if (first.getMode() == second->getMode() && ! first.isSmoothing() && ! second->isSmoothing())
+            {
+                processStereoStage (first, group0, *second, group1, numSamples);
             }
             else
             {
                 first.processBlock (group0, numSamples);
-                second.processBlock (group1, numSamples);
+                second->processBlock (group1, numSamples);
             }
         }
     }
+
+    cascade.process (group0, group1, numSamples);
 }
 
 void EQEight::process (juce::AudioBuffer<float>& buffer)

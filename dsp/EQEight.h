@@ -2,6 +2,7 @@
 
 #include "dsp/LinearRamp.h"
 #include "dsp/Processor.h"
+#include "dsp/StereoSectionCascade.h"
 #include "processor/StateVariableFilter.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -92,5 +93,6 @@ private:
     double sampleRate = 44100.0;
     std::array<std::array<std::array<StateVariableFilter, maxSectionsPerBand>, numBands>, numGroups> sections {};
     qfn::LinearRamp outGainRamp;
+    StereoSectionCascade cascade; // the stages of the block being processed
 };
 } // namespace qfn::dsp
