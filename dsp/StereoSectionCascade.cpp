@@ -86,9 +86,13 @@ void StereoSectionCascade::add (::StateVariableFilter& first, ::StateVariableFil
         return;
 
     auto& stage = stages[(size_t) numStages++];
-    stage = Stage {};
     stage.sections[0] = &first;
     stage.sections[1] = second;
+
+    // Lane by lane into plain arrays, then one load per register.
+    constexpr auto lanes = Vec::SIMDNumElements;
+    alignas (16) float a1[lanes] {}, a2[lanes] {}, a3[lanes] {}, cx[lanes] {}, cb[lanes] {}, cl[lanes] {}, s1[lanes] {}, s2[lanes] {};
+    alignas (16) std::uint32_t mx[lanes] {}, mb[lanes] {}, ml[lanes] {};
 
     for (size_t lane = 0; lane < 2; ++lane)
     {
@@ -98,18 +102,31 @@ void StereoSectionCascade::add (::StateVariableFilter& first, ::StateVariableFil
 
         const auto& c = section->getCoefficients();
         const auto mix = mixFor (section->getMode(), c);
-        stage.a1.set (lane, c.a1);
-        stage.a2.set (lane, c.a2);
-        stage.a3.set (lane, c.a3);
-        stage.cx.set (lane, mix.cx);
-        stage.cb.set (lane, mix.cb);
-        stage.cl.set (lane, mix.cl);
-        stage.mx.set (lane, mix.usesX ? allOnes : 0u);
-        stage.mb.set (lane, mix.usesBand ? allOnes : 0u);
-        stage.ml.set (lane, mix.usesLow ? allOnes : 0u);
-        stage.s1.set (lane, section->ic1eq);
-        stage.s2.set (lane, section->ic2eq);
+        a1[lane] = c.a1;
+        a2[lane] = c.a2;
+        a3[lane] = c.a3;
+        cx[lane] = mix.cx;
+        cb[lane] = mix.cb;
+        cl[lane] = mix.cl;
+        mx[lane] = mix.usesX ? allOnes : 0u;
+        mb[lane] = mix.usesBand ? allOnes : 0u;
+        ml[lane] = mix.usesLow ? allOnes : 0u;
+        s1[lane] = section->ic1eq;
+        s2[lane] = section->ic2eq;
     }
+
+    stage.a1 = Vec::fromRawArray (a1);
+    stage.a2 = Vec::fromRawArray (a2);
+    stage.a3 = Vec::fromRawArray (a3);
+    stage.cx = Vec::fromRawArray (cx);
+    stage.cb = Vec::fromRawArray (cb);
+    stage.cl = Vec::fromRawArray (cl);
+    stage.mx = Mask::fromRawArray (mx);
+    stage.mb = Mask::fromRawArray (mb);
+    stage.ml = Mask::fromRawArray (ml);
+    stage.s1 = Vec::fromRawArray (s1);
+    stage.s2 = Vec::fromRawArray (s2);
+    stage.out = Vec::expand (0.0f);
 }
 
 void StereoSectionCascade::process (float* first, float* second, int numSamples) noexcept
@@ -165,12 +182,15 @@ void StereoSectionCascade::process (float* first, float* second, int numSamples)
 
     for (auto* s = begin; s != end; ++s)
     {
+        alignas (16) float s1[Vec::SIMDNumElements], s2[Vec::SIMDNumElements];
+        s->s1.copyToRawArray (s1);
+        s->s2.copyToRawArray (s2);
         for (size_t lane = 0; lane < 2; ++lane)
         {
             if (auto* section = s->sections[lane])
             {
-                section->ic1eq = s->s1.get (lane);
-                section->ic2eq = s->s2.get (lane);
+                section->ic1eq = s1[lane];
+                section->ic2eq = s2[lane];
             }
         }
     }
