@@ -97,6 +97,8 @@ void EQEight::prepare (const juce::dsp::ProcessSpec& spec)
                 section.prepare (sampleRate);
 
     outGainRamp.reset (sampleRate, outGainRampSeconds);
+    for (auto& group : designed)
+        group.fill (Design {});
     reset();
 }
 
@@ -109,6 +111,12 @@ void EQEight::reset()
 }
 
 int EQEight::designBand (int group, int band, int type, float frequencyHz, float gainDb, float q) noexcept
+{
+    designed[(size_t) group][(size_t) band] = Design {}; // the next block designs from its parameters again
+    return applyDesign (group, band, type, frequencyHz, gainDb, q);
+}
+
+int EQEight::applyDesign (int group, int band, int type, float frequencyHz, float gainDb, float q) noexcept
 {
     const auto f = frequencyHz < minimumFrequencyHz ? minimumFrequencyHz
                                                     : std::min (frequencyHz, (float) (maxFrequencyRatio * sampleRate));
@@ -148,6 +156,18 @@ int EQEight::designBand (int group, int band, int type, float frequencyHz, float
     }
 }
 
+int EQEight::designBandOnce (int group, int band, int type, float frequencyHz, float gainDb, float q) noexcept
+{
+    // Designing again from the same settings recomputes the same targets, which leaves every ramp
+    // and coefficient as it is: only a change needs the tangent and the rest of the design.
+    auto& last = designed[(size_t) group][(size_t) band];
+    if (last.type == type && last.frequencyHz == frequencyHz && last.gainDb == gainDb && last.q == q)
+        return last.sections;
+
+    last = { type, frequencyHz, gainDb, q, applyDesign (group, band, type, frequencyHz, gainDb, q) };
+    return last.sections;
+}
+
 void EQEight::processStereoStage (StateVariableFilter& first, float* firstSamples,
                                   StateVariableFilter& second, float* secondSamples, int numSamples) noexcept
 {
@@ -173,9 +193,9 @@ void EQEight::runBands (float* group0, float* group1, int numSamples) noexcept
         if (adaptiveQ && (type == lowShelf || type == peak || type == highShelf))
             q *= std::sqrt (1.0f + std::abs (g) / adaptiveQDbScale);
 
-        sectionCounts[(size_t) band] = designBand (0, band, type, f, g, q);
+        sectionCounts[(size_t) band] = designBandOnce (0, band, type, f, g, q);
         if (group1 != nullptr)
-            designBand (1, band, type, f, g, q);
+            designBandOnce (1, band, type, f, g, q);
     }
 
     // Stages that can run together go through the cascade, every sample through all of them; a
