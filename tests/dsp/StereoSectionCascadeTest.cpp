@@ -3,6 +3,7 @@
 #include "dsp/StereoSectionCascade.h"
 #include "support/Signals.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
@@ -113,4 +114,32 @@ TEST (StereoSectionCascade, RampingSectionsAndThePeakStayOut)
     section.setGainDb (9.0f);
     EXPECT_FALSE (StereoSectionCascade::canRun (section)); // a ramp runs
     EXPECT_FALSE (StereoSectionCascade::canRun (makeSection (StateVariableFilter::peak, 1000.0f, 1.0f, 0.0f)));
+}
+
+TEST (StereoSectionCascade, BlocksShorterThanTheChainGiveTheSameValues)
+{
+    // Seven stages (an odd count) over blocks of 1 to 13 samples: most steps fill the chain only
+    // partly, at its start and its end.
+    const std::vector<int> modes { 1, 9, 7, 4, 8, 0, 6 };
+    auto leftCascaded = chainOf (modes, 0.0f), rightCascaded = chainOf (modes, 55.0f);
+    auto leftAlone = leftCascaded, rightAlone = rightCascaded;
+    auto left = testSignal (7), right = testSignal (8);
+    auto expectedLeft = left, expectedRight = right;
+
+    StereoSectionCascade cascade;
+    for (int start = 0, size = 1; start < length; start += size, size = size % 13 + 1)
+    {
+        const auto count = std::min (size, length - start);
+        for (size_t i = 0; i < modes.size(); ++i)
+            cascade.add (leftCascaded[i], &rightCascaded[i]);
+        cascade.process (left.data() + start, right.data() + start, count);
+        for (size_t i = 0; i < modes.size(); ++i)
+        {
+            leftAlone[i].processModeBlock (expectedLeft.data() + start, count);
+            rightAlone[i].processModeBlock (expectedRight.data() + start, count);
+        }
+    }
+
+    EXPECT_EQ (firstDifference (left.data(), expectedLeft.data(), length), -1);
+    EXPECT_EQ (firstDifference (right.data(), expectedRight.data(), length), -1);
 }
