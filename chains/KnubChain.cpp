@@ -17,9 +17,6 @@ constexpr float fadeOnFraction = 0.001f;  // above this fraction of the knob the
 // Dry-delay ring: room for a 320-sample delay plus two at least, more when the latency needs it.
 constexpr int minimumDryDelayCapacity = 322;
 
-// Half-band filters of a 2x oversampled multiband module, in host-rate samples.
-constexpr int oversamplerDelaySamples = 3;
-
 constexpr int numEqBands = 8;
 
 /** A hidden parameter that follows the knob: value = scale x a, a = knub / 127. */
@@ -86,9 +83,8 @@ void KnubChain::prepare (const juce::dsp::ProcessSpec& spec, int oversamplingOrd
     const auto order = juce::jlimit (0, 4, oversamplingOrder);
     for (auto* saturator : { &r1Sat0, &r1Sat1, &r2Sat0, &r2Sat1 })
         saturator->oversamplingOrder = order;
-    multibandOversampled = order > 0;
     for (auto* multiband : { &r1Mbd1, &r1Mbd2, &r2Mbd0 })
-        multiband->oversamplingEnabled = multibandOversampled;
+        multiband->oversamplingEnabled = order > 0;
     for (auto* drumBuss : { &r1Drum0, &r1Drum1, &r2Drum0 })
         drumBuss->oversample = oversampleDrums;
     r2Chr0.oversamplingEnabled = oversampleChorus;
@@ -121,17 +117,23 @@ void KnubChain::prepare (const juce::dsp::ProcessSpec& spec, int oversamplingOrd
     }
 }
 
+int KnubChain::hostRateLatency (const qfn::Processor& module) const noexcept
+{
+    // A multiband module counts its look-ahead at its own, possibly doubled, rate.
+    for (const auto* multiband : { &r1Mbd1, &r1Mbd2, &r2Mbd0 })
+        if (&module == multiband)
+            return multiband->getHostLatencySamples();
+    return module.getLatencySamples();
+}
+
 void KnubChain::updateLatency() noexcept
 {
+    // The modules run in series, so their delays add up: the multiband look-aheads, and the
+    // oversampled saturators' filter delay.
     auto total = 0;
-    for (const auto* multiband : { &r1Mbd1, &r1Mbd2, &r2Mbd0 })
-    {
-        if (multiband->bypassed)
-            continue;
-
-        const auto lookAhead = multiband->getLatencySamples(); // at the module's own rate
-        total += multibandOversampled ? lookAhead / 2 + oversamplerDelaySamples : lookAhead;
-    }
+    for (const auto* module : processingOrder)
+        if (! module->bypassed)
+            total += hostRateLatency (*module);
     latencySamples = total;
 }
 

@@ -45,9 +45,9 @@ public:
     void prepare (const juce::dsp::ProcessSpec& spec, int oversamplingOrder, bool oversampleDrums,
                   bool oversampleChorus, bool oversampleDrive);
 
-    /** Recomputes the chain's latency, in samples at the host rate: the sum of the three multiband
-        look-aheads, each halved plus 3 when the multiband modules run oversampled (the look-ahead is
-        counted at the doubled rate, and the half-band filters add about 3 samples). */
+    /** Recomputes the chain's latency, in samples at the host rate: the sum of what its modules
+        report, that is the three multiband look-aheads (with their oversampling filters' delay when
+        they run oversampled) and the four saturators' oversampling delay. */
     void updateLatency() noexcept;
 
     /** The per-block KNUB mapping, knub in knob units 0..127: recomputes the latency, sets the fade's
@@ -110,6 +110,8 @@ private:
         int maxDelay = 0; // length - 1
     };
 
+    /** A module's latency in samples at the host rate. */
+    int hostRateLatency (const qfn::Processor& module) const noexcept;
     void processSlice (juce::AudioBuffer<float>& slice);
     void delayDry (int numChannels, int numSamples) noexcept;
     void blend (juce::AudioBuffer<float>& slice) noexcept;
@@ -125,7 +127,6 @@ private:
     juce::AudioBuffer<float> dryBuffer, delayedDryBuffer;
     std::vector<DryDelayRing> dryDelay; // one per prepared channel
     int latencySamples = 0;
-    bool multibandOversampled = false;
     int preparedChannels = 0, maxBlockSize = 0;
 
     JUCE_DECLARE_NON_COPYABLE (KnubChain)

@@ -33,7 +33,8 @@ void bindMultibandDynamics (MultibandDynamics& module, juce::AudioProcessorValue
 
     Latency: getLatencySamples() is the look-ahead at the processing rate, which is twice the host
     rate when oversamplingEnabled was set at the last prepare(). It does not include the delay of
-    the oversampling filters. */
+    the oversampling filters; getHostLatencySamples() is the whole delay of the output in host
+    samples, both together. */
 class MultibandDynamics : public qfn::Processor
 {
 public:
@@ -51,6 +52,11 @@ public:
 
     /** The look-ahead in samples at the processing rate. Changes only at prepare(). */
     int getLatencySamples() const override { return latencySamples; }
+
+    /** The delay of the whole output in host samples: the look-ahead at the host rate (halved,
+        rounding down, when oversampled) plus the oversampling filters' delay rounded up to whole
+        samples. Changes only at prepare(). */
+    int getHostLatencySamples() const noexcept { return latencySamples / oversampler.getFactor() + oversampler.getLatencySamples(); }
 
     /** The per-block refresh: reads every parameter once and redesigns the crossovers, gain
         computers and detectors. process() calls it first on every call. */

@@ -29,9 +29,11 @@ void bindSaturator (Saturator& saturator, juce::AudioProcessorValueTreeState& st
     transfer curves, the matching de-emphasis, output gain, optional post clip, then a dry/wet blend.
     Drive, output and mix glide over 20 ms at the working rate.
 
-    The wet path runs at 2^oversamplingOrder times the rate. Its oversampling delay is not reported
-    (getLatencySamples() stays 0); instead the dry side is delayed by that latency rounded up to whole
-    samples. Works on the first two channels; further channels are left untouched. */
+    The wet path runs at 2^oversamplingOrder times the rate, which delays it by the oversampling
+    filters' latency; the dry side is delayed by that latency rounded up to whole samples, and
+    getLatencySamples() reports that whole-sample figure, so an owner can keep its other paths in
+    time with the module's output. Works on the first two channels; further channels are left
+    untouched. */
 class Saturator : public qfn::Processor
 {
 public:
@@ -53,6 +55,10 @@ public:
     void reset() override;
     using qfn::Processor::process;
     void process (juce::AudioBuffer<float>& buffer) override;
+
+    /** The oversampling filters' delay in host samples, rounded up (0 at order 0). Changes only at
+        prepare(). */
+    int getLatencySamples() const override { return oversamplerLatency; }
 
     /** Per-block refresh of the parameters; process() calls it first. */
     void updateParameters() noexcept;

@@ -36,10 +36,6 @@ constexpr int fallbackChannelCount = 2;
 constexpr float dynamicsFadeMs = 120.0f;
 constexpr float disperserFadeMs = 60.0f;
 constexpr float stageFadeMs = 10.0f; // the EQs, SHIFT and the transient shaper
-
-/** The oversampled multiband stages count their look-ahead at twice the host rate; in host samples
-    that is half of it, plus about 3 samples of the half-band filters. */
-constexpr int oversamplingFilterDelaySamples = 3;
 } // namespace
 
 GainAudioProcessor::GainAudioProcessor()
@@ -211,8 +207,7 @@ int GainAudioProcessor::preparationChannelCount() const noexcept
 
 int GainAudioProcessor::outerDynamicsLatencySamples() const noexcept
 {
-    const auto lookAhead = outerDynamics.getLatencySamples();
-    return outerDynamics.oversamplingEnabled ? lookAhead / 2 + oversamplingFilterDelaySamples : lookAhead;
+    return outerDynamics.getHostLatencySamples();
 }
 
 int GainAudioProcessor::signalPathLatencySamples() const noexcept

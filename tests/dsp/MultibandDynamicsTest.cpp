@@ -65,25 +65,29 @@ struct MbdLatencyCase
 {
     double sampleRate;
     bool oversampling;
-    int expectedSamples;
+    int expectedSamples;     // at the processing rate
+    int expectedHostSamples; // the whole output's delay at the host rate
 };
 
 class MultibandDynamicsLatency : public MultibandDynamicsTest, public ::testing::WithParamInterface<MbdLatencyCase> {};
 } // namespace
 
+// Oversampled, the look-ahead is counted at twice the rate; the output is also delayed by the
+// half-band filters (3.14 samples, rounded up to 4).
 TEST_P (MultibandDynamicsLatency, IsTheLookAheadAtTheProcessingRate)
 {
     const auto c = GetParam();
     MultibandDynamics module;
     prepare (module, c.sampleRate, c.oversampling);
     EXPECT_EQ (module.getLatencySamples(), c.expectedSamples) << c.sampleRate << " Hz, oversampling " << c.oversampling;
+    EXPECT_EQ (module.getHostLatencySamples(), c.expectedHostSamples) << c.sampleRate << " Hz, oversampling " << c.oversampling;
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, MultibandDynamicsLatency, ::testing::Values (
-    MbdLatencyCase { 44100.0, false, 66 }, MbdLatencyCase { 48000.0, false, 72 },
-    MbdLatencyCase { 88200.0, false, 132 }, MbdLatencyCase { 96000.0, false, 144 },
-    MbdLatencyCase { 44100.0, true, 132 }, MbdLatencyCase { 48000.0, true, 144 },
-    MbdLatencyCase { 0.0, false, 66 })); // rate 0 -> 44100 Hz
+    MbdLatencyCase { 44100.0, false, 66, 66 }, MbdLatencyCase { 48000.0, false, 72, 72 },
+    MbdLatencyCase { 88200.0, false, 132, 132 }, MbdLatencyCase { 96000.0, false, 144, 144 },
+    MbdLatencyCase { 44100.0, true, 132, 70 }, MbdLatencyCase { 48000.0, true, 144, 76 },
+    MbdLatencyCase { 0.0, false, 66, 66 })); // rate 0 -> 44100 Hz
 
 TEST_F (MultibandDynamicsTest, AmountZeroIsTheAllPassSumDelayedByTheLatency)
 {

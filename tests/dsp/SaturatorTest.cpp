@@ -131,7 +131,7 @@ TEST_F (SaturatorTest, DryWetZeroAtOrderZeroPassesTheInputBitForBit)
         EXPECT_EQ (qfn::test::firstDifference (input.getReadPointer (ch), output.getReadPointer (ch), 4096), -1);
 }
 
-TEST_F (SaturatorTest, DrySideIsDelayedByTheOversamplingLatencyRoundedUp)
+TEST_F (SaturatorTest, DrySideIsDelayedByTheOversamplingLatencyRoundedUpAndReportsIt)
 {
     setAll ({ { "s_dryWet", 0.0f } });
     for (int order = 0; order <= 4; ++order)
@@ -154,7 +154,7 @@ TEST_F (SaturatorTest, DrySideIsDelayedByTheOversamplingLatencyRoundedUp)
         run (buffer);
         for (int n = 0; n < buffer.getNumSamples(); ++n)
             ASSERT_EQ (buffer.getSample (1, n), n == 10 + expectedDelay ? 1.0f : 0.0f) << "sample " << n;
-        EXPECT_EQ (saturator.getLatencySamples(), 0);
+        EXPECT_EQ (saturator.getLatencySamples(), expectedDelay); // the whole output's delay
     }
 }
 

@@ -10,17 +10,23 @@ struct LatencyCase
 {
     double sampleRate;
     int order;
-    int expectedLatency; // outer multiband + the knub chain's three, in host samples
+    int expectedLatency; // the four multiband stages' and the knub chain's four saturators', in host samples
 };
 
 class ReportedLatency : public ::testing::TestWithParam<LatencyCase>
 {
 };
+
+// The 2x half-band filters' delay rounded up (3.14 samples), and at orders 1 to 4 the 2x, 4x, 8x
+// and 16x filters' (3.14, 4.43, 4.95 and 5.21 samples).
+constexpr int multibandFilterDelay = 4;
+constexpr int saturatorFilterDelay[] { 0, 4, 5, 5, 6 };
 } // namespace
 
 // Without oversampling each multiband stage looks ahead 1.5 ms (66 samples at 44.1 kHz); oversampled
-// it counts at twice the rate, which in host samples is half of that plus the half-band filters' 3.
-TEST_P (ReportedLatency, IsTheOuterPlusTheKnubChainMultibandLatency)
+// it counts at twice the rate, which in host samples is half of that, plus its filters' delay. The
+// knub chain's four saturators, in series on its path, add their oversampling filters' delay.
+TEST_P (ReportedLatency, IsTheSumOfTheMultibandAndSaturatorLatencies)
 {
     const auto c = GetParam();
     qfn::test::ProcessorHarness harness;
@@ -34,10 +40,12 @@ INSTANTIATE_TEST_SUITE_P (Table, ReportedLatency, ::testing::Values (
     LatencyCase { 44100.0, 0, 264 },
     LatencyCase { 48000.0, 0, 288 },
     LatencyCase { 96000.0, 0, 576 },
-    LatencyCase { 44100.0, 1, 4 * (132 / 2 + 3) },
-    LatencyCase { 48000.0, 1, 300 },
-    LatencyCase { 96000.0, 1, 4 * (288 / 2 + 3) },
-    LatencyCase { 48000.0, 4, 300 })); // only the saturators go beyond 2x; they report no latency
+    LatencyCase { 44100.0, 1, 4 * (132 / 2 + multibandFilterDelay) + 4 * saturatorFilterDelay[1] },
+    LatencyCase { 48000.0, 1, 320 },
+    LatencyCase { 96000.0, 1, 4 * (288 / 2 + multibandFilterDelay) + 4 * saturatorFilterDelay[1] },
+    LatencyCase { 48000.0, 2, 4 * 76 + 4 * saturatorFilterDelay[2] },
+    LatencyCase { 48000.0, 3, 4 * 76 + 4 * saturatorFilterDelay[3] },
+    LatencyCase { 48000.0, 4, 328 })); // the multiband stages stay at 2x
 
 TEST (ProcessorPreparation, UnusableRateAndBlockSizeFallBackTo44100And1024)
 {
@@ -66,7 +74,7 @@ TEST (ProcessorPreparation, OversamplingOrderIsClampedAndReprepares)
 
     p.setOversamplingOrder (1); // prepares again on this thread
     EXPECT_EQ (p.oversamplingOrder.load(), 1);
-    EXPECT_EQ (p.getLatencySamples(), 300);
+    EXPECT_EQ (p.getLatencySamples(), 320);
     EXPECT_FALSE (p.isSuspended());
 
     p.setOversamplingOrder (0);
@@ -87,7 +95,7 @@ TEST (ProcessorPreparation, OverlappingPreparationsLeaveAConsistentProcessor)
     other.join();
 
     harness.processor.prepareToPlay (48000.0, 128);
-    EXPECT_EQ (harness.processor.getLatencySamples(), harness.processor.oversamplingOrder.load() > 0 ? 300 : 288);
+    EXPECT_EQ (harness.processor.getLatencySamples(), harness.processor.oversamplingOrder.load() > 0 ? 320 : 288);
 }
 
 TEST (ProcessorPreparation, OversamplingChangeLeavesACallersOwnSuspensionInPlace)
@@ -109,7 +117,7 @@ TEST (ProcessorPreparation, OversamplingChangeLeavesACallersOwnSuspensionInPlace
     EXPECT_TRUE (p.isSuspended());
     p.setOversamplingOrder (1);
     EXPECT_TRUE (p.isSuspended());
-    EXPECT_EQ (p.getLatencySamples(), 300);
+    EXPECT_EQ (p.getLatencySamples(), 320);
     p.suspendProcessing (false);
 
     // Unsuspended, a change suspends only for its own preparation.
