@@ -72,10 +72,18 @@ void sideEqProcess (SideEq& side, juce::AudioBuffer<float>& buffer, float freqHz
         for (int i = 0; i < count; ++i)
             sideSamples[i] = (l[i] - r[i]) * 0.5f;
 
-        side.shelfA.processBlock (sideSamples, count);
-        side.shelfB.processBlock (sideSamples, count);
-        side.bassShelf.processBlock (sideSamples, count);
-        side.highShelf.processBlock (sideSamples, count);
+        // The four shelves in series; those without a running ramp go through the cascade together.
+        for (auto* filter : { &side.shelfA, &side.shelfB, &side.bassShelf, &side.highShelf })
+        {
+            if (qfn::dsp::StereoSectionCascade::canRun (*filter))
+            {
+                side.cascade.add (*filter, nullptr);
+                continue;
+            }
+            side.cascade.process (sideSamples, nullptr, count);
+            filter->processBlock (sideSamples, count);
+        }
+        side.cascade.process (sideSamples, nullptr, count);
 
         for (int i = 0; i < count; ++i)
         {

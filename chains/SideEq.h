@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/StereoSectionCascade.h"
 #include "processor/StateVariableFilter.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -23,6 +24,7 @@ struct SideEq
     juce::AudioBuffer<float> sideBuffer; // one channel of chunkSize samples: the side signal of one chunk
     int chunkSize = 1024;
     bool armed = false; // true while the equaliser runs
+    qfn::dsp::StereoSectionCascade cascade; // the shelves of the chunk being processed
 
     static constexpr float shelfAQ = 0.5411961f;
     static constexpr float shelfBQ = 1.3065629f;

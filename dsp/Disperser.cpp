@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <tuple>
 
 namespace qfn::dsp
 {
@@ -338,22 +337,32 @@ void Disperser::process (juce::AudioBuffer<float>& buffer)
                              : center * std::exp2 (std::min (1.0f, std::max (0.0f, envelopeRiseScale * envelope)) * envelopeDepthOctaves);
         designStages (top);
 
-        for (int n = start; n < end; ++n)
+        // The stage chain runs over the chunk's copy (skewed across stages, see processChain), then
+        // the blend with the dry samples still in the buffer.
+        const auto count = end - start;
+        float wetLeft[envelopeChunk], wetRight[envelopeChunk];
+        for (int i = 0; i < count; ++i)
+        {
+            const auto dryLeft = left[start + i];
+            const auto dryRight = right != nullptr ? right[start + i] : dryLeft;
+            chunkPeak = std::max (chunkPeak, right != nullptr ? (std::abs (dryLeft) + std::abs (dryRight)) * 0.5f
+                                                              : std::abs (dryLeft));
+            wetLeft[i] = dryLeft;
+            wetRight[i] = dryRight;
+        }
+
+        StereoStateVariableFilter::processChain (stages.data(), activeStages, wetLeft, wetRight, count);
+
+        for (int i = 0; i < count; ++i)
         {
             const auto wet = mixSmoother.getNextValue();
             const auto gain = outputSmoother.getNextValue();
+            const auto n = start + i;
             const auto dryLeft = left[n];
             const auto dryRight = right != nullptr ? right[n] : dryLeft;
-            chunkPeak = std::max (chunkPeak, right != nullptr ? (std::abs (dryLeft) + std::abs (dryRight)) * 0.5f
-                                                              : std::abs (dryLeft));
-
-            auto l = dryLeft, r = dryRight;
-            for (int s = 0; s < activeStages; ++s)
-                std::tie (l, r) = stages[(size_t) s].processPair (l, r);
-
-            left[n] = ((1.0f - wet) * dryLeft + wet * l) * gain;
+            left[n] = ((1.0f - wet) * dryLeft + wet * wetLeft[i]) * gain;
             if (right != nullptr)
-                right[n] = ((1.0f - wet) * dryRight + wet * r) * gain;
+                right[n] = ((1.0f - wet) * dryRight + wet * wetRight[i]) * gain;
         }
 
         chunkPosition += end - start;

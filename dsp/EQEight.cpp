@@ -97,6 +97,8 @@ void EQEight::prepare (const juce::dsp::ProcessSpec& spec)
                 section.prepare (sampleRate);
 
     outGainRamp.reset (sampleRate, outGainRampSeconds);
+    for (auto& group : designed)
+        group.fill (Design {});
     reset();
 }
 
@@ -109,6 +111,12 @@ void EQEight::reset()
 }
 
 int EQEight::designBand (int group, int band, int type, float frequencyHz, float gainDb, float q) noexcept
+{
+    designed[(size_t) group][(size_t) band] = Design {}; // the next block designs from its parameters again
+    return applyDesign (group, band, type, frequencyHz, gainDb, q);
+}
+
+int EQEight::applyDesign (int group, int band, int type, float frequencyHz, float gainDb, float q) noexcept
 {
     const auto f = frequencyHz < minimumFrequencyHz ? minimumFrequencyHz
                                                     : std::min (frequencyHz, (float) (maxFrequencyRatio * sampleRate));
@@ -148,6 +156,18 @@ int EQEight::designBand (int group, int band, int type, float frequencyHz, float
     }
 }
 
+int EQEight::designBandOnce (int group, int band, int type, float frequencyHz, float gainDb, float q) noexcept
+{
+    // Designing again from the same settings recomputes the same targets, which leaves every ramp
+    // and coefficient as it is: only a change needs the tangent and the rest of the design.
+    auto& last = designed[(size_t) group][(size_t) band];
+    if (last.type == type && last.frequencyHz == frequencyHz && last.gainDb == gainDb && last.q == q)
+        return last.sections;
+
+    last = { type, frequencyHz, gainDb, q, applyDesign (group, band, type, frequencyHz, gainDb, q) };
+    return last.sections;
+}
+
 void EQEight::processStereoStage (StateVariableFilter& first, float* firstSamples,
                                   StateVariableFilter& second, float* secondSamples, int numSamples) noexcept
 {
@@ -173,34 +193,46 @@ void EQEight::runBands (float* group0, float* group1, int numSamples) noexcept
         if (adaptiveQ && (type == lowShelf || type == peak || type == highShelf))
             q *= std::sqrt (1.0f + std::abs (g) / adaptiveQDbScale);
 
-        sectionCounts[(size_t) band] = designBand (0, band, type, f, g, q);
+        sectionCounts[(size_t) band] = designBandOnce (0, band, type, f, g, q);
         if (group1 != nullptr)
-            designBand (1, band, type, f, g, q);
+            designBandOnce (1, band, type, f, g, q);
     }
 
+    // Stages that can run together go through the cascade, every sample through all of them; a
+    // stage with a ramp running (or in the peak response) runs on its own, in its place in the chain.
     for (int band = 0; band < numBands; ++band)
     {
         for (int i = 0; i < sectionCounts[(size_t) band]; ++i)
         {
             auto& first = sections[0][(size_t) band][(size_t) i];
-            if (group1 == nullptr)
+            auto* second = group1 != nullptr ? &sections[1][(size_t) band][(size_t) i] : nullptr;
+
+            if (StereoSectionCascade::canRun (first) && (second == nullptr || StereoSectionCascade::canRun (*second)))
             {
-                first.processBlock (group0, numSamples); // per sample while a ramp runs
+                if (cascade.isFull())
+                    cascade.process (group0, group1, numSamples);
+                cascade.add (first, second);
                 continue;
             }
 
-            auto& second = sections[1][(size_t) band][(size_t) i];
-            if (first.getMode() == second.getMode() && ! first.isSmoothing() && ! second.isSmoothing())
+            cascade.process (group0, group1, numSamples); // the stages before this one
+            if (second == nullptr)
             {
-                processStereoStage (first, group0, second, group1, numSamples);
+                first.processBlock (group0, numSamples); // per sample while a ramp runs
+            }
+            else if (first.getMode() == second->getMode() && ! first.isSmoothing() && ! second->isSmoothing())
+            {
+                processStereoStage (first, group0, *second, group1, numSamples);
             }
             else
             {
                 first.processBlock (group0, numSamples);
-                second.processBlock (group1, numSamples);
+                second->processBlock (group1, numSamples);
             }
         }
     }
+
+    cascade.process (group0, group1, numSamples);
 }
 
 void EQEight::process (juce::AudioBuffer<float>& buffer)

@@ -2,6 +2,7 @@
 
 #include "dsp/LinearRamp.h"
 #include "dsp/Processor.h"
+#include "dsp/StereoSectionCascade.h"
 #include "processor/StateVariableFilter.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -84,6 +85,20 @@ private:
 
     void runBands (float* group0, float* group1, int numSamples) noexcept;
 
+    /** The design itself, as designBand() describes it. */
+    int applyDesign (int group, int band, int type, float frequencyHz, float gainDb, float q) noexcept;
+
+    /** applyDesign() unless the band's settings are those of its last design; returns its sections. */
+    int designBandOnce (int group, int band, int type, float frequencyHz, float gainDb, float q) noexcept;
+
+    /** The settings a band of a group was last designed from (type -1: none since prepare()). */
+    struct Design
+    {
+        int type = -1;
+        float frequencyHz = 0.0f, gainDb = 0.0f, q = 0.0f;
+        int sections = 0;
+    };
+
     std::array<BandParameters, numBands> bandParameters;
     std::atomic<float>* modeParameter = nullptr;
     std::atomic<float>* outGainParameter = nullptr;
@@ -92,5 +107,7 @@ private:
     double sampleRate = 44100.0;
     std::array<std::array<std::array<StateVariableFilter, maxSectionsPerBand>, numBands>, numGroups> sections {};
     qfn::LinearRamp outGainRamp;
+    std::array<std::array<Design, numBands>, numGroups> designed {};
+    StereoSectionCascade cascade; // the stages of the block being processed
 };
 } // namespace qfn::dsp

@@ -28,12 +28,46 @@ public:
 
     /** Four-point Hermite interpolation at delaySamples behind the newest sample, clamped to
         0 .. maxDelay. Integer delays return the stored sample exactly. Points that would lie past the
-        newest sample (delays below 1) use the newest sample instead. */
-    float readHermite (float delaySamples) const noexcept;
+        newest sample (delays below 1) use the newest sample instead. Inline: the modulated delays
+        read once per sample and voice. */
+    float readHermite (float delaySamples) const noexcept
+    {
+        if (buffer.empty())
+            return 0.0f;
+
+        const auto newest = writeIndex - 1;
+        const auto position = readPosition (newest, delaySamples);
+        const auto i = position.index;
+        const auto t = position.fraction;
+
+        // y1 and y2 sit one and two samples after y0; below a delay of 1 they would reach past the
+        // newest sample into the oldest slot of the ring, so the newest sample stands in for them.
+        const auto behindNewest = newest - i;
+        const auto* data = buffer.data();
+        const auto ym1 = data[(i - 1) & mask];
+        const auto y0 = data[i & mask];
+        const auto y1 = data[(behindNewest >= 1 ? i + 1 : newest) & mask];
+        const auto y2 = data[(behindNewest >= 2 ? i + 2 : newest) & mask];
+
+        // Catmull-Rom form of the cubic Hermite through (ym1, y0, y1, y2), evaluated by Horner's rule.
+        return (((1.5f * (y0 - y1) + 0.5f * (y2 - ym1)) * t + (ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2)) * t
+                + 0.5f * (y1 - ym1)) * t
+             + y0;
+    }
 
     /** Linear interpolation at delaySamples behind the newest sample, clamped to 0 .. maxDelay.
         Integer delays return the stored sample exactly. */
-    float readLinear (float delaySamples) const noexcept;
+    float readLinear (float delaySamples) const noexcept
+    {
+        if (buffer.empty())
+            return 0.0f;
+
+        const auto position = readPosition (writeIndex - 1, delaySamples);
+        const auto* data = buffer.data();
+        const auto a = data[position.index & mask];
+        const auto b = data[(position.index + 1) & mask];
+        return a + position.fraction * (b - a);
+    }
 
     /** Fills the ring with zeros; writeIndex stays unless resetWriteIndex. */
     void clear (bool resetWriteIndex = false) noexcept;
@@ -43,6 +77,27 @@ public:
     int mask = 0;
     float maxDelay = 0.0f;      // samples
     double sampleRate = 44100.0;
+
+private:
+    struct ReadPosition
+    {
+        int index;      // floor of the read position; may be negative, the mask wraps it
+        float fraction; // 0 .. 1 from index towards the next newer sample
+    };
+
+    /** p = newest - d with d clamped to 0 .. maxDelay (a NaN delay reads at 0), split into floor (p)
+        and p - floor (p). Plain compares and an integer floor instead of fmin, fmax and floor, which
+        are library calls here: the same values for every input. */
+    ReadPosition readPosition (int newest, float delaySamples) const noexcept
+    {
+        const auto notNegative = delaySamples > 0.0f ? delaySamples : 0.0f; // NaN fails the compare: 0
+        const auto d = notNegative < maxDelay ? notNegative : maxDelay;
+        const auto p = (float) newest - d;
+        auto index = (int) p; // truncates toward zero: one too high for a negative non-integer p
+        if ((float) index > p)
+            --index;
+        return { index, p - (float) index };
+    }
 };
 
 /** The ring variant: the smallest power of two >= ceil (maxDelaySamples) + 2 (at least 4), and

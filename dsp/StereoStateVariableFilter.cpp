@@ -1,5 +1,8 @@
 #include "dsp/StereoStateVariableFilter.h"
 
+#include <algorithm>
+#include <array>
+#include <tuple>
 #include <cmath>
 
 namespace qfn::dsp
@@ -7,6 +10,7 @@ namespace qfn::dsp
 namespace
 {
 constexpr double fallbackSampleRate = 44100.0;
+constexpr int longestSkewedChain = 128; // longer chains run sample by sample, section after section
 } // namespace
 
 void StereoStateVariableFilter::prepare (double newSampleRate) noexcept
@@ -40,30 +44,47 @@ void StereoStateVariableFilter::updateCoefficients() noexcept
         applyCoefficients (gTarget, kTarget, gain);
 }
 
-void StereoStateVariableFilter::applyCoefficients (float g, float kValue, float amplitude) noexcept
+void StereoStateVariableFilter::processChain (StereoStateVariableFilter* sections, int count, float* left, float* right,
+                                              int numSamples) noexcept
 {
-    coefficients.setIntegrators (g, kValue);
-    coefficients.setMixes (kValue, amplitude);
-}
+    if (sections == nullptr || left == nullptr || count <= 0 || numSamples <= 0)
+        return;
 
-std::pair<float, float> StereoStateVariableFilter::processPair (float left, float right) noexcept
-{
-    if (isSmoothing())
-        applyCoefficients (gRamp.getNextValue(), kRamp.getNextValue(), gainRamp.getNextValue());
-
-    const auto& coeffs = coefficients;
-    const float input[2] = { left, right };
-    float output[2];
-    for (int c = 0; c < 2; ++c)
+    if (count > longestSkewedChain)
     {
-        const auto x = input[c];
-        const auto d = x - ic2eq[c];
-        const auto band = coeffs.a1 * ic1eq[c] + coeffs.a2 * d;
-        const auto low = ic2eq[c] + coeffs.a2 * ic1eq[c] + coeffs.a3 * d;
-        ic1eq[c] = 2.0f * band - ic1eq[c];
-        ic2eq[c] = 2.0f * low - ic2eq[c];
-        output[c] = coeffs.mix (mode, x, band, low);
+        for (int n = 0; n < numSamples; ++n)
+        {
+            auto l = left[n], r = right != nullptr ? right[n] : left[n];
+            for (int s = 0; s < count; ++s)
+                std::tie (l, r) = sections[s].processPair (l, r);
+            left[n] = l;
+            if (right != nullptr)
+                right[n] = r;
+        }
+        return;
     }
-    return { output[0], output[1] };
+
+    // In step j section s takes sample j - s: the output section s - 1 gave in step j - 1. From the
+    // last section down, so that each reads its predecessor's output of the step before.
+    std::array<std::pair<float, float>, longestSkewedChain> latest;
+    const auto last = count - 1;
+    for (int j = 0; j < numSamples + last; ++j)
+    {
+        const auto highest = std::min (last, j);
+        const auto lowest = std::max (0, j - numSamples + 1);
+
+        for (auto s = highest; s >= std::max (lowest, 1); --s)
+            latest[(size_t) s] = sections[s].processPair (latest[(size_t) s - 1].first, latest[(size_t) s - 1].second);
+
+        if (lowest == 0)
+            latest[0] = sections[0].processPair (left[j], right != nullptr ? right[j] : left[j]);
+
+        if (j >= last)
+        {
+            left[j - last] = latest[(size_t) last].first;
+            if (right != nullptr)
+                right[j - last] = latest[(size_t) last].second;
+        }
+    }
 }
 } // namespace qfn::dsp

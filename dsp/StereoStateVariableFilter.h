@@ -25,8 +25,23 @@ public:
         length of 0 (before prepare(), or rampSeconds 0) they apply from the next sample. */
     void updateCoefficients() noexcept;
 
-    /** One sample of each channel; advances any running ramp by one step. */
-    std::pair<float, float> processPair (float left, float right) noexcept;
+    /** One sample of each channel; advances any running ramp by one step. Inline: owners call it
+        once per sample and section. */
+    std::pair<float, float> processPair (float left, float right) noexcept
+    {
+        if (isSmoothing())
+            applyCoefficients (gRamp.getNextValue(), kRamp.getNextValue(), gainRamp.getNextValue());
+
+        return { tick (0, left), tick (1, right) };
+    }
+
+    /** Runs count sections in series over numSamples samples of both channels in place (right may
+        be null: the sections then see the left input on both channels, and only the left output is
+        kept). Exactly what calling processPair() of every section in order, sample by sample, gives,
+        running ramps included; but skewed by one sample per section, so that the sections' work is
+        independent within a step and the processor overlaps it. */
+    static void processChain (StereoStateVariableFilter* sections, int count, float* left, float* right,
+                              int numSamples) noexcept;
 
     /** The output of the current mode for one channel, from its input and its band and low outputs. */
     float mixForMode (float x, float band, float low) const noexcept { return coefficients.mix (mode, x, band, low); }
@@ -49,7 +64,23 @@ public:
     float ic2eq[2] = { 0.0f, 0.0f };
 
 private:
-    void applyCoefficients (float g, float kValue, float amplitude) noexcept;
+    void applyCoefficients (float g, float kValue, float amplitude) noexcept
+    {
+        coefficients.setIntegrators (g, kValue);
+        coefficients.setMixes (kValue, amplitude);
+    }
+
+    /** The recurrence and the mode's output for channel c. */
+    float tick (int c, float x) noexcept
+    {
+        const auto& coeffs = coefficients;
+        const auto d = x - ic2eq[c];
+        const auto band = coeffs.a1 * ic1eq[c] + coeffs.a2 * d;
+        const auto low = ic2eq[c] + coeffs.a2 * ic1eq[c] + coeffs.a3 * d;
+        ic1eq[c] = 2.0f * band - ic1eq[c];
+        ic2eq[c] = 2.0f * low - ic2eq[c];
+        return coeffs.mix (mode, x, band, low);
+    }
 
     double sampleRate = 44100.0;
     float gTarget = 0.0f;

@@ -47,6 +47,8 @@ void BellEq::process (juce::AudioBuffer<float>& buffer, const BellBand& band1, c
 
     const auto channels = std::min (buffer.getNumChannels(), numChannels);
     const auto numSamples = buffer.getNumSamples();
+    auto* left = channels > 0 ? buffer.getWritePointer (0) : nullptr;
+    auto* right = channels > 1 ? buffer.getWritePointer (1) : nullptr;
 
     for (int b = 0; b < numBands; ++b)
     {
@@ -71,7 +73,22 @@ void BellEq::process (juce::AudioBuffer<float>& buffer, const BellBand& band1, c
             filter.setMode (mode);
             filter.setFrequencyAndQ (band.frequency, band.q);
             filter.setGainDb (band.gainDb);
-            filter.processBlock (buffer.getWritePointer (channel), numSamples);
         }
+
+        // The channels are independent: both together give the values of one after the other.
+        auto& first = bells[b][0];
+        auto* second = channels > 1 ? &bells[b][1] : nullptr;
+        if (qfn::dsp::StereoSectionCascade::canRun (first) && (second == nullptr || qfn::dsp::StereoSectionCascade::canRun (*second)))
+        {
+            cascade.add (first, second);
+            continue;
+        }
+
+        cascade.process (left, right, numSamples); // the band before this one
+        first.processBlock (left, numSamples);
+        if (second != nullptr)
+            second->processBlock (right, numSamples);
     }
+
+    cascade.process (left, right, numSamples);
 }

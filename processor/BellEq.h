@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/StereoSectionCascade.h"
 #include "processor/StateVariableFilter.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -32,4 +33,7 @@ public:
     // Sections, band-major: [band][channel].
     StateVariableFilter bells[numBands][numChannels];
     bool bandActive[numBands] = { false, false };
+
+private:
+    qfn::dsp::StereoSectionCascade cascade; // the bands of the block being processed
 };

@@ -81,11 +81,29 @@ void designEdge (StateVariableFilter (&sections)[FilterBank::numStages][FilterBa
     }
 }
 
-void runEdge (StateVariableFilter (&sections)[FilterBank::numStages][FilterBank::numChannels], int channel, int slope,
-              float* samples, int numSamples) noexcept
+// Queues an edge's sections on the cascade, both channels per stage; a section whose ramp runs
+// goes on its own after the stages queued before it.
+void runEdge (StateVariableFilter (&sections)[FilterBank::numStages][FilterBank::numChannels], int channels, int slope,
+              qfn::dsp::StereoSectionCascade& cascade, float* first, float* second, int numSamples) noexcept
 {
+    using qfn::dsp::StereoSectionCascade;
+
     for (int stage = 0; stage < sectionsForSlope (slope); ++stage)
-        sections[stage][channel].processBlock (samples, numSamples);
+    {
+        auto& a = sections[stage][0];
+        auto* b = channels > 1 ? &sections[stage][1] : nullptr;
+
+        if (StereoSectionCascade::canRun (a) && (b == nullptr || StereoSectionCascade::canRun (*b)) && ! cascade.isFull())
+        {
+            cascade.add (a, b);
+            continue;
+        }
+
+        cascade.process (first, second, numSamples);
+        a.processBlock (first, numSamples);
+        if (b != nullptr)
+            b->processBlock (second, numSamples);
+    }
 }
 } // namespace
 
@@ -145,6 +163,9 @@ void FilterBank::process (juce::AudioBuffer<float>& buffer, float highPassHz, fl
     const auto channels = std::min (buffer.getNumChannels(), numChannels);
     const auto numSamples = buffer.getNumSamples();
 
+    if (channels <= 0)
+        return;
+
     for (int channel = 0; channel < channels; ++channel)
     {
         if (highPassActive)
@@ -153,11 +174,15 @@ void FilterBank::process (juce::AudioBuffer<float>& buffer, float highPassHz, fl
         if (lowPassActive)
             designEdge (lowPass, channel, StateVariableFilter::lowPass, StateVariableFilter::highShelf, lowPassHz,
                         lowPassSlope, lowPassResonance, lowPassShelfDb);
-
-        auto* samples = buffer.getWritePointer (channel);
-        if (highPassActive)
-            runEdge (highPass, channel, highPassSlope, samples, numSamples);
-        if (lowPassActive)
-            runEdge (lowPass, channel, lowPassSlope, samples, numSamples);
     }
+
+    // The channels are independent, so both run stage by stage together: the same values as one
+    // channel after the other.
+    auto* first = buffer.getWritePointer (0);
+    auto* second = channels > 1 ? buffer.getWritePointer (1) : nullptr;
+    if (highPassActive)
+        runEdge (highPass, channels, highPassSlope, cascade, first, second, numSamples);
+    if (lowPassActive)
+        runEdge (lowPass, channels, lowPassSlope, cascade, first, second, numSamples);
+    cascade.process (first, second, numSamples);
 }

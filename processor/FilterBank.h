@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/StereoSectionCascade.h"
 #include "processor/StateVariableFilter.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -49,4 +50,7 @@ public:
 
     int previousHighPassSlope = 0;
     int previousLowPassSlope = 0;
+
+private:
+    qfn::dsp::StereoSectionCascade cascade; // the stages of the block being processed
 };

@@ -104,24 +104,13 @@ void StateVariableFilter::computeWarpedFrequency() noexcept
     gBase = warpedFrequency (frequency, sampleRate);
 }
 
-float StateVariableFilter::processSample (float x) noexcept
+void StateVariableFilter::stepRamps() noexcept
 {
-    if (isSmoothing())
-    {
-        const auto g = gRamp.getNextValue();
-        const auto kValue = kRamp.getNextValue();
-        const auto amplitude = gainRamp.getNextValue();
-        coefficients.setIntegrators (g, kValue);
-        updateMixCoefficients (kValue, amplitude);
-    }
-
-    const auto& c = coefficients;
-    const auto d = x - ic2eq;
-    const auto band = c.a1 * ic1eq + c.a2 * d;
-    const auto low = ic2eq + c.a2 * ic1eq + c.a3 * d;
-    ic1eq = 2.0f * band - ic1eq;
-    ic2eq = 2.0f * low - ic2eq;
-    return c.mix (mode, x, band, low);
+    const auto g = gRamp.getNextValue();
+    const auto kValue = kRamp.getNextValue();
+    const auto amplitude = gainRamp.getNextValue();
+    coefficients.setIntegrators (g, kValue);
+    updateMixCoefficients (kValue, amplitude);
 }
 
 void StateVariableFilter::processBlock (float* samples, int count) noexcept

@@ -47,8 +47,21 @@ public:
         responses ignore it. */
     void setGainDb (float gainDb) noexcept;
 
-    /** One sample through the filter; advances any running ramp by one step. */
-    float processSample (float x) noexcept;
+    /** One sample through the filter; advances any running ramp by one step. Inline: many owners
+        call it once per sample and channel. */
+    float processSample (float x) noexcept
+    {
+        if (isSmoothing())
+            stepRamps();
+
+        const auto& c = coefficients;
+        const auto d = x - ic2eq;
+        const auto band = c.a1 * ic1eq + c.a2 * d;
+        const auto low = ic2eq + c.a2 * ic1eq + c.a3 * d;
+        ic1eq = 2.0f * band - ic1eq;
+        ic2eq = 2.0f * low - ic2eq;
+        return c.mix (mode, x, band, low);
+    }
 
     /** Filters count samples in place. While a ramp runs this goes sample by sample through
         processSample(); otherwise it runs the current mode's block loop. Bit-identical either way. */
@@ -159,7 +172,12 @@ public:
         float bellMix = 0.0f;
     };
 
+    /** The coefficients in use, for owners that run the recurrence themselves. */
+    const Coefficients& getCoefficients() const noexcept { return coefficients; }
+
 private:
+    /** One step of every ramp, and the coefficients of the new design point. */
+    void stepRamps() noexcept;
     void computeWarpedFrequency() noexcept;
     template <int M>
     void runModeLoop (float* samples, int count) noexcept;

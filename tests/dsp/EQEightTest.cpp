@@ -376,3 +376,53 @@ TEST_F (EQEightTest, ProcessDoesNotAllocate)
     eq.process (buffer);
     EXPECT_EQ (guard.count(), 0u);
 }
+
+TEST_F (EQEightTest, EverySettingChangeReachesTheSectionsAndAHandDesignIsReplacedByTheParameters)
+{
+    // Unchanged settings are not designed again block after block; each setting alone must still
+    // reach the sections, and so must the parameters after a design by hand or a new rate.
+    struct Change
+    {
+        const char* localId;
+        float value;
+    };
+    const Change changes[] { { "type", (float) EQEight::lowShelf }, { "freq", 2500.0f }, { "gain", -7.0f }, { "q", 3.0f } };
+
+    for (const auto& change : changes)
+    {
+        setBand (3, EQEight::peak, 1000.0f, 4.0f, 1.0f);
+        settle();
+        harness.set (bandId (3, change.localId), change.value);
+        settle();
+
+        // A fresh equaliser designed from the same parameters.
+        EQEight fresh;
+        qfn::dsp::bindEQEight (fresh, harness.getState(), prefix);
+        fresh.prepare ({ rate, 512, 2 });
+        juce::AudioBuffer<float> silence (2, 2048);
+        silence.clear();
+        qfn::dsp::forEachSlice (silence, 512, [&fresh] (juce::AudioBuffer<float>& slice) { fresh.process (slice); });
+
+        for (int group = 0; group < EQEight::numGroups; ++group)
+        {
+            const auto& section = eq.getSection (group, 2, 0);
+            const auto& expected = fresh.getSection (group, 2, 0);
+            EXPECT_EQ (section.getMode(), expected.getMode()) << change.localId;
+            EXPECT_EQ (section.getG(), expected.getG()) << change.localId;
+            EXPECT_EQ (section.getK(), expected.getK()) << change.localId;
+            EXPECT_EQ (section.getGain(), expected.getGain()) << change.localId;
+        }
+    }
+
+    setBand (3, EQEight::peak, 1000.0f, 4.0f, 1.0f);
+    settle();
+    const auto designedG = eq.getSection (0, 2, 0).getG();
+    eq.designBand (0, 2, EQEight::highCut12, 300.0f, 0.0f, 0.7f);
+    settle();
+    EXPECT_EQ (eq.getSection (0, 2, 0).getMode(), StateVariableFilter::bell);
+    EXPECT_EQ (eq.getSection (0, 2, 0).getG(), designedG);
+
+    prepare (96000.0); // the same parameters at a new rate: a new design
+    settle();
+    EXPECT_LT (eq.getSection (0, 2, 0).getG(), designedG);
+}

@@ -4,6 +4,7 @@
 #include "support/Signals.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 using qfn::dsp::FractionalDelayLine;
@@ -108,4 +109,61 @@ TEST (FractionalDelayLine, LinearReadIsExactAtIntegersAndOnLinesAndHeldWithinThe
     EXPECT_EQ (line.readLinear (-2.0f), line.readLinear (0.0f));
     EXPECT_EQ (line.readLinear (500.0f), line.readLinear (31.0f));
     EXPECT_EQ (line.readLinear (std::numeric_limits<float>::quiet_NaN()), line.readLinear (0.0f));
+}
+
+namespace
+{
+// The reads written out plainly, with the library's fmin, fmax and floor, as the reference for the
+// inline reads.
+float referenceHermite (const FractionalDelayLine& line, float delaySamples)
+{
+    const auto d = std::fmin (std::fmax (delaySamples, 0.0f), line.maxDelay);
+    const auto newest = line.writeIndex - 1;
+    const auto p = (float) newest - d;
+    const auto i = (int) std::floor (p);
+    const auto t = p - std::floor (p);
+    const auto at = [&line] (int index) { return line.buffer[(size_t) (index & line.mask)]; };
+    const auto ym1 = at (i - 1), y0 = at (i);
+    const auto y1 = at (newest - i >= 1 ? i + 1 : newest), y2 = at (newest - i >= 2 ? i + 2 : newest);
+    return (((1.5f * (y0 - y1) + 0.5f * (y2 - ym1)) * t + (ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2)) * t + 0.5f * (y1 - ym1)) * t + y0;
+}
+
+float referenceLinear (const FractionalDelayLine& line, float delaySamples)
+{
+    const auto p = (float) (line.writeIndex - 1) - std::fmin (line.maxDelay, std::fmax (0.0f, delaySamples));
+    const auto i = (int) std::floor (p);
+    const auto t = p - std::floor (p);
+    const auto a = line.buffer[(size_t) (i & line.mask)], b = line.buffer[(size_t) ((i + 1) & line.mask)];
+    return a + t * (b - a);
+}
+} // namespace
+
+TEST (FractionalDelayLine, ReadsAreBitIdenticalToThePlainFormulasAtEveryPositionOfTheRing)
+{
+    // Write positions all around the ring, so that read positions fall below index 0 and wrap.
+    const float delays[] { 0.0f, -0.0f, -3.0f, 0.25f, 0.999f, 1.0f, 1.5f, 2.0f, 2.0001f, 7.3f, 29.0f, 60.5f, 61.0f, 1.0e6f,
+                           std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                           -std::numeric_limits<float>::infinity() };
+    const auto signal = qfn::test::noise (300, 1, 9);
+
+    for (const auto ring : { false, true })
+    {
+        FractionalDelayLine line;
+        if (ring)
+            qfn::dsp::prepareRingBuffer (line, 48000.0, 60.0f);
+        else
+            line.prepare (48000.0, 60.0f);
+
+        for (int n = 0; n < signal.getNumSamples(); ++n)
+        {
+            line.write (signal.getSample (0, n));
+            for (const auto d : delays)
+            {
+                const auto hermite = line.readHermite (d), expectedHermite = referenceHermite (line, d);
+                const auto linear = line.readLinear (d), expectedLinear = referenceLinear (line, d);
+                ASSERT_EQ (qfn::test::firstDifference (&hermite, &expectedHermite, 1), -1) << "delay " << d << ", write " << n;
+                ASSERT_EQ (qfn::test::firstDifference (&linear, &expectedLinear, 1), -1) << "delay " << d << ", write " << n;
+            }
+        }
+    }
 }

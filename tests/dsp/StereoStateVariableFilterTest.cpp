@@ -5,6 +5,8 @@
 #include "support/Signals.h"
 
 #include <cmath>
+#include <tuple>
+#include <vector>
 
 using qfn::dsp::StereoStateVariableFilter;
 
@@ -92,4 +94,53 @@ TEST (StereoStateVariableFilter, PrepareFallsBackTo44100AndWithoutRampsChangesAp
     std::copy (std::begin (filter.ic2eq), std::end (filter.ic2eq), reference.ic2eq);
     for (int n = 0; n < 20; ++n)
         ASSERT_EQ (filter.processPair (0.1f * n, 0.5f), reference.processPair (0.1f * n, 0.5f)) << "sample " << n;
+}
+
+TEST (StereoStateVariableFilter, ChainMatchesSectionBySectionPairsThroughRampsAndOnOneChannel)
+{
+    const auto input = qfn::test::noise (700, 2, 6);
+
+    for (const auto count : { 1, 2, 7, 72, 130 }) // 130: longer than the skewed loop takes
+    {
+        for (const auto stereo : { true, false })
+        {
+            std::vector<StereoStateVariableFilter> chained, paired;
+            for (int s = 0; s < count; ++s)
+                chained.push_back (makeStereo (s % 10, 200.0f + 97.0f * (float) s, 0.5f + 0.1f * (float) (s % 7), 4.0f - (float) (s % 9)));
+            paired = chained;
+
+            auto left = std::vector<float> (input.getReadPointer (0), input.getReadPointer (0) + 700);
+            auto right = std::vector<float> (input.getReadPointer (1), input.getReadPointer (1) + 700);
+            auto expectedLeft = left, expectedRight = right;
+
+            for (int start = 0; start < 700; start += 100)
+            {
+                if (start == 200) // new targets: every section ramps over the next blocks
+                {
+                    for (auto* sections : { &chained, &paired })
+                        for (auto& section : *sections)
+                        {
+                            section.frequency *= 1.7f;
+                            section.gain = 0.5f;
+                            section.updateCoefficients();
+                        }
+                }
+
+                StereoStateVariableFilter::processChain (chained.data(), count, left.data() + start,
+                                                         stereo ? right.data() + start : nullptr, 100);
+                for (int n = start; n < start + 100; ++n)
+                {
+                    auto l = expectedLeft[(size_t) n], r = stereo ? expectedRight[(size_t) n] : l;
+                    for (auto& section : paired)
+                        std::tie (l, r) = section.processPair (l, r);
+                    expectedLeft[(size_t) n] = l;
+                    if (stereo)
+                        expectedRight[(size_t) n] = r;
+                }
+            }
+
+            EXPECT_EQ (qfn::test::firstDifference (left.data(), expectedLeft.data(), 700), -1) << count << " sections";
+            EXPECT_EQ (qfn::test::firstDifference (right.data(), expectedRight.data(), 700), -1) << count << " sections";
+        }
+    }
 }

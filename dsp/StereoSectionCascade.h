@@ -1,0 +1,63 @@
+#pragma once
+
+#include "processor/StateVariableFilter.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+
+namespace qfn::dsp
+{
+/** Runs a chain of ::StateVariableFilter sections in series on two channels, with the two channels
+    in the lanes of one SIMD register and the sections skewed by one sample each.
+
+    A section is a recurrence that waits on its own previous sample; a chain run section by section
+    over a block waits on that once per section and sample. Skewed (in each step the first section
+    takes sample n, the second sample n - 1 from the first's previous output, and so on), the steps'
+    sections are independent work that the processor overlaps, and the two channels share each
+    instruction. The owner lists the stages of one block and processes; the list is then empty.
+
+    The output is bit-identical to each section's own block loop: every lane performs the
+    recurrence of ::StateVariableFilter with the same operations in the same order, and the mode's
+    output is formed as (cx x + cb band) + cl low, where a term the mode does not use is exactly -0
+    (its input masked to +0, times a coefficient of -0), which leaves every sum as the mode's own
+    formula gives it, signed zeros included. The peak response (2 low - x + k band) adds in another
+    order and stays with its own loop, as does any section whose coefficients are still ramping. */
+class StereoSectionCascade
+{
+public:
+    static constexpr int maxStages = 32;
+
+    /** True when the section can join: no ramp running and any response but the peak. */
+    static bool canRun (const ::StateVariableFilter& section) noexcept;
+
+    /** Appends a stage: first runs on the first channel, second (null for a single channel) on the
+        second. Both must pass canRun(), and the list must not be full. */
+    void add (::StateVariableFilter& first, ::StateVariableFilter* second) noexcept;
+
+    bool isEmpty() const noexcept { return numStages == 0; }
+    bool isFull() const noexcept { return numStages == maxStages; }
+
+    /** Runs the listed stages over numSamples samples in place (second may be null when every stage
+        has no second section), writes their states back and empties the list. */
+    void process (float* first, float* second, int numSamples) noexcept;
+
+    using Vec = juce::dsp::SIMDRegister<float>;
+
+private:
+    using Mask = Vec::vMaskType;
+
+    struct Stage
+    {
+        Vec a1, a2, a3;      // the recurrence's coefficients, per lane
+        Vec cx, cb, cl;      // the output mix: (cx x + cb band) + cl low
+        Mask mx, mb, ml;     // all ones where the mode uses x, band or low; 0 where it does not
+        Vec s1, s2;          // the integrator states while the block runs
+        Vec out;             // the output of the latest sample, the next stage's input
+        ::StateVariableFilter* sections[2];
+    };
+
+    std::array<Stage, maxStages> stages {};
+    int numStages = 0;
+};
+} // namespace qfn::dsp
