@@ -1,5 +1,6 @@
 #include "dsp/DrumBuss.h"
 
+#include "dsp/FastMaths.h"
 #include "dsp/ModuleSupport.h"
 
 namespace qfn::dsp
@@ -224,9 +225,11 @@ float DrumBuss::processSample (float in, int ch) noexcept
     u = (distortionType == medium && distortionModeValue == legacy) ? envelopeLimit (u, limiter[ch])
                                                                      : shapeDistortion (u, distortionType, distortionModeValue);
 
-    // Crunch folds the band above 250 Hz through a sine, harder as the amount grows.
+    // Crunch folds the band above 250 Hz through a sine, harder as the amount grows. The high-pass
+    // runs at every amount, so its state is current when the amount moves off 0.
     const auto high = crunchHighPass[ch].processSample (u);
-    u += crunchFraction * (std::sin (high * (1.0f + 3.0f * crunchFraction)) - high);
+    if (crunchFraction != 0.0f)
+        u += crunchFraction * (std::sin (high * (1.0f + 3.0f * crunchFraction)) - high);
 
     u = dampLowPass[ch].processSample (u);
 
@@ -239,7 +242,7 @@ float DrumBuss::processSample (float in, int ch) noexcept
         const auto slow = transientSlow[ch].processSample (band);
         const auto contrast = std::min (1.0f, std::abs (fast - slow) / std::max (slow, 0.00001f));
         const auto gainDb = fast > slow ? contrast * 8.0f * std::abs (transientsFraction) : contrast * 12.0f * transientsFraction;
-        u = (u - band) + band * decibelsToGain (gainDb);
+        u = (u - band) + band * fastExp2 (gainDb * octavesPerDecibel);
     }
 
     const auto low = boomLowPass[ch].processSample (u);
