@@ -15,7 +15,7 @@ namespace
 constexpr float minimumStageHz = 10.0f;
 constexpr double nyquistFraction = 0.49; // stage frequencies stay below 0.49 x the rate
 constexpr float minimumStageQ = 0.2f;
-constexpr int envelopeChunk = 32;       // the envelope and the stage design move once per chunk
+constexpr int envelopeChunk = 32;       // samples per envelope step and stage design
 constexpr float envelopeRiseScale = 4.0f; // an envelope of 0.25 or more gives the whole rise
 constexpr double smootherSeconds = 0.02;
 constexpr float layoutTolerance = 0.0001f;
@@ -119,6 +119,8 @@ void Disperser::prepare (const juce::dsp::ProcessSpec& spec)
     lastAttackMs = 6.0f;
     lastReleaseMs = 200.0f;
     envelope = 0.0f;
+    chunkPeak = 0.0f;
+    chunkPosition = 0;
 
     lastNotches = lastCenter = lastSpread = -1.0f;
     lastDesignTop = -1.0f;
@@ -322,19 +324,15 @@ void Disperser::process (juce::AudioBuffer<float>& buffer)
 
     const auto center = currentCenter();
 
-    for (int start = 0; start < numSamples; start += envelopeChunk)
+    // The envelope runs on a grid of 32-sample chunks that continues across blocks: it takes one
+    // step at the end of each chunk, from that chunk's peak, and the stages are designed for the top
+    // it gives at the start of the next chunk. So it advances by exactly the samples processed, and
+    // the output does not depend on how the host cuts the stream into blocks.
+    for (int start = 0; start < numSamples;)
     {
-        const auto end = std::min (numSamples, start + envelopeChunk);
+        const auto end = std::min (numSamples, start + (envelopeChunk - chunkPosition));
 
-        auto chunkPeak = 0.0f;
-        for (int n = start; n < end; ++n)
-            chunkPeak = std::max (chunkPeak, right != nullptr ? (std::abs (left[n]) + std::abs (right[n])) * 0.5f
-                                                              : std::abs (left[n]));
-
-        // One step per chunk with per-sample coefficients: the effective times are 32 x the set ones.
-        const auto coefficient = chunkPeak > envelope ? envelopeAttackCoefficient : envelopeReleaseCoefficient;
-        envelope = (envelope - chunkPeak) * coefficient + chunkPeak;
-
+        // Only a new chunk or a new layout (or centre) redesigns: the top is constant within a chunk.
         const auto top = envelopeDepthOctaves == 0.0f
                              ? center
                              : center * std::exp2 (std::min (1.0f, std::max (0.0f, envelopeRiseScale * envelope)) * envelopeDepthOctaves);
@@ -346,6 +344,8 @@ void Disperser::process (juce::AudioBuffer<float>& buffer)
             const auto gain = outputSmoother.getNextValue();
             const auto dryLeft = left[n];
             const auto dryRight = right != nullptr ? right[n] : dryLeft;
+            chunkPeak = std::max (chunkPeak, right != nullptr ? (std::abs (dryLeft) + std::abs (dryRight)) * 0.5f
+                                                              : std::abs (dryLeft));
 
             auto l = dryLeft, r = dryRight;
             for (int s = 0; s < activeStages; ++s)
@@ -354,6 +354,18 @@ void Disperser::process (juce::AudioBuffer<float>& buffer)
             left[n] = ((1.0f - wet) * dryLeft + wet * l) * gain;
             if (right != nullptr)
                 right[n] = ((1.0f - wet) * dryRight + wet * r) * gain;
+        }
+
+        chunkPosition += end - start;
+        start = end;
+
+        if (chunkPosition == envelopeChunk)
+        {
+            // One step per chunk with per-sample coefficients: the effective times are 32 x the set ones.
+            const auto coefficient = chunkPeak > envelope ? envelopeAttackCoefficient : envelopeReleaseCoefficient;
+            envelope = (envelope - chunkPeak) * coefficient + chunkPeak;
+            chunkPeak = 0.0f;
+            chunkPosition = 0;
         }
     }
 }

@@ -30,7 +30,9 @@ void bindDisperser (Disperser& module, juce::AudioProcessorValueTreeState& state
       stages between tiltFrequencyHz and the top.
     A fractional stage count slides the extra stage in from one ratio step above the top (or from
     the Nyquist end), so the count can be automated without clicks. An envelope of the input can
-    raise the centre by up to envelopeDepthOctaves.
+    raise the centre by up to envelopeDepthOctaves: it steps once per 32 samples on the chunk's peak
+    (so its times are 32 x the set ones), on a grid that runs on across blocks, and the stages follow
+    it at the next chunk. The output is therefore the same whatever block sizes it is given.
 
     The owner may write any of the public settings before each process() call; an override takes the
     place of its bound parameter when given (>= 0, or > -999 for the output). */
@@ -109,6 +111,8 @@ private:
     float stageQ = 0.7f;
 
     float envelope = 0.0f;
+    float chunkPeak = 0.0f;  // largest level so far in the current envelope chunk
+    int chunkPosition = 0;   // samples of the current envelope chunk already processed, across blocks
     float envelopeAttackCoefficient = 0.0f, envelopeReleaseCoefficient = 0.0f;
     float lastAttackMs = -1.0f, lastReleaseMs = -1.0f;
 

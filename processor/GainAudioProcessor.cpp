@@ -729,7 +729,8 @@ int GainAudioProcessor::getCurrentProgram() { return 0; }
 
 void GainAudioProcessor::setCurrentProgram (int) {}
 
-const juce::String GainAudioProcessor::getProgramName (int) { return {}; }
+// Hosts list the one program by name in their program menus, and plug-in validators require a name.
+const juce::String GainAudioProcessor::getProgramName (int index) { return index == 0 ? getName() : juce::String(); }
 
 void GainAudioProcessor::changeProgramName (int, const juce::String&) {}
 

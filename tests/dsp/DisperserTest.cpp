@@ -224,6 +224,29 @@ TEST_F (DisperserTest, LoudSignalRaisesTheTopAndSilenceBringsItBack)
     EXPECT_NEAR (disperser.getStage (3).frequency, 1000.0f, 0.02f);
 }
 
+// The envelope takes one step of the per-sample coefficient per 32 samples, counted across blocks:
+// in silence it falls as exp (-t / (32 x release)), 6.4 s for the 200 ms default, at any block size.
+TEST_F (DisperserTest, EnvelopeFallsWithItsTimeConstantWhateverTheBlockSize)
+{
+    useRange (disperser, 70.0f, 1000.0f, 4.0f);
+    disperser.envelopeDepthOctaves = 3.5f;
+    constexpr int silentSamples = 48000;          // a whole number of 32-sample steps
+    constexpr double timeConstantSamples = 32.0 * 0.2 * rate;
+    for (int blockSize : { 1, 17, 441, 512, 4096 })
+    {
+        disperser.prepare ({ rate, 512, 2 }); // the envelope and its step count start from 0
+        auto loud = qfn::test::noise (4096, 2, 4, 0.5f);
+        processIn (disperser, loud);
+        const auto start = disperser.getEnvelope();
+        ASSERT_GT (start, 0.1f);
+
+        auto quiet = silence (silentSamples);
+        processIn (disperser, quiet, blockSize);
+        EXPECT_NEAR (disperser.getEnvelope(), start * std::exp (-silentSamples / timeConstantSamples), start * 1.0e-3)
+            << "block size " << blockSize;
+    }
+}
+
 TEST_F (DisperserTest, WetSignalIsAllPass)
 {
     for (bool range : { false, true })

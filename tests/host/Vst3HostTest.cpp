@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+// The SDK's own interfaces, for what the framework's hosting does not pass on (the program list).
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wnon-virtual-dtor")
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivstunits.h>
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
 #include "support/Display.h"
 #include "support/ExpectedParameters.h"
 #include "support/MessagePump.h"
@@ -172,6 +178,36 @@ TEST_F (Vst3Host, ReportsHalfASecondOfTail)
     instance->prepareToPlay (sampleRate, blockSize);
     EXPECT_NEAR (instance->getTailLengthSeconds(), 0.5, 1.0 / sampleRate);
     instance->releaseResources();
+}
+
+// A host builds its program menu from the plug-in's unit information (the interface the SDK's
+// validator checks too): one program list with one program, whose name must not be empty.
+TEST_F (Vst3Host, ListsOneProgramWithAName)
+{
+    struct ComponentOf : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+        Steinberg::Vst::IComponent* component = nullptr;
+    } visitor;
+    instance->getExtensions (visitor);
+    auto* component = visitor.component;
+    ASSERT_NE (component, nullptr);
+    Steinberg::Vst::IUnitInfo* unitInfo = nullptr;
+    ASSERT_EQ (component->queryInterface (Steinberg::Vst::IUnitInfo_iid, reinterpret_cast<void**> (&unitInfo)), Steinberg::kResultOk);
+    ASSERT_NE (unitInfo, nullptr);
+
+    ASSERT_EQ (unitInfo->getProgramListCount(), 1);
+    Steinberg::Vst::ProgramListInfo list {};
+    ASSERT_EQ (unitInfo->getProgramListInfo (0, list), Steinberg::kResultOk);
+    EXPECT_EQ (list.programCount, 1);
+
+    Steinberg::Vst::String128 name {};
+    ASSERT_EQ (unitInfo->getProgramName (list.id, 0, name), Steinberg::kResultOk);
+    juce::String text;
+    for (int i = 0; i < 128 && name[i] != 0; ++i)
+        text += juce::String::charToString ((juce::juce_wchar) name[i]);
+    EXPECT_EQ (text, "KNUB");
+    unitInfo->release();
 }
 
 namespace

@@ -9,6 +9,8 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -227,4 +229,88 @@ TEST_F (DisperserStageTest, ProcessDoesNotAllocate)
     stage->process (buffer, &disp, &dispFrequency);
     stage->process (buffer, &disp, &dispFrequency);
     EXPECT_EQ (guard.count(), 0u);
+}
+
+namespace
+{
+/** The stage run over a whole input in blocks of one size, with both bands' envelopes after every
+    block (samples processed so far, envelope). */
+struct BlockedRun
+{
+    juce::AudioBuffer<float> output;
+    std::vector<std::pair<int, float>> lowEnvelope, highEnvelope;
+};
+
+class DisperserStageBlockSizes : public DisperserStageTest
+{
+protected:
+    BlockedRun runInBlocks (const juce::AudioBuffer<float>& input, int blockSize)
+    {
+        auto blocked = makeStage (rate, blockSize, 2);
+        BlockedRun result { input, {}, {} };
+        auto done = 0;
+        qfn::dsp::forEachSlice (result.output, blockSize, [&] (juce::AudioBuffer<float>& slice)
+        {
+            blocked->process (slice, &disp, &dispFrequency);
+            done += slice.getNumSamples();
+            result.lowEnvelope.emplace_back (done, blocked->lowDisperser.getEnvelope());
+            result.highEnvelope.emplace_back (done, blocked->highDisperser.getEnvelope());
+        });
+        return result;
+    }
+};
+
+/** Energy of the difference relative to the energy of the reference, in dB. */
+double nullDb (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& other)
+{
+    double difference = 0.0, energy = 0.0;
+    for (int ch = 0; ch < reference.getNumChannels(); ++ch)
+        for (int n = 0; n < reference.getNumSamples(); ++n)
+        {
+            const double r = reference.getSample (ch, n), o = other.getSample (ch, n);
+            difference += (o - r) * (o - r);
+            energy += r * r;
+        }
+    return 10.0 * std::log10 (difference / energy);
+}
+} // namespace
+
+// The envelope moves the stages with the input's level; how the host cuts the stream into blocks
+// must not change how fast it rises and falls, nor the sound. Drums, then a second of silence in
+// which the envelope falls back, quiet enough that the top moves rather than sitting at its limit.
+TEST_F (DisperserStageBlockSizes, OutputAndEnvelopeDoNotDependOnTheBlockSize)
+{
+    constexpr int length = 120000; // 2.5 s
+    auto input = qfn::test::drums (rate, length, 2, 11, 0.25f);
+    for (int ch = 0; ch < 2; ++ch)
+        input.clear (ch, 72000, length - 72000);
+    disp = 100.0f;
+    dispFrequency = 800.0f;
+
+    const auto reference = runInBlocks (input, 512);
+    const auto perSample = runInBlocks (input, 1); // the envelope after every sample
+    ASSERT_EQ ((int) perSample.lowEnvelope.size(), length);
+
+    const auto expectAgreement = [&] (const std::vector<std::pair<int, float>>& blockEnds, bool low, int blockSize)
+    {
+        const auto& everySample = low ? perSample.lowEnvelope : perSample.highEnvelope;
+        for (const auto& [done, envelope] : blockEnds)
+        {
+            const auto expected = everySample[(size_t) done - 1].second;
+            ASSERT_NEAR (envelope, expected, 0.01f * expected)
+                << (low ? "low" : "high") << " band, block size " << blockSize << ", after " << done << " samples";
+        }
+    };
+    expectAgreement (reference.lowEnvelope, true, 512);
+    expectAgreement (reference.highEnvelope, false, 512);
+    EXPECT_GT (reference.lowEnvelope[140].second, 0.02f);  // the drums moved it (at 1.5 s) ...
+    EXPECT_LT (reference.lowEnvelope[140].second, 0.25f);  // ... but not to the end of the rise
+
+    for (int blockSize : { 1, 17, 441, 4096 })
+    {
+        const auto run = runInBlocks (input, blockSize);
+        expectAgreement (run.lowEnvelope, true, blockSize);
+        expectAgreement (run.highEnvelope, false, blockSize);
+        EXPECT_LE (nullDb (reference.output, run.output), -60.0) << "block size " << blockSize;
+    }
 }
