@@ -1,5 +1,6 @@
 #include "dsp/DynamicTube.h"
 
+#include "dsp/FastMaths.h"
 #include "dsp/ModuleSupport.h"
 
 #include <charconv>
@@ -19,6 +20,7 @@ constexpr float toneQ = 0.70700002f;
 constexpr float toneRangeDb = 12.0f;     // tone +-1 tilts by +-12 dB
 constexpr float toneActiveDb = 0.05f;    // smaller tilts leave the shelves out
 constexpr float halfPi = 1.5707964f;
+constexpr float octavesPerTwentyDb = 0.166096404f; // log2 (10) / 20: 10^(dB / 20) = 2^(dB x this)
 
 //==============================================================================
 // Tube model tables: seven curves of five points each, at bias positions 0, 0.25, 0.5, 0.75 and 1.
@@ -391,10 +393,10 @@ float DynamicTube::shapeSample (float x, float p, float d) const noexcept
     const auto h = x * (1.0f + (driveGainValue - 1.0f) * d);
 
     // Each stage minus its response at rest, so silence stays at 0 for any operating point.
-    const auto soft = std::tanh (k * (u + h)) - std::tanh (k * u);
+    const auto soft = fastTanh (k * (u + h)) - fastTanh (k * u);
     const auto rectified = std::max (u + h, 0.0f) - std::max (u, 0.0f);
 
-    return ((soft * (1.0f - hard) + rectified * hard) * (1.0f - dry) + h * dry) * std::pow (10.0f, 0.05f * makeup);
+    return ((soft * (1.0f - hard) + rectified * hard) * (1.0f - dry) + h * dry) * fastExp2 (octavesPerTwentyDb * makeup);
 }
 
 void DynamicTube::process (juce::AudioBuffer<float>& buffer)
@@ -409,14 +411,23 @@ void DynamicTube::process (juce::AudioBuffer<float>& buffer)
     auto* left = buffer.getWritePointer (0);
     auto* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;
 
+    // Equal-power blend; a settled mix ramp keeps its gains for the whole block.
+    const auto settledAngle = mix.getTargetValue() * halfPi;
+    const auto settledWet = std::sin (settledAngle), settledDry = std::cos (settledAngle);
+
     for (int n = 0; n < numSamples; ++n)
     {
         const auto d = drive.getNextValue();
         const auto bias = biasPosition.getNextValue();
         const auto amount = envelopeAmount.getNextValue();
         const auto gain = outputGain.getNextValue();
-        const auto angle = mix.getNextValue() * halfPi; // equal-power blend
-        const auto wet = std::sin (angle), dry = std::cos (angle);
+        auto wet = settledWet, dry = settledDry;
+        if (mix.isSmoothing())
+        {
+            const auto angle = mix.getNextValue() * halfPi;
+            wet = std::sin (angle);
+            dry = std::cos (angle);
+        }
 
         {
             const auto x = left[n];

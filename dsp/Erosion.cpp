@@ -1,5 +1,6 @@
 #include "dsp/Erosion.h"
 
+#include "dsp/FastMaths.h"
 #include "dsp/ModuleSupport.h"
 
 #include <cmath>
@@ -234,8 +235,8 @@ void Erosion::process (juce::AudioBuffer<float>& buffer)
         float nR;
         if (saturate)
         {
-            nL = std::tanh (saturationDrive * nL);
-            nR = std::tanh (saturationDrive * noiseDepth * nB);
+            nL = fastTanh (saturationDrive * nL);
+            nR = fastTanh (saturationDrive * noiseDepth * nB);
         }
         else
         {

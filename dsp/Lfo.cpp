@@ -54,24 +54,7 @@ void Lfo::updateIncrement() noexcept
     wanderCoeff = (float) std::exp (-1.0 / std::fmax (periodSamples, 0.01 * sampleRate));
 }
 
-float Lfo::value() noexcept
-{
-    const auto phi = (float) phase;
-    switch (shape)
-    {
-        case sine:          return std::sin (phi * 6.2831855f);
-        case triangle:      return phi < 0.5f ? 4.0f * phi - 1.0f : 3.0f - 4.0f * phi;
-        case ramp:          return 2.0f * phi - 1.0f;
-        case square:        return phi < 0.5f ? 1.0f : -1.0f;
-        case sampleAndHold: return heldValue;
-        case wander:
-            wanderValue = (1.0f - wanderCoeff) * wanderTarget + wanderCoeff * wanderValue;
-            return wanderValue;
-        default:            return 0.0f;
-    }
-}
-
-void Lfo::stepPhase() noexcept
+void Lfo::stepPhaseAtCycleEdge() noexcept
 {
     // A start from phase 0 draws on its first step, so the random shapes never begin at 0.
     auto draw = phase == 0.0 && increment > 0.0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/FastMaths.h"
+
 #include <cstdint>
 
 namespace qfn::dsp
@@ -31,7 +33,22 @@ public:
 
     /** The output at the current phase, in -1..1. For the wander shape each call moves the smoothing one
         step, so call value(), tick() or advance() exactly once per sample. */
-    float value() noexcept;
+    float value() noexcept
+    {
+        const auto phi = (float) phase;
+        switch (shape)
+        {
+            case sine:          return fastSin (phi * 6.2831855f);
+            case triangle:      return phi < 0.5f ? 4.0f * phi - 1.0f : 3.0f - 4.0f * phi;
+            case ramp:          return 2.0f * phi - 1.0f;
+            case square:        return phi < 0.5f ? 1.0f : -1.0f;
+            case sampleAndHold: return heldValue;
+            case wander:
+                wanderValue = (1.0f - wanderCoeff) * wanderTarget + wanderCoeff * wanderValue;
+                return wanderValue;
+            default:            return 0.0f;
+        }
+    }
 
     /** value(), then one phase step. */
     float tick() noexcept
@@ -68,7 +85,18 @@ public:
 
 private:
     void updateIncrement() noexcept;
-    void stepPhase() noexcept;
+    /** One phase step. Inline for the common step inside the cycle; the start of a cycle (a new random
+        draw) and the wrap go through stepPhaseAtCycleEdge(). */
+    void stepPhase() noexcept
+    {
+        const auto next = phase + increment;
+        if (phase != 0.0 && next >= 0.0 && next < 1.0)
+            phase = next;
+        else
+            stepPhaseAtCycleEdge();
+    }
+
+    void stepPhaseAtCycleEdge() noexcept;
     void drawRandomValues() noexcept;
 };
 } // namespace qfn::dsp

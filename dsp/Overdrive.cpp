@@ -1,5 +1,6 @@
 #include "dsp/Overdrive.h"
 
+#include "dsp/FastMaths.h"
 #include "dsp/ModuleSupport.h"
 
 namespace qfn::dsp
@@ -77,6 +78,10 @@ void Overdrive::prepare (const juce::dsp::ProcessSpec& spec)
     mixRamp.reset (workingRate, rampSeconds);
     makeupRamp.reset (workingRate, rampSeconds);
 
+    const auto workingBlockSize = (size_t) safe.maximumBlockSize * (size_t) oversampler.getFactor();
+    for (auto* scratch : { &driven, &wetFractions, &makeupGains })
+        scratch->assign (workingBlockSize, 0.0f);
+
     reset();
 }
 
@@ -141,25 +146,38 @@ void Overdrive::processWorkingBlock (juce::dsp::AudioBlock<float> block) noexcep
     const auto numChannels = (int) block.getNumChannels();
     const auto numSamples = (int) block.getNumSamples();
     const auto exponent = 1.0f - 1.0f / ratio; // gain reduction (env / T)^-(1 - 1/R) above the threshold
+    const auto gain = driveGain;
+    jassert (numSamples <= (int) driven.size());
 
+    // The ramps advance once per frame, shared by the channels.
     for (int i = 0; i < numSamples; ++i)
     {
-        const auto wet = mixRamp.getNextValue();
-        const auto makeup = makeupRamp.getNextValue();
+        wetFractions[(size_t) i] = mixRamp.getNextValue();
+        makeupGains[(size_t) i] = makeupRamp.getNextValue();
+    }
 
-        for (int ch = 0; ch < numChannels; ++ch)
+    // Per channel: the band-pass recursion, then tanh over the whole block four samples at a time, then the
+    // shelves, the compressor and the blend. Per sample, the same operations as one pass would do.
+    auto* shaped = driven.data();
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto* samples = block.getChannelPointer ((size_t) ch);
+        for (int i = 0; i < numSamples; ++i)
+            shaped[i] = bandPass[ch].processSample (samples[i]);
+
+        forEachSampleOf (shaped, numSamples, [gain] (auto band) { return fastTanh (gain * band); });
+
+        for (int i = 0; i < numSamples; ++i)
         {
-            auto* samples = block.getChannelPointer ((size_t) ch);
+            const auto wet = wetFractions[(size_t) i];
             const auto x = samples[i];
-            const auto band = bandPass[ch].processSample (x);
-            auto s = highShelf[ch].processSample (lowShelf[ch].processSample (std::tanh (driveGain * band)));
+            auto s = highShelf[ch].processSample (lowShelf[ch].processSample (shaped[i]));
 
-            // Hard knee, no look-ahead, channels not linked.
             const auto envelope = follower[ch].processSample (s);
             if (envelope > threshold)
-                s /= std::max (1.0f, std::pow (envelope / threshold, exponent));
+                s /= std::max (1.0f, fastExp2 (exponent * fastLog2 (envelope / threshold)));
 
-            samples[i] = s * makeup * wet + x * (1.0f - wet);
+            samples[i] = s * makeupGains[(size_t) i] * wet + x * (1.0f - wet);
         }
     }
 }

@@ -9,6 +9,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <vector>
 
 namespace qfn::dsp
 {
@@ -70,6 +71,10 @@ private:
     float makeupTarget = 1.0f;
 
     OptionalOversampler oversampler;
+
+    // Per frame of a working block, sized in prepare(): the driven band of the channel in hand, and the
+    // two ramps' values.
+    std::vector<float> driven, wetFractions, makeupGains;
     int numPreparedChannels = 2;
 };
 } // namespace qfn::dsp

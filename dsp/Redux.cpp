@@ -223,10 +223,19 @@ void Redux::process (juce::AudioBuffer<float>& buffer)
     auto* left = buffer.getWritePointer (0);
     auto* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;
 
+    // Equal-power blend; a settled ramp keeps its gains for the whole block.
+    const auto settledAngle = dryWet.getTargetValue() * halfPi;
+    const auto settledWet = std::sin (settledAngle), settledDry = std::cos (settledAngle);
+
     for (int n = 0; n < numSamples; ++n)
     {
-        const auto angle = dryWet.getNextValue() * halfPi; // equal-power blend
-        const auto wet = std::sin (angle), dry = std::cos (angle);
+        auto wet = settledWet, dry = settledDry;
+        if (dryWet.isSmoothing())
+        {
+            const auto angle = dryWet.getNextValue() * halfPi;
+            wet = std::sin (angle);
+            dry = std::cos (angle);
+        }
 
         const auto xL = left[n];
         auto v = preOn ? preFilterLeft.processSample (xL) : xL;

@@ -2,8 +2,10 @@
 
 #include "dsp/ModuleSupport.h"
 #include "processor/StateVariableFilter.h"
+#include "dsp/FastMaths.h"
 
 #include <tuple>
+#include <type_traits>
 
 namespace qfn::dsp
 {
@@ -100,6 +102,7 @@ void Saturator::prepare (const juce::dsp::ProcessSpec& spec)
         prepareRingBuffer (ring, sampleRate, (float) ringLength);
     dryDelay = (float) std::max (0, oversamplerLatency);
     dryCopy.setSize (std::min (numPreparedChannels, 2), maxBlockSize, false, false, true);
+    outputGains.assign ((size_t) (maxBlockSize * oversampler.getFactor()), 1.0f);
 
     const auto workingRate = sampleRate * (double) oversampler.getFactor();
     for (auto* blocker : { &dcLeft, &dcRight })
@@ -175,70 +178,94 @@ void Saturator::updateParameters() noexcept
     }
 }
 
-float Saturator::clampedSine (float x) noexcept
+namespace
 {
-    if (x > halfPi)
-        return 1.0f;
-    if (x < -halfPi)
-        return -1.0f;
-    return std::sin (x);
+/** sin (x) held at +-1 beyond +-pi/2 (the float one step below). */
+template <typename Float>
+Float clampedSineOf (Float x) noexcept
+{
+    const Float sine = fastSin (x);
+    return x > halfPi ? 1.0f : (x < -halfPi ? -1.0f : sine);
 }
+} // namespace
 
-float Saturator::shape (float x) const noexcept
+float Saturator::clampedSine (float x) noexcept { return clampedSineOf (x); }
+
+float Saturator::shape (float x) const noexcept { return curveOf (curve, x); }
+
+template <typename Float>
+Float Saturator::curveOf (int curveIndex, Float x) const noexcept
 {
-    switch (curve)
+    switch (curveIndex)
     {
         case analogClip:
-            return clampedSine (x);
+            return clampedSineOf (x);
         case softSine:
-            return softSineOutput * std::tanh (softSineInput * x);
+            return softSineOutput * fastTanh (softSineInput * x);
         case medium:
+        {
             // Cubic soft clip x - x^3/3 inside +-1, full scale outside: the curve steps from 2/3 to 1 at |x| = 1.
-            if (std::abs (x) > 1.0f)
-                return x > 0.0f ? 1.0f : -1.0f;
-            return x - oneThird * x * x * x;
+            const Float cubic = x - oneThird * x * x * x;
+            return x > 1.0f ? 1.0f : (x < -1.0f ? -1.0f : cubic);
+        }
         case hard:
-            return 0.6f * twoOverPi * std::atan (8.0f * x) + 0.4f * std::tanh (8.0f * x);
+            return 0.6f * twoOverPi * fastAtan (8.0f * x) + 0.4f * fastTanh (8.0f * x);
         case sinoidFold:
-            return std::sin (x);
+            return fastSin (x);
         case digitalClip:
-            return juce::jlimit (-1.0f, 1.0f, x);
+            return x > 1.0f ? 1.0f : (x < -1.0f ? -1.0f : x);
         case waveshaper:
-            return waveshape (x);
+        {
+            // Inputs below the damping level t are scaled by t, which flattens the curve around zero.
+            const auto t = 0.2f * wsDamp;
+            const Float scaled = x / std::max (t, 0.000001f) * t * t;
+            const Float damped = fastAbs (x) < t ? scaled : x;
+            const Float folded = wsDepth * fastSin ((8.0f * wsPeriod + 1.0f) * damped * pi);
+            return wsDrive * (folded + wsCurve * damped * damped * damped + wsLinear * damped) + (1.0f - wsDrive) * x;
+        }
         case bassShaper:
-            return bassShape (x);
+        {
+            // Linear up to the threshold k, then a quarter sine that reaches 1 at |x| = 1 (and turns down beyond).
+            const auto k = juce::jlimit (0.001f, 0.999f, bassThreshold);
+            const Float magnitude = fastAbs (x);
+            const Float bent = k + (1.0f - k) * fastSin ((magnitude - k) / (1.0f - k) * halfPi);
+            return magnitude <= k ? x : (x < 0.0f ? -bent : bent);
+        }
         default:
             return x;
     }
 }
 
-float Saturator::waveshape (float x) const noexcept
+void Saturator::shapeBlock (float* samples, int numSamples) const noexcept
 {
-    // Inputs below the damping level t are scaled by t, which flattens the curve around zero.
-    const auto t = 0.2f * wsDamp;
-    const auto damped = std::abs (x) < t ? x / std::max (t, 0.000001f) * t * t : x;
-    const auto folded = wsDepth * std::sin ((8.0f * wsPeriod + 1.0f) * damped * pi);
-    return wsDrive * (folded + wsCurve * damped * damped * damped + wsLinear * damped) + (1.0f - wsDrive) * x;
+    // One loop per curve, so the curve is chosen once per block and each loop runs four samples at a time.
+    const auto apply = [&] (auto curveIndex)
+    { forEachSampleOf (samples, numSamples, [this, curveIndex] (auto x) { return curveOf (curveIndex.value, x); }); };
+
+    switch (curve)
+    {
+        case analogClip:  apply (std::integral_constant<int, analogClip>()); break;
+        case softSine:    apply (std::integral_constant<int, softSine>()); break;
+        case medium:      apply (std::integral_constant<int, medium>()); break;
+        case hard:        apply (std::integral_constant<int, hard>()); break;
+        case sinoidFold:  apply (std::integral_constant<int, sinoidFold>()); break;
+        case digitalClip: apply (std::integral_constant<int, digitalClip>()); break;
+        case waveshaper:  apply (std::integral_constant<int, waveshaper>()); break;
+        case bassShaper:  apply (std::integral_constant<int, bassShaper>()); break;
+        default:          break; // any other curve passes the signal
+    }
 }
 
-float Saturator::bassShape (float x) const noexcept
+void Saturator::outputBlock (float* samples, int numSamples) const noexcept
 {
-    // Linear up to the threshold k, then a quarter sine that reaches 1 at |x| = 1 (and turns down beyond).
-    const auto k = juce::jlimit (0.001f, 0.999f, bassThreshold);
-    const auto magnitude = std::abs (x);
-    if (magnitude <= k)
-        return x;
-    const auto sign = x < 0.0f ? -1.0f : 1.0f;
-    return sign * (k + (1.0f - k) * std::sin ((magnitude - k) / (1.0f - k) * halfPi));
-}
+    const auto* gains = outputGains.data();
+    for (int i = 0; i < numSamples; ++i)
+        samples[i] *= gains[i];
 
-float Saturator::postClipped (float x) const noexcept
-{
     if (postClip == 1)
-        return clampedSine (x);
-    if (postClip == 2)
-        return juce::jlimit (-1.0f, 1.0f, x);
-    return x;
+        forEachSampleOf (samples, numSamples, [] (auto x) { return clampedSineOf (x); });
+    else if (postClip == 2)
+        forEachSampleOf (samples, numSamples, [] (auto x) { return x > 1.0f ? 1.0f : (x < -1.0f ? -1.0f : x); });
 }
 
 void Saturator::process (juce::AudioBuffer<float>& buffer)
@@ -265,6 +292,9 @@ void Saturator::processSlice (juce::AudioBuffer<float>& buffer) noexcept
     wetGain = juce::jlimit (0.0f, 1.0f, mixRamp.getCurrentValue());
     dryGain = 1.0f - wetGain;
 
+    // The dry delay is a whole number of samples, so the ring's linear read is the stored sample itself:
+    // it is read directly.
+    const auto delay = (int) std::min (dryRing[0].maxDelay, dryDelay);
     for (int ch = 0; ch < numChannels; ++ch)
     {
         auto& ring = dryRing[ch];
@@ -273,7 +303,7 @@ void Saturator::processSlice (juce::AudioBuffer<float>& buffer) noexcept
         for (int i = 0; i < numSamples; ++i)
         {
             ring.write (dry[i]);
-            wet[i] = wetGain * wet[i] + dryGain * ring.readLinear (dryDelay);
+            wet[i] = wetGain * wet[i] + dryGain * ring.buffer[(size_t) ((ring.writeIndex - 1 - delay) & ring.mask)];
         }
     }
 }
@@ -285,11 +315,15 @@ void Saturator::processWorkingBlock (juce::dsp::AudioBlock<float> block) noexcep
     auto* left = block.getChannelPointer (0);
     auto* right = stereo ? block.getChannelPointer (1) : nullptr;
     const auto curveTakesDrive = curve != softSine; // "Soft Sine" has its own input factor
+    jassert (numSamples <= (int) outputGains.size());
 
+    // The filters' recursions run sample by sample; the memoryless curve, gain and clip run over the
+    // whole block in between, four samples at a time. Per sample, the same operations in the same order.
+    auto* gains = outputGains.data();
     for (int i = 0; i < numSamples; ++i)
     {
         const auto driveGain = driveRamp.getNextValue();
-        const auto outputGain = outputRamp.getNextValue();
+        gains[i] = outputRamp.getNextValue();
         mixRamp.getNextValue();
 
         auto l = dcLeft.processSample (left[i]);
@@ -301,18 +335,29 @@ void Saturator::processWorkingBlock (juce::dsp::AudioBlock<float> block) noexcep
             std::tie (l, r) = preBell.processPair (l, r);
         }
 
-        l = shape (curveTakesDrive ? driveGain * l : l);
-        r = stereo ? shape (curveTakesDrive ? driveGain * r : r) : l;
-
-        if (colourOn)
-        {
-            std::tie (l, r) = postLowShelf.processPair (l, r);
-            std::tie (l, r) = postBell.processPair (l, r);
-        }
-
-        left[i] = postClipped (outputGain * l);
+        left[i] = curveTakesDrive ? driveGain * l : l;
         if (stereo)
-            right[i] = postClipped (outputGain * r);
+            right[i] = curveTakesDrive ? driveGain * r : r;
     }
+
+    shapeBlock (left, numSamples);
+    if (stereo)
+        shapeBlock (right, numSamples);
+
+    if (colourOn)
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            auto [l, r] = postLowShelf.processPair (left[i], stereo ? right[i] : left[i]);
+            std::tie (l, r) = postBell.processPair (l, r);
+            left[i] = l;
+            if (stereo)
+                right[i] = r;
+        }
+    }
+
+    outputBlock (left, numSamples);
+    if (stereo)
+        outputBlock (right, numSamples);
 }
 } // namespace qfn::dsp

@@ -10,6 +10,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <vector>
 
 namespace qfn::dsp
 {
@@ -72,9 +73,16 @@ private:
 
     void processSlice (juce::AudioBuffer<float>& buffer) noexcept;
     void processWorkingBlock (juce::dsp::AudioBlock<float> block) noexcept;
-    float waveshape (float x) const noexcept;
-    float bassShape (float x) const noexcept;
-    float postClipped (float x) const noexcept;
+
+    /** The transfer curve curveIndex for a float or, lane by lane, a FloatVector. */
+    template <typename Float>
+    Float curveOf (int curveIndex, Float x) const noexcept;
+
+    /** The current curve over a block, in place. */
+    void shapeBlock (float* samples, int numSamples) const noexcept;
+
+    /** Each sample times its frame's output gain, then the post clip, in place. */
+    void outputBlock (float* samples, int numSamples) const noexcept;
 
     std::atomic<float>* drive = nullptr;
     std::atomic<float>* curveChoice = nullptr;
@@ -102,6 +110,8 @@ private:
     DcBlocker dcLeft, dcRight;
     StereoStateVariableFilter preLowShelf, preBell, postLowShelf, postBell;
     LinearRamp driveRamp, outputRamp, mixRamp; // linear gains and wet fraction
+
+    std::vector<float> outputGains;   // the output ramp's value per frame of a working block, sized in prepare()
 
     FractionalDelayLine dryRing[2];  // dry side, at the base rate
     juce::AudioBuffer<float> dryCopy; // the block's input, sized in prepare()

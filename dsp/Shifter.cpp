@@ -1,5 +1,6 @@
 #include "dsp/Shifter.h"
 
+#include "dsp/FastMaths.h"
 #include "dsp/ModuleSupport.h"
 
 #include <algorithm>
@@ -15,9 +16,16 @@ namespace
     constexpr float pi = 3.1415927f;
     constexpr float halfPi = 1.5707964f;
 
-    /** One channel's step: write, read the two taps half a window apart, advance the window phase. */
-    inline float shiftSample (FractionalDelayLine& line, float& phase, float increment, float windowSamples,
-                              float wetGain, float dryGain, float x) noexcept
+    /** One channel's step, up to the window gains: write, read the two taps half a window apart,
+        advance the window phase. The taps' window gains are sin (p pi) and sin (q pi), with q the phase
+        half a cycle on; the caller computes them (for both channels at once) from the phases returned. */
+    struct Taps
+    {
+        float a, b; // the taps at q and at p
+        float p, q; // their window phases
+    };
+
+    inline Taps readTaps (FractionalDelayLine& line, float& phase, float increment, float windowSamples, float x) noexcept
     {
         line.write (x);
 
@@ -26,10 +34,7 @@ namespace
         if (q >= 1.0f)
             q -= 1.0f;
 
-        const auto a = line.readHermite (q * windowSamples);
-        const auto b = line.readHermite (p * windowSamples);
-        // Half-sine weights: each tap is silent where its delay wraps from W back to 0.
-        const auto wet = b * std::sin (p * pi) + a * std::sin (q * pi);
+        const Taps taps { line.readHermite (q * windowSamples), line.readHermite (p * windowSamples), p, q };
 
         auto next = p + increment;
         if (next >= 1.0f)
@@ -37,8 +42,7 @@ namespace
         else if (next < 0.0f)
             next += 1.0f;
         phase = next;
-
-        return wet * wetGain + x * dryGain;
+        return taps;
     }
 } // namespace
 
@@ -119,9 +123,15 @@ void Shifter::process (juce::AudioBuffer<float>& buffer)
         const auto xL = left[n];
         const auto xR = right != nullptr ? right[n] : 0.0f;
 
-        left[n] = shiftSample (lineLeft, phaseLeft, k.incrementLeft, k.windowSamples, k.wetGain, k.dryGain, xL);
+        const auto l = readTaps (lineLeft, phaseLeft, k.incrementLeft, k.windowSamples, xL);
+        const auto r = right != nullptr ? readTaps (lineRight, phaseRight, k.incrementRight, k.windowSamples, xR) : Taps {};
+
+        // The four window gains in one go: sin (p pi) and sin (q pi) of each channel.
+        const auto gains = fastSin (FloatVector { l.p, l.q, r.p, r.q } * pi);
+
+        left[n] = (l.b * gains[0] + l.a * gains[1]) * k.wetGain + xL * k.dryGain;
         if (right != nullptr)
-            right[n] = shiftSample (lineRight, phaseRight, k.incrementRight, k.windowSamples, k.wetGain, k.dryGain, xR);
+            right[n] = (r.b * gains[2] + r.a * gains[3]) * k.wetGain + xR * k.dryGain;
     }
 }
 

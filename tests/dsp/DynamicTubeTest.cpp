@@ -5,6 +5,7 @@
 #include "support/ModuleHarness.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/Signals.h"
+#include "support/SoundFingerprint.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -378,4 +379,46 @@ TEST_F (DynamicTubeTest, OddBuffersAreSafeAndProcessingDoesNotAllocate)
     EXPECT_TRUE (qfn::test::allFinite (longBlock));
     EXPECT_TRUE (qfn::test::allFinite (mono));
     EXPECT_EQ (qfn::test::firstDifference (longBlock.getReadPointer (2), third.getReadPointer (2), 8 * blockSize), -1);
+}
+
+TEST_F (DynamicTubeTest, SoundMatchesTheFiguresOfTheReferenceBuildAtKeySettings)
+{
+    // Figures taken from the build with library tanh, pow, sin and cos; the tolerance, 1e-4 of the
+    // RMS (-80 dB), is far above the approximations' errors and far below any audible change.
+    struct PinCase
+    {
+        const char* name;
+        std::vector<std::pair<const char*, float>> settings;
+        qfn::test::SoundFingerprint expected;
+    };
+    const std::vector<PinCase> cases {
+        { "model A driven", { { "dt_tubeModel", 0.0f }, { "dt_drive", 0.8f }, { "dt_bias", 30.0f } },
+          { { 0.205077628, 0.187392953 }, { 0.0730866997, -0.0118736932 } } },
+        { "model B, envelope and tone", { { "dt_tubeModel", 1.0f }, { "dt_drive", 0.5f }, { "dt_bias", 60.0f },
+                                          { "dt_envelope", 70.0f }, { "dt_tone", 0.4f }, { "dt_dryWet", 75.0f } },
+          { { 0.417430364, 0.288255683 }, { 0.345808135, -0.0897453654 } } },
+        { "model C, negative envelope", { { "dt_tubeModel", 2.0f }, { "dt_drive", 1.0f }, { "dt_bias", 90.0f },
+                                          { "dt_envelope", -50.0f }, { "dt_attack", 1.0f }, { "dt_release", 200.0f },
+                                          { "dt_output", -4.0f } },
+          { { 0.11770395, 0.0908171834 }, { 0.00554225166, -0.0740923155 } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        for (const auto& [id, value] : { std::pair<const char*, float> { "dt_tubeModel", 0.0f }, { "dt_drive", 0.0f },
+                                         { "dt_bias", 0.0f }, { "dt_tone", 0.0f }, { "dt_envelope", 0.0f },
+                                         { "dt_attack", 5.0f }, { "dt_release", 35.0f }, { "dt_output", 0.0f },
+                                         { "dt_dryWet", 100.0f } })
+            harness.set (id, value);
+        for (const auto& [id, value] : c.settings)
+            ASSERT_TRUE (harness.set (id, value)) << id;
+        DynamicTube fresh (TubeOverrides {}); // its first block glides from the constructor's values
+        bindAndPrepare (fresh);
+        auto buffer = qfn::test::noise (12000, 2, 31, 0.5f);
+        buffer.addFrom (0, 0, qfn::test::drums (fs, 12000, 2, 7, 0.6f), 0, 0, 12000);
+        run (fresh, buffer);
+        const auto actual = qfn::test::SoundFingerprint::of (buffer);
+        EXPECT_TRUE (actual.matches (c.expected, 1.0e-4)) << "actual " << actual << ", expected " << c.expected;
+    }
 }

@@ -4,6 +4,7 @@
 #include "support/AllocationGuard.h"
 #include "support/ModuleHarness.h"
 #include "support/Signals.h"
+#include "support/SoundFingerprint.h"
 
 #include <cmath>
 #include <limits>
@@ -310,5 +311,45 @@ TEST_F (ErosionTest, ExtremeSettingsAtLowRatesStayFiniteWithoutAllocating)
         }
         EXPECT_TRUE (qfn::test::allFinite (longBlock)) << "rate " << rate;
         EXPECT_TRUE (identical (longBlock, 2, third, 2));
+    }
+}
+
+TEST_F (ErosionTest, SoundMatchesTheFiguresOfTheReferenceBuildAtKeySettings)
+{
+    // Figures taken from the build with library sin, log and tanh; the tolerance, 1e-4 of the RMS
+    // (-80 dB), is far above the approximations' errors and far below any audible change.
+    struct PinCase
+    {
+        const char* name;
+        std::vector<std::pair<const char*, float>> settings;
+        qfn::test::SoundFingerprint expected;
+    };
+    const std::vector<PinCase> cases {
+        { "sine and noise", { { "er_freq", 3000.0f }, { "er_amount", 40.0f }, { "er_noiseBlend", 50.0f } },
+          { { 0.27865016, 0.233532433 }, { 0.391716267, 0.187609811 } } },
+        { "saturated noise with AM", { { "er_freq", 800.0f }, { "er_amount", 120.0f }, { "er_filterWidth", 2.2f },
+                                       { "er_noiseBlend", 80.0f }, { "er_amDepth", 60.0f } },
+          { { 0.288747649, 0.237710218 }, { -0.175680258, 0.112699255 } } },
+        { "sine only, narrow stereo", { { "er_freq", 9000.0f }, { "er_amount", 25.0f }, { "er_noiseBlend", 0.0f },
+                                        { "er_stereoWidth", 40.0f } },
+          { { 0.275597919, 0.227784651 }, { 0.257631152, 0.391349807 } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        for (const auto& [id, value] : { std::pair<const char*, float> { "er_freq", 500.0f }, { "er_amount", 20.0f },
+                                         { "er_filterWidth", 1.0f }, { "er_noiseBlend", 50.0f }, { "er_stereoWidth", 25.0f },
+                                         { "er_amDepth", 0.0f } })
+            harness.set (id, value);
+        for (const auto& [id, value] : c.settings)
+            ASSERT_TRUE (harness.set (id, value)) << id;
+        Erosion fresh;
+        bindAndPrepare (fresh);
+        auto buffer = qfn::test::noise (12000, 2, 37, 0.5f);
+        buffer.addFrom (0, 0, qfn::test::drums (fs, 12000, 2, 11, 0.6f), 0, 0, 12000);
+        run (fresh, buffer);
+        const auto actual = qfn::test::SoundFingerprint::of (buffer);
+        EXPECT_TRUE (actual.matches (c.expected, 1.0e-4)) << "actual " << actual << ", expected " << c.expected;
     }
 }

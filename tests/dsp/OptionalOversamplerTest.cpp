@@ -104,3 +104,46 @@ TEST (OptionalOversampler, SlicesLongBuffersWithoutAllocatingAndKeepsToTheChanne
     EXPECT_EQ (qfn::test::firstDifference (input.getReadPointer (2), buffer.getReadPointer (2), buffer.getNumSamples()), -1);
     EXPECT_GT (qfn::test::rmsDb (buffer, 0), qfn::test::rmsDb (input, 0) + 5.0); // doubled, less the filters' edges
 }
+
+TEST (OptionalOversampler, GivesTheFrameworksHalfBandIirOversamplingToTheBit)
+{
+    // The same filters as juce::dsp::Oversampling's high-quality half-band IIR set (fractional latency),
+    // run the same way: every sample equal, at every order, for one, two and three channels and blocks
+    // of changing lengths, with a nonlinear work in between as a module would do.
+    const auto work = [] (juce::dsp::AudioBlock<float> block)
+    {
+        for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
+            for (size_t i = 0; i < block.getNumSamples(); ++i)
+            {
+                const auto x = block.getSample ((int) ch, (int) i);
+                block.setSample ((int) ch, (int) i, 1.5f * x - 0.4f * x * x * x);
+            }
+    };
+
+    for (const auto channels : { 1, 2, 3 })
+        for (int order = 1; order <= 4; ++order)
+        {
+            SCOPED_TRACE (testing::Message() << channels << " channels, order " << order);
+            OptionalOversampler oversampler;
+            oversampler.prepare (order, channels, blockSize);
+            juce::dsp::Oversampling<float> reference ((size_t) channels, (size_t) order,
+                                                      juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
+            reference.initProcessing ((size_t) blockSize);
+            EXPECT_EQ (oversampler.getLatencySamples(), (int) std::ceil (reference.getLatencyInSamples()));
+
+            std::uint32_t seed = 40;
+            for (const auto length : { blockSize, 17, 1, blockSize, 63, blockSize, 2, blockSize })
+            {
+                auto ours = qfn::test::noise (length, channels, ++seed, 0.8f), theirs = ours;
+                oversampler.process (juce::dsp::AudioBlock<float> (ours), work);
+
+                juce::dsp::AudioBlock<float> theirBlock (theirs);
+                work (reference.processSamplesUp (theirBlock).getSubBlock (0, (size_t) (length << order)));
+                reference.processSamplesDown (theirBlock);
+
+                for (int ch = 0; ch < channels; ++ch)
+                    ASSERT_EQ (qfn::test::firstDifference (ours.getReadPointer (ch), theirs.getReadPointer (ch), length), -1)
+                        << "channel " << ch << ", block of " << length;
+            }
+        }
+}

@@ -4,6 +4,7 @@
 #include "support/AllocationGuard.h"
 #include "support/ModuleHarness.h"
 #include "support/Signals.h"
+#include "support/SoundFingerprint.h"
 
 #include <vector>
 
@@ -239,4 +240,49 @@ TEST_F (OverdriveTest, UnboundModuleUsesFallbacksAndEmptyBuffersComeBackUnchange
     juce::AudioBuffer<float> empty (2, 0), noChannels (0, 32);
     unbound.process (empty);
     unbound.process (noChannels);
+}
+
+TEST_F (OverdriveTest, SoundMatchesTheFiguresOfTheReferenceBuildAtKeySettings)
+{
+    // Figures taken from the build with library tanh and pow; the tolerance, 1e-4 of the RMS (-80 dB),
+    // is far above the approximations' errors and far below any audible change.
+    struct PinCase
+    {
+        const char* name;
+        std::vector<std::pair<const char*, float>> settings;
+        bool oversample;
+        qfn::test::SoundFingerprint expected;
+    };
+    const std::vector<PinCase> cases {
+        { "layout defaults", {}, false,
+          { { 0.340527296, 0.319870429 }, { 0.16681776, -0.0191760663 } } },
+        { "hard drive, compressing", { { "od_drive", 100.0f }, { "od_dynamics", 0.0f }, { "od_dryWet", 100.0f } }, false,
+          { { 0.290079189, 0.286778936 }, { -0.146501414, -0.022030579 } } },
+        { "narrow band, dark tone", { { "od_bpFreq", 400.0f }, { "od_bpBw", 1.0f }, { "od_drive", 70.0f }, { "od_tone", 10.0f },
+                                      { "od_dynamics", 30.0f }, { "od_dryWet", 80.0f } }, false,
+          { { 0.223630977, 0.190195804 }, { 0.120102892, 0.271432758 } } },
+        { "at 2x", { { "od_drive", 85.0f }, { "od_dynamics", 20.0f }, { "od_tone", 80.0f }, { "od_dryWet", 100.0f } }, true,
+          { { 0.355249592, 0.367102608 }, { 0.436523774, -0.303221877 } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        setAll ({ { "od_bpFreq", 1250.0f }, { "od_bpBw", 6.5f }, { "od_drive", 50.0f }, { "od_tone", 50.0f },
+                  { "od_dynamics", 50.0f }, { "od_dryWet", 50.0f } });
+        setAll (c.settings);
+        Overdrive fresh; // its first block glides from the constructor's values
+        qfn::dsp::bindOverdrive (fresh, harness.getState(), "od_");
+        fresh.oversample = c.oversample;
+        fresh.prepare ({ 48000.0, (juce::uint32) blockSize, 2 });
+        auto buffer = qfn::test::noise (12000, 2, 29, 0.5f);
+        buffer.addFrom (0, 0, qfn::test::drums (48000.0, 12000, 2, 3, 0.6f), 0, 0, 12000);
+        for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
+        {
+            juce::AudioBuffer<float> slice (buffer.getArrayOfWritePointers(), 2, start, std::min (blockSize, buffer.getNumSamples() - start));
+            fresh.process (slice);
+        }
+        const auto actual = qfn::test::SoundFingerprint::of (buffer);
+        EXPECT_TRUE (actual.matches (c.expected, 1.0e-4)) << "actual " << actual << ", expected " << c.expected;
+    }
 }

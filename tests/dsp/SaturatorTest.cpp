@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "dsp/ModuleSupport.h"
 #include "dsp/Saturator.h"
 #include "support/AllocationGuard.h"
 #include "support/ModuleHarness.h"
 #include "support/Signals.h"
+#include "support/SoundFingerprint.h"
 
 #include <vector>
 
@@ -318,4 +320,64 @@ TEST_F (SaturatorTest, UnboundModuleUsesFallbacksAndEmptyBuffersComeBackUnchange
     juce::AudioBuffer<float> empty (2, 0), noChannels (0, 32);
     unbound.process (empty);
     unbound.process (noChannels);
+}
+
+TEST_F (SaturatorTest, SoundMatchesTheFiguresOfTheReferenceBuildAtKeySettings)
+{
+    // Figures taken from the build with library transcendental functions, before the block loops and
+    // the approximations came in. The tolerance, 1e-4 of the RMS (-80 dB), is far above their errors
+    // (about 1e-7) and far below any audible change.
+    struct PinCase
+    {
+        const char* name;
+        Settings settings;
+        int order;
+        qfn::test::SoundFingerprint expected;
+    };
+    const std::vector<PinCase> cases {
+        { "analog clip", { { "s_curve", 0 }, { "s_drive", 12.0f } }, 0,
+          { { 0.812162821, 0.806909676 }, { -0.699250453, -0.9738277 } } },
+        { "soft sine", { { "s_curve", 1 }, { "s_drive", 18.0f } }, 0,
+          { { 1.0073525, 1.00639984 }, { -0.789236571, -1.14557045 } } },
+        { "medium", { { "s_curve", 2 }, { "s_drive", 6.0f } }, 0,
+          { { 0.598670367, 0.57652137 }, { -0.551207167, -0.70600201 } } },
+        { "hard", { { "s_curve", 3 }, { "s_drive", 9.0f }, { "s_output", -3.0f } }, 0,
+          { { 0.641949964, 0.640189739 }, { -0.506869843, -0.68268226 } } },
+        { "sinoid fold", { { "s_curve", 4 }, { "s_drive", 24.0f } }, 0,
+          { { 0.708674488, 0.700857288 }, { -0.0200812006, 0.0781673345 } } },
+        { "digital clip", { { "s_curve", 5 }, { "s_drive", 12.0f } }, 0,
+          { { 0.842104339, 0.837780613 }, { -0.735848603, -1.00806538 } } },
+        { "waveshaper", { { "s_curve", 6 }, { "s_drive", 6.0f }, { "s_wsDepth", 60.0f }, { "s_wsDamp", 40.0f }, { "s_wsPeriod", 30.0f } }, 0,
+          { { 0.578366834, 0.50299147 }, { 0.0570050588, -0.120426291 } } },
+        { "bass shaper", { { "s_curve", 7 }, { "s_drive", 10.0f }, { "s_bassThresh", -12.0f } }, 0,
+          { { 0.670095305, 0.680498563 }, { -0.451960078, -0.783132593 } } },
+        { "colour, soft clip, half wet", { { "s_curve", 1 }, { "s_drive", 12.0f }, { "s_colorOn", 1.0f }, { "s_amtLo", 40.0f },
+                                           { "s_amtHi", -60.0f }, { "s_postClip", 1 }, { "s_dryWet", 50.0f } }, 0,
+          { { 0.48759144, 0.528664435 }, { -0.691400186, -0.779978573 } } },
+        { "hard clip after gain", { { "s_curve", 3 }, { "s_drive", 20.0f }, { "s_output", 6.0f }, { "s_postClip", 2 } }, 0,
+          { { 0.992887736, 0.992629381 }, { -0.726597691, -1.01380577 } } },
+        { "soft sine at 4x", { { "s_curve", 1 }, { "s_drive", 24.0f }, { "s_dryWet", 70.0f } }, 2,
+          { { 0.70929669, 0.697318749 }, { 0.591580968, 0.99209809 } } },
+        { "colour at 16x", { { "s_curve", 0 }, { "s_drive", 12.0f }, { "s_colorOn", 1.0f }, { "s_amtHi", 50.0f } }, 4,
+          { { 0.736885337, 0.728957856 }, { -0.368233649, 0.56026252 } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        setAll ({ { "s_curve", 1 }, { "s_drive", 0.0f }, { "s_output", 0.0f }, { "s_dryWet", 100.0f }, { "s_postClip", 0 },
+                  { "s_colorOn", 0.0f }, { "s_amtLo", 0.0f }, { "s_amtHi", 0.0f }, { "s_colorFreq", 1000.0f },
+                  { "s_colorWidth", 30.0f }, { "s_bassThresh", -6.0f }, { "s_wsDrive", 100.0f }, { "s_wsCurve", 5.0f },
+                  { "s_wsDepth", 0.0f }, { "s_wsLinear", 50.0f }, { "s_wsDamp", 0.0f }, { "s_wsPeriod", 0.0f } });
+        setAll (c.settings);
+        Saturator fresh; // its first block glides from the constructor's unity values
+        qfn::dsp::bindSaturator (fresh, harness.getState(), "s_");
+        fresh.oversamplingOrder = c.order;
+        fresh.prepare ({ 48000.0, (juce::uint32) blockSize, 2 });
+        auto buffer = qfn::test::noise (12000, 2, 23, 0.6f);
+        buffer.addFrom (0, 0, qfn::test::drums (48000.0, 12000, 2, 5, 0.5f), 0, 0, 12000);
+        qfn::dsp::forEachSlice (buffer, blockSize, [&] (juce::AudioBuffer<float>& slice) { fresh.process (slice); });
+        const auto actual = qfn::test::SoundFingerprint::of (buffer);
+        EXPECT_TRUE (actual.matches (c.expected, 1.0e-4)) << "actual " << actual << ", expected " << c.expected;
+    }
 }
