@@ -177,9 +177,9 @@ float DrumBuss::shapeDistortion (float u, int type, int mode) noexcept
                 return u > 0.0f ? 1.0f : -1.0f;
             return u - oneThird * u * u * u;
         case medium:
-            return mode == softClip ? std::tanh (u) * 1.31304f * 0.377f : u;
+            return mode == softClip ? fastTanh (u) * 1.31304f * 0.377f : u;
         case hard:
-            return (0.6f * twoOverPi * std::atan (8.0f * u) + 0.4f * std::tanh (8.0f * u)) * 1.19f;
+            return (0.6f * twoOverPi * fastAtan (8.0f * u) + 0.4f * fastTanh (8.0f * u)) * 1.19f;
         default:
             return u;
     }
@@ -190,7 +190,7 @@ float DrumBuss::envelopeLimit (float u, EnvelopeFollower& follower) noexcept
     const auto envelope = follower.processSample (u);
     if (envelope <= 0.5f)
         return u;
-    return u * (0.5f + 0.5f * std::tanh (2.0f * (envelope - 0.5f))) / envelope;
+    return u * (0.5f + 0.5f * fastTanh (2.0f * (envelope - 0.5f))) / envelope;
 }
 
 void DrumBuss::process (juce::AudioBuffer<float>& buffer)
@@ -229,7 +229,7 @@ float DrumBuss::processSample (float in, int ch) noexcept
     // runs at every amount, so its state is current when the amount moves off 0.
     const auto high = crunchHighPass[ch].processSample (u);
     if (crunchFraction != 0.0f)
-        u += crunchFraction * (std::sin (high * (1.0f + 3.0f * crunchFraction)) - high);
+        u += crunchFraction * (fastSin (high * (1.0f + 3.0f * crunchFraction)) - high);
 
     u = dampLowPass[ch].processSample (u);
 

@@ -57,7 +57,7 @@ public:
 
     /** The memoryless distortion curves for a driven sample u: cubic soft clip (Soft), scaled tanh
         (Medium in SoftClip mode), 1.19 x the atan/tanh blend (Hard); any other type passes u. Medium in
-        Legacy mode is envelopeLimit(). */
+        Legacy mode is envelopeLimit(). tanh and atan are the fast versions of FastMaths.h. */
     static float shapeDistortion (float u, int type, int mode) noexcept;
 
     /** Medium in Legacy mode: above an envelope of 0.5 the level is pulled toward 0.5 + 0.5 tanh (2 (env - 0.5)). */
