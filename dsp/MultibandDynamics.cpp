@@ -510,25 +510,37 @@ void MultibandDynamics::processLanes (float* left, float* right, int numSamples)
             {
                 const auto frame = frames[(size_t) path][(size_t) i];
                 delayedFrames[(size_t) path][(size_t) i] = lookAheads[(size_t) path].push (frame);
-                const auto detected = detectors[path].template process<meanSquare> (inputGain * frame);
-                levels[(size_t) path][(size_t) i] = broadcast (decibelsPerOctave) * qfn::dsp::fastLog2 (maxLanes (detected, broadcast (levelFloor)));
+                levels[(size_t) path][(size_t) i] = detectors[path].template process<meanSquare> (inputGain * frame);
             }
 
         for (int i = 0; i < length; ++i)
             for (int path = 0; path < paths; ++path)
             {
-                const auto levelDb = levels[(size_t) path][(size_t) i];
-                const auto delayed = delayedFrames[(size_t) path][(size_t) i];
+                auto& level = levels[(size_t) path][(size_t) i];
+                level = broadcast (decibelsPerOctave) * qfn::dsp::fastLog2 (maxLanes (level, broadcast (levelFloor)));
+            }
+
+        // The gained bands replace the levels, so that the clip below runs as a loop of its own.
+        for (int i = 0; i < length; ++i)
+            for (int path = 0; path < paths; ++path)
+            {
+                auto& level = levels[(size_t) path][(size_t) i];
+                const auto levelDb = level;
                 const auto gainDb = above.reductionDb (levelDb - above.threshold) * above.sign
                                   + below.reductionDb (below.threshold - levelDb) * below.sign;
-                const auto s = delayed * inputGain * qfn::dsp::fastExp2 (gainDb * broadcast (octavesPerDecibel));
+                level = delayedFrames[(size_t) path][(size_t) i] * inputGain * qfn::dsp::fastExp2 (gainDb * broadcast (octavesPerDecibel));
+            }
 
+        for (int i = 0; i < length; ++i)
+            for (int path = 0; path < paths; ++path)
+            {
+                const auto s = levels[(size_t) path][(size_t) i];
                 const auto driven = broadcast (softClipDrive) * s;
                 const auto clipped = s / sqrtLanes (broadcast (1.0f) + driven * driven); // bounded by 1 / drive
                 const auto wet = sumOfBands (clipped * wetGain);
 
                 if constexpr (blend)
-                    io[path][start + i] = (dryGain * sumOfBands (delayed) + wet) * outputGain;
+                    io[path][start + i] = (dryGain * sumOfBands (delayedFrames[(size_t) path][(size_t) i]) + wet) * outputGain;
                 else
                     io[path][start + i] = wet * outputGain;
             }

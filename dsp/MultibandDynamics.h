@@ -168,7 +168,8 @@ private:
     int workLength = 0;
 
     /** Per channel, band frames (lanes low, mid, high, the fourth 0) of up to laneBlockLength samples:
-        the split's output, the same delayed by the look-ahead, and the detected levels in dB. */
+        the split's output, the same delayed by the look-ahead, and the detected levels in dB (then the
+        bands with their gain applied). */
     static constexpr int laneBlockLength = 128;
     using FrameBlock = std::array<std::array<Float4, laneBlockLength>, numPaths>;
     FrameBlock frames {}, delayedFrames {}, levels {};
