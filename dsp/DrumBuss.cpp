@@ -1,5 +1,7 @@
 #include "dsp/DrumBuss.h"
 
+#include "dsp/FastMaths.h"
+#include "dsp/FloatLanes.h"
 #include "dsp/ModuleSupport.h"
 
 namespace qfn::dsp
@@ -85,6 +87,7 @@ void DrumBuss::prepare (const juce::dsp::ProcessSpec& spec)
 
     oversampler.prepare (oversample ? 1 : 0, numPreparedChannels, (int) safe.maximumBlockSize);
     const auto workingRate = sampleRate * (double) oversampler.getFactor();
+    dryCopy.assign ((size_t) safe.maximumBlockSize * (size_t) oversampler.getFactor(), 0.0f);
 
     for (int ch = 0; ch < 2; ++ch)
     {
@@ -176,9 +179,9 @@ float DrumBuss::shapeDistortion (float u, int type, int mode) noexcept
                 return u > 0.0f ? 1.0f : -1.0f;
             return u - oneThird * u * u * u;
         case medium:
-            return mode == softClip ? std::tanh (u) * 1.31304f * 0.377f : u;
+            return mode == softClip ? fastTanh (u) * 1.31304f * 0.377f : u;
         case hard:
-            return (0.6f * twoOverPi * std::atan (8.0f * u) + 0.4f * std::tanh (8.0f * u)) * 1.19f;
+            return (0.6f * twoOverPi * fastAtan (8.0f * u) + 0.4f * fastTanh (8.0f * u)) * 1.19f;
         default:
             return u;
     }
@@ -189,7 +192,7 @@ float DrumBuss::envelopeLimit (float u, EnvelopeFollower& follower) noexcept
     const auto envelope = follower.processSample (u);
     if (envelope <= 0.5f)
         return u;
-    return u * (0.5f + 0.5f * std::tanh (2.0f * (envelope - 0.5f))) / envelope;
+    return u * (0.5f + 0.5f * fastTanh (2.0f * (envelope - 0.5f))) / envelope;
 }
 
 void DrumBuss::process (juce::AudioBuffer<float>& buffer)
@@ -203,30 +206,90 @@ void DrumBuss::process (juce::AudioBuffer<float>& buffer)
                                  [this] (juce::dsp::AudioBlock<float> block) { processWorkingBlock (block); });
 }
 
+namespace
+{
+/** The memoryless distortion curve of one type, lane by lane: DrumBuss::shapeDistortion's
+    operations in the same order, so each lane gets the scalar result. */
+template <int Type>
+Float4 shapeLanes (Float4 u, int mode) noexcept
+{
+    if constexpr (Type == DrumBuss::soft)
+    {
+        const auto one = broadcast (1.0f);
+        const auto clipped = select (u > broadcast (0.0f), one, -one);
+        return select (absLanes (u) > one, clipped, u - oneThird * u * u * u);
+    }
+    else if constexpr (Type == DrumBuss::medium)
+        return mode == DrumBuss::softClip ? fastTanh (u) * 1.31304f * 0.377f : u;
+    else if constexpr (Type == DrumBuss::hard)
+        return (0.6f * twoOverPi * fastAtan (8.0f * u) + 0.4f * fastTanh (8.0f * u)) * 1.19f;
+    else
+        return u;
+}
+
+/** Trim, drive and the distortion curve over a block, four samples at a time. */
+template <int Type>
+void driveLanes (float* samples, int numSamples, float trimGain, float driveGain, int mode) noexcept
+{
+    int i = 0;
+    for (; i + 4 <= numSamples; i += 4)
+        storeLanes (samples + i, shapeLanes<Type> (driveGain * (loadLanes (samples + i) * trimGain), mode));
+    for (; i < numSamples; ++i)
+        samples[i] = DrumBuss::shapeDistortion (driveGain * (samples[i] * trimGain), Type, mode);
+}
+} // namespace
+
 void DrumBuss::processWorkingBlock (juce::dsp::AudioBlock<float> block) noexcept
 {
-    const auto numSamples = block.getNumSamples();
+    const auto numSamples = std::min ((int) block.getNumSamples(), (int) dryCopy.size());
+    // Without the compressor and the legacy limiter, the stage before the filters has no memory:
+    // it runs over the whole block in lanes, and the per-sample loop starts at the filters.
+    const auto memorylessDrive = ! compressorOn && ! (distortionType == medium && distortionModeValue == legacy);
+
     for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
     {
         auto* samples = block.getChannelPointer (ch);
-        for (size_t i = 0; i < numSamples; ++i)
-            samples[i] = processSample (samples[i], (int) ch);
+        std::copy_n (samples, numSamples, dryCopy.data());
+
+        if (memorylessDrive)
+        {
+            switch (distortionType)
+            {
+                case soft:   driveLanes<soft> (samples, numSamples, trimGain, driveGain, distortionModeValue); break;
+                case medium: driveLanes<medium> (samples, numSamples, trimGain, driveGain, distortionModeValue); break;
+                case hard:   driveLanes<hard> (samples, numSamples, trimGain, driveGain, distortionModeValue); break;
+                default:     driveLanes<-1> (samples, numSamples, trimGain, driveGain, distortionModeValue); break;
+            }
+        }
+        else
+        {
+            for (int i = 0; i < numSamples; ++i)
+                samples[i] = driveSample (samples[i], (int) ch);
+        }
+
+        for (int i = 0; i < numSamples; ++i)
+            samples[i] = processSample (samples[i], dryCopy[(size_t) i], (int) ch);
     }
 }
 
-float DrumBuss::processSample (float in, int ch) noexcept
+float DrumBuss::driveSample (float in, int ch) noexcept
 {
     auto x = in * trimGain;
     if (compressorOn)
         x = compressor[ch].processSample (x);
 
-    auto u = driveGain * x;
-    u = (distortionType == medium && distortionModeValue == legacy) ? envelopeLimit (u, limiter[ch])
-                                                                     : shapeDistortion (u, distortionType, distortionModeValue);
+    const auto u = driveGain * x;
+    return (distortionType == medium && distortionModeValue == legacy) ? envelopeLimit (u, limiter[ch])
+                                                                        : shapeDistortion (u, distortionType, distortionModeValue);
+}
 
-    // Crunch folds the band above 250 Hz through a sine, harder as the amount grows.
+float DrumBuss::processSample (float u, float in, int ch) noexcept
+{
+    // Crunch folds the band above 250 Hz through a sine, harder as the amount grows. The high-pass
+    // runs at every amount, so its state is current when the amount moves off 0.
     const auto high = crunchHighPass[ch].processSample (u);
-    u += crunchFraction * (std::sin (high * (1.0f + 3.0f * crunchFraction)) - high);
+    if (crunchFraction != 0.0f)
+        u += crunchFraction * (fastSin (high * (1.0f + 3.0f * crunchFraction)) - high);
 
     u = dampLowPass[ch].processSample (u);
 
@@ -239,7 +302,7 @@ float DrumBuss::processSample (float in, int ch) noexcept
         const auto slow = transientSlow[ch].processSample (band);
         const auto contrast = std::min (1.0f, std::abs (fast - slow) / std::max (slow, 0.00001f));
         const auto gainDb = fast > slow ? contrast * 8.0f * std::abs (transientsFraction) : contrast * 12.0f * transientsFraction;
-        u = (u - band) + band * decibelsToGain (gainDb);
+        u = (u - band) + band * fastExp2 (gainDb * octavesPerDecibel);
     }
 
     const auto low = boomLowPass[ch].processSample (u);

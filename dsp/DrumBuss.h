@@ -10,6 +10,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <vector>
 
 namespace qfn::dsp
 {
@@ -57,7 +58,7 @@ public:
 
     /** The memoryless distortion curves for a driven sample u: cubic soft clip (Soft), scaled tanh
         (Medium in SoftClip mode), 1.19 x the atan/tanh blend (Hard); any other type passes u. Medium in
-        Legacy mode is envelopeLimit(). */
+        Legacy mode is envelopeLimit(). tanh and atan are the fast versions of FastMaths.h. */
     static float shapeDistortion (float u, int type, int mode) noexcept;
 
     /** Medium in Legacy mode: above an envelope of 0.5 the level is pulled toward 0.5 + 0.5 tanh (2 (env - 0.5)). */
@@ -70,7 +71,12 @@ private:
     friend void bindDrumBuss (DrumBuss&, juce::AudioProcessorValueTreeState&, const juce::String&);
 
     void processWorkingBlock (juce::dsp::AudioBlock<float> block) noexcept;
-    float processSample (float in, int ch) noexcept;
+
+    /** Trim, the compressor when on, drive and the distortion curve for one sample. */
+    float driveSample (float in, int ch) noexcept;
+
+    /** The stages from crunch to the blend for one driven sample u, whose untrimmed input was in. */
+    float processSample (float u, float in, int ch) noexcept;
 
     std::atomic<float>* trim = nullptr;
     std::atomic<float>* comp = nullptr;
@@ -112,5 +118,6 @@ private:
     double sampleRate = 44100.0;
     OptionalOversampler oversampler;
     int numPreparedChannels = 2;
+    std::vector<float> dryCopy; // one channel's untrimmed input at the working rate, for the blend
 };
 } // namespace qfn::dsp

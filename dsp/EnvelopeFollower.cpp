@@ -34,20 +34,4 @@ void EnvelopeFollower::updateCoefficients() noexcept
     attackGain = 1.0f - attackCoeff;
     releaseGain = 1.0f - releaseCoeff;
 }
-
-float EnvelopeFollower::processSample (float x) noexcept
-{
-    if (mode == meanSquare)
-    {
-        const auto s = x * x;
-        const auto rising = meanSquareState < s; // equal counts as falling: the release pair
-        meanSquareState = s * (rising ? attackGain : releaseGain) + meanSquareState * (rising ? attackCoeff : releaseCoeff);
-        return std::sqrt (std::max (0.0f, meanSquareState));
-    }
-
-    const auto a = std::abs (x);
-    const auto rising = peakState < a;
-    peakState = a * (rising ? attackGain : releaseGain) + peakState * (rising ? attackCoeff : releaseCoeff);
-    return peakState;
-}
 } // namespace qfn::dsp

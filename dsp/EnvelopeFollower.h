@@ -1,5 +1,8 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
+
 namespace qfn::dsp
 {
 /** A one-pole level detector with separate attack and release times, in peak or mean-square mode.
@@ -22,8 +25,23 @@ public:
         for a time above 0, else 0 (the state then follows the input at once in that direction). */
     void updateCoefficients() noexcept;
 
-    /** One detector step: the attack pair while the level rises above the state, else the release pair. */
-    float processSample (float x) noexcept;
+    /** One detector step: the attack pair while the level rises above the state, else the release pair.
+        Inline, as it runs once per sample in the callers' loops. */
+    float processSample (float x) noexcept
+    {
+        if (mode == meanSquare)
+        {
+            const auto s = x * x;
+            const auto rising = meanSquareState < s; // equal counts as falling: the release pair
+            meanSquareState = s * (rising ? attackGain : releaseGain) + meanSquareState * (rising ? attackCoeff : releaseCoeff);
+            return std::sqrt (std::max (0.0f, meanSquareState));
+        }
+
+        const auto a = std::abs (x);
+        const auto rising = peakState < a;
+        peakState = a * (rising ? attackGain : releaseGain) + peakState * (rising ? attackCoeff : releaseCoeff);
+        return peakState;
+    }
 
     /** The one-pole coefficient for a time constant: exp (-1 / (milliseconds * 0.001 * rate)), or 0 for
         a time that is not above 0. */

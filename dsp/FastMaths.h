@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "dsp/FloatLanes.h"
+
 /** Polynomial approximations of the transcendental functions that the per-sample loops call: log2
     and exp2 for the level detectors and gain computers, exp, expm1 and tanh for the saturating stages,
     sin and atan for the transfer curves and oscillators. A library call per sample costs more than the
@@ -259,5 +261,30 @@ void forEachSampleOf (float* data, int numSamples, Function&& function) noexcept
     }
     for (; i < numSamples; ++i)
         data[i] = function (data[i]);
+}
+
+/** fastLog2 on four lanes at once, with lane for lane the same result as the scalar version. */
+inline Float4 fastLog2 (Float4 x) noexcept
+{
+    const auto bits = (Int4) x;
+    const auto exponent = ((bits >> 23) & 0xFF) - 127;
+    const auto m = (Float4) ((bits & 0x007FFFFF) | 0x3F800000);
+    return __builtin_convertvector (exponent, Float4)
+         + ((((((0.27684674f - 0.025841467f * m) * m - 1.2745169f) * m + 3.3039792f) * m - 5.3638263f) * m + 6.127143f) * m
+            - 3.0437841f);
+}
+
+/** fastExp2 on four lanes at once, with lane for lane the same result as the scalar version. */
+inline Float4 fastExp2 (Float4 t) noexcept
+{
+    t = select (t < broadcast (-126.0f), broadcast (-126.0f), t);
+    t = select (broadcast (126.0f) < t, broadcast (126.0f), t);
+    const auto whole = floorLanes (t);
+    const auto f = t - whole;
+    const auto power = (Float4) ((__builtin_convertvector (whole, Int4) + 127) << 23);
+    return power
+         * (((((((0.00021892284f * f + 0.0012388324f) * f + 0.0096838446f) * f + 0.055481277f) * f + 0.24023013f) * f
+              + 0.693147f) * f)
+            + 1.0f);
 }
 } // namespace qfn::dsp

@@ -128,37 +128,6 @@ void MultibandDynamics::CrossoverSection::setCutoff (double rate, float cutoffHz
     h = (float) (1.0 / (1.0 + (double) (g * k) + (double) (g * g)));
 }
 
-float MultibandDynamics::CrossoverSection::allPass (float x) noexcept
-{
-    const auto hp = (x - (g + k) * s1 - s2) * h;
-    const auto bp = s1 + g * hp;
-    s1 = bp + g * hp;
-    const auto lp = s2 + g * bp;
-    s2 = lp + g * bp;
-    return lp - k * bp + hp;
-}
-
-void MultibandDynamics::CrossoverSection::split (float x, float& low, float& high) noexcept
-{
-    const auto hp = (x - (g + k) * s1 - s2) * h;
-    const auto bp = s1 + g * hp;
-    s1 = bp + g * hp;
-    const auto lp = s2 + g * bp;
-    s2 = lp + g * bp;
-    const auto ap = lp - k * bp + hp;
-
-    // A second Butterworth stage on the low-pass makes it LR4; the high band is what the all-pass
-    // leaves, so the two always sum to the first stage's all-pass.
-    const auto hp2 = (lp - (g + k) * t1 - t2) * h;
-    const auto bp2 = t1 + g * hp2;
-    t1 = bp2 + g * hp2;
-    const auto lp2 = t2 + g * bp2;
-    t2 = lp2 + g * bp2;
-
-    low = lp2;
-    high = ap - lp2;
-}
-
 void MultibandDynamics::ThreeBandSplitter::prepare (double rate) noexcept
 {
     sampleRate = rate > 0.0 ? rate : fallbackSampleRate;
@@ -180,14 +149,6 @@ void MultibandDynamics::ThreeBandSplitter::clear() noexcept
     phaseMatch.clear();
 }
 
-void MultibandDynamics::ThreeBandSplitter::split (float x, float& low, float& mid, float& high) noexcept
-{
-    float a = 0.0f, b = 0.0f;
-    lowSplit.split (x, a, b);
-    highSplit.split (b, mid, high);
-    low = phaseMatch.allPass (a);
-}
-
 void MultibandDynamics::BandGainComputer::set (float thresholdDb, float ratioParameter, float kneeDb, bool above) noexcept
 {
     threshold = thresholdDb;
@@ -206,34 +167,23 @@ void MultibandDynamics::BandGainComputer::set (float thresholdDb, float ratioPar
         sign = inverted ? -1.0f : 1.0f;
 }
 
-float MultibandDynamics::BandGainComputer::reductionDb (float levelDb) const noexcept
-{
-    const auto over = measuresAbove ? levelDb - threshold : threshold - levelDb;
-    if (over >= halfKnee)
-        return over * slope;
-    if (over <= -halfKnee)
-        return 0.0f;
-    const auto intoKnee = over + halfKnee; // quadratic knee from -knee/2 to +knee/2
-    return intoKnee * intoKnee * inverseTwiceKnee * slope;
-}
-
 void MultibandDynamics::LookAheadDelay::prepare (int delayInSamples)
 {
     delaySamples = std::max (0, delayInSamples);
-    ring.assign ((size_t) std::max (4, smallestPowerOfTwoAtLeast (delaySamples + 1)), 0.0f);
+    ring.assign ((size_t) std::max (4, smallestPowerOfTwoAtLeast (delaySamples + 1)), broadcast (0.0f));
     mask = (int) ring.size() - 1;
     writeIndex = 0;
 }
 
 void MultibandDynamics::LookAheadDelay::clear() noexcept
 {
-    std::fill (ring.begin(), ring.end(), 0.0f);
+    std::fill (ring.begin(), ring.end(), broadcast (0.0f));
     writeIndex = 0;
 }
 
-float MultibandDynamics::LookAheadDelay::push (float x) noexcept
+Float4 MultibandDynamics::LookAheadDelay::push (Float4 frame) noexcept
 {
-    ring[(size_t) writeIndex] = x;
+    ring[(size_t) writeIndex] = frame;
     const auto delayed = ring[(size_t) ((writeIndex - delaySamples) & mask)];
     writeIndex = (writeIndex + 1) & mask;
     return delayed;
@@ -259,9 +209,8 @@ void MultibandDynamics::prepare (const juce::dsp::ProcessSpec& spec)
     latencySamples = (int) ((float) (lookAheadMs * processingRate * 0.001) + 0.5f);
     workLength = std::max (1024, maxBlockSize * factor);
 
-    for (auto& path : lookAheads)
-        for (auto& delay : path)
-            delay.prepare (latencySamples);
+    for (auto& delay : lookAheads)
+        delay.prepare (latencySamples);
 
     for (auto& path : followers)
         for (auto& follower : path)
@@ -270,16 +219,6 @@ void MultibandDynamics::prepare (const juce::dsp::ProcessSpec& spec)
             follower.updateCoefficients();
         }
 
-    for (int path = 0; path < numPaths; ++path)
-    {
-        for (int band = 0; band < numBands; ++band)
-        {
-            bandBuffers[(size_t) path][(size_t) band].assign ((size_t) workLength, 0.0f);
-            levelBuffers[(size_t) path][(size_t) band].assign ((size_t) workLength, 0.0f);
-        }
-        wetSums[(size_t) path].assign ((size_t) workLength, 0.0f);
-        drySums[(size_t) path].assign ((size_t) workLength, 0.0f);
-    }
 
     reset();
 }
@@ -293,9 +232,8 @@ void MultibandDynamics::reset()
         for (auto& follower : path)
             follower.reset();
 
-    for (auto& path : lookAheads)
-        for (auto& delay : path)
-            delay.clear();
+    for (auto& delay : lookAheads)
+        delay.clear();
 
     oversampler.reset();
 }
@@ -398,97 +336,238 @@ void MultibandDynamics::process (juce::AudioBuffer<float>& buffer)
     });
 }
 
+namespace
+{
+/** One TPT state-variable stage per lane, each lane a section with its own coefficients and states:
+    hp = (x - (g + k) s1 - s2) h, bp = s1 + g hp, s1 = bp + g hp, lp = s2 + g bp, s2 = lp + g bp, in
+    the same order of operations as one section on its own. */
+struct StageLanes
+{
+    Float4 g, gPlusK, h, state1, state2;
+
+    void run (Float4 x, Float4& lp, Float4& bp, Float4& hp) noexcept
+    {
+        hp = (x - gPlusK * state1 - state2) * h;
+        bp = state1 + g * hp;
+        state1 = bp + g * hp;
+        lp = state2 + g * bp;
+        state2 = lp + g * bp;
+    }
+};
+
+/** Lanes 0..3 from four sections' coefficients, with the given states. */
+template <typename Section>
+StageLanes stageLanes (const Section& a, const Section& b, const Section& c, const Section& d, Float4 state1, Float4 state2) noexcept
+{
+    return { Float4 { a.g, b.g, c.g, d.g }, Float4 { a.g + a.k, b.g + b.k, c.g + c.k, d.g + d.k }, Float4 { a.h, b.h, c.h, d.h },
+             state1, state2 };
+}
+
+/** One band gain computer per lane (the fourth lane: slope 0, no gain change). */
+struct ComputerLanes
+{
+    Float4 threshold, slope, halfKnee, inverseTwiceKnee, sign;
+
+    /** The static curve for `over` dB beyond the threshold: linear above the knee, 0 below it, and
+        the quadratic knee (over + knee / 2)^2 / (2 knee) x slope in between. */
+    Float4 reductionDb (Float4 over) const noexcept
+    {
+        const auto intoKnee = over + halfKnee;
+        const auto inKnee = intoKnee * intoKnee * inverseTwiceKnee * slope;
+        return select (over >= halfKnee, over * slope, select (over <= -halfKnee, broadcast (0.0f), inKnee));
+    }
+};
+
+template <typename Computer>
+ComputerLanes computerLanes (const Computer& low, const Computer& mid, const Computer& high) noexcept
+{
+    return { Float4 { low.threshold, mid.threshold, high.threshold, 0.0f }, Float4 { low.slope, mid.slope, high.slope, 0.0f },
+             Float4 { low.halfKnee, mid.halfKnee, high.halfKnee, 0.0f },
+             Float4 { low.inverseTwiceKnee, mid.inverseTwiceKnee, high.inverseTwiceKnee, 0.0f },
+             Float4 { low.sign, mid.sign, high.sign, 0.0f } };
+}
+
+/** One channel's three band followers as lanes (the fourth idle). */
+struct FollowerLanes
+{
+    Float4 attackCoeff, releaseCoeff, attackGain, releaseGain, state;
+
+    FollowerLanes (const std::array<EnvelopeFollower, 3>& f, bool meanSquare) noexcept
+        : attackCoeff { f[0].attackCoeff, f[1].attackCoeff, f[2].attackCoeff, 0.0f },
+          releaseCoeff { f[0].releaseCoeff, f[1].releaseCoeff, f[2].releaseCoeff, 0.0f },
+          attackGain { f[0].attackGain, f[1].attackGain, f[2].attackGain, 1.0f },
+          releaseGain { f[0].releaseGain, f[1].releaseGain, f[2].releaseGain, 1.0f },
+          state (meanSquare ? Float4 { f[0].meanSquareState, f[1].meanSquareState, f[2].meanSquareState, 0.0f }
+                            : Float4 { f[0].peakState, f[1].peakState, f[2].peakState, 0.0f })
+    {
+    }
+
+    void store (std::array<EnvelopeFollower, 3>& f, bool meanSquare) const noexcept
+    {
+        for (size_t band = 0; band < 3; ++band)
+            (meanSquare ? f[band].meanSquareState : f[band].peakState) = state[band];
+    }
+
+    /** EnvelopeFollower::processSample on each lane: the attack pair while the level rises above the
+        state, else (equal included) the release pair; mean-square mode returns the root. */
+    template <bool meanSquare>
+    Float4 process (Float4 x) noexcept
+    {
+        const auto level = meanSquare ? x * x : absLanes (x);
+        const auto rising = state < level;
+        state = level * select (rising, attackGain, releaseGain) + state * select (rising, attackCoeff, releaseCoeff);
+        if constexpr (meanSquare)
+            return sqrtLanes (maxLanes (broadcast (0.0f), state));
+        else
+            return state;
+    }
+};
+
+constexpr Int4 bandLanes { -1, -1, -1, 0 }; // low, mid, high; the fourth lane cleared
+
+/** ((0 + low) + mid) + high: the three bands summed in the order the scalar loops added them. */
+float sumOfBands (Float4 lanes) noexcept { return ((0.0f + lanes[0]) + lanes[1]) + lanes[2]; }
+} // namespace
+
 void MultibandDynamics::processChunk (float* left, float* right, int numSamples) noexcept
 {
-    const int paths = right != nullptr ? 2 : 1;
+    using Kernel = void (MultibandDynamics::*) (float*, float*, int) noexcept;
+    static constexpr Kernel kernels[] = {
+        &MultibandDynamics::processLanes<false, false, false>, &MultibandDynamics::processLanes<false, false, true>,
+        &MultibandDynamics::processLanes<false, true, false>,  &MultibandDynamics::processLanes<false, true, true>,
+        &MultibandDynamics::processLanes<true, false, false>,  &MultibandDynamics::processLanes<true, false, true>,
+        &MultibandDynamics::processLanes<true, true, false>,   &MultibandDynamics::processLanes<true, true, true>,
+    };
+
+    const bool meanSquare = followers[0][0].mode == EnvelopeFollower::meanSquare;
+    const bool blend = amount < 1.0f;
+    const bool stereo = right != nullptr;
+    (this->*kernels[(meanSquare ? 4 : 0) + (blend ? 2 : 0) + (stereo ? 1 : 0)]) (left, right, std::min (numSamples, workLength));
+}
+
+template <bool meanSquare, bool blend, bool stereo>
+void MultibandDynamics::processLanes (float* left, float* right, int numSamples) noexcept
+{
+    constexpr int paths = stereo ? 2 : 1;
     float* const io[numPaths] = { left, right };
+
+    // Split: both channels go through together, each crossover stage with the left channel in lane 0
+    // and the right one in lane 1; the phase-matching all-pass rides in lanes 2 and 3 of the high
+    // split's first stage. Without a right path its lanes run on silence and are not stored back.
+    auto& l = splitters[0];
+    auto& r = splitters[1];
+    auto lowFirst = stageLanes (l.lowSplit, r.lowSplit, l.lowSplit, r.lowSplit, Float4 { l.lowSplit.s1, r.lowSplit.s1, 0.0f, 0.0f },
+                                Float4 { l.lowSplit.s2, r.lowSplit.s2, 0.0f, 0.0f });
+    auto lowSecond = stageLanes (l.lowSplit, r.lowSplit, l.lowSplit, r.lowSplit, Float4 { l.lowSplit.t1, r.lowSplit.t1, 0.0f, 0.0f },
+                                 Float4 { l.lowSplit.t2, r.lowSplit.t2, 0.0f, 0.0f });
+    auto highFirst = stageLanes (l.highSplit, r.highSplit, l.phaseMatch, r.phaseMatch,
+                                 Float4 { l.highSplit.s1, r.highSplit.s1, l.phaseMatch.s1, r.phaseMatch.s1 },
+                                 Float4 { l.highSplit.s2, r.highSplit.s2, l.phaseMatch.s2, r.phaseMatch.s2 });
+    // Lanes 2 and 3 of the high split's second stage run on the all-pass's low-pass and are discarded.
+    auto highSecond = stageLanes (l.highSplit, r.highSplit, l.highSplit, r.highSplit, Float4 { l.highSplit.t1, r.highSplit.t1, 0.0f, 0.0f },
+                                  Float4 { l.highSplit.t2, r.highSplit.t2, 0.0f, 0.0f });
+    const Float4 lowK { l.lowSplit.k, r.lowSplit.k, l.lowSplit.k, r.lowSplit.k };
+    const Float4 highK { l.highSplit.k, r.highSplit.k, l.phaseMatch.k, r.phaseMatch.k };
+
+    // The bands are the lanes from here on: detectors, gain computers, clip and band gains.
+    FollowerLanes detectors[numPaths] { { followers[0], meanSquare }, { followers[1], meanSquare } };
+    const auto above = computerLanes (aboveComputers[0], aboveComputers[1], aboveComputers[2]);
+    const auto below = computerLanes (belowComputers[0], belowComputers[1], belowComputers[2]);
+    const Float4 inputGain { bandInputGain[0], bandInputGain[1], bandInputGain[2], 0.0f };
+    const Float4 wetGain { bandActive[0] * bandOutputGain[0] * amount, bandActive[1] * bandOutputGain[1] * amount,
+                           bandActive[2] * bandOutputGain[2] * amount, 0.0f };
+    const auto dryGain = 1.0f - amount;
+
+    // Three passes per stretch of laneBlockLength samples, each a short loop whose iterations overlap
+    // in the processor: split into band frames, detect, then gain, clip and sum.
+    for (int start = 0; start < numSamples; start += laneBlockLength)
+    {
+        const auto length = std::min (laneBlockLength, numSamples - start);
+
+        // The low split, leaving its high band (lanes 0, 1) and low band (lanes 2, 3) for the next loop
+        // in the delayed frames, which are free until the detectors run.
+        auto* lowSplitOutput = delayedFrames[0].data();
+        for (int i = 0; i < length; ++i)
+        {
+            const Float4 x { left[start + i], stereo ? right[start + i] : 0.0f, 0.0f, 0.0f };
+            Float4 lp, bp, hp, lowBand, bp2, hp2;
+            lowFirst.run (x, lp, bp, hp);
+            const auto lowAllPass = lp - lowK * bp + hp;
+            lowSecond.run (lp, lowBand, bp2, hp2);      // the LR4 low-pass
+            const auto rest = lowAllPass - lowBand;        // the low split's high band
+            lowSplitOutput[i] = __builtin_shuffle (rest, lowBand, Int4 { 0, 1, 4, 5 });
+        }
+
+        for (int i = 0; i < length; ++i)
+        {
+            Float4 lpC, bpC, hpC, mid, bpD, hpD;
+            highFirst.run (lowSplitOutput[i], lpC, bpC, hpC);
+            const auto allPass = lpC - highK * bpC + hpC;  // lanes 0, 1: the high split's; 2, 3: the low band
+            highSecond.run (lpC, mid, bpD, hpD);
+            const auto high = allPass - mid;
+
+            const auto lowMid = __builtin_shuffle (allPass, mid, Int4 { 2, 4, 3, 5 }); // low L, mid L, low R, mid R
+            frames[0][(size_t) i] = (Float4) ((Int4) __builtin_shuffle (lowMid, high, Int4 { 0, 1, 4, 4 }) & bandLanes);
+            frames[1][(size_t) i] = (Float4) ((Int4) __builtin_shuffle (lowMid, high, Int4 { 2, 3, 5, 5 }) & bandLanes);
+        }
+
+        // Detection runs on the undelayed band, so the gain reaches the audio 1.5 ms early.
+        for (int i = 0; i < length; ++i)
+            for (int path = 0; path < paths; ++path)
+            {
+                const auto frame = frames[(size_t) path][(size_t) i];
+                delayedFrames[(size_t) path][(size_t) i] = lookAheads[(size_t) path].push (frame);
+                levels[(size_t) path][(size_t) i] = detectors[path].template process<meanSquare> (inputGain * frame);
+            }
+
+        for (int i = 0; i < length; ++i)
+            for (int path = 0; path < paths; ++path)
+            {
+                auto& level = levels[(size_t) path][(size_t) i];
+                level = broadcast (decibelsPerOctave) * qfn::dsp::fastLog2 (maxLanes (level, broadcast (levelFloor)));
+            }
+
+        // The gained bands replace the levels, so that the clip below runs as a loop of its own.
+        for (int i = 0; i < length; ++i)
+            for (int path = 0; path < paths; ++path)
+            {
+                auto& level = levels[(size_t) path][(size_t) i];
+                const auto levelDb = level;
+                const auto gainDb = above.reductionDb (levelDb - above.threshold) * above.sign
+                                  + below.reductionDb (below.threshold - levelDb) * below.sign;
+                level = delayedFrames[(size_t) path][(size_t) i] * inputGain * qfn::dsp::fastExp2 (gainDb * broadcast (octavesPerDecibel));
+            }
+
+        for (int i = 0; i < length; ++i)
+            for (int path = 0; path < paths; ++path)
+            {
+                const auto s = levels[(size_t) path][(size_t) i];
+                const auto driven = broadcast (softClipDrive) * s;
+                const auto clipped = s / sqrtLanes (broadcast (1.0f) + driven * driven); // bounded by 1 / drive
+                const auto wet = sumOfBands (clipped * wetGain);
+
+                if constexpr (blend)
+                    io[path][start + i] = (dryGain * sumOfBands (delayedFrames[(size_t) path][(size_t) i]) + wet) * outputGain;
+                else
+                    io[path][start + i] = wet * outputGain;
+            }
+    }
 
     for (int path = 0; path < paths; ++path)
     {
         auto& splitter = splitters[(size_t) path];
-        auto* low = bandBuffers[(size_t) path][0].data();
-        auto* mid = bandBuffers[(size_t) path][1].data();
-        auto* high = bandBuffers[(size_t) path][2].data();
-        const auto* input = io[path];
-        for (int i = 0; i < numSamples; ++i)
-            splitter.split (input[i], low[i], mid[i], high[i]);
-    }
-
-    // Detection runs on the undelayed band, so the gain reaches the audio 1.5 ms early.
-    for (int path = 0; path < paths; ++path)
-        for (int band = 0; band < numBands; ++band)
-        {
-            auto& follower = followers[(size_t) path][(size_t) band];
-            const auto* bandSamples = bandBuffers[(size_t) path][(size_t) band].data();
-            auto* levels = levelBuffers[(size_t) path][(size_t) band].data();
-            const auto inputGain = bandInputGain[(size_t) band];
-            for (int i = 0; i < numSamples; ++i)
-            {
-                const auto detected = follower.processSample (inputGain * bandSamples[i]);
-                levels[i] = decibelsPerOctave * fastLog2 (std::max (detected, levelFloor));
-            }
-        }
-
-    const bool blend = amount < 1.0f;
-    for (int path = 0; path < paths; ++path)
-    {
-        std::fill_n (wetSums[(size_t) path].data(), numSamples, 0.0f);
-        if (blend)
-            std::fill_n (drySums[(size_t) path].data(), numSamples, 0.0f);
-    }
-
-    for (int band = 0; band < numBands; ++band)
-    {
-        const auto inputGain = bandInputGain[(size_t) band];
-        const auto wetGain = bandActive[(size_t) band] * bandOutputGain[(size_t) band] * amount;
-        const auto& above = aboveComputers[(size_t) band];
-        const auto& below = belowComputers[(size_t) band];
-        const auto linear = bandLinear[(size_t) band];
-
-        for (int path = 0; path < paths; ++path)
-        {
-            auto& delay = lookAheads[(size_t) path][(size_t) band];
-            const auto* bandSamples = bandBuffers[(size_t) path][(size_t) band].data();
-            const auto* levels = levelBuffers[(size_t) path][(size_t) band].data();
-            auto* wet = wetSums[(size_t) path].data();
-            auto* dry = drySums[(size_t) path].data();
-
-            for (int i = 0; i < numSamples; ++i)
-            {
-                const auto delayed = delay.push (bandSamples[i]);
-                if (blend)
-                    dry[i] += delayed;
-
-                auto s = delayed * inputGain;
-                if (! linear)
-                {
-                    const auto gainDb = above.reductionDb (levels[i]) * above.sign + below.reductionDb (levels[i]) * below.sign;
-                    s *= fastExp2 (juce::jlimit (-maxExponent, maxExponent, gainDb * octavesPerDecibel));
-                }
-
-                const auto driven = softClipDrive * s;
-                const auto clipped = s / std::sqrt (1.0f + driven * driven); // bounded by 1 / drive
-                wet[i] += clipped * wetGain;
-            }
-        }
-    }
-
-    for (int path = 0; path < paths; ++path)
-    {
-        auto* out = io[path];
-        const auto* wet = wetSums[(size_t) path].data();
-        const auto* dry = drySums[(size_t) path].data();
-        if (blend)
-        {
-            const auto dryGain = 1.0f - amount;
-            for (int i = 0; i < numSamples; ++i)
-                out[i] = (dryGain * dry[i] + wet[i]) * outputGain;
-        }
-        else
-        {
-            for (int i = 0; i < numSamples; ++i)
-                out[i] = wet[i] * outputGain;
-        }
+        const auto lane = (size_t) path;
+        splitter.lowSplit.s1 = lowFirst.state1[lane];
+        splitter.lowSplit.s2 = lowFirst.state2[lane];
+        splitter.lowSplit.t1 = lowSecond.state1[lane];
+        splitter.lowSplit.t2 = lowSecond.state2[lane];
+        splitter.highSplit.s1 = highFirst.state1[lane];
+        splitter.highSplit.s2 = highFirst.state2[lane];
+        splitter.phaseMatch.s1 = highFirst.state1[lane + 2];
+        splitter.phaseMatch.s2 = highFirst.state2[lane + 2];
+        splitter.highSplit.t1 = highSecond.state1[lane];
+        splitter.highSplit.t2 = highSecond.state2[lane];
+        detectors[path].store (followers[(size_t) path], meanSquare);
     }
 }
 } // namespace qfn::dsp

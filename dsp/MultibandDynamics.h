@@ -2,6 +2,7 @@
 
 #include "dsp/EnvelopeFollower.h"
 #include "dsp/FastMaths.h"
+#include "dsp/FloatLanes.h"
 #include "dsp/OptionalOversampler.h"
 #include "dsp/Processor.h"
 
@@ -82,18 +83,14 @@ private:
     static constexpr int numPaths = 2;
 
     /** One fourth-order Linkwitz-Riley crossover point: two cascaded TPT state-variable stages with
-        Butterworth damping k = sqrt 2. */
+        Butterworth damping k = sqrt 2 (s1, s2 the first stage's states, t1, t2 the second's). It
+        splits x into a low band (the LR4 low-pass, the second stage run on the first one's
+        low-pass) and a high band (the first stage's all-pass lp - k bp + hp minus the low band), so
+        that low + high is an all-pass of x. processLanes() runs the stages. */
     struct CrossoverSection
     {
         void setCutoff (double rate, float cutoffHz) noexcept;
         void clear() noexcept { s1 = s2 = t1 = t2 = 0.0f; }
-
-        /** The first stage alone: its all-pass output lp - k bp + hp. */
-        float allPass (float x) noexcept;
-
-        /** Splits x into a low band (LR4 low-pass) and a high band (first-stage all-pass minus
-            the low band), so that low + high is an all-pass of x. */
-        void split (float x, float& low, float& high) noexcept;
 
         float g = 0.0f, k = 1.4142135f, h = 1.0f;
         float s1 = 0.0f, s2 = 0.0f, t1 = 0.0f, t2 = 0.0f;
@@ -101,39 +98,40 @@ private:
         float cutoff = 1000.0f;
     };
 
-    /** One channel's two crossovers plus the all-pass that gives the low band the phase shift the
-        high crossover gives the other two bands. */
+    /** One channel's two crossovers plus the all-pass (the first stage of phaseMatch) that gives the
+        low band the phase shift the high crossover gives the other two bands: the low split's low
+        band through that all-pass is the low band, its high band is split again into mid and high. */
     struct ThreeBandSplitter
     {
         void prepare (double rate) noexcept;
         void design() noexcept;
         void clear() noexcept;
-        void split (float x, float& low, float& mid, float& high) noexcept;
 
         CrossoverSection lowSplit, highSplit, phaseMatch;
         double sampleRate = 44100.0;
         float lowFrequency = 250.0f, highFrequency = 2500.0f;
     };
 
-    /** Static curve of one threshold: gain change in dB for a level in dB, with a quadratic knee. */
+    /** Static curve of one threshold: gain change in dB for a level in dB, with a quadratic knee.
+        processLanes() evaluates it for the three bands at once. */
     struct BandGainComputer
     {
         void set (float thresholdDb, float ratioParameter, float kneeDb, bool above) noexcept;
-        float reductionDb (float levelDb) const noexcept;
 
         float threshold = 0.0f, ratio = 1.0f, slope = 0.0f, knee = 0.0f, halfKnee = 0.0f, inverseTwiceKnee = 0.0f;
         float sign = 1.0f;
         bool measuresAbove = true;
     };
 
-    /** Fixed integer delay on a power-of-two ring. */
+    /** Fixed integer delay of one channel's three bands on a power-of-two ring of band frames
+        (lanes low, mid, high and an unused fourth). */
     struct LookAheadDelay
     {
         void prepare (int delayInSamples);
         void clear() noexcept;
-        float push (float x) noexcept;
+        Float4 push (Float4 frame) noexcept;
 
-        std::vector<float> ring;
+        std::vector<Float4> ring;
         int mask = 0, writeIndex = 0, delaySamples = 0;
     };
 
@@ -168,15 +166,19 @@ private:
     std::array<BandGainComputer, numBands> aboveComputers, belowComputers;
     std::array<bool, numBands> bandLinear { { false, false, false } };
     bool rmsDetection = true;
-    std::array<std::array<LookAheadDelay, numBands>, numPaths> lookAheads;
+    std::array<LookAheadDelay, numPaths> lookAheads;
 
     int latencySamples = 0;
     const float lookAheadMs = 1.5f;
     const float softClipDrive = 2.3f;
     int workLength = 0;
 
-    std::array<std::array<std::vector<float>, numBands>, numPaths> bandBuffers, levelBuffers;
-    std::array<std::vector<float>, numPaths> wetSums, drySums;
+    /** Per channel, band frames (lanes low, mid, high, the fourth 0) of up to laneBlockLength samples:
+        the split's output, the same delayed by the look-ahead, and the detected levels in dB (then the
+        bands with their gain applied). */
+    static constexpr int laneBlockLength = 128;
+    using FrameBlock = std::array<std::array<Float4, laneBlockLength>, numPaths>;
+    FrameBlock frames {}, delayedFrames {}, levels {};
 
     std::array<float, numBands> bandInputGain { { 1.0f, 1.0f, 1.0f } };
     std::array<float, numBands> bandOutputGain { { 1.0f, 1.0f, 1.0f } };
@@ -186,6 +188,10 @@ private:
 
     double sampleRate = 44100.0;
     OptionalOversampler oversampler;
+
+    /** The chunk loop for one combination of the per-block switches, so the loop has no branch on them. */
+    template <bool meanSquare, bool blend, bool stereo>
+    void processLanes (float* left, float* right, int numSamples) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE (MultibandDynamics)
 };

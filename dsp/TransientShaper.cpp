@@ -1,6 +1,7 @@
 #include "dsp/TransientShaper.h"
 
 #include "dsp/EnvelopeFollower.h"
+#include "dsp/FastMaths.h"
 #include "dsp/ModuleSupport.h"
 
 #include <algorithm>
@@ -12,7 +13,6 @@ namespace
 {
 constexpr double fallbackSampleRate = 48000.0;
 constexpr double ringSeconds = 0.5;              // longest mean-square window the ring can hold
-constexpr float decibelsToNepers = 0.11512925f; // ln (10) / 20: exp (x * this) is a gain of x dB
 constexpr float minimumAmountPercent = -100.0f, maximumAmountPercent = 100.0f;
 constexpr float minimumSpeedPercent = 20.0f, maximumSpeedPercent = 500.0f;
 } // namespace
@@ -120,9 +120,10 @@ void TransientShaper::process (juce::AudioBuffer<float>& buffer) noexcept
     auto* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;
 
     const auto depthDb = (amount > 0.0f && boostDepthDb > 0.0f) ? boostDepthDb : cutDepthDb;
-    const auto nepersPerAmount = amount * depthDb * decibelsToNepers;
+    const auto octavesPerAmount = amount * depthDb * octavesPerDecibel; // the gain is 2^(this x amount)
     const auto floorAmplitude = std::pow (10.0f, levelFloorDb * 0.05f);
     const auto floorPower = (double) (floorAmplitude * floorAmplitude);
+    const auto inverseWindowLength = 1.0 / (double) windowLength;
     const auto detectSpanDb = std::max (detectHighDb - detectLowDb, 0.001f);
     const auto gateSpanDb = gateHighDb - gateLowDb;
 
@@ -142,7 +143,7 @@ void TransientShaper::process (juce::AudioBuffer<float>& buffer) noexcept
         const auto coefficient = peakLevel > fastEnvelope ? attackCoefficient : releaseCoefficient;
         fastEnvelope = (fastEnvelope - peakLevel) * coefficient + peakLevel;
         const auto fastLevel = std::max (peakFloorRatio * peakLevel, fastEnvelope);
-        const auto fastDb = 20.0f * std::log10 (std::max (floorAmplitude, fastLevel));
+        const auto fastDb = decibelsPerOctave * fastLog2 (std::max (floorAmplitude, fastLevel));
 
         // Moving mean-square: one add and one subtract per sample on a running sum.
         const auto power = peakLevel * peakLevel;
@@ -150,11 +151,12 @@ void TransientShaper::process (juce::AudioBuffer<float>& buffer) noexcept
         window[(size_t) windowIndex] = power;
         if (++windowIndex >= windowLength)
             windowIndex = 0;
-        const auto slowDb = (float) (10.0 * std::log10 (std::max (floorPower, windowSum / (double) windowLength)));
+        const auto meanPower = (float) std::max (floorPower, windowSum * inverseWindowLength);
+        const auto slowDb = 0.5f * decibelsPerOctave * fastLog2 (meanPower); // 10 log10 of a power
 
         auto transient = juce::jlimit (0.0f, 1.0f, (fastDb - slowDb - detectLowDb) / detectSpanDb);
-        if (curvePower != 1.0f)
-            transient = 1.0f - std::pow (1.0f - transient, curvePower);
+        if (curvePower != 1.0f) // 1 - (1 - t)^p as 2^(p log2 (1 - t)); at t = 1 the exponent clamps and t stays 1
+            transient = 1.0f - fastExp2 (curvePower * fastLog2 (1.0f - transient));
 
         transient = std::max (transient, minimumAmount);
 
@@ -170,7 +172,7 @@ void TransientShaper::process (juce::AudioBuffer<float>& buffer) noexcept
         else
             smoothedAmount = (smoothedAmount - transient) * amountReleaseCoefficient + transient;
 
-        const auto gain = std::exp (nepersPerAmount * smoothedAmount);
+        const auto gain = fastExp2 (octavesPerAmount * smoothedAmount);
         left[n] = gain * l;
         if (right != nullptr)
             right[n] = gain * r;

@@ -1,5 +1,6 @@
 #include "processor/TightGate.h"
 
+#include "dsp/FastMaths.h"
 #include "dsp/ModuleSupport.h"
 
 #include <algorithm>
@@ -49,7 +50,7 @@ void TightGate::reset() noexcept
 
 float TightGate::levelDb (float envelope) noexcept
 {
-    return envelope > 0.0f ? std::max (20.0f * std::log10 (envelope), floorDb) : floorDb;
+    return envelope > 0.0f ? std::max (qfn::dsp::decibelsPerOctave * qfn::dsp::fastLog2 (envelope), floorDb) : floorDb;
 }
 
 void TightGate::process (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& sideChain, float amount) noexcept
@@ -70,6 +71,8 @@ void TightGate::process (juce::AudioBuffer<float>& buffer, const juce::AudioBuff
     const auto* detectA = sideChannels > 0 ? sideChain.getReadPointer (0) : nullptr;
     const auto* detectB = (sideChannels > 1 && buffer.getNumChannels() > 1) ? sideChain.getReadPointer (1) : detectA;
     const auto sideSamples = sideChain.getNumSamples();
+    const auto numChannels = buffer.getNumChannels();
+    auto* const* channels = buffer.getArrayOfWritePointers();
 
     for (int j = 0; j < buffer.getNumSamples(); ++j)
     {
@@ -112,9 +115,9 @@ void TightGate::process (juce::AudioBuffer<float>& buffer, const juce::AudioBuff
             gainDb = std::max (gainDb - closeRate, closedGainDb);
 
         const auto reductionDb = enableFade.getNextValue() * gainDb;
-        const auto gain = reductionDb > silenceDb ? qfn::dsp::decibelsToGain (reductionDb) : 0.0f;
+        const auto gain = reductionDb > silenceDb ? qfn::dsp::fastExp2 (reductionDb * qfn::dsp::octavesPerDecibel) : 0.0f;
 
-        for (int c = 0; c < buffer.getNumChannels(); ++c)
-            buffer.getWritePointer (c)[j] *= gain;
+        for (int c = 0; c < numChannels; ++c)
+            channels[c][j] *= gain;
     }
 }

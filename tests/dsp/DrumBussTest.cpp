@@ -2,6 +2,7 @@
 
 #include "dsp/DrumBuss.h"
 #include "support/AllocationGuard.h"
+#include "support/LevelProfile.h"
 #include "support/ModuleHarness.h"
 #include "support/Signals.h"
 
@@ -303,3 +304,57 @@ TEST_F (DrumBussTest, UnboundModuleUsesFallbacksAndEmptyBuffersComeBackUnchanged
     unbound.process (empty);
     unbound.process (noChannels);
 }
+
+namespace
+{
+struct DrumBussReferenceCase
+{
+    const char* label;
+    double sampleRate;
+    bool oversample;
+    int channels;
+    Settings settings;
+    std::vector<double> profile; // levelProfile (output, 8), measured on an earlier build
+
+    friend std::ostream& operator<< (std::ostream& os, const DrumBussReferenceCase& c) { return os << c.label; }
+};
+
+class DrumBussReference : public DrumBussTest, public ::testing::WithParamInterface<DrumBussReferenceCase> {};
+} // namespace
+
+// The drum pattern through every stage at a few settings: the profile pins the module's sound to
+// what it produced before its loops were restructured. 0.001 dB is a change in the fifth significant
+// figure of a level.
+TEST_P (DrumBussReference, RenderKeepsItsLevelProfile)
+{
+    const auto& c = GetParam();
+    setAll (c.settings);
+    prepare (c.sampleRate, c.oversample, c.channels);
+    auto buffer = qfn::test::drums (c.sampleRate, (int) (0.5 * c.sampleRate), c.channels);
+    run (buffer);
+    qfn::test::expectProfileNear (qfn::test::levelProfile (buffer, 8), c.profile, 0.001, c.label);
+}
+
+INSTANTIATE_TEST_SUITE_P (Settings, DrumBussReference, ::testing::Values (
+    DrumBussReferenceCase { "chain-like: medium soft clip, transients cut", 48000.0, true, 2,
+                            { { "d_drive", 39.7f }, { "d_distortionMode", 1.0f }, { "d_transients", -100.0f },
+                              { "d_output", -8.1f } },
+        { -15.1058, -23.5611, -27.1052, -30.6768, -34.7675, -39.0667, -43.5481, -48.2541,
+          -15.0911, -23.5740, -27.1276, -30.6889, -34.3786, -39.1632, -43.6012, -48.2817,
+          -6.9815 } },
+    DrumBussReferenceCase { "legacy medium, every stage", 44100.0, false, 2,
+                            { { "d_comp", 1.0f }, { "d_drive", 80.0f }, { "d_crunch", 50.0f }, { "d_damp", 40.0f },
+                              { "d_transients", 60.0f }, { "d_boom", 50.0f }, { "d_decay", 50.0f }, { "d_dryWet", 70.0f } },
+        { -7.8888, -4.5457, 3.3288, 4.9459, 2.5494, -1.4072, -5.6489, -10.1742,
+          -8.1154, -4.6246, 3.2766, 4.9263, 2.0770, -1.6121, -5.6417, -10.1501,
+          8.1923 } },
+    DrumBussReferenceCase { "hard, boom audition, mono", 48000.0, false, 1,
+                            { { "d_distType", 2.0f }, { "d_drive", 100.0f }, { "d_transients", -40.0f }, { "d_boomAudition", 1.0f },
+                              { "d_decay", 100.0f }, { "d_freq", 120.0f } },
+        { 15.4963, 7.3022, 1.7500, 1.1008, -1.6307, -2.2271, -5.2357, -9.2078,
+          22.0414 } },
+    DrumBussReferenceCase { "soft, crunch, oversampled", 44100.0, true, 2,
+                            { { "d_distType", 0.0f }, { "d_drive", 100.0f }, { "d_crunch", 100.0f }, { "d_trim", -6.0f } },
+        { -6.6778, -10.3958, -13.9437, -18.0029, -14.3313, -26.2188, -31.3367, -36.0996,
+          -6.5405, -10.3883, -13.9436, -18.0029, -12.0742, -25.7742, -31.3273, -36.0993,
+          5.9616 } }));

@@ -3,11 +3,14 @@
 #include "dsp/ModuleSupport.h"
 #include "dsp/MultibandDynamics.h"
 #include "support/AllocationGuard.h"
+#include "support/LevelProfile.h"
 #include "support/ModuleHarness.h"
 #include "support/Signals.h"
 
 #include <cmath>
 #include <memory>
+#include <utility>
+#include <vector>
 
 using qfn::dsp::MultibandDynamics;
 
@@ -401,3 +404,64 @@ TEST (MultibandDynamicsFastMaths, AgreesWithTheExactFunctions)
     EXPECT_LT (worstLog, 1.0e-5); // 6e-5 dB on a detector level
     EXPECT_LT (worstExp, 5.0e-6); // relative: 4e-5 dB on a gain
 }
+
+namespace
+{
+struct MbdReferenceCase
+{
+    const char* label;
+    double sampleRate;
+    bool oversampling;
+    int channels, blockSize;
+    std::vector<std::pair<const char*, float>> settings;
+    std::vector<double> profile; // levelProfile (output, 8), measured on an earlier build
+
+    friend std::ostream& operator<< (std::ostream& os, const MbdReferenceCase& c) { return os << c.label; }
+};
+
+class MultibandDynamicsReference : public MultibandDynamicsTest, public ::testing::WithParamInterface<MbdReferenceCase> {};
+} // namespace
+
+// Drums over quiet noise, so the bands move through both thresholds and the knees, rendered at a
+// few settings: the profile pins the whole module (split, detectors, gain computers, clip, blend)
+// to what it produced before its loops were restructured. 0.001 dB is a change in the fifth
+// significant figure of a level.
+TEST_P (MultibandDynamicsReference, RenderKeepsItsLevelProfile)
+{
+    const auto c = GetParam();
+    for (const auto& [id, value] : c.settings)
+        set (id, value);
+
+    MultibandDynamics module;
+    prepare (module, c.sampleRate, c.oversampling, c.blockSize, c.channels);
+    const auto length = (int) (0.5 * c.sampleRate);
+    auto buffer = qfn::test::drums (c.sampleRate, length, c.channels);
+    const auto floor = qfn::test::noise (length, c.channels, 11, 0.003f);
+    for (int ch = 0; ch < c.channels; ++ch)
+        buffer.addFrom (ch, 0, floor, ch, 0, length);
+    run (module, buffer, c.blockSize);
+
+    qfn::test::expectProfileNear (qfn::test::levelProfile (buffer, 8), c.profile, 0.001, c.label);
+}
+
+INSTANTIATE_TEST_SUITE_P (Settings, MultibandDynamicsReference, ::testing::Values (
+    MbdReferenceCase { "defaults", 48000.0, false, 2, 512, {},
+        { -17.5347, -21.8927, -25.6930, -28.6548, -27.2803, -33.5103, -36.0394, -37.1428,
+          -17.5340, -21.8941, -25.7134, -28.7336, -27.2673, -33.5267, -36.2156, -37.8201,
+          -7.7628 } },
+    MbdReferenceCase { "peak, hard knee, expanding, half amount", 44100.0, false, 2, 64,
+                       { { "detection", 0.0f }, { "softKnee", 0.0f }, { "amount", 50.0f }, { "time", 300.0f },
+                         { "low_aboveRatio", 0.5f }, { "mid_belowRatio", 0.4f }, { "high_inputDb", -6.0f },
+                         { "crossLow", 300.0f }, { "crossHigh", 4000.0f }, { "output", -3.0f } },
+        { -4.4627, -5.3562, -6.3706, -7.6582, -9.9369, -13.4296, -17.4742, -22.2978,
+          -4.4538, -5.3564, -6.3710, -7.6574, -9.9089, -13.4584, -17.4900, -22.3295,
+          -0.3573 } },
+    MbdReferenceCase { "oversampled, fast times, solo", 48000.0, true, 2, 256,
+                       { { "time", 20.0f }, { "mid_solo", 1.0f }, { "high_solo", 1.0f }, { "high_attack", 0.1f } },
+        { -26.4422, -30.4837, -31.8773, -30.9386, -31.4064, -34.4573, -36.6428, -37.1183,
+          -26.4392, -30.3731, -31.8253, -30.9336, -31.1927, -34.1366, -36.6617, -37.0551,
+          -17.4538 } },
+    MbdReferenceCase { "mono, linear low band, a band off", 96000.0, false, 1, 1000,
+                       { { "low_aboveRatio", 1.0f }, { "low_belowRatio", 1.0f }, { "high_enable", 0.0f } },
+        { -3.3017, -1.4377, -3.4222, -6.8178, -10.4112, -14.7941, -19.4593, -23.7859,
+          1.1523 } }));

@@ -3,10 +3,12 @@
 #include "dsp/ModuleSupport.h"
 #include "dsp/TransientShaper.h"
 #include "support/AllocationGuard.h"
+#include "support/LevelProfile.h"
 #include "support/ModuleHarness.h"
 #include "support/Signals.h"
 
 #include <cmath>
+#include <vector>
 
 using qfn::dsp::TransientShaper;
 namespace test = qfn::test;
@@ -383,3 +385,50 @@ TEST_F (TransientShaperTest, ProcessDoesNotAllocate)
     shaper.process (buffer);
     EXPECT_EQ (guard.count(), 0u);
 }
+
+namespace
+{
+struct ShaperReferenceCase
+{
+    const char* label;
+    float amountPercent, speedPercent;
+    int channels;
+    std::vector<double> profile; // levelProfile (output, 8), measured on an earlier build
+
+    friend std::ostream& operator<< (std::ostream& os, const ShaperReferenceCase& c) { return os << c.label; }
+};
+
+class TransientShaperReference : public TransientShaperTest, public ::testing::WithParamInterface<ShaperReferenceCase> {};
+} // namespace
+
+// The drum pattern over quiet noise: the profile pins the detectors, the amount curve and gate and
+// the gain to what they produced before the loop was restructured (0.001 dB: the fifth significant
+// figure of a level).
+TEST_P (TransientShaperReference, RenderKeepsItsLevelProfile)
+{
+    const auto& c = GetParam();
+    ASSERT_TRUE (harness.set ("ts_amount", c.amountPercent));
+    ASSERT_TRUE (harness.set ("ts_speed", c.speedPercent));
+    shaper.prepare ({ fs, (juce::uint32) blockSize, (juce::uint32) c.channels });
+
+    const auto length = (int) fs;
+    auto buffer = test::drums (fs, length, c.channels);
+    const auto floor = test::noise (length, c.channels, 11, 0.003f);
+    for (int ch = 0; ch < c.channels; ++ch)
+        buffer.addFrom (ch, 0, floor, ch, 0, length);
+    run (buffer);
+    test::expectProfileNear (test::levelProfile (buffer, 8), c.profile, 0.001, c.label);
+}
+
+INSTANTIATE_TEST_SUITE_P (Settings, TransientShaperReference, ::testing::Values (
+    ShaperReferenceCase { "boost", 60.0f, 100.0f, 2,
+        { -0.3217, -20.8178, -28.9003, -39.0512, 0.3779, -20.5259, -28.7737, -38.9840,
+          -0.2607, -20.8182, -27.8774, -39.0681, 0.4223, -20.5265, -27.7695, -38.9954,
+          17.0690 } },
+    ShaperReferenceCase { "cut, fast", -80.0f, 300.0f, 2,
+        { -14.5545, -21.6454, -29.3842, -39.5177, -14.0511, -21.3531, -29.2573, -39.4505,
+          -14.5452, -21.6457, -28.3629, -39.5346, -14.0455, -21.3537, -28.2548, -39.4619,
+          -5.8473 } },
+    ShaperReferenceCase { "full boost, slow, mono", 100.0f, 20.0f, 1,
+        { 14.3526, -7.3491, -21.1936, -34.9227, 14.9421, -7.0598, -21.0904, -34.8653,
+          29.0783 } }));

@@ -2,6 +2,7 @@
 
 #include "processor/TightGate.h"
 #include "support/AllocationGuard.h"
+#include "support/LevelProfile.h"
 #include "support/Signals.h"
 
 #include <cmath>
@@ -204,3 +205,52 @@ TEST (TightGate, ResetReopensWithoutReduction)
     EXPECT_EQ (p.gate.getGainDb(), 0.0f);
     EXPECT_FALSE (p.gate.isFadeAboveZero());
 }
+
+namespace
+{
+struct TightGateReferenceCase
+{
+    const char* label;
+    float amount;
+    int blockSize;
+    std::vector<double> profile; // levelProfile (output, 8), measured on an earlier build
+
+    friend std::ostream& operator<< (std::ostream& os, const TightGateReferenceCase& c) { return os << c.label; }
+};
+
+class TightGateReference : public ::testing::TestWithParam<TightGateReferenceCase> {};
+} // namespace
+
+// The drum pattern gated by its own level: the profile pins the gate's closing, reopening and
+// enable fade to what they produced before the loop was restructured (0.001 dB: the fifth
+// significant figure of a level).
+TEST_P (TightGateReference, RenderKeepsItsLevelProfile)
+{
+    const auto& c = GetParam();
+    TightGate gate;
+    gate.prepare (fs);
+    const auto input = qfn::test::drums (fs, (int) fs, 2);
+    auto output = input;
+    for (int start = 0; start < input.getNumSamples(); start += c.blockSize)
+    {
+        const auto length = std::min (c.blockSize, input.getNumSamples() - start);
+        juce::AudioBuffer<float> out (output.getArrayOfWritePointers(), 2, start, length);
+        const juce::AudioBuffer<float> side (const_cast<float* const*> (input.getArrayOfReadPointers()), 2, start, length);
+        gate.process (out, side, c.amount);
+    }
+    qfn::test::expectProfileNear (qfn::test::levelProfile (output, 8), c.profile, 0.001, c.label);
+}
+
+INSTANTIATE_TEST_SUITE_P (Amounts, TightGateReference, ::testing::Values (
+    TightGateReferenceCase { "gentle", 0.2f, 512,
+        { -12.2649, -21.6128, -33.3086, -50.5593, -11.7574, -21.3958, -33.6898, -51.0035,
+          -12.2401, -21.6128, -32.0681, -50.5585, -11.7378, -21.3958, -32.4599, -51.0027,
+          -0.9152 } },
+    TightGateReferenceCase { "full, short blocks", 1.0f, 64,
+        { -12.2649, -22.0476, -54.4730, -111.1416, -12.0456, -21.9735, -58.1019, -111.3827,
+          -12.2401, -22.0476, -52.6566, -111.1409, -12.0271, -21.9734, -56.2957, -111.3821,
+          -2.4845 } },
+    TightGateReferenceCase { "half, odd blocks", 0.5f, 333,
+        { -12.2649, -21.8001, -39.2059, -67.7248, -11.8678, -21.6553, -40.3992, -68.9772,
+          -12.2401, -21.8001, -37.7231, -67.7237, -11.8485, -21.6552, -38.9272, -68.9762,
+          -0.9930 } }));
