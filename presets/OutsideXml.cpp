@@ -240,11 +240,6 @@ std::unique_ptr<juce::XmlElement> OutsideXml::parseFile (const juce::File& file)
     return parse (bytes.getData(), bytes.getSize());
 }
 
-bool OutsideXml::isSafeToLoad (const juce::File& file)
-{
-    return ! file.existsAsFile() || parseFile (file) != nullptr;
-}
-
 std::optional<double> OutsideXml::finiteNumber (const juce::String& text)
 {
     const auto digits = text.trim().toStdString();

@@ -41,9 +41,6 @@ struct OutsideXml
         or its text is refused. */
     static std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file);
 
-    /** True when nothing exists at the path, or it is a file the reader accepts. */
-    static bool isSafeToLoad (const juce::File& file);
-
     /** A number held as text in an outside document: only when all of the text (apart from
         surrounding white space) is one finite decimal number, with an optional sign. "nan", "inf",
         "12abc" and "" give nothing. */
