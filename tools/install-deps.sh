@@ -12,6 +12,8 @@ packages=(
     fonts-dejavu-core              # a font for the standalone's window on a minimal system
     fonts-bebas-neue fonts-inter fonts-jetbrains-mono fonts-cherrybomb   # the editor's embedded fonts
     xvfb xauth                     # a virtual display for the tests that need one
+    clang-14 libclang-rt-14-dev    # the fuzz targets: clang with libFuzzer and the sanitizers' runtimes
+    llvm-14                        # llvm-symbolizer, for readable sanitizer reports
 )
 
 missing=()
