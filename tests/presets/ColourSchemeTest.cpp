@@ -194,6 +194,18 @@ TEST (ColourSchemeFile, FolderReadingSkipsWhatIsNotASafeValidSchemeFile)
     EXPECT_TRUE (readUserColourSchemes (folder.getChildFile ("missing")).empty());
 }
 
+TEST (ColourSchemeFile, AFlatFileWithManyElementsLoads)
+{
+    buildColourSchemes();
+    const auto folder = freshFolder ("themes-flat");
+    folder.getChildFile ("flat.xml").replaceWithText ("<scheme name=\"Flat\">"
+                                                      + juce::String::repeatedString ("<color name=\"bg\" value=\"#010203\"/>", 1100)
+                                                      + "<color name=\"bg\" value=\"#040506\"/></scheme>");
+    const auto schemes = readUserColourSchemes (folder);
+    ASSERT_EQ (schemes.size(), 1u);
+    EXPECT_EQ (argb (schemes[0].bg), 0xFF040506u);
+}
+
 TEST (ColourSchemeFile, HostileThemeFilesAndMarkupNamesAreSkippedAtOnceAndLeftAsTheyAre)
 {
     buildColourSchemes();
