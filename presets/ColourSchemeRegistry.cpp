@@ -117,13 +117,27 @@ juce::File themesDirectory (const juce::String& productName, const juce::String&
     return folder.getChildFile (productName).getChildFile ("Themes");
 }
 
+bool isValidColourSchemeName (const juce::String& name)
+{
+    if (name.isEmpty() || name.length() > maxColourSchemeNameLength)
+        return false;
+
+    for (auto p = name.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+        if (c == '<' || c == '&' || c < 0x20 || (c >= 0x7f && c <= 0x9f))
+            return false;
+    }
+    return true;
+}
+
 std::optional<ColourScheme> parseColourSchemeXml (const juce::XmlElement& element)
 {
     if (! element.getTagName().equalsIgnoreCase ("scheme") || colourSchemeCount() == 0)
         return std::nullopt;
 
     const auto name = element.getStringAttribute ("name");
-    if (name.isEmpty())
+    if (! isValidColourSchemeName (name))
         return std::nullopt;
 
     auto scheme = colourSchemeAt (0); // missing colours come from the first built-in scheme

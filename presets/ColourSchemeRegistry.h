@@ -48,8 +48,15 @@ void loadUserColourSchemes (const juce::File& folder);
     Reads every time it is called; loadUserColourSchemes() is the once-per-process entry point. */
 std::vector<ColourScheme> readUserColourSchemes (const juce::File& folder);
 
-/** One user scheme from a file's document element: root "scheme" (any case) with a non-empty
-    "name" attribute; "color" children (any case) with a "name" that is one of the thirteen keys
+/** Scheme names are stored as plain text in settings and states: at most this many characters. */
+constexpr int maxColourSchemeNameLength = 64;
+
+/** True for a name a scheme may have: 1 to maxColourSchemeNameLength characters, none of them '<',
+    '&' or a control character. */
+bool isValidColourSchemeName (const juce::String& name);
+
+/** One user scheme from a file's document element: root "scheme" (any case) with a "name"
+    attribute that isValidColourSchemeName() accepts; "color" children (any case) with a "name" that is one of the thirteen keys
     (case-sensitive) and a colour text "value". Missing or invalid colours keep registry entry 0's
-    colours. Nothing when the element is not a scheme, has no name, or the registry is empty. */
+    colours. Nothing when the element is not a scheme, has no valid name, or the registry is empty. */
 std::optional<ColourScheme> parseColourSchemeXml (const juce::XmlElement& element);

@@ -7,34 +7,43 @@
 
 namespace qfn
 {
-/** Reading XML that comes from outside the program (preset, colour-scheme and settings files, and
-    settings values) without letting the file decide how much memory or stack the reader takes.
+/** The one reader for XML that comes from outside the program: preset, colour-scheme and settings
+    files, and the state a host hands back. It is safe on any bytes.
 
-    The framework's XML parser descends one level of recursion per nesting level, so a small file of
-    deeply nested elements would overflow the stack. A document may therefore hold at most
-    maxMarkupOpenings '<' characters: every element needs one, so this bounds the nesting depth
-    whatever the parser makes of the rest. Our own files need fewer than a hundred. */
+    The document is parsed by expat, a parser made for untrusted input, with everything refused that
+    lets a document make the reader work without end or reach outside itself: a document type
+    declaration (so no entity of its own and no external entity; only the five predefined entities
+    and character references of valid code points), processing instructions once the root element has
+    begun, and text that is not valid UTF-8 (the document's own encoding declaration is overruled).
+    The result is limited in size (maxBytes), nesting depth (maxDepth, so that the framework's
+    recursive tree code cannot run out of stack), attributes per element (maxAttributes) and distinct
+    names (maxDistinctNames). Parsing takes time linear in the input, and the element is built in
+    linear time too.
+
+    Elements, attributes and text come out as the framework's own parser gives them: text that is
+    only white space is dropped, a CDATA section is a text element of its own, comments and the
+    prolog are skipped. */
 struct OutsideXml
 {
-    static constexpr juce::int64 maxFileBytes = 1 << 20; // 1 MiB
-    static constexpr int maxMarkupOpenings = 1024;
+    static constexpr size_t maxBytes = 1 << 20; // 1 MiB
+    static constexpr int maxDepth = 64;
+    static constexpr int maxAttributes = 256;
+    static constexpr int maxDistinctNames = 4096;
 
-    /** True when the text is small enough in markup to be handed to the framework's parser. */
-    static bool isSafeToParse (const juce::String& text);
+    /** The document element of UTF-8 text, or null when the text breaks any rule above or is not
+        well-formed XML. */
+    static std::unique_ptr<juce::XmlElement> parse (const void* utf8, size_t numBytes);
 
-    /** The parsed document element, or null when the text is unsafe or not well-formed XML. */
     static std::unique_ptr<juce::XmlElement> parse (const juce::String& text);
 
-    /** The parsed document element of a file, or null when the file is missing, larger than
-        maxFileBytes, unsafe or not well-formed XML. */
+    /** The document element of a file, or null when the path is not a regular file (a FIFO or a
+        device is never opened in a way that could block), is larger than maxBytes, cannot be read,
+        or its text is refused. */
     static std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file);
 
     /** A number held as text in an outside document: only when all of the text (apart from
         surrounding white space) is one finite decimal number, with an optional sign. "nan", "inf",
         "12abc" and "" give nothing. */
     static std::optional<double> finiteNumber (const juce::String& text);
-
-    /** True when the file is missing, or small and simple enough to be parsed safely. */
-    static bool isSafeToLoad (const juce::File& file);
 };
 } // namespace qfn

@@ -744,8 +744,9 @@ constexpr auto shiftStashSyncSeen = "shiftStashSyncSeen";
 } // namespace keys
 
 /** The element of a state block: the framework's XML-in-binary form (magic, length, UTF-8 text,
-    zero byte). Null when the header is wrong, the text is not valid UTF-8 or well-formed XML, or
-    the root is not "KnubState" (any letter case). Only bytes inside the block are read. */
+    zero byte). Null when the header is wrong, the text is longer than outside documents may be, is
+    refused by the outside-XML reader, or the root is not "KnubState" (any letter case). Only bytes
+    inside the block are read; the text ends at its first zero byte, as the framework's reader has it. */
 std::unique_ptr<juce::XmlElement> readStateElement (const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= stateHeaderBytes)
@@ -758,17 +759,15 @@ std::unique_ptr<juce::XmlElement> readStateElement (const void* data, int sizeIn
     const auto declaredLength = (juce::int32) juce::ByteOrder::littleEndianInt (bytes + 4);
     if (declaredLength <= 0)
         return {};
-    const auto length = std::min (declaredLength, sizeInBytes - stateHeaderBytes);
 
-    // The framework's UTF-8 decoder reads a multi-byte sequence to its end even when the block ends
-    // first, so it decodes a copy with zero bytes behind it.
-    constexpr size_t longestSequenceTail = 3;
-    juce::HeapBlock<char> text ((size_t) length + longestSequenceTail + 1, true);
-    std::memcpy (text.get(), bytes + stateHeaderBytes, (size_t) length);
-    if (! juce::CharPointer_UTF8::isValidString (text.get(), length))
+    const auto* text = bytes + stateHeaderBytes;
+    auto length = (size_t) std::min (declaredLength, sizeInBytes - stateHeaderBytes);
+    if (const auto* end = static_cast<const char*> (std::memchr (text, 0, length)))
+        length = (size_t) (end - text);
+    if (length > qfn::OutsideXml::maxBytes)
         return {};
 
-    auto element = qfn::OutsideXml::parse (juce::String::fromUTF8 (text.get(), length));
+    auto element = qfn::OutsideXml::parse (text, length);
     if (element == nullptr || ! element->getTagName().equalsIgnoreCase (stateTag))
         return {};
     return element;

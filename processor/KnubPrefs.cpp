@@ -3,7 +3,8 @@
 #include "platform/PathAttributes.h"
 #include "platform/RoamingFolder.h"
 #include "platform/ThreadYield.h"
-#include "presets/OutsideXml.h"
+
+#include <cstdio>
 
 namespace
 {
@@ -45,20 +46,15 @@ private:
     juce::SpinLock& lock;
 };
 
-juce::PropertiesFile::Options storeOptions()
+/** Moves a settings file that exists but cannot be read out of the way, to "ui.settings.bad" next
+    to it, so that it is kept as it is and a new file can be written. False when that name is taken
+    or the move fails: then nothing may be written over the old file. */
+bool setAside (const juce::File& unreadable)
 {
-    juce::PropertiesFile::Options options;
-    options.applicationName = "ui";
-    options.filenameSuffix = "settings";
-    options.folderName = {};
-    options.osxLibrarySubFolder = {};
-    options.commonToAllUsers = false;
-    options.ignoreCaseOfKeyNames = false;
-    options.doNotSave = false;
-    options.millisecondsBeforeSaving = millisecondsBeforeSaving;
-    options.storageFormat = juce::PropertiesFile::storeAsXML;
-    options.processLock = nullptr;
-    return options;
+    const auto aside = unreadable.getSiblingFile (unreadable.getFileName() + ".bad");
+    if (qfn::platform::pathExists (aside))
+        return false;
+    return std::rename (unreadable.getFullPathName().toRawUTF8(), aside.getFullPathName().toRawUTF8()) == 0;
 }
 } // namespace
 
@@ -73,22 +69,29 @@ juce::File KnubPrefs::settingsFile()
 KnubPrefs::KnubPrefs()
 {
     auto target = settingsFile();
+    std::optional<std::map<juce::String, juce::String>> values;
 
-    // A file too large or too deeply nested for the framework's recursive XML reader is not
-    // touched: the store starts empty and keeps its values in memory, as with no folder at all.
-    if (! qfn::OutsideXml::isSafeToLoad (target))
-        target = juce::File();
-
-    // An empty `target` (also: unknown roaming folder) keeps the properties in memory only,
-    // because juce::PropertiesFile neither loads nor saves the empty path.
+    // An empty `target` (unknown roaming folder) keeps the values in memory only.
     if (target != juce::File())
     {
         const auto folder = target.getParentDirectory();
         if (! qfn::platform::pathExists (folder))
             folder.createDirectory(); // with missing parents; a failure only means saving fails later
+
+        if (qfn::platform::pathExists (target))
+        {
+            values = qfn::SettingsFile::readFile (target);
+
+            // A file that cannot be read (damaged, too large, not XML, not a file) is never written
+            // over: it is set aside, or, when that fails, the store keeps its values in memory only.
+            if (! values.has_value() && ! setAside (target))
+                target = juce::File();
+        }
     }
 
-    file = std::make_unique<juce::PropertiesFile> (target, storeOptions());
+    file = std::make_unique<qfn::SettingsFile> (target, millisecondsBeforeSaving);
+    if (values.has_value())
+        file->setAll (*values);
 }
 
 KnubPrefs::~KnubPrefs()

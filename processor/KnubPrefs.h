@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_data_structures/juce_data_structures.h>
+#include "processor/SettingsFile.h"
 
 #include <memory>
 
@@ -16,8 +16,10 @@
     "advancedOpen" (bool, true).
 
     When the roaming application-data folder cannot be determined the store still works, in memory
-    only: it creates no folder and writes no file. The same holds when the existing file is too large
-    (over 1 MiB) or holds too much markup to be read safely. */
+    only: it creates no folder and writes no file. A file that exists but cannot be read (damaged,
+    over 1 MiB, refused by the outside-XML reader, or not a regular file) is renamed to
+    "ui.settings.bad" and the store starts with every key at its default; when that name is already
+    taken the file is left as it is and the store works in memory only. */
 class KnubPrefs
 {
 public:
@@ -36,7 +38,7 @@ public:
 
     /** The properties: getValue / getIntValue / getBoolValue / getDoubleValue with a default,
         setValue, removeValue. Always present. */
-    std::unique_ptr<juce::PropertiesFile> file;
+    std::unique_ptr<qfn::SettingsFile> file;
 
 private:
     KnubPrefs();

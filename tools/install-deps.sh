@@ -7,10 +7,13 @@ packages=(
     build-essential cmake ninja-build pkg-config
     juce-modules-source            # JUCE 7.0.5 modules, CMake support, juceaide and the -dev libraries they need
     libgtest-dev libbenchmark-dev
+    libexpat1-dev                  # the XML parser that reads presets, themes, settings and states
     binutils                       # nm and ldd for the VST3 symbol checks
     fonts-dejavu-core              # a font for the standalone's window on a minimal system
     fonts-bebas-neue fonts-inter fonts-jetbrains-mono fonts-cherrybomb   # the editor's embedded fonts
     xvfb xauth                     # a virtual display for the tests that need one
+    clang-14 libclang-rt-14-dev    # the fuzz targets: clang with libFuzzer and the sanitizers' runtimes
+    llvm-14                        # llvm-symbolizer, for readable sanitizer reports
 )
 
 missing=()

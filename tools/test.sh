@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds KNUB (plug-in, standalone, tests, benchmarks) and runs every test, then runs the
 # processor-level tests again under AddressSanitizer and UndefinedBehaviorSanitizer
-# (tools/test-sanitizers.sh). Usage: tools/test.sh
+# (tools/test-sanitizers.sh), and fuzzes the readers of outside files for a fixed time
+# (tools/fuzz.sh). Usage: tools/test.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -34,3 +35,6 @@ done
 xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build --output-on-failure --parallel "$jobs"
 
 xvfb-run -a -s "-screen 0 1280x1024x24" tools/test-sanitizers.sh
+
+# Each reader of outside bytes (preset, colour scheme, settings, host state) for 45 s under libFuzzer.
+xvfb-run -a -s "-screen 0 1280x1024x24" tools/fuzz.sh 45

@@ -266,6 +266,20 @@ TEST_F (EditorTest, StoredScaleIsClampedAndOpenPanelHeightRoundsTiesToEven)
     }
 }
 
+TEST_F (EditorTest, AStoredScaleThatIsNotAFiniteNumberGivesTheDefaultScale)
+{
+    for (const char* stored : { "nan", "NaN", "inf", "-inf", "1e999", "abc", "" })
+    {
+        setting ("editorScale", stored);
+        setting ("advancedOpen", true);
+        auto& e = makeEditor();
+        EXPECT_FLOAT_EQ (e.editorScale, 1.0f) << stored;
+        EXPECT_EQ (e.getWidth(), 700) << stored;
+        EXPECT_EQ (e.getHeight(), 683) << stored;
+        editor.reset();
+    }
+}
+
 TEST_F (EditorTest, HostWidthSetsTheScaleWithinItsLimits)
 {
     setting ("advancedOpen", false);

@@ -4,6 +4,10 @@
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/TestEnvironment.h"
 
+#include <string>
+#include <sys/stat.h>
+#include <utility>
+
 namespace
 {
 juce::uint32 argb (juce::Colour c) { return c.getARGB(); }
@@ -188,6 +192,63 @@ TEST (ColourSchemeFile, FolderReadingSkipsWhatIsNotASafeValidSchemeFile)
     EXPECT_EQ (argb (schemes[0].bg), 0xFF010203u);
 
     EXPECT_TRUE (readUserColourSchemes (folder.getChildFile ("missing")).empty());
+}
+
+TEST (ColourSchemeFile, AFlatFileWithManyElementsLoads)
+{
+    buildColourSchemes();
+    const auto folder = freshFolder ("themes-flat");
+    folder.getChildFile ("flat.xml").replaceWithText ("<scheme name=\"Flat\">"
+                                                      + juce::String::repeatedString ("<color name=\"bg\" value=\"#010203\"/>", 1100)
+                                                      + "<color name=\"bg\" value=\"#040506\"/></scheme>");
+    const auto schemes = readUserColourSchemes (folder);
+    ASSERT_EQ (schemes.size(), 1u);
+    EXPECT_EQ (argb (schemes[0].bg), 0xFF040506u);
+}
+
+TEST (ColourSchemeFile, HostileThemeFilesAndMarkupNamesAreSkippedAtOnceAndLeftAsTheyAre)
+{
+    buildColourSchemes();
+    const auto folder = freshFolder ("themes-hostile");
+    const std::pair<const char*, std::string> files[] {
+        { "entity.xml", R"(<!DOCTYPE x [<!ENTITY a "&&a;">]><scheme name="E">&a;</scheme>)" },
+        { "external.xml", R"(<!DOCTYPE scheme SYSTEM "/dev/zero"><scheme name="X">&x;</scheme>)" },
+        { "instruction.xml", R"(<scheme name="P"><?x?>y</scheme>)" },
+        { "reference.xml", R"(<scheme name="R">&#x)" },
+        { "cut.xml", "<scheme name=\"C\"/>\xE2\x82" },
+        { "bom.xml", "\xEF\xBB\xBF" },
+        { "nested-name.xml", R"(<scheme name="&lt;a&gt;&lt;b&gt;t&lt;/b&gt;&lt;/a&gt;"/>)" },
+        { "entity-name.xml", R"(<scheme name="&amp;x;"/>)" },
+        { "instruction-name.xml", R"(<scheme name="&lt;?x?&gt;"/>)" },
+        { "many-openings.xml", "<scheme name=\"" + juce::String::repeatedString ("&lt;", 1100).toStdString() + "\"/>" },
+        { "spaced-markup.xml", R"(<scheme name="&lt;a  x='1'/&gt;"/>)" },
+        { "control.xml", R"(<scheme name="tab&#9;name"/>)" },
+        { "long.xml", "<scheme name=\"" + std::string (maxColourSchemeNameLength + 1, 'L') + "\"/>" },
+    };
+    for (const auto& [file, bytes] : files)
+        ASSERT_TRUE (folder.getChildFile (file).replaceWithData (bytes.data(), bytes.size()));
+    ASSERT_EQ (::mkfifo (folder.getChildFile ("fifo.xml").getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_TRUE (folder.getChildFile ("folder.xml").createDirectory());
+    folder.getChildFile ("longest.xml").replaceWithText ("<scheme name=\"" + juce::String::repeatedString ("L", maxColourSchemeNameLength) + "\"/>");
+    folder.getChildFile ("quoted.xml").replaceWithText (R"(<scheme name="Nacht &quot;Blau&quot; &gt; 'x'"/>)");
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    const auto schemes = readUserColourSchemes (folder);
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 1000.0);
+
+    juce::StringArray names;
+    for (const auto& scheme : schemes)
+        names.add (scheme.name);
+    names.sort (false);
+    const juce::StringArray expected { juce::String::repeatedString ("L", maxColourSchemeNameLength), "Nacht \"Blau\" > 'x'" };
+    EXPECT_EQ (names, expected);
+
+    for (const auto& [file, bytes] : files)
+    {
+        juce::MemoryBlock kept;
+        ASSERT_TRUE (folder.getChildFile (file).loadFileAsData (kept)) << file;
+        EXPECT_EQ (std::string (static_cast<const char*> (kept.getData()), kept.getSize()), bytes) << file;
+    }
 }
 
 TEST (ColourSchemeFile, ThemesFolderIsUnderTheMakerAndProductAndNeverCreated)

@@ -443,6 +443,16 @@ TEST_F (PresetManagerTest, FilesThatAreBrokenHugeOrDeeplyNestedAreLeftOut)
     EXPECT_EQ (pm.presetNames(), expected);
 }
 
+TEST_F (PresetManagerTest, AFlatFileWithManyElementsLoads)
+{
+    // Only depth is limited, not the number of elements.
+    writePreset ("Flat", "<Parameters>" + juce::String::repeatedString ("<PARAM id=\"unknown\" value=\"1\"/>", 1100)
+                             + "<PARAM id=\"buzz\" value=\"7\"/></Parameters>");
+    auto& pm = construct();
+    ASSERT_TRUE (pm.selectPresetByName ("Flat"));
+    EXPECT_FLOAT_EQ (value ("buzz"), 7.0f);
+}
+
 TEST_F (PresetManagerTest, RescanFindsTheCurrentPresetAgainWithoutApplying)
 {
     auto& pm = construct();

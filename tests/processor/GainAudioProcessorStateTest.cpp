@@ -338,6 +338,57 @@ TEST_F (StateTest, DamagedBlocksChangeNothingButStillReloadTheRecipes)
     EXPECT_TRUE (stashStillSwitches (processor)) << "a rejected block left the load running";
 }
 
+TEST_F (StateTest, HostileBlocksReturnAtOnceAndChangeNothing)
+{
+    set (processor, "knub", 33.0f);
+    auto repeated = [] (const std::string& piece, size_t times)
+    {
+        std::string text;
+        for (size_t i = 0; i < times; ++i)
+            text += piece;
+        return text;
+    };
+
+    struct Case { const char* what; std::string text; };
+    const Case cases[] {
+        { "self-referencing entity", R"(<!DOCTYPE x [<!ENTITY a "&&a;">]><KnubState knub="99">&a;</KnubState>)" },
+        { "external entity", R"(<!DOCTYPE KnubState SYSTEM "/dev/zero"><KnubState knub="99">&x;</KnubState>)" },
+        { "processing instruction in the element", R"(<KnubState knub="99"><?x?>y</KnubState>)" },
+        { "cut character reference", R"(<KnubState knub="99">&#x)" },
+        { "only a byte-order mark", "\xEF\xBB\xBF" },
+        { "2 MB of entities", "<KnubState knub=\"99\">" + repeated ("&lt;", 500000) + "</KnubState>" },
+        { "a million attributes", "<KnubState knub=\"99\"" + [] {
+              std::string attributes;
+              for (int i = 0; i < 1000000; ++i)
+                  attributes += " a" + std::to_string (i) + "=''";
+              return attributes;
+          }() + "/>" },
+        { "more attributes than an element may have", "<KnubState knub=\"99\"" + [] {
+              std::string attributes;
+              for (int i = 0; i < 300; ++i)
+                  attributes += " a" + std::to_string (i) + "=''";
+              return attributes;
+          }() + "/>" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto block = makeBlock (c.text);
+        const auto before = userValues (processor);
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        restore (processor, block);
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 1000.0);
+        EXPECT_EQ (userValues (processor), before);
+    }
+
+    // Within the size cap, text full of entities is read in linear time and applies.
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    restore (processor, makeBlock ("<KnubState knub=\"99\">" + repeated ("&lt;", 200000) + "</KnubState>"));
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 1000.0);
+    EXPECT_FLOAT_EQ (get (processor, "knub"), 99.0f);
+    EXPECT_TRUE (stashStillSwitches (processor));
+}
+
 TEST_F (StateTest, LengthBeyondTheBlockReadsWhatIsThere)
 {
     const auto text = juce::String ("<KnubState knub=\"12.0\"/>");

@@ -6,6 +6,9 @@
 #include "support/TestEnvironment.h"
 
 #include <atomic>
+#include <map>
+#include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -93,35 +96,179 @@ TEST_F (KnubPrefsTest, WritesTheXmlPropertiesFormat)
     ASSERT_NE (scale, nullptr);
     EXPECT_DOUBLE_EQ (scale->getDoubleAttribute ("val"), 1.5);
 
-    // XML text is stored as a child element rather than an escaped attribute.
+    // XML text is stored as escaped text like any other value, never as markup.
     auto* state = xml->getChildByAttribute ("name", "defaultState");
     ASSERT_NE (state, nullptr);
-    EXPECT_FALSE (state->hasAttribute ("val"));
-    ASSERT_NE (state->getChildByName ("Parameters"), nullptr);
+    EXPECT_EQ (state->getNumChildElements(), 0);
+    EXPECT_EQ (state->getStringAttribute ("val"), "<Parameters><PARAM id=\"knub\" value=\"12\"/></Parameters>");
 
     auto reread = KnubPrefs::get();
     EXPECT_FALSE (reread->file->getBoolValue ("vfxEnabled", true));
     EXPECT_DOUBLE_EQ (reread->file->getDoubleValue ("editorScale", 1.0), 1.5);
-    EXPECT_TRUE (reread->file->getValue ("defaultState").contains ("knub"));
+    EXPECT_EQ (reread->file->getValue ("defaultState"), "<Parameters><PARAM id=\"knub\" value=\"12\"/></Parameters>");
 }
 
-TEST_F (KnubPrefsTest, AFileThatDoesNotParseReadsAsDefaults)
+TEST_F (KnubPrefsTest, FilesWrittenByEarlierReleasesLoadWithIdenticalValues)
 {
+    // Earlier releases wrote the file with the framework's properties class, XML text as a child
+    // element. Every key a release ever wrote, with the kinds of value it held.
+    const std::map<juce::String, juce::var> written {
+        { "themeName", "GLACIER" }, { "theme", 2 }, { "vfxEnabled", false }, { "vfxHz", 30 },
+        { "defaultPreset", "My Default" }, { "factorySeeded", true },
+        { "defaultState", "<Parameters><PARAM id=\"knub\" value=\"12.5\"/><PARAM id=\"buzz\" value=\"3\"/></Parameters>" },
+        { "tooltips", false }, { "editorScale", 1.37 }, { "advancedOpen", false },
+        { "odd & <text>", juce::String::fromUTF8 ("\"quoted\" \xC3\x9C" "ber\nline") },
+    };
     ASSERT_TRUE (expectedFile().getParentDirectory().createDirectory());
-    ASSERT_TRUE (expectedFile().replaceWithText ("<PROPERTIES><VALUE name=\"themeName\" val=\"HEAT\""));
+    {
+        juce::PropertiesFile::Options options;
+        options.storageFormat = juce::PropertiesFile::storeAsXML;
+        juce::PropertiesFile old (expectedFile(), options);
+        for (const auto& [key, value] : written)
+            old.setValue (key, value);
+        ASSERT_TRUE (old.save());
+    }
+    const auto before = expectedFile().loadFileAsString();
+    ASSERT_TRUE (before.contains ("<Parameters>")) << "the old writer stored the XML text as an element";
+
+    juce::PropertiesFile::Options options;
+    juce::PropertiesFile reference (expectedFile(), options); // the old reader, for comparison
 
     auto prefs = KnubPrefs::get();
-    EXPECT_EQ (prefs->file->getValue ("themeName"), "");
-    EXPECT_TRUE (prefs->file->getBoolValue ("vfxEnabled", true));
-    EXPECT_EQ (prefs->file->getIntValue ("vfxHz", 0), 0);
+    EXPECT_EQ (prefs->file->getAllProperties().size(), (int) written.size());
+    for (const auto& [key, value] : written)
+        EXPECT_EQ (prefs->file->getValue (key), reference.getValue (key)) << key;
+    EXPECT_EQ (prefs->file->getValue ("themeName"), "GLACIER");
+    EXPECT_EQ (prefs->file->getIntValue ("vfxHz", 0), 30);
+    EXPECT_DOUBLE_EQ (prefs->file->getDoubleValue ("editorScale", 1.0), 1.37);
+    EXPECT_FALSE (prefs->file->getBoolValue ("advancedOpen", true));
+    EXPECT_EQ (juce::ValueTree::fromXml (prefs->file->getValue ("defaultState")).getChild (0)["value"].toString(), "12.5");
+    EXPECT_FALSE (prefs->file->needsToBeSaved());
+    prefs.reset();
+    EXPECT_EQ (expectedFile().loadFileAsString(), before) << "read, not rewritten";
 }
 
-TEST_F (KnubPrefsTest, AFileTooDeepToReadSafelyIsLeftAloneAndTheStoreRunsInMemory)
+TEST_F (KnubPrefsTest, AFlatFileWithManyKeysLoadsAndKeepsThem)
 {
-    // Deep enough to overflow the stack of the framework's recursive reader.
+    juce::XmlElement document ("PROPERTIES");
+    for (int i = 0; i < 1100; ++i)
+    {
+        auto* value = document.createNewChildElement ("VALUE");
+        value->setAttribute ("name", "key" + juce::String (i));
+        value->setAttribute ("val", i);
+    }
+    ASSERT_TRUE (expectedFile().getParentDirectory().createDirectory());
+    ASSERT_TRUE (document.writeTo (expectedFile()));
+
+    {
+        auto prefs = KnubPrefs::get();
+        EXPECT_EQ (prefs->file->getIntValue ("key0", -1), 0);
+        EXPECT_EQ (prefs->file->getIntValue ("key1099", -1), 1099);
+        prefs->file->setValue ("themeName", "HEAT");
+    }
+
+    auto reread = KnubPrefs::get();
+    EXPECT_EQ (reread->file->getAllProperties().size(), 1101);
+    EXPECT_EQ (reread->file->getIntValue ("key777", -1), 777);
+    EXPECT_EQ (reread->file->getValue ("themeName"), "HEAT");
+}
+
+TEST_F (KnubPrefsTest, ValuesAreStoredAsTextAndNeverReadAsMarkup)
+{
+    // What a user scheme's name could hold before names were checked, and any other text.
+    const juce::StringArray values { "<a><b/></a>", "<KnubState>&amp;x;</KnubState>", "<?x?>y", "<a  x='1'/>",
+                                     juce::String::repeatedString ("<", 2000), "&#x", "a]]>b",
+                                     juce::String::fromUTF8 ("\xC3\x9C" "ber Bass \xF0\x9F\x8E\xB9") };
+    {
+        auto prefs = KnubPrefs::get();
+        for (int i = 0; i < values.size(); ++i)
+            prefs->file->setValue ("text" + juce::String (i), values[i]);
+        prefs->file->setValue ("themeName", "HEAT");
+    }
+
+    auto reread = KnubPrefs::get();
+    for (int i = 0; i < values.size(); ++i)
+        EXPECT_EQ (reread->file->getValue ("text" + juce::String (i)), values[i]) << i;
+    EXPECT_EQ (reread->file->getValue ("themeName"), "HEAT");
+}
+
+TEST_F (KnubPrefsTest, CharactersXmlCannotCarryAreLeftOutSoTheFileStillReads)
+{
+    {
+        auto prefs = KnubPrefs::get();
+        prefs->file->setValue ("themeName", juce::String ("a") + juce::String::charToString (1) + "b"
+                                                + juce::String::charToString (0xFFFE) + "c\td");
+        prefs->file->setValue ("vfxHz", 30);
+    }
+    auto reread = KnubPrefs::get();
+    EXPECT_EQ (reread->file->getValue ("themeName"), "abc\td");
+    EXPECT_EQ (reread->file->getIntValue ("vfxHz", 0), 30);
+}
+
+TEST_F (KnubPrefsTest, AValueHoldingMixedMarkupReadsAsEmptyAndTheRestLoads)
+{
+    ASSERT_TRUE (expectedFile().getParentDirectory().createDirectory());
+    ASSERT_TRUE (expectedFile().replaceWithText (R"(<PROPERTIES><VALUE name="x"><a>t<b><c/></b></a></VALUE>)"
+                                                 R"(<VALUE name="themeName" val="HEAT"/></PROPERTIES>)"));
+    auto prefs = KnubPrefs::get();
+    EXPECT_EQ (prefs->file->getValue ("x", "default"), "");
+    EXPECT_EQ (prefs->file->getValue ("themeName"), "HEAT");
+}
+
+struct UnreadableSettings
+{
+    const char* what;
+    std::string bytes;
+};
+
+TEST_F (KnubPrefsTest, AFileThatCannotBeReadIsSetAsideWholeAndTheSessionStartsFromDefaults)
+{
+    const UnreadableSettings cases[] = {
+        { "not closed", R"(<PROPERTIES><VALUE name="themeName" val="HEAT")" },
+        { "self-referencing entity", R"(<!DOCTYPE x [<!ENTITY a "&&a;">]><PROPERTIES>&a;</PROPERTIES>)" },
+        { "processing instruction", R"(<PROPERTIES><?x?>y<VALUE name="themeName" val="HEAT"/></PROPERTIES>)" },
+        { "external entity", R"(<!DOCTYPE PROPERTIES SYSTEM "/dev/zero"><PROPERTIES>&x;</PROPERTIES>)" },
+        { "cut UTF-8 sequence", "<PROPERTIES><VALUE name=\"themeName\" val=\"HEAT\"/></PROPERTIES>\xE2\x82" },
+        { "only a byte-order mark", "\xEF\xBB\xBF" },
+        { "binary form", std::string ("PROP\x01\0\0\0\x09\0\0\0themeName\x04\0\0\0HEAT", 29) },
+        { "compressed binary form", std::string ("CPRP\x78\x9c\x63\x60\0\0", 10) },
+        { "deeply nested", "<PROPERTIES>" + juce::String::repeatedString ("<VALUE>", 200000).toStdString() },
+        { "larger than 1 MiB", "<PROPERTIES>" + std::string (1 << 20, ' ') + "</PROPERTIES>" },
+        { "wrong root", R"(<SETTINGS><VALUE name="themeName" val="HEAT"/></SETTINGS>)" },
+    };
+
+    const auto aside = expectedFile().getSiblingFile ("ui.settings.bad");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        qfn::test::TestEnvironment::clearConfigFolder();
+        ASSERT_TRUE (expectedFile().getParentDirectory().createDirectory());
+        ASSERT_TRUE (expectedFile().replaceWithData (c.bytes.data(), c.bytes.size()));
+
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        {
+            auto prefs = KnubPrefs::get();
+            EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 1000.0);
+            EXPECT_EQ (prefs->file->getValue ("themeName"), "");
+            EXPECT_TRUE (prefs->file->getBoolValue ("vfxEnabled", true));
+            prefs->file->setValue ("vfxHz", 30);
+        }
+
+        // The damaged file is kept byte for byte; the session's change went to a new file.
+        juce::MemoryBlock kept;
+        ASSERT_TRUE (aside.loadFileAsData (kept));
+        EXPECT_EQ (std::string (static_cast<const char*> (kept.getData()), kept.getSize()), c.bytes);
+        EXPECT_EQ (KnubPrefs::get()->file->getIntValue ("vfxHz", 0), 30);
+    }
+}
+
+TEST_F (KnubPrefsTest, WhenTheSetAsideNameIsTakenTheUnreadableFileIsLeftAloneAndNothingIsWritten)
+{
     const auto hostile = "<PROPERTIES>" + juce::String::repeatedString ("<VALUE>", 200000);
+    const auto aside = expectedFile().getSiblingFile ("ui.settings.bad");
     ASSERT_TRUE (expectedFile().getParentDirectory().createDirectory());
     ASSERT_TRUE (expectedFile().replaceWithText (hostile));
+    ASSERT_TRUE (aside.replaceWithText ("an earlier damaged file"));
 
     {
         auto prefs = KnubPrefs::get();
@@ -130,6 +277,22 @@ TEST_F (KnubPrefsTest, AFileTooDeepToReadSafelyIsLeftAloneAndTheStoreRunsInMemor
         EXPECT_EQ (prefs->file->getValue ("themeName"), "HEAT");
     }
     EXPECT_EQ (expectedFile().loadFileAsString(), hostile);
+    EXPECT_EQ (aside.loadFileAsString(), "an earlier damaged file");
+}
+
+TEST_F (KnubPrefsTest, SomethingOtherThanAFileNamedLikeTheSettingsNeverBlocks)
+{
+    ASSERT_TRUE (expectedFile().getParentDirectory().createDirectory());
+    ASSERT_EQ (::mkfifo (expectedFile().getFullPathName().toRawUTF8(), 0600), 0);
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    {
+        auto prefs = KnubPrefs::get();
+        EXPECT_TRUE (prefs->file->getBoolValue ("vfxEnabled", true));
+        prefs->file->setValue ("themeName", "HEAT");
+    }
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 1000.0);
+    EXPECT_EQ (KnubPrefs::get()->file->getValue ("themeName"), "HEAT");
 }
 
 TEST_F (KnubPrefsTest, ThreadsAskingAtOnceGetTheSameInstance)

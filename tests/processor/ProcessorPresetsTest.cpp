@@ -8,6 +8,8 @@
 #include "support/TestEnvironment.h"
 
 #include <optional>
+#include <string>
+#include <sys/stat.h>
 
 namespace
 {
@@ -76,6 +78,97 @@ TEST_F (ProcessorPresetsTest, WithoutAPresetFolderTheParametersKeepTheirDefaults
     EXPECT_EQ (processor.presetManager->currentIndex, -1);
     for (auto* p : processor.getParameters())
         EXPECT_FLOAT_EQ (p->getValue(), p->getDefaultValue()) << p->getName (100);
+}
+
+TEST_F (ProcessorPresetsTest, HostilePresetFilesAreSkippedAtOnceAndLeftAsTheyAre)
+{
+    {
+        GainAudioProcessor seeding; // writes the factory files
+    }
+    auto repeated = [] (const std::string& piece, size_t times)
+    {
+        std::string text;
+        for (size_t i = 0; i < times; ++i)
+            text += piece;
+        return text;
+    };
+
+    struct Case { const char* name; std::string bytes; };
+    const Case hostile[] {
+        { "Entity", R"(<!DOCTYPE x [<!ENTITY a "&&a;">]><Parameters>&a;</Parameters>)" },
+        { "Instruction", R"(<Parameters><?x?>y<PARAM id="knub" value="1"/></Parameters>)" },
+        { "CutReference", R"(<Parameters><PARAM id="knub" value="1"/>&#x)" },
+        { "CutCharacter", "<Parameters><PARAM id=\"knub\" value=\"1\"/></Parameters>\xE2\x82" },
+        { "OnlyBom", "\xEF\xBB\xBF" },
+        { "Deep", "<Parameters>" + repeated ("<a>", 100000) },
+        { "Huge", "<Parameters>" + repeated ("&lt;", 300000) + "</Parameters>" },
+    };
+    for (const auto& c : hostile)
+        ASSERT_TRUE (presetsFolder().getChildFile (juce::String (c.name) + ".xml").replaceWithData (c.bytes.data(), c.bytes.size()));
+
+    // Many entities, but well-formed and within the size cap: a (useless) preset, read in linear time.
+    const auto entities = "<Parameters>" + repeated ("&lt;", 200000) + "<PARAM id=\"buzz\" value=\"7\"/></Parameters>";
+    ASSERT_TRUE (presetsFolder().getChildFile ("Entities.xml").replaceWithText (entities));
+
+    const auto fifo = presetsFolder().getChildFile ("Fifo.xml");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_TRUE (presetsFolder().getChildFile ("Folder.xml").createDirectory());
+
+    auto start = juce::Time::getMillisecondCounterHiRes();
+    GainAudioProcessor processor;
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 1000.0);
+    auto& presets = *processor.presetManager;
+    EXPECT_EQ (presets.currentPresetName(), "Default");
+
+    start = juce::Time::getMillisecondCounterHiRes();
+    presets.rescanPresets();
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 1000.0);
+    auto expected = PresetManager::factoryPresetNames();
+    expected.add ("Entities");
+    EXPECT_EQ (presets.presetNames(), expected);
+
+    for (const auto& c : hostile)
+        EXPECT_FALSE (presets.selectPresetByName (c.name)) << c.name;
+    EXPECT_FALSE (presets.selectPresetByName ("Fifo"));
+    EXPECT_FALSE (presets.selectPresetByName ("Folder"));
+    ASSERT_TRUE (presets.selectPresetByName ("Entities"));
+    EXPECT_FLOAT_EQ (get (processor, "buzz"), 7.0f);
+
+    // Nothing was deleted or rewritten.
+    for (const auto& c : hostile)
+    {
+        juce::MemoryBlock kept;
+        ASSERT_TRUE (presetsFolder().getChildFile (juce::String (c.name) + ".xml").loadFileAsData (kept)) << c.name;
+        EXPECT_EQ (std::string (static_cast<const char*> (kept.getData()), kept.getSize()), c.bytes) << c.name;
+    }
+    struct stat info {};
+    ASSERT_EQ (::stat (fifo.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_TRUE (S_ISFIFO (info.st_mode));
+}
+
+TEST_F (ProcessorPresetsTest, APickedUserSchemeIsFoundAgainAfterARestart)
+{
+    // A scheme name may hold anything but markup characters and controls; the editor stores the
+    // picked name in the settings, and the next instance finds the scheme by it.
+    buildColourSchemes();
+    const auto name = juce::String::fromUTF8 ("Nacht \"Blau\" > 'x' \xC3\x9C" "ber");
+    if (findColourScheme (name) < 0)
+    {
+        auto scheme = colourSchemeAt (0);
+        scheme.name = name;
+        addColourScheme (std::move (scheme));
+    }
+    const auto index = findColourScheme (name);
+    ASSERT_GE (index, 6);
+
+    setSetting ("themeName", colourSchemeAt (index).name);
+    GainAudioProcessor restarted;
+    EXPECT_EQ (restarted.colourSchemeIndex.load(), index);
+
+    // A name stored by an earlier release that is markup names no scheme: the first one is used.
+    setSetting ("themeName", "<a><b/></a>");
+    GainAudioProcessor again;
+    EXPECT_EQ (again.colourSchemeIndex.load(), 0);
 }
 
 struct SchemeSettingCase

@@ -3,6 +3,7 @@
 #include "ui/editor/GainAudioProcessorEditor.h"
 
 #include "presets/ColourSchemeRegistry.h"
+#include "presets/OutsideXml.h"
 #include "processor/KnubPrefs.h"
 #include "processor/ShiftControl.h"
 #include "ui/controls/FrequencyText.h"
@@ -161,7 +162,8 @@ GainAudioProcessorEditor::GainAudioProcessorEditor (GainAudioProcessor& p)
         advancedToggle.setOpen (advancedOpen);
 
         updateSizeLimits (false);
-        setEditorScale ((float) prefs->file->getDoubleValue ("editorScale", 1.0));
+        // Only a finite number counts: the framework's text conversion would turn "nan" into NaN.
+        setEditorScale ((float) qfn::OutsideXml::finiteNumber (prefs->file->getValue ("editorScale")).value_or (1.0));
     }
     updateAspectRatio();
 

@@ -1,0 +1,54 @@
+// A "ui.settings" file, read as every processor and editor reads it at start-up. Whatever loads
+// must be written back in a form that reads back to the same values; a file that cannot be read
+// must be kept, byte for byte.
+
+#include "FuzzEnvironment.h"
+
+#include "presets/OutsideXml.h"
+#include "processor/KnubPrefs.h"
+
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
+{
+    auto& environment = qfn::fuzz::FuzzEnvironment::get();
+    const auto file = KnubPrefs::settingsFile();
+    const auto aside = file.getSiblingFile ("ui.settings.bad");
+    aside.deleteFile();
+    environment.writeFile (file, data, size);
+
+    {
+        const auto prefs = KnubPrefs::get();
+        auto& settings = *prefs->file;
+
+        // What the processor and the editor read.
+        (void) settings.getValue ("themeName");
+        (void) settings.getIntValue ("theme", 0);
+        (void) settings.getBoolValue ("vfxEnabled", true);
+        (void) settings.getIntValue ("vfxHz", 0);
+        (void) settings.getValue ("defaultPreset");
+        (void) qfn::OutsideXml::finiteNumber (settings.getValue ("editorScale"));
+        (void) qfn::OutsideXml::parse (settings.getValue ("defaultState"));
+
+        // Everything loaded is written as text that reads back to the same values.
+        const auto& loaded = settings.getAllProperties();
+        const auto copy = file.getSiblingFile ("copy.settings");
+        if (! qfn::SettingsFile::createDocument (loaded)->writeTo (copy))
+            std::abort();
+        const auto reread = qfn::SettingsFile::readFile (copy);
+        if (! reread.has_value() || (int) reread->size() != loaded.size())
+            std::abort();
+        for (const auto& [key, value] : *reread)
+            if (loaded.getValue (key, value + "x") != value)
+                std::abort();
+
+        if (aside.existsAsFile())
+        {
+            juce::MemoryBlock kept;
+            if (! aside.loadFileAsData (kept) || kept != juce::MemoryBlock (data, size))
+                std::abort();
+        }
+    }
+    file.deleteFile();
+    return 0;
+}

@@ -1,0 +1,160 @@
+#include "processor/SettingsFile.h"
+
+#include "presets/OutsideXml.h"
+
+namespace qfn
+{
+namespace
+{
+    const juce::String documentTag { "PROPERTIES" };
+    const juce::String valueTag { "VALUE" };
+    const juce::Identifier nameAttribute { "name" };
+    const juce::Identifier valueAttribute { "val" };
+
+    bool isXmlCharacter (juce::juce_wchar c) noexcept
+    {
+        return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD)
+            || (c >= 0x10000 && c <= 0x10FFFF);
+    }
+
+    juce::String xmlCharactersOf (const juce::String& text)
+    {
+        for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+            if (! isXmlCharacter (*p))
+            {
+                juce::String kept;
+                kept.preallocateBytes (text.getNumBytesAsUTF8());
+                for (auto q = text.getCharPointer(); ! q.isEmpty(); ++q)
+                    if (isXmlCharacter (*q))
+                        kept += *q;
+                return kept;
+            }
+        return text;
+    }
+
+    /** True when an element somewhere below follows a text element among its siblings: the
+        framework's single-line writer cannot write that (it would write through a null pointer). */
+    bool hasElementAfterText (const juce::XmlElement& element)
+    {
+        bool afterText = false;
+        for (auto* child : element.getChildIterator())
+        {
+            if (child->isTextElement())
+            {
+                afterText = true;
+                continue;
+            }
+            if (afterText || hasElementAfterText (*child)) // depth is bounded by the reader
+                return true;
+        }
+        return false;
+    }
+} // namespace
+
+SettingsFile::SettingsFile (const juce::File& f, int millisecondsBeforeSaving)
+    : juce::PropertySet (false), file (f), saveDelayMs (millisecondsBeforeSaving)
+{
+}
+
+SettingsFile::~SettingsFile()
+{
+    stopTimer();
+}
+
+void SettingsFile::setAll (const std::map<juce::String, juce::String>& values)
+{
+    const juce::ScopedLock hold (getLock());
+    getAllProperties().clear();
+    getAllProperties().addMap (values); // linear: set() per key would search the whole list each time
+}
+
+bool SettingsFile::needsToBeSaved() const
+{
+    const juce::ScopedLock hold (getLock());
+    return changed;
+}
+
+bool SettingsFile::saveIfNeeded()
+{
+    const juce::ScopedLock hold (getLock());
+    return ! changed || save();
+}
+
+bool SettingsFile::save()
+{
+    const juce::ScopedLock hold (getLock());
+    stopTimer();
+
+    if (file == juce::File() || file.isDirectory() || ! file.getParentDirectory().createDirectory())
+        return false;
+
+    // The framework writes a temporary file and then moves it over the old one, so a reader in
+    // another process never sees half a file.
+    if (! createDocument (getAllProperties())->writeTo (file, {}))
+        return false;
+
+    changed = false;
+    return true;
+}
+
+std::unique_ptr<juce::XmlElement> SettingsFile::createDocument (const juce::StringPairArray& values)
+{
+    auto document = std::make_unique<juce::XmlElement> (documentTag);
+    for (int i = 0; i < values.size(); ++i)
+    {
+        const auto key = xmlCharactersOf (values.getAllKeys()[i]);
+        if (key.isEmpty())
+            continue;
+
+        auto* value = document->createNewChildElement (valueTag);
+        value->setAttribute (nameAttribute, key);
+        value->setAttribute (valueAttribute, xmlCharactersOf (values.getAllValues()[i]));
+    }
+    return document;
+}
+
+std::optional<std::map<juce::String, juce::String>> SettingsFile::readFile (const juce::File& path)
+{
+    const auto document = OutsideXml::parseFile (path);
+    if (document == nullptr || ! document->hasTagName (documentTag))
+        return std::nullopt;
+
+    std::map<juce::String, juce::String> values;
+    for (auto* entry : document->getChildWithTagNameIterator (valueTag))
+    {
+        const auto name = entry->getStringAttribute (nameAttribute);
+        if (name.isEmpty())
+            continue;
+
+        // Older releases wrote XML text as a child element; its text is the value (mixed content,
+        // which they never wrote, counts as no value). A key given twice keeps its last value.
+        const juce::XmlElement* markup = nullptr;
+        for (auto* child : entry->getChildIterator())
+            if (! child->isTextElement())
+            {
+                markup = child;
+                break;
+            }
+
+        if (markup != nullptr && hasElementAfterText (*markup))
+            values[name] = {};
+        else
+            values[name] = markup != nullptr ? markup->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
+                                             : entry->getStringAttribute (valueAttribute);
+    }
+    return values;
+}
+
+void SettingsFile::propertyChanged()
+{
+    const juce::ScopedLock hold (getLock());
+    changed = true;
+    if (saveDelayMs > 0)
+        startTimer (saveDelayMs);
+}
+
+void SettingsFile::timerCallback()
+{
+    saveIfNeeded();
+}
+} // namespace qfn
