@@ -44,8 +44,19 @@ struct Figures
 constexpr int sampledAt[4] = { renderLength / 4 + 3, renderLength / 2 + 1, 3 * renderLength / 4 + 5, renderLength - 1 };
 
 // Recorded figures may differ from a render by float rounding only: 1e-5 relative to the channel's
-// RMS, about 0.0001 dB, far below anything audible.
+// RMS, about 0.0001 dB, far below anything audible. The modulated delays take their LFO sines and
+// their saturation from the fast approximations (within about 2e-7 of the library's), whose tiny
+// differences move a modulated read position and so compound over a feedback loop: 1e-4 of the
+// RMS there (-70 dB).
 constexpr double relativeTolerance = 1.0e-5;
+constexpr double approximatedRelativeTolerance = 3.0e-4;
+
+double toleranceFor (const std::string& caseName)
+{
+    const auto usesFastMaths = caseName.rfind ("Delay", 0) == 0 || caseName.rfind ("Chorus", 0) == 0
+                            || caseName.rfind ("Phaser", 0) == 0 || caseName.rfind ("Flanger", 0) == 0;
+    return usesFastMaths ? approximatedRelativeTolerance : relativeTolerance;
+}
 
 Figures figuresOf (const juce::AudioBuffer<float>& buffer, int channel)
 {
@@ -327,10 +338,11 @@ TEST (FilterAndDelayRender, FiguresMatchTheRecordedRenders)
             const auto actual = figuresOf (buffer, ch);
             const auto& expected = recorded->channels[ch];
             const auto rms = std::sqrt (expected.energy / renderLength);
-            EXPECT_NEAR (actual.energy, expected.energy, 2.0 * relativeTolerance * expected.energy) << c.name << " channel " << ch;
-            EXPECT_NEAR (actual.weighted, expected.weighted, relativeTolerance * rms * 6.0 * std::sqrt ((double) renderLength)) << c.name << " channel " << ch;
+            const auto tolerance = toleranceFor (c.name);
+            EXPECT_NEAR (actual.energy, expected.energy, 2.0 * tolerance * expected.energy) << c.name << " channel " << ch;
+            EXPECT_NEAR (actual.weighted, expected.weighted, tolerance * rms * 6.0 * std::sqrt ((double) renderLength)) << c.name << " channel " << ch;
             for (int i = 0; i < 4; ++i)
-                EXPECT_NEAR (actual.samples[i], expected.samples[i], relativeTolerance * rms) << c.name << " channel " << ch << " sample " << sampledAt[i];
+                EXPECT_NEAR (actual.samples[i], expected.samples[i], tolerance * rms) << c.name << " channel " << ch << " sample " << sampledAt[i];
         }
     }
 }

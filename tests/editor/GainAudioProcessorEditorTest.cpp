@@ -674,13 +674,14 @@ TEST_F (EditorTest, SettingsMenuRowsFitTheirTextAsDrawnAndSubmenuRowsShowAnArrow
     const auto font = getUiFont (11.0f, true); // the rows are drawn in capitals in this font
     for (auto& [popup, minimumWidth] : shown)
     {
-        // The menu window is the desktop's new top-level component; its children are the rows.
+        // The menu's window is the modal component while it is open; its children are the rows.
         auto& desktop = juce::Desktop::getInstance();
         const auto windowsBefore = desktop.getNumComponents();
         popup.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&e.settingsCog).withMinimumWidth (minimumWidth));
-        ASSERT_TRUE (qfn::test::pumpMessagesUntil ([&] { return desktop.getNumComponents() > windowsBefore; }, 1000));
-        auto* window = desktop.getComponent (desktop.getNumComponents() - 1);
-        qfn::test::pumpMessagesFor (30);
+        ASSERT_TRUE (qfn::test::pumpMessagesUntil ([] { return juce::Component::getCurrentlyModalComponent() != nullptr; }, 1000));
+        // Read at once: the rows are laid out when the window is made, and a bare virtual display
+        // without a window manager may take the menu's focus away again at any later message.
+        juce::Component::SafePointer<juce::Component> window (juce::Component::getCurrentlyModalComponent());
 
         std::vector<juce::PopupMenu::Item> items;
         for (juce::PopupMenu::MenuItemIterator it (popup); it.next();)
