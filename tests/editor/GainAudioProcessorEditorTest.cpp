@@ -674,14 +674,14 @@ TEST_F (EditorTest, SettingsMenuRowsFitTheirTextAsDrawnAndSubmenuRowsShowAnArrow
     const auto font = getUiFont (11.0f, true); // the rows are drawn in capitals in this font
     for (auto& [popup, minimumWidth] : shown)
     {
-        // The menu's window is the modal component while it is open; its children are the rows.
+        // The menu makes its window and enters the modal state before showMenuAsync returns: the
+        // window is read then, with no message in between, since a bare virtual display shared with
+        // other test processes may take the menu's focus away, and so close it, at any message.
         auto& desktop = juce::Desktop::getInstance();
         const auto windowsBefore = desktop.getNumComponents();
         popup.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&e.settingsCog).withMinimumWidth (minimumWidth));
-        ASSERT_TRUE (qfn::test::pumpMessagesUntil ([] { return juce::Component::getCurrentlyModalComponent() != nullptr; }, 1000));
-        // Read at once: the rows are laid out when the window is made, and a bare virtual display
-        // without a window manager may take the menu's focus away again at any later message.
         juce::Component::SafePointer<juce::Component> window (juce::Component::getCurrentlyModalComponent());
+        ASSERT_NE (window, nullptr);
 
         std::vector<juce::PopupMenu::Item> items;
         for (juce::PopupMenu::MenuItemIterator it (popup); it.next();)
@@ -707,7 +707,7 @@ TEST_F (EditorTest, SettingsMenuRowsFitTheirTextAsDrawnAndSubmenuRowsShowAnArrow
             EXPECT_EQ (arrowInk, item.subMenu != nullptr) << item.text;
         }
 
-        EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
+        juce::PopupMenu::dismissAllActiveMenus(); // if the display has not closed it already
         qfn::test::pumpMessagesUntil ([&] { return desktop.getNumComponents() == windowsBefore; }, 1000);
     }
 }
