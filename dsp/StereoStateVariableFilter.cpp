@@ -50,13 +50,46 @@ void StereoStateVariableFilter::processChain (StereoStateVariableFilter* section
     if (sections == nullptr || left == nullptr || count <= 0 || numSamples <= 0)
         return;
 
+    // Chains of all-pass sections (the disperser's) take the loop without the mode dispatch.
+    const auto allPassOnly = std::all_of (sections, sections + count,
+                                          [] (const StereoStateVariableFilter& section)
+                                          { return section.mode == ::StateVariableFilter::allPass; });
+    if (! allPassOnly)
+    {
+        runChain<false> (sections, count, left, right, numSamples);
+        return;
+    }
+
+    std::array<bool, longestSkewedChain> wasSmoothing {};
+    for (int s = 0; s < std::min (count, longestSkewedChain); ++s)
+        wasSmoothing[(size_t) s] = sections[s].isSmoothing();
+
+    runChain<true> (sections, count, left, right, numSamples);
+
+    for (int s = 0; s < count; ++s)
+        if (s >= longestSkewedChain || wasSmoothing[(size_t) s])
+            sections[s].refreshMixes();
+}
+
+template <bool allPassOnly>
+void StereoStateVariableFilter::runChain (StereoStateVariableFilter* sections, int count, float* left, float* right,
+                                          int numSamples) noexcept
+{
+    const auto step = [] (StereoStateVariableFilter& section, float l, float r)
+    {
+        if constexpr (allPassOnly)
+            return section.processAllPassPair (l, r);
+        else
+            return section.processPair (l, r);
+    };
+
     if (count > longestSkewedChain)
     {
         for (int n = 0; n < numSamples; ++n)
         {
             auto l = left[n], r = right != nullptr ? right[n] : left[n];
             for (int s = 0; s < count; ++s)
-                std::tie (l, r) = sections[s].processPair (l, r);
+                std::tie (l, r) = step (sections[s], l, r);
             left[n] = l;
             if (right != nullptr)
                 right[n] = r;
@@ -74,10 +107,10 @@ void StereoStateVariableFilter::processChain (StereoStateVariableFilter* section
         const auto lowest = std::max (0, j - numSamples + 1);
 
         for (auto s = highest; s >= std::max (lowest, 1); --s)
-            latest[(size_t) s] = sections[s].processPair (latest[(size_t) s - 1].first, latest[(size_t) s - 1].second);
+            latest[(size_t) s] = step (sections[s], latest[(size_t) s - 1].first, latest[(size_t) s - 1].second);
 
         if (lowest == 0)
-            latest[0] = sections[0].processPair (left[j], right != nullptr ? right[j] : left[j]);
+            latest[0] = step (sections[0], left[j], right != nullptr ? right[j] : left[j]);
 
         if (j >= last)
         {

@@ -43,6 +43,25 @@ public:
     static void processChain (StereoStateVariableFilter* sections, int count, float* left, float* right,
                               int numSamples) noexcept;
 
+    /** processPair() for a section in the all-pass mode: the same recurrence, ramps and output
+        formula, without the mode dispatch and without the shelf and bell mixes, which the all-pass
+        output does not read. The owner calls refreshMixes() once after a run of these. */
+    std::pair<float, float> processAllPassPair (float left, float right) noexcept
+    {
+        if (isSmoothing())
+        {
+            const auto g = gRamp.getNextValue();
+            const auto kValue = kRamp.getNextValue();
+            gainRamp.getNextValue();
+            coefficients.setIntegrators (g, kValue);
+        }
+
+        return { tickAllPass (0, left), tickAllPass (1, right) };
+    }
+
+    /** Brings the shelf and bell mixes up to the coefficients in use after processAllPassPair(). */
+    void refreshMixes() noexcept { coefficients.setMixes (coefficients.k, gainRamp.getCurrentValue()); }
+
     /** The output of the current mode for one channel, from its input and its band and low outputs. */
     float mixForMode (float x, float band, float low) const noexcept { return coefficients.mix (mode, x, band, low); }
 
@@ -81,6 +100,22 @@ private:
         ic2eq[c] = 2.0f * low - ic2eq[c];
         return coeffs.mix (mode, x, band, low);
     }
+
+    /** tick() in the all-pass mode: x - 2 k band. */
+    float tickAllPass (int c, float x) noexcept
+    {
+        const auto& coeffs = coefficients;
+        const auto d = x - ic2eq[c];
+        const auto band = coeffs.a1 * ic1eq[c] + coeffs.a2 * d;
+        const auto low = ic2eq[c] + coeffs.a2 * ic1eq[c] + coeffs.a3 * d;
+        ic1eq[c] = 2.0f * band - ic1eq[c];
+        ic2eq[c] = 2.0f * low - ic2eq[c];
+        return x - 2.0f * coeffs.k * band;
+    }
+
+    template <bool allPassOnly>
+    static void runChain (StereoStateVariableFilter* sections, int count, float* left, float* right,
+                          int numSamples) noexcept;
 
     double sampleRate = 44100.0;
     float gTarget = 0.0f;
