@@ -487,9 +487,8 @@ void MultibandDynamics::processLanes (float* left, float* right, int numSamples)
     {
         const auto length = std::min (laneBlockLength, numSamples - start);
 
-        // The low split, leaving its high band (lanes 0, 1) and low band (lanes 2, 3) for the next loop
-        // in the delayed frames, which are free until the detectors run.
-        auto* lowSplitOutput = delayedFrames[0].data();
+        // Both splits in one loop: each stage is a recurrence on its own states, so the high split of
+        // one sample and the low split of the next can run side by side in the processor.
         for (int i = 0; i < length; ++i)
         {
             const Float4 x { left[start + i], stereo ? right[start + i] : 0.0f, 0.0f, 0.0f };
@@ -498,13 +497,11 @@ void MultibandDynamics::processLanes (float* left, float* right, int numSamples)
             const auto lowAllPass = lp - lowK * bp + hp;
             lowSecond.run (lp, lowBand, bp2, hp2);      // the LR4 low-pass
             const auto rest = lowAllPass - lowBand;        // the low split's high band
-            lowSplitOutput[i] = __builtin_shuffle (rest, lowBand, Int4 { 0, 1, 4, 5 });
-        }
 
-        for (int i = 0; i < length; ++i)
-        {
+            // The low split's high band in lanes 0, 1 and its low band in lanes 2, 3.
+            const auto lowSplitOutput = __builtin_shuffle (rest, lowBand, Int4 { 0, 1, 4, 5 });
             Float4 lpC, bpC, hpC, mid, bpD, hpD;
-            highFirst.run (lowSplitOutput[i], lpC, bpC, hpC);
+            highFirst.run (lowSplitOutput, lpC, bpC, hpC);
             const auto allPass = lpC - highK * bpC + hpC;  // lanes 0, 1: the high split's; 2, 3: the low band
             highSecond.run (lpC, mid, bpD, hpD);
             const auto high = allPass - mid;
