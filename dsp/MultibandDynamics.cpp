@@ -527,9 +527,11 @@ void MultibandDynamics::processLanes (float* left, float* right, int numSamples)
                 level = broadcast (decibelsPerOctave) * qfn::dsp::fastLog2 (maxLanes (level, broadcast (levelFloor)));
             }
 
-        // The gained bands replace the levels, so that the clip below runs as a loop of its own. A
-        // curve whose slope is 0 on every band adds a signed zero to the sum, and 2^(+0) = 2^(-0) = 1,
-        // so the loop leaves such a curve out (the usual case of a preset that only compresses).
+        // The gain in dB replaces the level, then the gained band replaces that, each a loop of its own
+        // (the curves and the exponential together need more registers than there are), as the clip
+        // below is. A curve whose slope is 0 on every band adds a signed zero to the sum, and
+        // 2^(+0) = 2^(-0) = 1, so the loop leaves such a curve out (the usual case of a preset that
+        // only compresses).
         const auto applyCurves = [&] (auto withAbove, auto withBelow)
         {
             for (int i = 0; i < length; ++i)
@@ -545,7 +547,14 @@ void MultibandDynamics::processLanes (float* left, float* right, int numSamples)
                         gainDb = above.reductionDb (levelDb - above.threshold) * above.sign;
                     else
                         gainDb = below.reductionDb (below.threshold - levelDb) * below.sign;
-                    level = delayedFrames[(size_t) path][(size_t) i] * inputGain * qfn::dsp::fastExp2 (gainDb * broadcast (octavesPerDecibel));
+                    level = gainDb;
+                }
+
+            for (int i = 0; i < length; ++i)
+                for (int path = 0; path < paths; ++path)
+                {
+                    auto& level = levels[(size_t) path][(size_t) i];
+                    level = delayedFrames[(size_t) path][(size_t) i] * inputGain * qfn::dsp::fastExp2 (level * broadcast (octavesPerDecibel));
                 }
         };
 
