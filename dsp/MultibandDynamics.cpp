@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace qfn::dsp
 {
@@ -477,6 +478,8 @@ void MultibandDynamics::processLanes (float* left, float* right, int numSamples)
     const Float4 wetGain { bandActive[0] * bandOutputGain[0] * amount, bandActive[1] * bandOutputGain[1] * amount,
                            bandActive[2] * bandOutputGain[2] * amount, 0.0f };
     const auto dryGain = 1.0f - amount;
+    const bool aboveCurveFlat = aboveComputers[0].slope == 0.0f && aboveComputers[1].slope == 0.0f && aboveComputers[2].slope == 0.0f;
+    const bool belowCurveFlat = belowComputers[0].slope == 0.0f && belowComputers[1].slope == 0.0f && belowComputers[2].slope == 0.0f;
 
     // Three passes per stretch of laneBlockLength samples, each a short loop whose iterations overlap
     // in the processor: split into band frames, detect, then gain, clip and sum.
@@ -484,9 +487,8 @@ void MultibandDynamics::processLanes (float* left, float* right, int numSamples)
     {
         const auto length = std::min (laneBlockLength, numSamples - start);
 
-        // The low split, leaving its high band (lanes 0, 1) and low band (lanes 2, 3) for the next loop
-        // in the delayed frames, which are free until the detectors run.
-        auto* lowSplitOutput = delayedFrames[0].data();
+        // Both splits in one loop: each stage is a recurrence on its own states, so the high split of
+        // one sample and the low split of the next can run side by side in the processor.
         for (int i = 0; i < length; ++i)
         {
             const Float4 x { left[start + i], stereo ? right[start + i] : 0.0f, 0.0f, 0.0f };
@@ -495,13 +497,11 @@ void MultibandDynamics::processLanes (float* left, float* right, int numSamples)
             const auto lowAllPass = lp - lowK * bp + hp;
             lowSecond.run (lp, lowBand, bp2, hp2);      // the LR4 low-pass
             const auto rest = lowAllPass - lowBand;        // the low split's high band
-            lowSplitOutput[i] = __builtin_shuffle (rest, lowBand, Int4 { 0, 1, 4, 5 });
-        }
 
-        for (int i = 0; i < length; ++i)
-        {
+            // The low split's high band in lanes 0, 1 and its low band in lanes 2, 3.
+            const auto lowSplitOutput = __builtin_shuffle (rest, lowBand, Int4 { 0, 1, 4, 5 });
             Float4 lpC, bpC, hpC, mid, bpD, hpD;
-            highFirst.run (lowSplitOutput[i], lpC, bpC, hpC);
+            highFirst.run (lowSplitOutput, lpC, bpC, hpC);
             const auto allPass = lpC - highK * bpC + hpC;  // lanes 0, 1: the high split's; 2, 3: the low band
             highSecond.run (lpC, mid, bpD, hpD);
             const auto high = allPass - mid;
@@ -527,16 +527,43 @@ void MultibandDynamics::processLanes (float* left, float* right, int numSamples)
                 level = broadcast (decibelsPerOctave) * qfn::dsp::fastLog2 (maxLanes (level, broadcast (levelFloor)));
             }
 
-        // The gained bands replace the levels, so that the clip below runs as a loop of its own.
-        for (int i = 0; i < length; ++i)
-            for (int path = 0; path < paths; ++path)
-            {
-                auto& level = levels[(size_t) path][(size_t) i];
-                const auto levelDb = level;
-                const auto gainDb = above.reductionDb (levelDb - above.threshold) * above.sign
-                                  + below.reductionDb (below.threshold - levelDb) * below.sign;
-                level = delayedFrames[(size_t) path][(size_t) i] * inputGain * qfn::dsp::fastExp2 (gainDb * broadcast (octavesPerDecibel));
-            }
+        // The gain in dB replaces the level, then the gained band replaces that, each a loop of its own
+        // (the curves and the exponential together need more registers than there are), as the clip
+        // below is. A curve whose slope is 0 on every band adds a signed zero to the sum, and
+        // 2^(+0) = 2^(-0) = 1, so the loop leaves such a curve out (the usual case of a preset that
+        // only compresses).
+        const auto applyCurves = [&] (auto withAbove, auto withBelow)
+        {
+            for (int i = 0; i < length; ++i)
+                for (int path = 0; path < paths; ++path)
+                {
+                    auto& level = levels[(size_t) path][(size_t) i];
+                    const auto levelDb = level;
+                    Float4 gainDb;
+                    if constexpr (withAbove && withBelow)
+                        gainDb = above.reductionDb (levelDb - above.threshold) * above.sign
+                               + below.reductionDb (below.threshold - levelDb) * below.sign;
+                    else if constexpr (withAbove)
+                        gainDb = above.reductionDb (levelDb - above.threshold) * above.sign;
+                    else
+                        gainDb = below.reductionDb (below.threshold - levelDb) * below.sign;
+                    level = gainDb;
+                }
+
+            for (int i = 0; i < length; ++i)
+                for (int path = 0; path < paths; ++path)
+                {
+                    auto& level = levels[(size_t) path][(size_t) i];
+                    level = delayedFrames[(size_t) path][(size_t) i] * inputGain * qfn::dsp::fastExp2 (level * broadcast (octavesPerDecibel));
+                }
+        };
+
+        if (belowCurveFlat)
+            applyCurves (std::true_type {}, std::false_type {});
+        else if (aboveCurveFlat)
+            applyCurves (std::false_type {}, std::true_type {});
+        else
+            applyCurves (std::true_type {}, std::true_type {});
 
         for (int i = 0; i < length; ++i)
             for (int path = 0; path < paths; ++path)
