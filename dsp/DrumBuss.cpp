@@ -87,7 +87,9 @@ void DrumBuss::prepare (const juce::dsp::ProcessSpec& spec)
 
     oversampler.prepare (oversample ? 1 : 0, numPreparedChannels, (int) safe.maximumBlockSize);
     const auto workingRate = sampleRate * (double) oversampler.getFactor();
-    dryCopy.assign ((size_t) safe.maximumBlockSize * (size_t) oversampler.getFactor(), 0.0f);
+    maxWorkingSamples = (int) safe.maximumBlockSize * oversampler.getFactor();
+    dryCopy.assign ((size_t) maxWorkingSamples * 2, 0.0f);
+    scratch.assign ((size_t) maxWorkingSamples * 2, 0.0f);
 
     for (int ch = 0; ch < 2; ++ch)
     {
@@ -241,15 +243,20 @@ void driveLanes (float* samples, int numSamples, float trimGain, float driveGain
 
 void DrumBuss::processWorkingBlock (juce::dsp::AudioBlock<float> block) noexcept
 {
-    const auto numSamples = std::min ((int) block.getNumSamples(), (int) dryCopy.size());
+    const auto numSamples = std::min ((int) block.getNumSamples(), maxWorkingSamples);
+    const auto numChannels = std::min ((int) block.getNumChannels(), 2);
     // Without the compressor and the legacy limiter, the stage before the filters has no memory:
-    // it runs over the whole block in lanes, and the per-sample loop starts at the filters.
+    // it runs over the whole block in lanes.
     const auto memorylessDrive = ! compressorOn && ! (distortionType == medium && distortionModeValue == legacy);
 
-    for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
+    float* channels[2] {};
+    float* dry[2] {};
+    for (int ch = 0; ch < numChannels; ++ch)
     {
-        auto* samples = block.getChannelPointer (ch);
-        std::copy_n (samples, numSamples, dryCopy.data());
+        auto* samples = block.getChannelPointer ((size_t) ch);
+        channels[ch] = samples;
+        dry[ch] = dryCopy.data() + (size_t) ch * (size_t) maxWorkingSamples;
+        std::copy_n (samples, numSamples, dry[ch]);
 
         if (memorylessDrive)
         {
@@ -264,12 +271,12 @@ void DrumBuss::processWorkingBlock (juce::dsp::AudioBlock<float> block) noexcept
         else
         {
             for (int i = 0; i < numSamples; ++i)
-                samples[i] = driveSample (samples[i], (int) ch);
+                samples[i] = driveSample (samples[i], ch);
         }
-
-        for (int i = 0; i < numSamples; ++i)
-            samples[i] = processSample (samples[i], dryCopy[(size_t) i], (int) ch);
     }
+
+    if (numSamples > 0)
+        processStages (channels, dry, numChannels, numSamples);
 }
 
 float DrumBuss::driveSample (float in, int ch) noexcept
@@ -283,32 +290,93 @@ float DrumBuss::driveSample (float in, int ch) noexcept
                                                                         : shapeDistortion (u, distortionType, distortionModeValue);
 }
 
-float DrumBuss::processSample (float u, float in, int ch) noexcept
+namespace
 {
+/** One section per channel over that channel's samples. With two channels and neither section
+    ramping, the two recurrences interleave in one loop; otherwise each channel goes through
+    processBlock(). Either way every sample gets what processSample() would give it. */
+void runSections (StateVariableFilter* sections, float* const* channels, int numChannels, int numSamples) noexcept
+{
+    if (numChannels == 2 && sections[0].getMode() == sections[1].getMode()
+        && ! sections[0].isSmoothing() && ! sections[1].isSmoothing())
+    {
+        StateVariableFilter::processModeBlockPair (sections[0], channels[0], sections[1], channels[1], numSamples);
+        return;
+    }
+
+    for (int ch = 0; ch < numChannels; ++ch)
+        sections[ch].processBlock (channels[ch], numSamples);
+}
+} // namespace
+
+void DrumBuss::processStages (float* const* samples, float* const* dry, int numChannels, int numSamples) noexcept
+{
+    float* band[2] {};
+    for (int ch = 0; ch < numChannels; ++ch)
+        band[ch] = scratch.data() + (size_t) ch * (size_t) maxWorkingSamples;
+
+    const auto copyToBand = [&]
+    {
+        for (int ch = 0; ch < numChannels; ++ch)
+            std::copy_n (samples[ch], numSamples, band[ch]);
+    };
+
     // Crunch folds the band above 250 Hz through a sine, harder as the amount grows. The high-pass
     // runs at every amount, so its state is current when the amount moves off 0.
-    const auto high = crunchHighPass[ch].processSample (u);
+    copyToBand();
+    runSections (crunchHighPass, band, numChannels, numSamples);
     if (crunchFraction != 0.0f)
-        u += crunchFraction * (fastSin (high * (1.0f + 3.0f * crunchFraction)) - high);
+    {
+        const auto foldGain = 1.0f + 3.0f * crunchFraction;
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            auto* u = samples[ch];
+            const auto* high = band[ch];
+            for (int i = 0; i < numSamples; ++i)
+                u[i] += crunchFraction * (fastSin (high[i] * foldGain) - high[i]);
+        }
+    }
 
-    u = dampLowPass[ch].processSample (u);
+    runSections (dampLowPass, samples, numChannels, numSamples);
 
     if (std::abs (transientsFraction) > 0.0001f)
     {
         // Attack (fast envelope above the slow one) is raised up to +8 dB whatever the sign; the rest is
         // raised or lowered up to 12 dB with the sign of the amount.
-        const auto band = transientHighPass[ch].processSample (u);
-        const auto fast = transientFast[ch].processSample (band);
-        const auto slow = transientSlow[ch].processSample (band);
-        const auto contrast = std::min (1.0f, std::abs (fast - slow) / std::max (slow, 0.00001f));
-        const auto gainDb = fast > slow ? contrast * 8.0f * std::abs (transientsFraction) : contrast * 12.0f * transientsFraction;
-        u = (u - band) + band * fastExp2 (gainDb * octavesPerDecibel);
+        copyToBand();
+        runSections (transientHighPass, band, numChannels, numSamples);
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            auto* u = samples[ch];
+            const auto* b = band[ch];
+            auto& fastFollower = transientFast[ch];
+            auto& slowFollower = transientSlow[ch];
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const auto fast = fastFollower.processSample (b[i]);
+                const auto slow = slowFollower.processSample (b[i]);
+                const auto contrast = std::min (1.0f, std::abs (fast - slow) / std::max (slow, 0.00001f));
+                const auto gainDb = fast > slow ? contrast * 8.0f * std::abs (transientsFraction) : contrast * 12.0f * transientsFraction;
+                u[i] = (u[i] - b[i]) + b[i] * fastExp2 (gainDb * octavesPerDecibel);
+            }
+        }
     }
 
-    const auto low = boomLowPass[ch].processSample (u);
-    const auto v = auditionBoom ? low : u + boomAddGain * boomFraction * low;
-
-    const auto y = dcBlocker[ch].processSample (v);
-    return y * outputGain * mix + (1.0f - mix) * in;
+    copyToBand();
+    runSections (boomLowPass, band, numChannels, numSamples);
+    const auto boomGain = boomAddGain * boomFraction;
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto* u = samples[ch];
+        const auto* low = band[ch];
+        const auto* in = dry[ch];
+        auto& blocker = dcBlocker[ch];
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto v = auditionBoom ? low[i] : u[i] + boomGain * low[i];
+            const auto y = blocker.processSample (v);
+            u[i] = y * outputGain * mix + (1.0f - mix) * in[i];
+        }
+    }
 }
 } // namespace qfn::dsp
