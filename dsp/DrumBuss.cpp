@@ -345,25 +345,38 @@ void DrumBuss::processStages (float* const* samples, float* const* dry, int numC
         // raised or lowered up to 12 dB with the sign of the amount.
         copyToBand();
         runSections (transientHighPass, band, numChannels, numSamples);
-        for (int ch = 0; ch < numChannels; ++ch)
+        if (numChannels == 2)
         {
-            auto* u = samples[ch];
-            const auto* b = band[ch];
-            auto& fastFollower = transientFast[ch];
-            auto& slowFollower = transientSlow[ch];
-            for (int i = 0; i < numSamples; ++i)
+            shapeTransientsPaired (samples, band, numSamples);
+        }
+        else
+        {
+            for (int ch = 0; ch < numChannels; ++ch)
             {
-                const auto fast = fastFollower.processSample (b[i]);
-                const auto slow = slowFollower.processSample (b[i]);
-                const auto contrast = std::min (1.0f, std::abs (fast - slow) / std::max (slow, 0.00001f));
-                const auto gainDb = fast > slow ? contrast * 8.0f * std::abs (transientsFraction) : contrast * 12.0f * transientsFraction;
-                u[i] = (u[i] - b[i]) + b[i] * fastExp2 (gainDb * octavesPerDecibel);
+                auto* u = samples[ch];
+                const auto* b = band[ch];
+                auto& fastFollower = transientFast[ch];
+                auto& slowFollower = transientSlow[ch];
+                for (int i = 0; i < numSamples; ++i)
+                {
+                    const auto fast = fastFollower.processSample (b[i]);
+                    const auto slow = slowFollower.processSample (b[i]);
+                    const auto contrast = std::min (1.0f, std::abs (fast - slow) / std::max (slow, 0.00001f));
+                    const auto gainDb = fast > slow ? contrast * 8.0f * std::abs (transientsFraction) : contrast * 12.0f * transientsFraction;
+                    u[i] = (u[i] - b[i]) + b[i] * fastExp2 (gainDb * octavesPerDecibel);
+                }
             }
         }
     }
 
     copyToBand();
     runSections (boomLowPass, band, numChannels, numSamples);
+    if (numChannels == 2)
+    {
+        blendPaired (samples, band, dry, numSamples);
+        return;
+    }
+
     const auto boomGain = boomAddGain * boomFraction;
     for (int ch = 0; ch < numChannels; ++ch)
     {
@@ -377,6 +390,93 @@ void DrumBuss::processStages (float* const* samples, float* const* dry, int numC
             const auto y = blocker.processSample (v);
             u[i] = y * outputGain * mix + (1.0f - mix) * in[i];
         }
+    }
+}
+
+namespace
+{
+/** Two channels' peak followers in lanes 0 and 1 (lanes 2 and 3 idle at 0): EnvelopeFollower's peak
+    step, lane by lane. */
+struct PeakFollowerLanes
+{
+    PeakFollowerLanes (const EnvelopeFollower& left, const EnvelopeFollower& right) noexcept
+        : attackGain { left.attackGain, right.attackGain, 1.0f, 1.0f },
+          releaseGain { left.releaseGain, right.releaseGain, 1.0f, 1.0f },
+          attackCoeff { left.attackCoeff, right.attackCoeff, 0.0f, 0.0f },
+          releaseCoeff { left.releaseCoeff, right.releaseCoeff, 0.0f, 0.0f },
+          state { left.peakState, right.peakState, 0.0f, 0.0f } {}
+
+    Float4 processSample (Float4 x) noexcept
+    {
+        const auto a = absLanes (x);
+        const auto rising = state < a;
+        state = a * select (rising, attackGain, releaseGain) + state * select (rising, attackCoeff, releaseCoeff);
+        return state;
+    }
+
+    void storeInto (EnvelopeFollower& left, EnvelopeFollower& right) const noexcept
+    {
+        left.peakState = state[0];
+        right.peakState = state[1];
+    }
+
+    Float4 attackGain, releaseGain, attackCoeff, releaseCoeff, state;
+};
+
+Float4 pairLanes (const float* left, const float* right, int i) noexcept { return Float4 { left[i], right[i], 0.0f, 0.0f }; }
+} // namespace
+
+void DrumBuss::shapeTransientsPaired (float* const* samples, float* const* band, int numSamples) noexcept
+{
+    PeakFollowerLanes fastLanes (transientFast[0], transientFast[1]);
+    PeakFollowerLanes slowLanes (transientSlow[0], transientSlow[1]);
+    const auto attackAmount = broadcast (std::abs (transientsFraction));
+    const auto sustainAmount = broadcast (transientsFraction);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto b = pairLanes (band[0], band[1], i);
+        const auto u = pairLanes (samples[0], samples[1], i);
+        const auto fast = fastLanes.processSample (b);
+        const auto slow = slowLanes.processSample (b);
+        const auto contrast = minLanes (broadcast (1.0f), absLanes (fast - slow) / maxLanes (slow, broadcast (0.00001f)));
+        const auto gainDb = select (fast > slow, contrast * 8.0f * attackAmount, contrast * 12.0f * sustainAmount);
+        const auto shaped = (u - b) + b * fastExp2 (gainDb * octavesPerDecibel);
+        samples[0][i] = shaped[0];
+        samples[1][i] = shaped[1];
+    }
+
+    fastLanes.storeInto (transientFast[0], transientFast[1]);
+    slowLanes.storeInto (transientSlow[0], transientSlow[1]);
+}
+
+void DrumBuss::blendPaired (float* const* samples, float* const* boomBand, float* const* dry, int numSamples) noexcept
+{
+    const auto boomGain = broadcast (boomAddGain * boomFraction);
+    const auto coefficient = Float4 { dcBlocker[0].coefficient, dcBlocker[1].coefficient, 0.0f, 0.0f };
+    auto x1 = Float4 { dcBlocker[0].x1, dcBlocker[1].x1, 0.0f, 0.0f };
+    auto y1 = Float4 { dcBlocker[0].y1, dcBlocker[1].y1, 0.0f, 0.0f };
+    const auto gain = broadcast (outputGain);
+    const auto wet = broadcast (mix);
+    const auto dryGain = broadcast (1.0f - mix);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto low = pairLanes (boomBand[0], boomBand[1], i);
+        const auto u = pairLanes (samples[0], samples[1], i);
+        const auto v = auditionBoom ? low : u + boomGain * low;
+        const auto y = coefficient * y1 + (v - x1);
+        x1 = v;
+        y1 = y;
+        const auto out = y * gain * wet + dryGain * pairLanes (dry[0], dry[1], i);
+        samples[0][i] = out[0];
+        samples[1][i] = out[1];
+    }
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        dcBlocker[ch].x1 = x1[ch];
+        dcBlocker[ch].y1 = y1[ch];
     }
 }
 } // namespace qfn::dsp

@@ -79,6 +79,12 @@ private:
         goes through the same operations in the same order as a per-sample chain would take it. */
     void processStages (float* const* samples, float* const* dry, int numChannels, int numSamples) noexcept;
 
+    /** The transient shaper on two channels at once, each in its own lane; band is the high-passed band. */
+    void shapeTransientsPaired (float* const* samples, float* const* band, int numSamples) noexcept;
+
+    /** Boom add, DC blocker, output gain and blend on two channels at once, each in its own lane. */
+    void blendPaired (float* const* samples, float* const* boomBand, float* const* dry, int numSamples) noexcept;
+
     std::atomic<float>* trim = nullptr;
     std::atomic<float>* comp = nullptr;
     std::atomic<float>* drive = nullptr;
