@@ -322,22 +322,14 @@ void DrumBuss::processStages (float* const* samples, float* const* dry, int numC
     };
 
     // Crunch folds the band above 250 Hz through a sine, harder as the amount grows. The high-pass
-    // runs at every amount, so its state is current when the amount moves off 0.
-    copyToBand();
-    runSections (crunchHighPass, band, numChannels, numSamples);
-    if (crunchFraction != 0.0f)
-    {
-        const auto foldGain = 1.0f + 3.0f * crunchFraction;
-        for (int ch = 0; ch < numChannels; ++ch)
-        {
-            auto* u = samples[ch];
-            const auto* high = band[ch];
-            for (int i = 0; i < numSamples; ++i)
-                u[i] += crunchFraction * (fastSin (high[i] * foldGain) - high[i]);
-        }
-    }
-
-    runSections (dampLowPass, samples, numChannels, numSamples);
+    // runs at every amount, so its state is current when the amount moves off 0. At 0 its output is
+    // unused and the damp low-pass takes the same input, so both sections of both channels share one
+    // register.
+    if (numChannels == 2 && crunchFraction == 0.0f && ! crunchHighPass[0].isSmoothing() && ! crunchHighPass[1].isSmoothing()
+        && ! dampLowPass[0].isSmoothing() && ! dampLowPass[1].isSmoothing())
+        dampWithIdleCrunch (samples, numSamples);
+    else
+        crunchAndDamp (samples, band, numChannels, numSamples);
 
     if (std::abs (transientsFraction) > 0.0001f)
     {
@@ -478,5 +470,63 @@ void DrumBuss::blendPaired (float* const* samples, float* const* boomBand, float
         dcBlocker[ch].x1 = x1[ch];
         dcBlocker[ch].y1 = y1[ch];
     }
+}
+void DrumBuss::crunchAndDamp (float* const* samples, float* const* band, int numChannels, int numSamples) noexcept
+{
+    for (int ch = 0; ch < numChannels; ++ch)
+        std::copy_n (samples[ch], numSamples, band[ch]);
+
+    runSections (crunchHighPass, band, numChannels, numSamples);
+    if (crunchFraction != 0.0f)
+    {
+        const auto foldGain = 1.0f + 3.0f * crunchFraction;
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            auto* u = samples[ch];
+            const auto* high = band[ch];
+            for (int i = 0; i < numSamples; ++i)
+                u[i] += crunchFraction * (fastSin (high[i] * foldGain) - high[i]);
+        }
+    }
+
+    runSections (dampLowPass, samples, numChannels, numSamples);
+}
+
+void DrumBuss::dampWithIdleCrunch (float* const* samples, int numSamples) noexcept
+{
+    // Lanes: left and right crunch high-pass, then left and right damp low-pass; the recurrence of
+    // StateVariableFilter::processSample() lane by lane.
+    const StateVariableFilter* sections[4] { &crunchHighPass[0], &crunchHighPass[1], &dampLowPass[0], &dampLowPass[1] };
+    Float4 a1, a2, a3, s1, s2;
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        const auto& c = sections[lane]->getCoefficients();
+        a1[lane] = c.a1;
+        a2[lane] = c.a2;
+        a3[lane] = c.a3;
+        s1[lane] = sections[lane]->ic1eq;
+        s2[lane] = sections[lane]->ic2eq;
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto x = Float4 { samples[0][i], samples[1][i], samples[0][i], samples[1][i] };
+        const auto d = x - s2;
+        const auto bandOut = a1 * s1 + a2 * d;
+        const auto low = s2 + a2 * s1 + a3 * d;
+        s1 = 2.0f * bandOut - s1;
+        s2 = 2.0f * low - s2;
+        samples[0][i] = low[2];
+        samples[1][i] = low[3];
+    }
+
+    crunchHighPass[0].ic1eq = s1[0];
+    crunchHighPass[0].ic2eq = s2[0];
+    crunchHighPass[1].ic1eq = s1[1];
+    crunchHighPass[1].ic2eq = s2[1];
+    dampLowPass[0].ic1eq = s1[2];
+    dampLowPass[0].ic2eq = s2[2];
+    dampLowPass[1].ic1eq = s1[3];
+    dampLowPass[1].ic2eq = s2[3];
 }
 } // namespace qfn::dsp

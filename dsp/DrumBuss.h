@@ -79,6 +79,13 @@ private:
         goes through the same operations in the same order as a per-sample chain would take it. */
     void processStages (float* const* samples, float* const* dry, int numChannels, int numSamples) noexcept;
 
+    /** Crunch and the damp low-pass, each section over its channels (band: scratch for the crunch band). */
+    void crunchAndDamp (float* const* samples, float* const* band, int numChannels, int numSamples) noexcept;
+
+    /** Crunch at 0 with two channels and no ramps: the crunch high-pass (its state kept current) and the
+        damp low-pass of both channels run in the four lanes of one register. */
+    void dampWithIdleCrunch (float* const* samples, int numSamples) noexcept;
+
     /** The transient shaper on two channels at once, each in its own lane; band is the high-passed band. */
     void shapeTransientsPaired (float* const* samples, float* const* band, int numSamples) noexcept;
 
