@@ -87,7 +87,9 @@ void DrumBuss::prepare (const juce::dsp::ProcessSpec& spec)
 
     oversampler.prepare (oversample ? 1 : 0, numPreparedChannels, (int) safe.maximumBlockSize);
     const auto workingRate = sampleRate * (double) oversampler.getFactor();
-    dryCopy.assign ((size_t) safe.maximumBlockSize * (size_t) oversampler.getFactor(), 0.0f);
+    maxWorkingSamples = (int) safe.maximumBlockSize * oversampler.getFactor();
+    dryCopy.assign ((size_t) maxWorkingSamples * 2, 0.0f);
+    scratch.assign ((size_t) maxWorkingSamples * 2, 0.0f);
 
     for (int ch = 0; ch < 2; ++ch)
     {
@@ -241,15 +243,20 @@ void driveLanes (float* samples, int numSamples, float trimGain, float driveGain
 
 void DrumBuss::processWorkingBlock (juce::dsp::AudioBlock<float> block) noexcept
 {
-    const auto numSamples = std::min ((int) block.getNumSamples(), (int) dryCopy.size());
+    const auto numSamples = std::min ((int) block.getNumSamples(), maxWorkingSamples);
+    const auto numChannels = std::min ((int) block.getNumChannels(), 2);
     // Without the compressor and the legacy limiter, the stage before the filters has no memory:
-    // it runs over the whole block in lanes, and the per-sample loop starts at the filters.
+    // it runs over the whole block in lanes.
     const auto memorylessDrive = ! compressorOn && ! (distortionType == medium && distortionModeValue == legacy);
 
-    for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
+    float* channels[2] {};
+    float* dry[2] {};
+    for (int ch = 0; ch < numChannels; ++ch)
     {
-        auto* samples = block.getChannelPointer (ch);
-        std::copy_n (samples, numSamples, dryCopy.data());
+        auto* samples = block.getChannelPointer ((size_t) ch);
+        channels[ch] = samples;
+        dry[ch] = dryCopy.data() + (size_t) ch * (size_t) maxWorkingSamples;
+        std::copy_n (samples, numSamples, dry[ch]);
 
         if (memorylessDrive)
         {
@@ -264,12 +271,12 @@ void DrumBuss::processWorkingBlock (juce::dsp::AudioBlock<float> block) noexcept
         else
         {
             for (int i = 0; i < numSamples; ++i)
-                samples[i] = driveSample (samples[i], (int) ch);
+                samples[i] = driveSample (samples[i], ch);
         }
-
-        for (int i = 0; i < numSamples; ++i)
-            samples[i] = processSample (samples[i], dryCopy[(size_t) i], (int) ch);
     }
+
+    if (numSamples > 0)
+        processStages (channels, dry, numChannels, numSamples);
 }
 
 float DrumBuss::driveSample (float in, int ch) noexcept
@@ -283,32 +290,243 @@ float DrumBuss::driveSample (float in, int ch) noexcept
                                                                         : shapeDistortion (u, distortionType, distortionModeValue);
 }
 
-float DrumBuss::processSample (float u, float in, int ch) noexcept
+namespace
 {
-    // Crunch folds the band above 250 Hz through a sine, harder as the amount grows. The high-pass
-    // runs at every amount, so its state is current when the amount moves off 0.
-    const auto high = crunchHighPass[ch].processSample (u);
-    if (crunchFraction != 0.0f)
-        u += crunchFraction * (fastSin (high * (1.0f + 3.0f * crunchFraction)) - high);
+/** One section per channel over that channel's samples. With two channels and neither section
+    ramping, the two recurrences interleave in one loop; otherwise each channel goes through
+    processBlock(). Either way every sample gets what processSample() would give it. */
+void runSections (StateVariableFilter* sections, float* const* channels, int numChannels, int numSamples) noexcept
+{
+    if (numChannels == 2 && sections[0].getMode() == sections[1].getMode()
+        && ! sections[0].isSmoothing() && ! sections[1].isSmoothing())
+    {
+        StateVariableFilter::processModeBlockPair (sections[0], channels[0], sections[1], channels[1], numSamples);
+        return;
+    }
 
-    u = dampLowPass[ch].processSample (u);
+    for (int ch = 0; ch < numChannels; ++ch)
+        sections[ch].processBlock (channels[ch], numSamples);
+}
+} // namespace
+
+void DrumBuss::processStages (float* const* samples, float* const* dry, int numChannels, int numSamples) noexcept
+{
+    float* band[2] {};
+    for (int ch = 0; ch < numChannels; ++ch)
+        band[ch] = scratch.data() + (size_t) ch * (size_t) maxWorkingSamples;
+
+    const auto copyToBand = [&]
+    {
+        for (int ch = 0; ch < numChannels; ++ch)
+            std::copy_n (samples[ch], numSamples, band[ch]);
+    };
+
+    // Crunch folds the band above 250 Hz through a sine, harder as the amount grows. The high-pass
+    // runs at every amount, so its state is current when the amount moves off 0. At 0 its output is
+    // unused and the damp low-pass takes the same input, so both sections of both channels share one
+    // register.
+    if (numChannels == 2 && crunchFraction == 0.0f && ! crunchHighPass[0].isSmoothing() && ! crunchHighPass[1].isSmoothing()
+        && ! dampLowPass[0].isSmoothing() && ! dampLowPass[1].isSmoothing())
+        dampWithIdleCrunch (samples, numSamples);
+    else
+        crunchAndDamp (samples, band, numChannels, numSamples);
 
     if (std::abs (transientsFraction) > 0.0001f)
     {
         // Attack (fast envelope above the slow one) is raised up to +8 dB whatever the sign; the rest is
         // raised or lowered up to 12 dB with the sign of the amount.
-        const auto band = transientHighPass[ch].processSample (u);
-        const auto fast = transientFast[ch].processSample (band);
-        const auto slow = transientSlow[ch].processSample (band);
-        const auto contrast = std::min (1.0f, std::abs (fast - slow) / std::max (slow, 0.00001f));
-        const auto gainDb = fast > slow ? contrast * 8.0f * std::abs (transientsFraction) : contrast * 12.0f * transientsFraction;
-        u = (u - band) + band * fastExp2 (gainDb * octavesPerDecibel);
+        copyToBand();
+        runSections (transientHighPass, band, numChannels, numSamples);
+        if (numChannels == 2)
+        {
+            shapeTransientsPaired (samples, band, numSamples);
+        }
+        else
+        {
+            for (int ch = 0; ch < numChannels; ++ch)
+            {
+                auto* u = samples[ch];
+                const auto* b = band[ch];
+                auto& fastFollower = transientFast[ch];
+                auto& slowFollower = transientSlow[ch];
+                for (int i = 0; i < numSamples; ++i)
+                {
+                    const auto fast = fastFollower.processSample (b[i]);
+                    const auto slow = slowFollower.processSample (b[i]);
+                    const auto contrast = std::min (1.0f, std::abs (fast - slow) / std::max (slow, 0.00001f));
+                    const auto gainDb = fast > slow ? contrast * 8.0f * std::abs (transientsFraction) : contrast * 12.0f * transientsFraction;
+                    u[i] = (u[i] - b[i]) + b[i] * fastExp2 (gainDb * octavesPerDecibel);
+                }
+            }
+        }
     }
 
-    const auto low = boomLowPass[ch].processSample (u);
-    const auto v = auditionBoom ? low : u + boomAddGain * boomFraction * low;
+    copyToBand();
+    runSections (boomLowPass, band, numChannels, numSamples);
+    if (numChannels == 2)
+    {
+        blendPaired (samples, band, dry, numSamples);
+        return;
+    }
 
-    const auto y = dcBlocker[ch].processSample (v);
-    return y * outputGain * mix + (1.0f - mix) * in;
+    const auto boomGain = boomAddGain * boomFraction;
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto* u = samples[ch];
+        const auto* low = band[ch];
+        const auto* in = dry[ch];
+        auto& blocker = dcBlocker[ch];
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto v = auditionBoom ? low[i] : u[i] + boomGain * low[i];
+            const auto y = blocker.processSample (v);
+            u[i] = y * outputGain * mix + (1.0f - mix) * in[i];
+        }
+    }
+}
+
+namespace
+{
+/** Two channels' peak followers in lanes 0 and 1 (lanes 2 and 3 idle at 0): EnvelopeFollower's peak
+    step, lane by lane. */
+struct PeakFollowerLanes
+{
+    PeakFollowerLanes (const EnvelopeFollower& left, const EnvelopeFollower& right) noexcept
+        : attackGain { left.attackGain, right.attackGain, 1.0f, 1.0f },
+          releaseGain { left.releaseGain, right.releaseGain, 1.0f, 1.0f },
+          attackCoeff { left.attackCoeff, right.attackCoeff, 0.0f, 0.0f },
+          releaseCoeff { left.releaseCoeff, right.releaseCoeff, 0.0f, 0.0f },
+          state { left.peakState, right.peakState, 0.0f, 0.0f } {}
+
+    Float4 processSample (Float4 x) noexcept
+    {
+        const auto a = absLanes (x);
+        const auto rising = state < a;
+        state = a * select (rising, attackGain, releaseGain) + state * select (rising, attackCoeff, releaseCoeff);
+        return state;
+    }
+
+    void storeInto (EnvelopeFollower& left, EnvelopeFollower& right) const noexcept
+    {
+        left.peakState = state[0];
+        right.peakState = state[1];
+    }
+
+    Float4 attackGain, releaseGain, attackCoeff, releaseCoeff, state;
+};
+
+Float4 pairLanes (const float* left, const float* right, int i) noexcept { return Float4 { left[i], right[i], 0.0f, 0.0f }; }
+} // namespace
+
+void DrumBuss::shapeTransientsPaired (float* const* samples, float* const* band, int numSamples) noexcept
+{
+    PeakFollowerLanes fastLanes (transientFast[0], transientFast[1]);
+    PeakFollowerLanes slowLanes (transientSlow[0], transientSlow[1]);
+    const auto attackAmount = broadcast (std::abs (transientsFraction));
+    const auto sustainAmount = broadcast (transientsFraction);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto b = pairLanes (band[0], band[1], i);
+        const auto u = pairLanes (samples[0], samples[1], i);
+        const auto fast = fastLanes.processSample (b);
+        const auto slow = slowLanes.processSample (b);
+        const auto contrast = minLanes (broadcast (1.0f), absLanes (fast - slow) / maxLanes (slow, broadcast (0.00001f)));
+        const auto gainDb = select (fast > slow, contrast * 8.0f * attackAmount, contrast * 12.0f * sustainAmount);
+        const auto shaped = (u - b) + b * fastExp2 (gainDb * octavesPerDecibel);
+        samples[0][i] = shaped[0];
+        samples[1][i] = shaped[1];
+    }
+
+    fastLanes.storeInto (transientFast[0], transientFast[1]);
+    slowLanes.storeInto (transientSlow[0], transientSlow[1]);
+}
+
+void DrumBuss::blendPaired (float* const* samples, float* const* boomBand, float* const* dry, int numSamples) noexcept
+{
+    const auto boomGain = broadcast (boomAddGain * boomFraction);
+    const auto coefficient = Float4 { dcBlocker[0].coefficient, dcBlocker[1].coefficient, 0.0f, 0.0f };
+    auto x1 = Float4 { dcBlocker[0].x1, dcBlocker[1].x1, 0.0f, 0.0f };
+    auto y1 = Float4 { dcBlocker[0].y1, dcBlocker[1].y1, 0.0f, 0.0f };
+    const auto gain = broadcast (outputGain);
+    const auto wet = broadcast (mix);
+    const auto dryGain = broadcast (1.0f - mix);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto low = pairLanes (boomBand[0], boomBand[1], i);
+        const auto u = pairLanes (samples[0], samples[1], i);
+        const auto v = auditionBoom ? low : u + boomGain * low;
+        const auto y = coefficient * y1 + (v - x1);
+        x1 = v;
+        y1 = y;
+        const auto out = y * gain * wet + dryGain * pairLanes (dry[0], dry[1], i);
+        samples[0][i] = out[0];
+        samples[1][i] = out[1];
+    }
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        dcBlocker[ch].x1 = x1[ch];
+        dcBlocker[ch].y1 = y1[ch];
+    }
+}
+void DrumBuss::crunchAndDamp (float* const* samples, float* const* band, int numChannels, int numSamples) noexcept
+{
+    for (int ch = 0; ch < numChannels; ++ch)
+        std::copy_n (samples[ch], numSamples, band[ch]);
+
+    runSections (crunchHighPass, band, numChannels, numSamples);
+    if (crunchFraction != 0.0f)
+    {
+        const auto foldGain = 1.0f + 3.0f * crunchFraction;
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            auto* u = samples[ch];
+            const auto* high = band[ch];
+            for (int i = 0; i < numSamples; ++i)
+                u[i] += crunchFraction * (fastSin (high[i] * foldGain) - high[i]);
+        }
+    }
+
+    runSections (dampLowPass, samples, numChannels, numSamples);
+}
+
+void DrumBuss::dampWithIdleCrunch (float* const* samples, int numSamples) noexcept
+{
+    // Lanes: left and right crunch high-pass, then left and right damp low-pass; the recurrence of
+    // StateVariableFilter::processSample() lane by lane.
+    const StateVariableFilter* sections[4] { &crunchHighPass[0], &crunchHighPass[1], &dampLowPass[0], &dampLowPass[1] };
+    Float4 a1, a2, a3, s1, s2;
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        const auto& c = sections[lane]->getCoefficients();
+        a1[lane] = c.a1;
+        a2[lane] = c.a2;
+        a3[lane] = c.a3;
+        s1[lane] = sections[lane]->ic1eq;
+        s2[lane] = sections[lane]->ic2eq;
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto x = Float4 { samples[0][i], samples[1][i], samples[0][i], samples[1][i] };
+        const auto d = x - s2;
+        const auto bandOut = a1 * s1 + a2 * d;
+        const auto low = s2 + a2 * s1 + a3 * d;
+        s1 = 2.0f * bandOut - s1;
+        s2 = 2.0f * low - s2;
+        samples[0][i] = low[2];
+        samples[1][i] = low[3];
+    }
+
+    crunchHighPass[0].ic1eq = s1[0];
+    crunchHighPass[0].ic2eq = s2[0];
+    crunchHighPass[1].ic1eq = s1[1];
+    crunchHighPass[1].ic2eq = s2[1];
+    dampLowPass[0].ic1eq = s1[2];
+    dampLowPass[0].ic2eq = s2[2];
+    dampLowPass[1].ic1eq = s1[3];
+    dampLowPass[1].ic2eq = s2[3];
 }
 } // namespace qfn::dsp

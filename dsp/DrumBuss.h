@@ -75,8 +75,22 @@ private:
     /** Trim, the compressor when on, drive and the distortion curve for one sample. */
     float driveSample (float in, int ch) noexcept;
 
-    /** The stages from crunch to the blend for one driven sample u, whose untrimmed input was in. */
-    float processSample (float u, float in, int ch) noexcept;
+    /** The stages from crunch to the blend over the driven channels, in per-block passes: each sample
+        goes through the same operations in the same order as a per-sample chain would take it. */
+    void processStages (float* const* samples, float* const* dry, int numChannels, int numSamples) noexcept;
+
+    /** Crunch and the damp low-pass, each section over its channels (band: scratch for the crunch band). */
+    void crunchAndDamp (float* const* samples, float* const* band, int numChannels, int numSamples) noexcept;
+
+    /** Crunch at 0 with two channels and no ramps: the crunch high-pass (its state kept current) and the
+        damp low-pass of both channels run in the four lanes of one register. */
+    void dampWithIdleCrunch (float* const* samples, int numSamples) noexcept;
+
+    /** The transient shaper on two channels at once, each in its own lane; band is the high-passed band. */
+    void shapeTransientsPaired (float* const* samples, float* const* band, int numSamples) noexcept;
+
+    /** Boom add, DC blocker, output gain and blend on two channels at once, each in its own lane. */
+    void blendPaired (float* const* samples, float* const* boomBand, float* const* dry, int numSamples) noexcept;
 
     std::atomic<float>* trim = nullptr;
     std::atomic<float>* comp = nullptr;
@@ -118,6 +132,8 @@ private:
     double sampleRate = 44100.0;
     OptionalOversampler oversampler;
     int numPreparedChannels = 2;
-    std::vector<float> dryCopy; // one channel's untrimmed input at the working rate, for the blend
+    int maxWorkingSamples = 0;
+    std::vector<float> dryCopy; // each channel's untrimmed input at the working rate, for the blend
+    std::vector<float> scratch; // each channel's filter band (crunch, transient or boom) of one pass
 };
 } // namespace qfn::dsp
