@@ -19,6 +19,17 @@ namespace qfn::dsp
 using Float4 = float __attribute__ ((vector_size (16)));
 using Int4 = std::int32_t __attribute__ ((vector_size (16)));
 
+/** Lanes picked from two vectors, as a shuffle: indices 0..3 take a's lanes, 4..7 b's. */
+template <int i0, int i1, int i2, int i3>
+inline Float4 shuffleLanes (Float4 a, Float4 b) noexcept
+{
+   #if defined (__clang__)
+    return __builtin_shufflevector (a, b, i0, i1, i2, i3);
+   #else
+    return __builtin_shuffle (a, b, Int4 { i0, i1, i2, i3 });
+   #endif
+}
+
 /** Every lane set to value. */
 inline Float4 broadcast (float value) noexcept { return Float4 { value, value, value, value }; }
 

@@ -499,16 +499,16 @@ void MultibandDynamics::processLanes (float* left, float* right, int numSamples)
             const auto rest = lowAllPass - lowBand;        // the low split's high band
 
             // The low split's high band in lanes 0, 1 and its low band in lanes 2, 3.
-            const auto lowSplitOutput = __builtin_shuffle (rest, lowBand, Int4 { 0, 1, 4, 5 });
+            const auto lowSplitOutput = shuffleLanes<0, 1, 4, 5> (rest, lowBand);
             Float4 lpC, bpC, hpC, mid, bpD, hpD;
             highFirst.run (lowSplitOutput, lpC, bpC, hpC);
             const auto allPass = lpC - highK * bpC + hpC;  // lanes 0, 1: the high split's; 2, 3: the low band
             highSecond.run (lpC, mid, bpD, hpD);
             const auto high = allPass - mid;
 
-            const auto lowMid = __builtin_shuffle (allPass, mid, Int4 { 2, 4, 3, 5 }); // low L, mid L, low R, mid R
-            frames[0][(size_t) i] = (Float4) ((Int4) __builtin_shuffle (lowMid, high, Int4 { 0, 1, 4, 4 }) & bandLanes);
-            frames[1][(size_t) i] = (Float4) ((Int4) __builtin_shuffle (lowMid, high, Int4 { 2, 3, 5, 5 }) & bandLanes);
+            const auto lowMid = shuffleLanes<2, 4, 3, 5> (allPass, mid); // low L, mid L, low R, mid R
+            frames[0][(size_t) i] = (Float4) ((Int4) shuffleLanes<0, 1, 4, 4> (lowMid, high) & bandLanes);
+            frames[1][(size_t) i] = (Float4) ((Int4) shuffleLanes<2, 3, 5, 5> (lowMid, high) & bandLanes);
         }
 
         // Detection runs on the undelayed band, so the gain reaches the audio 1.5 ms early.
