@@ -30,17 +30,22 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         (void) qfn::OutsideXml::finiteNumber (settings.getValue ("editorScale"));
         (void) qfn::OutsideXml::parse (settings.getValue ("defaultState"));
 
-        // Everything loaded is written as text that reads back to the same values.
+        // Everything loaded is written as text that reads back to the same values (text too large
+        // for the reader is never written: the store keeps the file it has).
         const auto& loaded = settings.getAllProperties();
         const auto copy = file.getSiblingFile ("copy.settings");
-        if (! qfn::SettingsFile::createDocument (loaded)->writeTo (copy))
-            std::abort();
-        const auto reread = qfn::SettingsFile::readFile (copy);
-        if (! reread.has_value() || (int) reread->size() != loaded.size())
-            std::abort();
-        for (const auto& [key, value] : *reread)
-            if (loaded.getValue (key, value + "x") != value)
+        const auto text = qfn::SettingsFile::createText (loaded);
+        if (text.size() <= qfn::OutsideXml::maxBytes)
+        {
+            if (! copy.replaceWithData (text.data(), text.size()))
                 std::abort();
+            const auto reread = qfn::SettingsFile::readFile (copy);
+            if (! reread.has_value() || (int) reread->size() != loaded.size())
+                std::abort();
+            for (const auto& [key, value] : *reread)
+                if (loaded.getValue (key, value + "x") != value)
+                    std::abort();
+        }
 
         if (aside.existsAsFile())
         {

@@ -25,8 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
         juce::StringPairArray settings;
         settings.set ("themeName", scheme.name);
-        const auto text = qfn::SettingsFile::createDocument (settings)->toString();
-        const auto reread = qfn::OutsideXml::parse (text);
+        const auto text = qfn::SettingsFile::createText (settings);
+        const auto reread = qfn::OutsideXml::parse (text.data(), text.size());
         if (reread == nullptr || reread->getChildElement (0) == nullptr
             || reread->getChildElement (0)->getStringAttribute ("val") != scheme.name)
             std::abort();

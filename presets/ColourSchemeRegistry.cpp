@@ -1,10 +1,12 @@
 #include "presets/ColourSchemeRegistry.h"
 
+#include "platform/FolderEntries.h"
 #include "platform/RoamingFolder.h"
 #include "presets/OutsideXml.h"
 
 #include <deque>
 #include <mutex>
+#include <set>
 
 namespace
 {
@@ -14,7 +16,7 @@ struct Registry
 {
     std::mutex lock;
     std::deque<ColourScheme> schemes;
-    std::once_flag builtIns, userSchemes;
+    std::once_flag builtIns;
 };
 
 Registry& registry()
@@ -88,10 +90,15 @@ int findColourScheme (const juce::String& name)
 
     auto& r = registry();
     const std::lock_guard<std::mutex> hold (r.lock);
+    int sameIgnoringCase = -1;
     for (size_t i = 0; i < r.schemes.size(); ++i)
-        if (r.schemes[i].name.equalsIgnoreCase (name))
+    {
+        if (r.schemes[i].name == name)
             return (int) i;
-    return -1;
+        if (sameIgnoringCase < 0 && r.schemes[i].name.equalsIgnoreCase (name))
+            sameIgnoringCase = (int) i;
+    }
+    return sameIgnoringCase;
 }
 
 int restoreColourScheme (const juce::String& name, int legacyIndex)
@@ -161,8 +168,11 @@ std::vector<ColourScheme> readUserColourSchemes (const juce::File& folder)
     if (! folder.isDirectory())
         return found;
 
-    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*.xml"))
-        if (const auto xml = qfn::OutsideXml::parseFile (file))
+    // Only the names a scheme file uses become the framework's identifiers.
+    static const qfn::OutsideXml::Vocabulary schemeNames { { "color" }, { "name", "value" } };
+
+    for (const auto& file : qfn::platform::entriesWithExtension (folder, ".xml"))
+        if (const auto xml = qfn::OutsideXml::parseFile (file, &schemeNames))
             if (auto scheme = parseColourSchemeXml (*xml))
                 found.push_back (std::move (*scheme));
     return found;
@@ -172,9 +182,16 @@ void loadUserColourSchemes (const juce::File& folder)
 {
     buildColourSchemes();
 
+    auto schemes = readUserColourSchemes (folder);
+
+    // Checked and appended under one lock, so two callers at once cannot add a name twice.
     auto& r = registry();
-    std::call_once (r.userSchemes, [&folder] {
-        for (auto& scheme : readUserColourSchemes (folder))
-            addColourScheme (std::move (scheme));
-    });
+    const std::lock_guard<std::mutex> hold (r.lock);
+    std::set<juce::String> taken;
+    for (const auto& scheme : r.schemes)
+        taken.insert (scheme.name);
+
+    for (auto& scheme : schemes)
+        if (taken.insert (scheme.name).second)
+            r.schemes.push_back (std::move (scheme));
 }

@@ -9,7 +9,7 @@
 
     Entries are only ever appended, and an entry never moves once added, so a reference or pointer
     from colourSchemeAt() stays valid for the life of the process. All functions are safe to call
-    from any thread; the two once-only steps run once even when called concurrently. */
+    from any thread; the built-in schemes are added once even when asked for concurrently. */
 
 /** Appends a scheme. */
 void addColourScheme (ColourScheme scheme);
@@ -25,11 +25,11 @@ const ColourScheme& colourSchemeAt (int index);
     first time it is called in the process; later calls do nothing. */
 void buildColourSchemes();
 
-/** The index of the first scheme whose name equals `name` ignoring case; -1 for an empty name or
-    when none matches. */
+/** The index of the scheme named exactly `name`; else of the first scheme whose name equals it
+    ignoring case; -1 for an empty name or when none matches. */
 int findColourScheme (const juce::String& name);
 
-/** The registry index for a stored scheme: the scheme named `name` (ignoring case); else, for a
+/** The registry index for a stored scheme: the scheme findColourScheme() gives for `name`; else, for a
     `legacyIndex` of 0..3, the scheme named "RELAY", "NAUTICA", "HEAT" or "VOID" when it exists;
     else 0. */
 int restoreColourScheme (const juce::String& name, int legacyIndex);
@@ -38,14 +38,17 @@ int restoreColourScheme (const juce::String& name, int legacyIndex);
     empty); the empty path when the roaming folder is unknown. Never created. */
 juce::File themesDirectory (const juce::String& productName, const juce::String& makerName);
 
-/** Reads every "*.xml" file of `folder` as a user scheme and appends the valid ones, the first time
-    it is called in the process (also when the folder does not exist); later calls do nothing.
-    Builds the built-in schemes first, since user schemes take their missing colours from entry 0. */
+/** Reads the user schemes of `folder` (readUserColourSchemes()) and appends each one whose name no
+    scheme in the registry has exactly, in that order. So a user scheme never hides a built-in one
+    or an earlier one of the same name, a scheme read once stays as it was read, and a file added to
+    the folder later is found by the next call. Builds the built-in schemes first, since user
+    schemes take their missing colours from entry 0. The processor calls it before it resolves the
+    stored scheme name, and each editor when it opens. */
 void loadUserColourSchemes (const juce::File& folder);
 
-/** The valid user schemes of the "*.xml" files in `folder` (not recursive), in the order the file
-    system lists them; files that are larger than 1 MiB, do not parse or hold no scheme are skipped.
-    Reads every time it is called; loadUserColourSchemes() is the once-per-process entry point. */
+/** The valid user schemes of the files in `folder` whose extension is ".xml" in any letter case (not
+    recursive), in the order of their file names; files that are larger than 1 MiB, do not parse or
+    hold no scheme are skipped. */
 std::vector<ColourScheme> readUserColourSchemes (const juce::File& folder);
 
 /** Scheme names are stored as plain text in settings and states: at most this many characters. */

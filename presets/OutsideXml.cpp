@@ -19,8 +19,12 @@ namespace
     class TreeBuilder
     {
     public:
-        explicit TreeBuilder (XML_Parser p) : parser (p)
+        TreeBuilder (XML_Parser p, const OutsideXml::Vocabulary* v) : parser (p), vocabulary (v)
         {
+            if (vocabulary != nullptr)
+                for (const auto& name : vocabulary->attributes)
+                    attributeNames.push_back (name.toStdString());
+
             XML_SetUserData (parser, this);
             XML_SetElementHandler (parser, startElement, endElement);
             XML_SetCharacterDataHandler (parser, characterData);
@@ -81,13 +85,32 @@ namespace
             current.textHasContent = false;
         }
 
+        /** Elements open at this point, kept or left out. */
+        int depth() const noexcept { return (int) open.size() + skippedDepth; }
+
+        /** The document element is always kept; below it, only the vocabulary's elements. */
+        bool keepsElement (const juce::String& name) const
+        {
+            return vocabulary == nullptr || open.empty() || vocabulary->elements.contains (name, true);
+        }
+
+        bool keepsAttribute (const XML_Char* name) const
+        {
+            if (vocabulary == nullptr)
+                return true;
+            for (const auto& allowed : attributeNames)
+                if (allowed == name)
+                    return true;
+            return false;
+        }
+
         static void XMLCALL startElement (void* userData, const XML_Char* name, const XML_Char** attributes)
         {
             auto& b = self (userData);
             if (b.refused)
                 return;
 
-            if ((int) b.open.size() >= OutsideXml::maxDepth || (b.open.empty() && b.root != nullptr))
+            if (b.depth() >= OutsideXml::maxDepth || (b.depth() == 0 && b.root != nullptr))
                 return b.refuse();
 
             int numAttributes = 0;
@@ -97,13 +120,22 @@ namespace
             if (! b.noteName (name))
                 return;
 
+            const auto tagName = juce::String::fromUTF8 (name);
+            if (b.skippedDepth > 0 || ! b.keepsElement (tagName))
+            {
+                ++b.skippedDepth; // with everything inside it
+                return;
+            }
+
             if (! b.open.empty())
                 b.flushText();
 
-            auto element = std::make_unique<juce::XmlElement> (juce::String::fromUTF8 (name));
-            // Expat has already refused a document that repeats an attribute.
+            auto element = std::make_unique<juce::XmlElement> (tagName);
+            // Expat has already refused a document that repeats an attribute. The name becomes one
+            // of the framework's pooled identifiers, so only the names the caller uses are taken.
             for (auto** a = attributes; *a != nullptr; a += 2)
-                element->setAttribute (juce::Identifier (a[0]), juce::String::fromUTF8 (a[1]));
+                if (b.keepsAttribute (a[0]))
+                    element->setAttribute (juce::Identifier (a[0]), juce::String::fromUTF8 (a[1]));
 
             b.rootStarted = true;
             b.open.push_back ({ std::move (element), {}, {}, false });
@@ -114,6 +146,12 @@ namespace
             auto& b = self (userData);
             if (b.refused || b.open.empty())
                 return;
+
+            if (b.skippedDepth > 0)
+            {
+                --b.skippedDepth;
+                return;
+            }
 
             b.flushText();
             auto finished = std::move (b.open.back());
@@ -133,7 +171,7 @@ namespace
         static void XMLCALL characterData (void* userData, const XML_Char* text, int length)
         {
             auto& b = self (userData);
-            if (b.refused || b.open.empty() || length <= 0)
+            if (b.refused || b.open.empty() || b.skippedDepth > 0 || length <= 0)
                 return;
 
             if (b.inCdata)
@@ -156,7 +194,7 @@ namespace
         static void XMLCALL startCdata (void* userData)
         {
             auto& b = self (userData);
-            if (b.refused || b.open.empty())
+            if (b.refused || b.open.empty() || b.skippedDepth > 0)
                 return;
             b.flushText();
             b.inCdata = true;
@@ -166,7 +204,7 @@ namespace
         static void XMLCALL endCdata (void* userData)
         {
             auto& b = self (userData);
-            if (b.refused || b.open.empty())
+            if (b.refused || b.open.empty() || ! b.inCdata)
                 return;
             b.inCdata = false;
             b.open.back().children.push_back (std::unique_ptr<juce::XmlElement> (
@@ -193,6 +231,9 @@ namespace
         }
 
         XML_Parser parser;
+        const OutsideXml::Vocabulary* vocabulary;
+        std::vector<std::string> attributeNames; // the vocabulary's, as the parser gives names
+        int skippedDepth = 0;                     // open elements left out, the outermost one included
         std::vector<OpenElement> open;
         std::unique_ptr<juce::XmlElement> root;
         std::unordered_set<std::string> names;
@@ -212,18 +253,19 @@ namespace
     };
 } // namespace
 
-std::unique_ptr<juce::XmlElement> OutsideXml::parse (const void* utf8, size_t numBytes)
+std::unique_ptr<juce::XmlElement> OutsideXml::parse (const void* text, size_t numBytes, const Vocabulary* vocabulary)
 {
-    if (utf8 == nullptr || numBytes == 0 || numBytes > maxBytes)
+    if (text == nullptr || numBytes == 0 || numBytes > maxBytes)
         return {};
 
-    // The encoding given here overrules the document's declaration: UTF-8 it is, or nothing.
+    // The encoding given here overrules the document's declaration; expat still reads UTF-16 that
+    // it recognises by the first two bytes.
     const ParserHandle handle { XML_ParserCreate ("UTF-8") };
     if (handle.parser == nullptr)
         return {};
 
-    TreeBuilder builder (handle.parser);
-    const auto status = XML_Parse (handle.parser, static_cast<const char*> (utf8), (int) numBytes, XML_TRUE);
+    TreeBuilder builder (handle.parser, vocabulary);
+    const auto status = XML_Parse (handle.parser, static_cast<const char*> (text), (int) numBytes, XML_TRUE);
     return builder.result (status == XML_STATUS_OK);
 }
 
@@ -232,12 +274,12 @@ std::unique_ptr<juce::XmlElement> OutsideXml::parse (const juce::String& text)
     return parse (text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 
-std::unique_ptr<juce::XmlElement> OutsideXml::parseFile (const juce::File& file)
+std::unique_ptr<juce::XmlElement> OutsideXml::parseFile (const juce::File& file, const Vocabulary* vocabulary)
 {
     juce::MemoryBlock bytes;
     if (! platform::readRegularFile (file, maxBytes, bytes))
         return {};
-    return parse (bytes.getData(), bytes.getSize());
+    return parse (bytes.getData(), bytes.getSize(), vocabulary);
 }
 
 std::optional<double> OutsideXml::finiteNumber (const juce::String& text)

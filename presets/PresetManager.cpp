@@ -1,5 +1,6 @@
 #include "presets/PresetManager.h"
 
+#include "platform/FolderEntries.h"
 #include "platform/PathAttributes.h"
 #include "platform/RoamingFolder.h"
 #include "presets/OutsideXml.h"
@@ -39,30 +40,35 @@ constexpr FactoryPreset factoryPresets[] = {
     { "Kaboom Casserole",     50.0f,   0.0f,  16.0f,  60.0f,  700.0f, 61.4f, 180.0f,  3.9f },
 };
 
-/** A finite number from a property: numbers as they are; text only when all of it (apart from
-    surrounding white space) is one decimal number. "nan", "inf", "12abc" and "" give nothing. */
-std::optional<double> finiteNumber (const juce::var& value)
-{
-    if (value.isString())
-        return qfn::OutsideXml::finiteNumber (value.toString());
-
-    if (! (value.isInt() || value.isInt64() || value.isDouble() || value.isBool()))
-        return std::nullopt;
-
-    const auto result = (double) value;
-    if (! std::isfinite (result))
-        return std::nullopt;
-    return result;
-}
-
 /** The file name without its extension: the preset's name. */
 juce::String presetNameOf (const juce::File& file) { return file.getFileNameWithoutExtension(); }
 
-juce::Array<juce::File> presetFilesIn (const juce::File& folder)
+/** The entries of the preset folder, one per preset name. Names are compared ignoring case, as the
+    file systems of Windows and macOS do, and the extension ".xml" in any case counts. Where several
+    entries share a name (say "Kick.XML" written elsewhere and "kick.xml"), the one written last
+    stands for it, then the first by file name. Every entry counts, not only the files that parse: a
+    damaged preset is still the user's, and a folder in the way still takes the name. */
+std::vector<juce::File> presetFilesIn (const juce::File& folder)
 {
-    if (! folder.isDirectory())
-        return {};
-    return folder.findChildFiles (juce::File::findFiles, false, "*.xml");
+    std::vector<juce::File> chosen;
+    std::map<juce::String, size_t> byName; // the name in upper case, as names are compared
+    for (const auto& file : qfn::platform::entriesWithExtension (folder, ".xml"))
+    {
+        const auto [found, isNew] = byName.emplace (presetNameOf (file).toUpperCase(), chosen.size());
+        if (isNew)
+            chosen.push_back (file);
+        else if (file.getLastModificationTime() > chosen[found->second].getLastModificationTime())
+            chosen[found->second] = file;
+    }
+    return chosen;
+}
+
+/** The only element and attribute names a preset file needs; no other name of the file becomes
+    one of the framework's pooled identifiers. */
+const qfn::OutsideXml::Vocabulary& presetFileNames()
+{
+    static const qfn::OutsideXml::Vocabulary names { { "PARAM" }, { "id", "value" } };
+    return names;
 }
 } // namespace
 
@@ -130,22 +136,22 @@ juce::String PresetManager::currentPresetName() const
     return entries[(size_t) currentIndex].name;
 }
 
-juce::ValueTree PresetManager::sanitisedState (const juce::ValueTree& fromFile) const
+juce::ValueTree PresetManager::sanitisedState (const juce::XmlElement& fromFile) const
 {
     // The last valid value of each known parameter wins, as it would when the framework reads the
     // children in document order.
     std::map<juce::String, double> values;
-    for (const auto& child : fromFile)
+    for (auto* child : fromFile.getChildIterator())
     {
-        if (! child.hasType (paramType))
+        if (child->getTagName() != paramType.toString()) // exactly, as the framework's tree types compare
             continue;
 
-        const auto id = child.getProperty (idProperty).toString();
+        const auto id = child->getStringAttribute (idProperty);
         auto* parameter = apvts.getParameter (id);
         if (parameter == nullptr)
             continue;
 
-        if (const auto number = finiteNumber (child.getProperty (valueProperty)))
+        if (const auto number = qfn::OutsideXml::finiteNumber (child->getStringAttribute (valueProperty)))
         {
             const auto& range = parameter->getNormalisableRange();
             values[id] = juce::jlimit ((double) range.start, (double) range.end, *number);
@@ -182,19 +188,26 @@ juce::ValueTree PresetManager::buildFactoryState (const std::vector<std::pair<ju
     return state;
 }
 
-bool PresetManager::savePresetFile (const juce::String& name, const juce::ValueTree& tree)
+juce::File PresetManager::newPresetFile (const juce::String& name)
 {
     const auto folder = presetsDirectory();
     if (folder == juce::File())
+        return {};
+
+    // Names are checked before they get here; this is the last guard against leaving the folder.
+    const auto file = qfn::platform::childFileNamed (folder, name + ".xml");
+    if (file.getParentDirectory() != folder || file.getFileName() != name + ".xml")
+        return {};
+    return file;
+}
+
+bool PresetManager::writePresetFile (const juce::File& file, const juce::ValueTree& tree)
+{
+    if (file == juce::File())
         return false;
 
     const auto xml = tree.createXml();
     if (xml == nullptr)
-        return false;
-
-    // Names are checked before they get here; this is the last guard against leaving the folder.
-    const auto file = folder.getChildFile (name + ".xml");
-    if (file.getParentDirectory() != folder || file.getFileName() != name + ".xml")
         return false;
 
     // Default text format: XML declaration (version 1.0, UTF-8), CR LF line ends, 60-column wrap.
@@ -230,7 +243,7 @@ void PresetManager::seedFactoryPresets()
                                                 { "shift", preset.shift },
                                                 { "shift_freq", preset.shiftFreq },
                                                 { "dry_wet", preset.dryWet } });
-        everyMissingOneWritten = savePresetFile (preset.name, state) && everyMissingOneWritten;
+        everyMissingOneWritten = writePresetFile (newPresetFile (preset.name), state) && everyMissingOneWritten;
     }
 
     // Marked done only when complete: a failed first write is tried again at the next start.
@@ -245,15 +258,8 @@ void PresetManager::rescanPresets()
 
     for (const auto& file : presetFilesIn (presetsDirectory()))
     {
-        const auto xml = qfn::OutsideXml::parseFile (file);
-        if (xml == nullptr)
-            continue;
-
-        const auto tree = juce::ValueTree::fromXml (*xml);
-        if (! tree.isValid())
-            continue;
-
-        entries.push_back ({ presetNameOf (file), sanitisedState (tree) });
+        if (const auto xml = qfn::OutsideXml::parseFile (file, &presetFileNames()))
+            entries.push_back ({ presetNameOf (file), sanitisedState (*xml) });
     }
 
     std::stable_sort (entries.begin(), entries.end(), comparePresets);
@@ -290,7 +296,7 @@ void PresetManager::migrateLegacyDefault()
     for (int number = 2; existingPresetName (name).isNotEmpty(); ++number)
         name = juce::String (legacyDefaultPresetName) + " " + juce::String (number);
 
-    if (savePresetFile (name, tree))
+    if (writePresetFile (newPresetFile (name), tree))
     {
         prefs->file->removeValue (legacyDefaultStateKey);
         setDefaultPresetName (name);
@@ -381,18 +387,18 @@ juce::String PresetManager::presetNameProblem (const juce::String& name)
     return {};
 }
 
+juce::File PresetManager::existingPresetFile (const juce::String& name)
+{
+    for (const auto& file : presetFilesIn (presetsDirectory()))
+        if (presetNameOf (file).equalsIgnoreCase (name))
+            return file;
+    return {};
+}
+
 juce::String PresetManager::existingPresetName (const juce::String& name)
 {
-    const auto folder = presetsDirectory();
-    if (! folder.isDirectory())
-        return {};
-
-    // Every entry counts, not only the files that parse: a damaged preset is still the user's.
-    const auto fileName = name + ".xml";
-    for (const auto& child : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
-        if (child.getFileName().equalsIgnoreCase (fileName))
-            return presetNameOf (child);
-    return {};
+    const auto file = existingPresetFile (name);
+    return file == juce::File() ? juce::String() : presetNameOf (file);
 }
 
 PresetManager::SaveResult PresetManager::savePreset (const juce::String& name, bool replaceExisting)
@@ -407,20 +413,25 @@ PresetManager::SaveResult PresetManager::savePreset (const juce::String& name, b
     if (folder == juce::File())
         return { Status::writeFailed, "there is no folder for presets" };
 
-    auto fileName = trimmed;
-    if (const auto existing = existingPresetName (trimmed); existing.isNotEmpty())
+    auto file = existingPresetFile (trimmed);
+    if (file != juce::File())
     {
         if (! replaceExisting)
-            return { Status::nameTaken, existing };
-        fileName = existing; // the file the user agreed to replace, under its own name
+            return { Status::nameTaken, presetNameOf (file) };
+        // The file the user agreed to replace, under its own name and extension.
+    }
+    else
+    {
+        file = newPresetFile (trimmed);
     }
 
-    if (! savePresetFile (fileName, apvts.copyState()))
+    const auto presetName = presetNameOf (file);
+    if (! writePresetFile (file, apvts.copyState()))
         return { Status::writeFailed, folder.isDirectory() && folder.hasWriteAccess() ? "the file could not be written"
                                                                                      : "the Presets folder is not writable" };
 
     rescanPresets();
-    selectPresetByName (fileName);
+    selectPresetByName (presetName);
 
     modified = false;
     if (onChanged)

@@ -14,7 +14,8 @@ struct PresetEntry
     juce::ValueTree tree;
 };
 
-/** The preset library of one processor: one XML file per preset in <roaming>/Vondrel/KNUB/Presets.
+/** The preset library of one processor: one XML file per preset in <roaming>/Vondrel/KNUB/Presets
+    (extension ".xml" in any letter case; one preset per name ignoring case).
     It writes the six factory presets once per user, lists and sorts the files, applies a preset by
     replacing the parameter state under the tree's lock, saves the current state as a preset, keeps
     the modified mark, and converts a default state left by an older release into a preset.
@@ -79,7 +80,8 @@ public:
         otherwise, then rescans and applies the saved preset. A name that presetNameProblem()
         refuses writes nothing. When a preset file of that name exists (names compared ignoring
         case, as the file systems of Windows and macOS do), nothing is written unless
-        `replaceExisting` is true; then the existing file is the one replaced. */
+        `replaceExisting` is true; then the existing file is the one replaced, under its own name
+        and extension. */
     SaveResult savePreset (const juce::String& name, bool replaceExisting = false);
 
     /** Why `name` (already trimmed) cannot be a preset name, as a short phrase; empty when it can.
@@ -90,7 +92,7 @@ public:
 
     /** The name of the preset file in the folder that `name` would replace (compared ignoring
         case), or empty when there is none. Files that do not parse count too: they are the
-        user's. */
+        user's. Of several entries that differ only in case, the one listed is meant. */
     static juce::String existingPresetName (const juce::String& name);
 
     juce::StringArray presetNames() const;
@@ -130,13 +132,21 @@ private:
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
 
     /** One finite, in-range value per parameter of the tree, from whatever the file held. */
-    juce::ValueTree sanitisedState (const juce::ValueTree& fromFile) const;
+    juce::ValueTree sanitisedState (const juce::XmlElement& fromFile) const;
 
     /** The current state with the given plain values put into their "PARAM" children. */
     juce::ValueTree buildFactoryState (const std::vector<std::pair<juce::String, float>>& values);
 
-    /** Writes `tree` as <presets folder>/<name>.xml in the framework's XML text format. */
-    static bool savePresetFile (const juce::String& name, const juce::ValueTree& tree);
+    /** <presets folder>/<name>.xml, the name taken as it is; the empty path when there is no
+        folder or the name would reach outside it. */
+    static juce::File newPresetFile (const juce::String& name);
+
+    /** The entry of the preset folder that stands for `name` (compared ignoring case, whatever
+        the case of its ".xml"), or the empty path when there is none. */
+    static juce::File existingPresetFile (const juce::String& name);
+
+    /** Writes `tree` to `file` in the framework's XML text format; false for the empty path. */
+    static bool writePresetFile (const juce::File& file, const juce::ValueTree& tree);
 
     static void setDefaultPresetName (const juce::String& name);
 

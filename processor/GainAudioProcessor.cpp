@@ -48,7 +48,8 @@ GainAudioProcessor::GainAudioProcessor()
       parameters (*this, nullptr, "Parameters", createParameterLayout()),
       chainParams (chainParamHost, nullptr, "ChainParams", createChainParameterLayout())
 {
-    buildColourSchemes(); // once per process; the settings below index into it
+    // The stored scheme name may be a user scheme's: the registry holds those before it is resolved.
+    loadUserColourSchemes (themesDirectory ("KNUB", "Quillfern"));
     loadEditorSettings();
     cacheParameterValues();
     bindHiddenParameters(); // before the presets: every load rewrites the recipes again

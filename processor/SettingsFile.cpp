@@ -32,6 +32,28 @@ namespace
         return text;
     }
 
+    /** Appends `value` as the text of a double-quoted attribute: characters as they are in UTF-8,
+        except '&', '<', '"' and the white space that the reader would otherwise turn into spaces,
+        which become references. */
+    void appendAttributeText (std::string& text, const juce::String& value)
+    {
+        // Every character that needs a reference is ASCII, so the UTF-8 bytes can be walked one by
+        // one: the bytes of longer sequences are all 0x80 or above.
+        for (auto* byte = value.toRawUTF8(); *byte != 0; ++byte)
+        {
+            switch (*byte)
+            {
+                case '&':  text += "&amp;"; break;
+                case '<':  text += "&lt;"; break;
+                case '"':  text += "&quot;"; break;
+                case '\t': text += "&#9;"; break;
+                case '\n': text += "&#10;"; break;
+                case '\r': text += "&#13;"; break;
+                default:   text += *byte; break;
+            }
+        }
+    }
+
     /** True when an element somewhere below follows a text element among its siblings: the
         framework's single-line writer cannot write that (it would write through a null pointer). */
     bool hasElementAfterText (const juce::XmlElement& element)
@@ -88,29 +110,46 @@ bool SettingsFile::save()
     if (file == juce::File() || file.isDirectory() || ! file.getParentDirectory().createDirectory())
         return false;
 
-    // The framework writes a temporary file and then moves it over the old one, so a reader in
-    // another process never sees half a file.
-    if (! createDocument (getAllProperties())->writeTo (file, {}))
+    // A file the reader would refuse is never written: the one on disk, which did read, stays.
+    const auto text = createText (getAllProperties());
+    if (text.size() > OutsideXml::maxBytes)
+        return false;
+
+    // Written to a temporary file that is then moved over the old one, so a reader in another
+    // process never sees half a file.
+    if (! file.replaceWithData (text.data(), text.size()))
         return false;
 
     changed = false;
     return true;
 }
 
-std::unique_ptr<juce::XmlElement> SettingsFile::createDocument (const juce::StringPairArray& values)
+std::string SettingsFile::createText (const juce::StringPairArray& values)
 {
-    auto document = std::make_unique<juce::XmlElement> (documentTag);
-    for (int i = 0; i < values.size(); ++i)
+    const auto& keys = values.getAllKeys();
+    const auto& texts = values.getAllValues();
+
+    size_t expectedBytes = 0;
+    for (int i = 0; i < keys.size(); ++i)
+        expectedBytes += keys[i].getNumBytesAsUTF8() + texts[i].getNumBytesAsUTF8() + 32;
+
+    std::string text;
+    text.reserve (expectedBytes + 128);
+    text += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + documentTag.toStdString() + ">\n";
+    for (int i = 0; i < keys.size(); ++i)
     {
-        const auto key = xmlCharactersOf (values.getAllKeys()[i]);
+        const auto key = xmlCharactersOf (keys[i]);
         if (key.isEmpty())
             continue;
 
-        auto* value = document->createNewChildElement (valueTag);
-        value->setAttribute (nameAttribute, key);
-        value->setAttribute (valueAttribute, xmlCharactersOf (values.getAllValues()[i]));
+        text += "<" + valueTag.toStdString() + " " + nameAttribute.toString().toStdString() + "=\"";
+        appendAttributeText (text, key);
+        text += "\" " + valueAttribute.toString().toStdString() + "=\"";
+        appendAttributeText (text, xmlCharactersOf (texts[i]));
+        text += "\"/>\n";
     }
-    return document;
+    text += "</" + documentTag.toStdString() + ">\n";
+    return text;
 }
 
 std::optional<std::map<juce::String, juce::String>> SettingsFile::readFile (const juce::File& path)

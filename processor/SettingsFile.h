@@ -4,6 +4,7 @@
 
 #include <map>
 #include <optional>
+#include <string>
 
 namespace qfn
 {
@@ -40,17 +41,24 @@ public:
     /** Writes the file when a change is pending; true when nothing was pending or the write worked. */
     bool saveIfNeeded();
 
-    /** Writes the file (replacing it in one step); false for the empty path or a failed write. */
+    /** Writes the file (replacing it in one step); false for the empty path or a failed write.
+        Also false, with the file left as it was, when the text would be larger than the reader
+        accepts (OutsideXml::maxBytes): a file that the next start would refuse, and so lose every
+        setting, is never written. The change stays pending. */
     bool save();
 
     /** The keys and values of a settings file; nothing when the path is not a regular file or its
         content is not a properties document the reader accepts. */
     static std::optional<std::map<juce::String, juce::String>> readFile (const juce::File& file);
 
-    /** The document save() writes for these values. Characters that XML 1.0 cannot carry (control
-        characters other than tab and line ends, U+FFFE, U+FFFF, broken surrogates) are left out, so
-        that everything written reads back. */
-    static std::unique_ptr<juce::XmlElement> createDocument (const juce::StringPairArray& values);
+    /** The UTF-8 text save() writes for these values, in the compact form: the XML declaration,
+        the root element, then one "VALUE" element per key on a line of its own, without
+        indentation, with LF line ends. Text is written as it is; only '&', '<', '"', tab, CR and LF
+        become references. So the file is barely larger than its keys and values, and a file
+        the reader took is written back at about the size it had. Characters that XML 1.0 cannot
+        carry (control characters other than tab and line ends, U+FFFE, U+FFFF, broken surrogates)
+        are left out, so that everything written reads back. Time linear in the size of the values. */
+    static std::string createText (const juce::StringPairArray& values);
 
 private:
     void propertyChanged() override;

@@ -263,22 +263,51 @@ TEST (ColourSchemeFile, ThemesFolderIsUnderTheMakerAndProductAndNeverCreated)
     EXPECT_EQ (themesDirectory ("KNUB", "Quillfern"), juce::File());
 }
 
-TEST (ColourSchemeFile, UserSchemesAreLoadedOncePerProcess)
+TEST (ColourSchemeFile, EachReadAddsOnlySchemesWithNewNamesAndNothingMoves)
 {
-    const auto folder = freshFolder ("themes-once");
-    folder.getChildFile ("mine.xml").replaceWithText (R"(<scheme name="Mine Once"/>)");
+    const auto folder = freshFolder ("themes-again");
+    folder.getChildFile ("b.xml").replaceWithText (R"(<scheme name="Mine Again"><color name="primary" value="#010203"/></scheme>)");
+    folder.getChildFile ("a.XML").replaceWithText (R"(<scheme name="Mine First"/>)");
+    folder.getChildFile ("clash.xml").replaceWithText (R"(<scheme name="GLACIER"><color name="primary" value="#FFFFFF"/></scheme>)");
 
-    // Another test may already have made the process's one call; either way a second call reads
-    // nothing, and a first call appended exactly the one scheme after the built-ins.
+    loadUserColourSchemes (folder);
+    const auto first = findColourScheme ("Mine First"), again = findColourScheme ("Mine Again");
+    ASSERT_GE (first, 6);
+    EXPECT_EQ (again, first + 1) << "files are read in the order of their names";
+    const auto* kept = &colourSchemeAt (again);
+    const auto count = colourSchemeCount();
+
+    // A built-in name stays the built-in scheme's.
+    EXPECT_EQ (findColourScheme ("GLACIER"), 3);
+    EXPECT_NE (colourSchemeAt (3).primary, juce::Colour (0xFFFFFFFF));
+
+    // Read again after the folder changed: only the new name is added; a scheme read once stays
+    // as it was, where it was.
+    folder.getChildFile ("b.xml").replaceWithText (R"(<scheme name="Mine Again"><color name="primary" value="#FFFFFF"/></scheme>)");
+    folder.getChildFile ("c.xml").replaceWithText (R"(<scheme name="Mine Later"/>)");
+    loadUserColourSchemes (folder);
+    EXPECT_EQ (colourSchemeCount(), count + 1);
+    EXPECT_EQ (findColourScheme ("Mine Later"), count);
+    EXPECT_EQ (&colourSchemeAt (again), kept);
+    EXPECT_EQ (colourSchemeAt (again).primary, juce::Colour (0xFF010203));
+}
+
+TEST (ColourSchemeRegistry, AnExactNameWinsOverOneThatDiffersInCase)
+{
     buildColourSchemes();
-    const auto before = colourSchemeCount();
-    loadUserColourSchemes (folder);
-    const auto afterFirst = colourSchemeCount();
-    EXPECT_TRUE (afterFirst == before || (afterFirst == before + 1 && colourSchemeAt (before).name == "Mine Once"));
+    for (const auto* name : { "void", "Void x" })
+        if (findColourScheme (name) < 0 || colourSchemeAt (findColourScheme (name)).name != name)
+        {
+            auto scheme = colourSchemeAt (0);
+            scheme.name = name;
+            addColourScheme (std::move (scheme));
+        }
 
-    folder.getChildFile ("more.xml").replaceWithText (R"(<scheme name="Mine Later"/>)");
-    loadUserColourSchemes (folder);
-    EXPECT_EQ (colourSchemeCount(), afterFirst);
-    EXPECT_EQ (findColourScheme ("Mine Later"), -1);
+    EXPECT_EQ (findColourScheme ("VOID"), 1);
+    EXPECT_EQ (colourSchemeAt (findColourScheme ("void")).name, "void");
+    EXPECT_EQ (findColourScheme ("Void"), 1) << "no exact match: the first one ignoring case";
+    EXPECT_EQ (colourSchemeAt (findColourScheme ("VOID X")).name, "Void x");
+    EXPECT_EQ (restoreColourScheme ("void", 2), findColourScheme ("void"));
+    EXPECT_EQ (findColourScheme (""), -1);
 }
 } // namespace

@@ -108,6 +108,147 @@ TEST (OutsideXml, ReadsEntitiesReferencesAndEncodedTextLikeTheFrameworkWrote)
     EXPECT_EQ (xml->getChildElement (2)->getText(), "<raw>");
 }
 
+/** The text in UTF-16, little- or big-endian, with or without a byte-order mark. */
+std::string utf16 (const std::string& utf8, bool bigEndian, bool withMark)
+{
+    std::string bytes;
+    auto add = [&] (unsigned unit)
+    {
+        const char high = (char) (unit >> 8), low = (char) (unit & 0xFF);
+        bytes += bigEndian ? high : low;
+        bytes += bigEndian ? low : high;
+    };
+    if (withMark)
+        add (0xFEFF);
+    const auto text = juce::String::fromUTF8 (utf8.data(), (int) utf8.size());
+    for (auto unit = text.toUTF16(); ! unit.isEmpty(); ++unit)
+    {
+        const auto c = (unsigned) *unit;
+        if (c >= 0x10000)
+        {
+            add (0xD800 + ((c - 0x10000) >> 10));
+            add (0xDC00 + ((c - 0x10000) & 0x3FF));
+        }
+        else
+        {
+            add (c);
+        }
+    }
+    return bytes;
+}
+
+TEST (OutsideXml, TextIsUtf8OrUtf16ToldApartByTheFirstTwoBytes)
+{
+    const std::string document = "<x a=\"\xC3\x9C" "ber \xF0\x9F\x8E\xB8\">t</x>";
+    const auto expected = juce::String::fromUTF8 ("\xC3\x9C" "ber \xF0\x9F\x8E\xB8");
+
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        bool read;
+    };
+    const Case cases[] = {
+        { "UTF-8", document, true },
+        { "UTF-8 with a byte-order mark", "\xEF\xBB\xBF" + document, true },
+        { "UTF-8 declaring another encoding", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + document, true },
+        { "UTF-16 little-endian with a byte-order mark", utf16 (document, false, true), true },
+        { "UTF-16 big-endian with a byte-order mark", utf16 (document, true, true), true },
+        { "UTF-16 with a mark declaring UTF-16", utf16 ("<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + document, false, true), true },
+        { "UTF-16 with a mark declaring UTF-8", utf16 ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + document, false, true), true },
+        { "UTF-16 little-endian without a mark", utf16 (document, false, false), true },
+        { "UTF-16 big-endian without a mark", utf16 (document, true, false), true },
+        { "UTF-16 without a mark starting with a space", utf16 (" " + document, false, false), true },
+        { "Latin-1 bytes", "<x a=\"\xDC" "ber\">t</x>", false },
+        { "a zero byte after the first two", std::string ("<x>\0\0</x>", 8), false },
+    };
+    for (const auto& c : cases)
+    {
+        const auto xml = parseBytes (c.bytes);
+        ASSERT_EQ (xml != nullptr, c.read) << c.what;
+        if (xml != nullptr)
+        {
+            EXPECT_EQ (xml->getStringAttribute ("a"), expected) << c.what;
+            EXPECT_EQ (xml->getAllSubText(), "t") << c.what;
+        }
+    }
+}
+
+TEST (OutsideXml, AVocabularyKeepsTheRootAndOnlyItsOwnNamesBelow)
+{
+    const OutsideXml::Vocabulary vocabulary { { "PARAM" }, { "id", "value" } };
+    const std::string text = R"(<Anything id="r" other="o">)"
+                             R"(<PARAM id="a" value="1" extra="x"/>)"
+                             R"(<param id="b" value="2"/>)"
+                             R"(<Unknown id="c"><PARAM id="inside" value="3"/>hidden<![CDATA[also hidden]]></Unknown>)"
+                             R"(before<Unknown/>after<![CDATA[kept]]>)"
+                             R"(<PARAM ID="d" Value="4"/></Anything>)";
+    const auto xml = OutsideXml::parse (text.data(), text.size(), &vocabulary);
+    ASSERT_NE (xml, nullptr);
+
+    EXPECT_EQ (xml->getTagName(), "Anything");
+    EXPECT_EQ (xml->getNumAttributes(), 1);
+    EXPECT_EQ (xml->getStringAttribute ("id"), "r");
+
+    juce::StringArray children;
+    for (auto* child : xml->getChildIterator())
+    {
+        juce::String description = child->isTextElement() ? "text:" + child->getText() : child->getTagName();
+        for (int i = 0; i < child->getNumAttributes(); ++i)
+            if (child->getAttributeName (i) != "text")
+                description << " " << child->getAttributeName (i) << "=" << child->getAttributeValue (i);
+        children.add (description);
+    }
+    const juce::StringArray expected { "PARAM id=a value=1", "param id=b value=2", "text:beforeafter", "text:kept", "PARAM" };
+    EXPECT_EQ (children, expected);
+
+    // The limits still count what is left out.
+    const std::string deep = "<x>" + repeated ("<skip>", OutsideXml::maxDepth) + repeated ("</skip>", OutsideXml::maxDepth) + "</x>";
+    EXPECT_EQ (OutsideXml::parse (deep.data(), deep.size(), &vocabulary), nullptr);
+    std::string manyNames = "<x>";
+    for (int i = 0; i <= OutsideXml::maxDistinctNames; ++i)
+        manyNames += "<n" + std::to_string (i) + "/>";
+    manyNames += "</x>";
+    EXPECT_EQ (OutsideXml::parse (manyNames.data(), manyNames.size(), &vocabulary), nullptr);
+}
+
+/** True when `name` was in the framework's pool of identifier names before this call (it is in it
+    afterwards either way): a new name is stored as the very string asked with. */
+bool wasPooled (const std::string& name)
+{
+    const juce::String asked (name);
+    return juce::StringPool::getGlobalPool().getPooledString (asked).getCharPointer() != asked.getCharPointer();
+}
+
+TEST (OutsideXml, NamesOutsideTheVocabularyNeverReachTheFrameworksPool)
+{
+    const auto prefix = "vp" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()).toStdString();
+    auto documentWithNames = [&prefix] (const std::string& tag)
+    {
+        std::string text = "<root>";
+        for (int i = 0; i < 50; ++i)
+            text += "<" + prefix + tag + "e" + std::to_string (i) + " " + prefix + tag + "a" + std::to_string (i) + "=\"1\"/>";
+        return text + "<PARAM id=\"x\" " + prefix + tag + "late=\"1\"/></root>";
+    };
+
+    // Without a vocabulary every attribute name is pooled (so the check below can see a leak).
+    const auto open = documentWithNames ("o");
+    const auto all = OutsideXml::parse (open.data(), open.size());
+    ASSERT_NE (all, nullptr);
+    EXPECT_TRUE (wasPooled (prefix + "oa7"));
+
+    const OutsideXml::Vocabulary vocabulary { { "PARAM" }, { "id", "value" } };
+    const auto closed = documentWithNames ("c");
+    const auto kept = OutsideXml::parse (closed.data(), closed.size(), &vocabulary);
+    ASSERT_NE (kept, nullptr); // held, so nothing it pooled could have been collected
+    EXPECT_EQ (kept->getChildByName ("PARAM")->getStringAttribute ("id"), "x");
+    int pooled = 0;
+    for (int i = 0; i < 50; ++i)
+        pooled += wasPooled (prefix + "ce" + std::to_string (i)) + wasPooled (prefix + "ca" + std::to_string (i));
+    pooled += wasPooled (prefix + "clate");
+    EXPECT_EQ (pooled, 0);
+}
+
 TEST (OutsideXml, EveryDocumentTheFrameworkWritesReadsBackTheSame)
 {
     juce::XmlElement document ("Parameters");

@@ -57,6 +57,16 @@ protected:
         ASSERT_TRUE (presetsFolder().getChildFile (name + ".xml").replaceWithText (xmlText));
     }
 
+    /** The files of the preset folder whose name without extension is `name` ignoring case. */
+    static juce::Array<juce::File> filesNamed (const juce::String& name)
+    {
+        juce::Array<juce::File> found;
+        for (const auto& file : presetsFolder().findChildFiles (juce::File::findFiles, false))
+            if (file.getFileNameWithoutExtension().equalsIgnoreCase (name))
+                found.add (file);
+        return found;
+    }
+
     float value (const char* id) const { return harness->get (id); }
 
     /** Sets a parameter as the editor would, then lets the tree pick it up (its timer does so). */
@@ -302,6 +312,91 @@ TEST_F (PresetManagerTest, AnExistingNameIsReplacedOnlyWhenAllowed)
     EXPECT_FALSE (pm.modified);
     ASSERT_TRUE (construct().selectPresetByName ("Drums"));
     EXPECT_FLOAT_EQ (value ("buzz"), 77.0f);
+}
+
+TEST_F (PresetManagerTest, ANameStartingWithATildeIsSavedInThePresetsFolderUnderThatName)
+{
+    auto& pm = construct();
+    const auto home = juce::File (qfn::test::TestEnvironment::root());
+    const auto homeEntriesBefore = home.findChildFiles (juce::File::findFilesAndDirectories, false).size();
+
+    float buzz = 11.0f;
+    for (const juce::String name : { "~Ambient Pad", "~", "~~x", "a~b" })
+    {
+        change ("buzz", buzz);
+        const auto result = pm.savePreset (name);
+        EXPECT_TRUE (result) << name << ": " << result.detail;
+        EXPECT_TRUE (juce::File (presetsFolder().getFullPathName() + "/" + name + ".xml").existsAsFile()) << name;
+        EXPECT_EQ (pm.currentPresetName(), name);
+        buzz += 1.0f;
+    }
+    EXPECT_EQ (home.findChildFiles (juce::File::findFilesAndDirectories, false).size(), homeEntriesBefore);
+
+    // Listed and replaced under the same names by the next instance.
+    auto& again = construct();
+    ASSERT_TRUE (again.selectPresetByName ("~Ambient Pad"));
+    EXPECT_FLOAT_EQ (value ("buzz"), 11.0f);
+    ASSERT_TRUE (again.selectPresetByName ("~"));
+    EXPECT_FLOAT_EQ (value ("buzz"), 12.0f);
+    change ("buzz", 40.0f);
+    EXPECT_EQ (again.savePreset ("~").status, PresetManager::SaveResult::Status::nameTaken);
+    EXPECT_TRUE (again.savePreset ("~", true));
+    ASSERT_TRUE (construct().selectPresetByName ("~"));
+    EXPECT_FLOAT_EQ (value ("buzz"), 40.0f);
+}
+
+TEST_F (PresetManagerTest, AnUpperCaseExtensionIsOnePresetAndReplacingWritesOverThatFile)
+{
+    presetsFolder().createDirectory();
+    ASSERT_TRUE (presetsFolder().getChildFile ("Kick.XML").replaceWithText (R"(<Parameters><PARAM id="buzz" value="5"/></Parameters>)"));
+    auto& pm = construct();
+    EXPECT_EQ (pm.presetNames().indexOf ("Kick"), 6);
+    EXPECT_EQ (pm.presetNames().size(), 7);
+
+    change ("buzz", 66.0f);
+    EXPECT_EQ (pm.savePreset ("Kick").status, PresetManager::SaveResult::Status::nameTaken);
+    ASSERT_TRUE (pm.savePreset ("Kick", true));
+    EXPECT_EQ (pm.presetNames().size(), 7);
+
+    const auto kickFiles = filesNamed ("kick");
+    ASSERT_EQ (kickFiles.size(), 1);
+    EXPECT_EQ (kickFiles[0].getFileName(), "Kick.XML");
+
+    // Every new instance lists it once and loads what was saved.
+    for (int restart = 0; restart < 2; ++restart)
+    {
+        auto& again = construct();
+        EXPECT_EQ (again.presetNames().size(), 7);
+        ASSERT_TRUE (again.selectPresetByName ("Kick"));
+        EXPECT_FLOAT_EQ (value ("buzz"), 66.0f);
+    }
+}
+
+TEST_F (PresetManagerTest, FilesWhoseNamesDifferOnlyInCaseAreOnePresetTheNewestOne)
+{
+    // Left by another program, or by an earlier release that wrote a second file beside the first.
+    presetsFolder().createDirectory();
+    const auto older = presetsFolder().getChildFile ("Snare.XML");
+    const auto newer = presetsFolder().getChildFile ("snare.xml");
+    ASSERT_TRUE (newer.replaceWithText (R"(<Parameters><PARAM id="buzz" value="2"/></Parameters>)"));
+    ASSERT_TRUE (older.replaceWithText (R"(<Parameters><PARAM id="buzz" value="1"/></Parameters>)"));
+    ASSERT_TRUE (older.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::hours (1)));
+
+    auto& pm = construct();
+    EXPECT_EQ (pm.presetNames().size(), 7);
+    EXPECT_EQ (pm.presetNames()[6], "snare");
+    ASSERT_TRUE (pm.selectPresetByName ("snare"));
+    EXPECT_FLOAT_EQ (value ("buzz"), 2.0f);
+
+    change ("buzz", 9.0f);
+    const auto taken = pm.savePreset ("SNARE");
+    EXPECT_EQ (taken.status, PresetManager::SaveResult::Status::nameTaken);
+    EXPECT_EQ (taken.detail, "snare");
+    ASSERT_TRUE (pm.savePreset ("SNARE", true));
+    EXPECT_EQ (filesNamed ("snare").size(), 2);
+    EXPECT_EQ (older.loadFileAsString(), R"(<Parameters><PARAM id="buzz" value="1"/></Parameters>)");
+    ASSERT_TRUE (construct().selectPresetByName ("snare"));
+    EXPECT_FLOAT_EQ (value ("buzz"), 9.0f);
 }
 
 TEST_F (PresetManagerTest, AFailedWriteSaysSoAndLeavesWhatWasThere)

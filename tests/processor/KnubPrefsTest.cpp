@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "presets/OutsideXml.h"
 #include "processor/KnubPrefs.h"
 #include "support/MessagePump.h"
 #include "support/ScopedEnvironmentVariable.h"
@@ -213,6 +214,87 @@ TEST_F (KnubPrefsTest, AValueHoldingMixedMarkupReadsAsEmptyAndTheRestLoads)
     auto prefs = KnubPrefs::get();
     EXPECT_EQ (prefs->file->getValue ("x", "default"), "");
     EXPECT_EQ (prefs->file->getValue ("themeName"), "HEAT");
+}
+
+/** Reads the settings file whole, as bytes. */
+std::string fileBytes (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    return { static_cast<const char*> (bytes.getData()), bytes.getSize() };
+}
+
+TEST_F (KnubPrefsTest, AFileOfTheLargestReadableSizeIsWrittenBackReadable)
+{
+    // Exactly as large as the reader takes, in the compact form: thousands of keys and one value of
+    // CJK text (three bytes a character in UTF-8), made up to the limit with ASCII.
+    juce::StringPairArray values;
+    values.set ("vfxEnabled", "1");
+    values.set ("themeName", "HEAT");
+    for (int i = 0; i < 5000; ++i)
+        values.set ("key" + juce::String (i), juce::String (i));
+    values.set ("notes", {});
+    const auto spare = qfn::OutsideXml::maxBytes - qfn::SettingsFile::createText (values).size();
+    const auto cjk = juce::String::repeatedString (juce::String::fromUTF8 ("\xE6\xBC\xA2"), (int) (spare / 3));
+    values.set ("notes", cjk + juce::String::repeatedString ("x", (int) (spare % 3)));
+    const auto original = qfn::SettingsFile::createText (values);
+    ASSERT_EQ (original.size(), qfn::OutsideXml::maxBytes);
+    ASSERT_TRUE (expectedFile().getParentDirectory().createDirectory());
+    ASSERT_TRUE (expectedFile().replaceWithData (original.data(), original.size()));
+
+    const auto aside = expectedFile().getSiblingFile ("ui.settings.bad");
+    {
+        auto prefs = KnubPrefs::get();
+        ASSERT_EQ (prefs->file->getValue ("notes"), values["notes"]);
+        prefs->file->setValue ("vfxEnabled", false); // "1" becomes "0": the same size
+    }
+    const auto written = fileBytes (expectedFile());
+    EXPECT_EQ (written.size(), qfn::OutsideXml::maxBytes);
+    EXPECT_EQ (written.find ("&#"), std::string::npos) << "text is written as it is";
+
+    {
+        auto prefs = KnubPrefs::get();
+        EXPECT_FALSE (aside.exists());
+        EXPECT_FALSE (prefs->file->getBoolValue ("vfxEnabled", true));
+        EXPECT_EQ (prefs->file->getValue ("notes"), values["notes"]);
+        EXPECT_EQ (prefs->file->getIntValue ("key4999", -1), 4999);
+
+        // Two letters more would take the file over the limit: the file that reads stays.
+        prefs->file->setValue ("themeName", "HEATED");
+        EXPECT_FALSE (prefs->file->save());
+        EXPECT_TRUE (prefs->file->needsToBeSaved());
+    }
+    EXPECT_EQ (fileBytes (expectedFile()), written);
+
+    auto restarted = KnubPrefs::get();
+    EXPECT_FALSE (aside.exists());
+    EXPECT_EQ (restarted->file->getValue ("themeName"), "HEAT");
+    EXPECT_FALSE (restarted->file->getBoolValue ("vfxEnabled", true));
+    EXPECT_EQ (restarted->file->getValue ("notes"), values["notes"]);
+}
+
+TEST_F (KnubPrefsTest, TheCompactFormKeepsEveryCharacterAndLineBreak)
+{
+    const std::pair<const char*, juce::String> cases[] = {
+        { "line ends", "a\nb\r\nc\rd" },
+        { "tabs and spaces", " \t two  spaces\t" },
+        { "markup", "<a href=\"x\">&amp;</a> > ]]>" },
+        { "quotes", "'single' \"double\"" },
+        { "letters of any script", juce::String::fromUTF8 ("\xC3\x9C" "ber \xE6\xBC\xA2\xE5\xAD\x97 \xF0\x9F\x8E\xB8") },
+    };
+    {
+        auto prefs = KnubPrefs::get();
+        for (const auto& [key, value] : cases)
+            prefs->file->setValue (key, value);
+    }
+    const auto written = fileBytes (expectedFile());
+    EXPECT_EQ (written.rfind ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n<VALUE name=", 0), 0u);
+    EXPECT_EQ (written.find ('\r'), std::string::npos);
+    EXPECT_NE (written.find ("\xE6\xBC\xA2\xE5\xAD\x97"), std::string::npos);
+
+    auto reread = KnubPrefs::get();
+    for (const auto& [key, value] : cases)
+        EXPECT_EQ (reread->file->getValue (key), value) << key;
 }
 
 struct UnreadableSettings

@@ -38,6 +38,27 @@ protected:
     {
         return juce::File (qfn::test::TestEnvironment::root()).getChildFile ("config/Vondrel/KNUB/Presets");
     }
+
+    static juce::File themesFolder()
+    {
+        return juce::File (qfn::test::TestEnvironment::root()).getChildFile ("config/Quillfern/KNUB/Themes");
+    }
+
+    static void writeTheme (const juce::String& fileName, const juce::String& schemeName, const char* primary)
+    {
+        ASSERT_TRUE (themesFolder().createDirectory());
+        ASSERT_TRUE (themesFolder().getChildFile (fileName).replaceWithText (
+            "<scheme name=\"" + schemeName + "\"><color name=\"primary\" value=\"" + primary + "\"/></scheme>"));
+    }
+
+    /** The scheme name a host would store for this instance. */
+    static juce::String stateSchemeName (GainAudioProcessor& p)
+    {
+        juce::MemoryBlock block;
+        p.getStateInformation (block);
+        const auto state = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+        return state != nullptr ? state->getStringAttribute ("activeSchemeName") : "<no state>";
+    }
 };
 
 TEST_F (ProcessorPresetsTest, ANewInstanceSeedsTheLibraryAndStartsWithDefault)
@@ -169,6 +190,88 @@ TEST_F (ProcessorPresetsTest, APickedUserSchemeIsFoundAgainAfterARestart)
     setSetting ("themeName", "<a><b/></a>");
     GainAudioProcessor again;
     EXPECT_EQ (again.colourSchemeIndex.load(), 0);
+}
+
+TEST_F (ProcessorPresetsTest, AUserSchemePickedInTheSettingsComesBackAfterARestart)
+{
+    // Picked in the editor, which stores the name; then the program is started again.
+    writeTheme ("MyScheme.xml", "MyScheme", "#123456");
+    setSetting ("themeName", "MyScheme");
+
+    GainAudioProcessor restarted; // reads the Themes folder itself, before any editor opens
+    const auto& scheme = colourSchemeAt (restarted.colourSchemeIndex.load());
+    EXPECT_EQ (scheme.name, "MyScheme");
+    EXPECT_EQ (scheme.primary, juce::Colour (0xFF123456));
+    EXPECT_EQ (stateSchemeName (restarted), "MyScheme");
+
+    // The host state it saves brings the scheme back in an instance that never saw the setting.
+    juce::MemoryBlock block;
+    restarted.getStateInformation (block);
+    setSetting ("themeName", "RELAY");
+    GainAudioProcessor reopened;
+    reopened.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_EQ (colourSchemeAt (reopened.colourSchemeIndex.load()).name, "MyScheme");
+}
+
+TEST_F (ProcessorPresetsTest, AUserSchemeNamedLikeABuiltInOneInOtherCaseIsTheOneThatComesBack)
+{
+    writeTheme ("heat.xml", "heat", "#0000FF");
+    writeTheme ("MyHeat.xml", "HEAT", "#00FF00"); // the exact name of a built-in scheme: never hides it
+
+    struct Case
+    {
+        const char* stored;
+        const char* expectedName;
+        juce::uint32 expectedPrimary;
+    };
+    for (const auto& c : { Case { "heat", "heat", 0xFF0000FF }, Case { "HEAT", "HEAT", 0xFFFFC34C }, Case { "Heat", "HEAT", 0xFFFFC34C } })
+    {
+        setSetting ("themeName", c.stored);
+        GainAudioProcessor restarted;
+        const auto& scheme = colourSchemeAt (restarted.colourSchemeIndex.load());
+        EXPECT_EQ (scheme.name, c.expectedName) << c.stored;
+        EXPECT_EQ (scheme.primary.getARGB(), c.expectedPrimary) << c.stored;
+        EXPECT_EQ (stateSchemeName (restarted), c.expectedName) << c.stored;
+    }
+    EXPECT_EQ (findColourScheme ("HEAT"), 2);
+}
+
+TEST_F (ProcessorPresetsTest, AHostilePresetPackAddsNoNamesToTheFrameworksPool)
+{
+    // Each file keeps within every limit of the reader but uses thousands of names of its own, as
+    // elements and as attributes. Only the names a preset can use may become pooled identifiers:
+    // the pool is a sorted array, so each new name costs time in proportion to all the others.
+    constexpr int numFiles = 40, namesPerFile = 4000;
+    const auto prefix = "pk" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()) + "_";
+    ASSERT_TRUE (presetsFolder().createDirectory());
+    for (int f = 0; f < numFiles; ++f)
+    {
+        juce::String text = "<Parameters>";
+        for (int n = 0; n < namesPerFile; n += 2)
+        {
+            const auto name = [&] (int i) { return prefix + juce::String (f) + "_" + juce::String (i); };
+            text << "<" << name (n) << " " << name (n + 1) << "=\"1\"/>";
+        }
+        text << "<PARAM id=\"buzz\" value=\"" << juce::String (f) << "\"/></Parameters>";
+        ASSERT_TRUE (presetsFolder().getChildFile ("Pack " + juce::String (f) + ".xml").replaceWithText (text));
+    }
+
+    GainAudioProcessor processor;
+    auto& presets = *processor.presetManager;
+    ASSERT_TRUE (presets.selectPresetByName ("Pack 17")); // the files still load
+    EXPECT_FLOAT_EQ (get (processor, "buzz"), 17.0f);
+
+    // A name already in the pool comes back as the pool's own copy; a new one is added as the
+    // very string asked with.
+    int pooled = 0;
+    for (int f = 0; f < numFiles; f += 3)
+        for (int n = 0; n < namesPerFile; n += 97)
+        {
+            const juce::String asked (std::string ((prefix + juce::String (f) + "_" + juce::String (n)).toRawUTF8()));
+            if (juce::StringPool::getGlobalPool().getPooledString (asked).getCharPointer() != asked.getCharPointer())
+                ++pooled;
+        }
+    EXPECT_EQ (pooled, 0);
 }
 
 struct SchemeSettingCase
