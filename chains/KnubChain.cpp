@@ -3,6 +3,7 @@
 #include "chains/KnubChainRecipe.h"
 #include "dsp/ModuleSupport.h"
 #include "dsp/RingCopy.h"
+#include "processor/MacroRange.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +14,6 @@ constexpr double fallbackRate = 44100.0;
 constexpr int fallbackChannels = 2;
 constexpr double fadeSeconds = 0.02;
 
-constexpr float knobRange = 127.0f;       // KNUB runs 0..127
 constexpr float fadeOnFraction = 0.001f;  // above this fraction of the knob the processed signal fades in
 
 // Dry-delay ring: room for a 320-sample delay plus two at least, more when the latency needs it.
@@ -148,7 +148,7 @@ void KnubChain::applyKnub (float knub)
 {
     updateLatency();
 
-    const auto a = juce::jlimit (0.0f, 1.0f, knub / knobRange);
+    const auto a = juce::jlimit (0.0f, 1.0f, knub / qfn::macroMaximum);
     fade.setTargetValue (a > fadeOnFraction ? 1.0f : 0.0f);
 
     if (knubDetector.hasMoved (knub))

@@ -5,6 +5,7 @@
 #include "chains/WideChainRecipe.h"
 #include "dsp/FastMaths.h"
 #include "dsp/ModuleSupport.h"
+#include "processor/MacroRange.h"
 #include "dsp/RingCopy.h"
 #include "presets/ColourSchemeRegistry.h"
 #include "presets/OutsideXml.h"
@@ -26,7 +27,6 @@ namespace
 constexpr auto relaxed = std::memory_order_relaxed;
 constexpr double tailSeconds = 0.5;
 constexpr float shiftCentre = 64.0f; // SHIFT knob position that means no shift
-constexpr float shiftKnobMaximum = 127.0f;
 
 constexpr int minOversamplingOrder = 0, maxOversamplingOrder = 4;
 
@@ -453,7 +453,7 @@ std::pair<float, float> GainAudioProcessor::processSlice (juce::AudioBuffer<floa
         transientShaper.process (buffer);
     });
 
-    const auto knub = readParameter (knubValue, 127.0f);
+    const auto knub = readParameter (knubValue, qfn::macroMaximum);
     runBehindFader (buffer, dynamicsFader, knub > macroActiveAbove, true, [&] (bool reset)
     {
         if (reset)
@@ -476,7 +476,7 @@ std::pair<float, float> GainAudioProcessor::processSlice (juce::AudioBuffer<floa
         buzzEq.process (buffer);
     });
 
-    const auto dispOn = readParameter (dispValue, 127.0f) > macroActiveAbove && isSwitchOn (dispOnValue, true);
+    const auto dispOn = readParameter (dispValue, qfn::macroMaximum) > macroActiveAbove && isSwitchOn (dispOnValue, true);
     runBehindFader (buffer, disperserFader, dispOn, true, [&] (bool reset)
     {
         if (reset)
@@ -545,7 +545,7 @@ constexpr size_t outerEqToneBands = 4;
 
 float macroFraction (float macro) noexcept
 {
-    return juce::jlimit (0.0f, 1.0f, macro / 127.0f);
+    return juce::jlimit (0.0f, 1.0f, macro / qfn::macroMaximum);
 }
 } // namespace
 
@@ -882,7 +882,7 @@ void GainAudioProcessor::applyState (const juce::XmlElement& state)
     auto restoreStash = [&state] (const char* key, std::atomic<float>& stash)
     {
         if (const auto position = readNumber (state, key))
-            stash.store ((float) juce::jlimit (0.0, (double) shiftKnobMaximum, *position), relaxed);
+            stash.store ((float) juce::jlimit (0.0, (double) qfn::macroMaximum, *position), relaxed);
     };
     restoreStash (keys::shiftStashFree, shiftStashFree);
     restoreStash (keys::shiftStashSync, shiftStashSync);

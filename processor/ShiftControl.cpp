@@ -1,5 +1,6 @@
 #include "processor/ShiftControl.h"
 
+#include "processor/MacroRange.h"
 #include <algorithm>
 #include <cmath>
 
@@ -26,7 +27,7 @@ bool isShiftOff (float knob) noexcept
 float hzToShiftKnob (float hz) noexcept
 {
     const auto x = std::clamp (hz / maximumShiftHz, -1.0f, 1.0f);
-    return std::clamp (x * knobSpan + centreKnob, 0.0f, 127.0f);
+    return std::clamp (x * knobSpan + centreKnob, 0.0f, qfn::macroMaximum);
 }
 
 int shiftKnobToDivisionIndex (float knob) noexcept
