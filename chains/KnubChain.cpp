@@ -75,8 +75,7 @@ KnubChain::KnubChain()
 
 KnubChain::~KnubChain() = default;
 
-void KnubChain::prepare (const juce::dsp::ProcessSpec& spec, int oversamplingOrder, bool oversampleDrums,
-                         bool oversampleChorus, bool oversampleDrive)
+void KnubChain::prepare (const juce::dsp::ProcessSpec& spec, int oversamplingOrder)
 {
     auto safeSpec = qfn::dsp::sanitisedSpec (spec, fallbackRate);
     if ((int) safeSpec.numChannels < 1)
@@ -87,10 +86,11 @@ void KnubChain::prepare (const juce::dsp::ProcessSpec& spec, int oversamplingOrd
         saturator->oversamplingOrder = order;
     for (auto* multiband : { &r1Mbd1, &r1Mbd2, &r2Mbd0 })
         multiband->oversamplingEnabled = order > 0;
+    // These modules would oversample by default; the chain runs them at the host rate.
     for (auto* drumBuss : { &r1Drum0, &r1Drum1, &r2Drum0 })
-        drumBuss->oversample = oversampleDrums;
-    r2Chr0.oversamplingEnabled = oversampleChorus;
-    r1Od0.oversample = oversampleDrive;
+        drumBuss->oversample = false;
+    r2Chr0.oversamplingEnabled = false;
+    r1Od0.oversample = false;
 
     for (auto* module : memberOrder)
         module->prepare (safeSpec);

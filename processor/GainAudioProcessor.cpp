@@ -232,12 +232,12 @@ void GainAudioProcessor::prepareSignalPath (double sampleRate, int maximumBlockS
     const auto order = juce::jlimit (minOversamplingOrder, maxOversamplingOrder, oversamplingOrder.load (relaxed));
     buzzChain.getSaturator().oversamplingOrder = order;
     outerDynamics.oversamplingEnabled = order > 0;
-    wideChain.getEnsembleChorus().oversamplingEnabled = oversampleChorus;
+    wideChain.getEnsembleChorus().oversamplingEnabled = false; // the ensembles always run at the host rate
 
     transientShaper.prepare (spec);
     outerDynamics.prepare (spec);
     tightGate.prepare (rate);
-    knubChain.prepare (spec, order, oversampleDrums, oversampleChorus, oversampleDrive);
+    knubChain.prepare (spec, order);
     buzzChain.prepare (spec);
     buzzChain.reset();
     wideChain.prepare (spec);

@@ -127,10 +127,6 @@ public:
     std::atomic<int> oversamplingOrder { 0 };
 
 private:
-    /** 2x switches of the knub chain's drum busses, both chorus ensembles and the overdrive. Nothing
-        turns them on. */
-    bool oversampleDrums = false, oversampleChorus = false, oversampleDrive = false;
-
     // Raw parameter values, group 1: macros and the global blend controls.
     std::atomic<float>* wdWideValue = nullptr;
     std::atomic<float>* buzzValue = nullptr;
