@@ -558,7 +558,8 @@ void GainAudioProcessor::bindMacroMapping()
     for (size_t i = 0; i < outerEqGainHandles.size(); ++i)
         outerEqGainHandles[i] = ParameterHandle (chainParams, "outer_eq.band" + juce::String ((int) i + 1) + "_gain");
 
-    // A set no module is bound to: the write is kept for hosts and tools that read the hidden tree.
+    // No module is bound to this set: the legacy DRY/WET macro only keeps its value in step inside the
+    // hidden tree, which never reaches the host or a saved state.
     dryWetAmountHandle = ParameterHandle (chainParams, "r1_mbd0_amount");
 }
 
