@@ -279,10 +279,6 @@ private:
     void applyState (const juce::XmlElement& state);
     void createPresetLibrary();
 
-    // The fixed recipes of the processor's own hidden stages.
-    void loadOuterDynamicsRecipe();
-    void loadOuterEqRecipe();
-    void loadBuzzEqRecipe();
     void rearmChangeDetectors() noexcept;
 
     // Preparation (callers hold preparationMutex).
