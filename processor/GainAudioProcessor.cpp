@@ -7,7 +7,6 @@
 #include "dsp/FastMaths.h"
 #include "dsp/ModuleSupport.h"
 #include "processor/MacroRange.h"
-#include "dsp/RingCopy.h"
 #include "presets/ColourSchemeRegistry.h"
 #include "presets/OutsideXml.h"
 #include "processor/KnubPrefs.h"
@@ -280,10 +279,7 @@ void GainAudioProcessor::prepareSignalPath (double sampleRate, int maximumBlockS
         setLatencySamples (totalLatencySamples);
 
     // The host bypass replays the input this much later, so bypassing never moves the signal in time.
-    bypassDelaySamples = totalLatencySamples;
-    bypassRing.setSize (channels, maxBlock + bypassDelaySamples + 1, false, true, false);
-    bypassRing.clear();
-    bypassWritePosition = 0;
+    hostBypass.prepare (channels, maxBlock, totalLatencySamples);
 
     preparedSampleRate = rate;
     preparedGateSampleRate = gateSampleRate;
@@ -390,36 +386,12 @@ void GainAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     outputLevel.store (outputPeak, relaxed);
 }
 
-bool GainAudioProcessor::runHostBypass (juce::AudioBuffer<float>& buffer) noexcept
-{
-    const auto ringChannels = std::min (bypassRing.getNumChannels(), buffer.getNumChannels());
-    const auto ringLength = bypassRing.getNumSamples();
-    if (ringChannels == 0 || ringLength == 0)
-        return false;
-
-    // The ring runs in every block, so releasing bypass later replays nothing stale.
-    const auto numSamples = buffer.getNumSamples();
-    for (int c = 0; c < ringChannels; ++c)
-        qfn::dsp::copyIntoRing (bypassRing.getWritePointer (c), ringLength, bypassWritePosition, buffer.getReadPointer (c), numSamples);
-    bypassWritePosition = (bypassWritePosition + numSamples) % ringLength;
-
-    if (bypassParameter == nullptr || ! bypassParameter->get())
-        return false;
-
-    // The input of bypassDelaySamples ago: the same timing as the processed signal.
-    const auto readPosition = ((bypassWritePosition - bypassDelaySamples - numSamples) % ringLength + ringLength) % ringLength;
-    for (int c = 0; c < buffer.getNumChannels(); ++c)
-        qfn::dsp::copyOutOfRing (buffer.getWritePointer (c), bypassRing.getReadPointer (std::min (c, ringChannels - 1)), ringLength,
-                                 readPosition, numSamples);
-    return true;
-}
-
 std::pair<float, float> GainAudioProcessor::processSlice (juce::AudioBuffer<float>& buffer, int sliceOffset)
 {
     const auto numChannels = buffer.getNumChannels();
     const auto numSamples = buffer.getNumSamples();
 
-    if (runHostBypass (buffer))
+    if (hostBypass.process (buffer, bypassParameter != nullptr && bypassParameter->get()))
     {
         const auto level = buffer.getMagnitude (0, numSamples);
         return { level, level };

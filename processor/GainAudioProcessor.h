@@ -18,6 +18,7 @@
 #include "processor/EqPathParameters.h"
 #include "processor/FilterBank.h"
 #include "processor/MacroChangeDetector.h"
+#include "processor/HostBypassRing.h"
 #include "processor/ParameterHandle.h"
 #include "processor/ScopeRing.h"
 #include "processor/SilenceGate.h"
@@ -172,8 +173,7 @@ private:
     juce::AudioParameterBool* bypassParameter = nullptr;
 
     /** Host bypass delayed by the reported latency, so that bypassing keeps the timing. */
-    juce::AudioBuffer<float> bypassRing;
-    int bypassWritePosition = 0, bypassDelaySamples = 0;
+    qfn::HostBypassRing hostBypass;
 
     // Raw parameter values, group 3: the input and output equaliser paths and the fuzz tone.
     EqPathParameters inputEqValues, outputEqValues;
@@ -290,7 +290,6 @@ private:
     // The block path (audio thread). A slice holds at most preparedBlockSize samples and at most
     // preparedChannels channels.
     std::pair<float, float> processSlice (juce::AudioBuffer<float>& buffer, int sliceOffset); // input and output peaks
-    bool runHostBypass (juce::AudioBuffer<float>& buffer) noexcept;         // true: bypassed, done
     void blendWithDry (juce::AudioBuffer<float>& buffer, juce::AudioBuffer<float>& dry);
 
     // The processor's own macro mappings, each just before the stage it feeds.
