@@ -62,23 +62,6 @@ GainAudioProcessor::~GainAudioProcessor()
     cancelPendingUpdate();
 }
 
-void GainAudioProcessor::loadEditorSettings()
-{
-    const auto prefs = KnubPrefs::get(); // held for this step only
-    const auto& settings = *prefs->file;
-    colourSchemeIndex.store (restoreColourScheme (settings.getValue ("themeName"), settings.getIntValue ("theme", 0)), relaxed);
-    vfxEnabled.store (settings.getBoolValue ("vfxEnabled", true), relaxed);
-    vfxFrameHz.store (limitVfxFrameHz (settings.getIntValue ("vfxHz", 0)), relaxed);
-}
-
-int GainAudioProcessor::limitVfxFrameHz (int hz) noexcept
-{
-    constexpr int slowestHz = 5, fastestHz = 60;
-    if (hz <= 0)
-        return 0;
-    return juce::jlimit (slowestHz, fastestHz, hz);
-}
-
 void GainAudioProcessor::cacheParameterValues()
 {
     namespace ids = qfn::ids;

@@ -15,6 +15,7 @@
 #include "processor/ChainParamHost.h"
 #include "processor/DisperserStage.h"
 #include "processor/DryPath.h"
+#include "processor/EditorSettings.h"
 #include "processor/EqPathParameters.h"
 #include "processor/FilterBank.h"
 #include "processor/MacroChangeDetector.h"
@@ -32,7 +33,7 @@
 
 /** The audio processor that both the VST3 plug-in and the standalone program host. It owns the
     user-facing parameter tree "Parameters", every stage of the signal path, the hidden parameter
-    tree and the preset library of one instance, and the editor-facing settings.
+    tree and the preset library of one instance, and the editor-facing settings (its EditorSettings base).
 
     Threads: the constructor, destructor, preset hooks and the SHIFT stash run on the message thread;
     "shift_sync" may change on any thread (parameterChanged), and the stash follows on the message
@@ -40,7 +41,8 @@
     each reader accepts a value that is one update old. */
 class GainAudioProcessor : public juce::AudioProcessor,
                            public juce::AudioProcessorValueTreeState::Listener,
-                           public juce::AsyncUpdater
+                           public juce::AsyncUpdater,
+                           public qfn::EditorSettings
 {
 public:
     GainAudioProcessor();
@@ -89,10 +91,6 @@ public:
         so the next block writes every macro-driven value again. Message thread or restoring thread. */
     void resetChainParameters();
 
-    /** The editor's animation rate for a stored value in Hz: 0 (automatic) for 0 and below, else
-        5..60. */
-    static int limitVfxFrameHz (int hz) noexcept;
-
     /** The gain that brings a MIX blend w x + (1 - w) d back to the energy (1 - w) |d|^2 + w |x|^2 of
         its parts, from the block energies |d|^2, |x|^2 and the cross term sum x d: sqrt of the ratio,
         limited to 1..2 (never quieter, at most +6 dB); 1 when either energy is 1e-12 or less. */
@@ -119,12 +117,8 @@ public:
         first and can detach itself from the parameter state. */
     std::unique_ptr<PresetManager> presetManager;
 
-    /** Settings shared with the editor. colourSchemeIndex indexes the process-wide scheme registry;
-        vfxFrameHz is 0 (automatic) or 5..60; oversamplingOrder is 0..4 and changes only through
+    /** The oversampling order, 0..4; changes only through setOversamplingOrder and takes effect at
         preparation. */
-    std::atomic<int> colourSchemeIndex { 0 };
-    std::atomic<bool> vfxEnabled { true };
-    std::atomic<int> vfxFrameHz { 0 };
     std::atomic<int> oversamplingOrder { 0 };
 
 private:
@@ -273,7 +267,6 @@ private:
 
     //==============================================================================
     bool isShiftSyncOn() const noexcept;
-    void loadEditorSettings();
     void cacheParameterValues();
     void bindHiddenParameters();
     void applyState (const juce::XmlElement& state);
