@@ -56,11 +56,7 @@ GainAudioProcessor::GainAudioProcessor()
     createPresetLibrary(); // last: applying the default preset runs the load hooks
 }
 
-GainAudioProcessor::~GainAudioProcessor()
-{
-    parameters.removeParameterListener (qfn::ids::shiftSync, this);
-    cancelPendingUpdate();
-}
+GainAudioProcessor::~GainAudioProcessor() = default;
 
 void GainAudioProcessor::cacheParameterValues()
 {
@@ -78,9 +74,6 @@ void GainAudioProcessor::cacheParameterValues()
     dispOnValue = raw (ids::dispOn);
     shiftOnValue = raw (ids::shiftOn);
     tsOnValue = raw (ids::tsOn);
-
-    shiftSyncActive.store (isShiftSyncOn(), relaxed);
-    parameters.addParameterListener (ids::shiftSync, this);
 
     dryWetValue = raw (ids::dryWet);
     softClipValue = raw (ids::softClip);
@@ -780,10 +773,11 @@ void GainAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     state.setProperty (keys::vfxEnabled, vfxEnabled.load (relaxed), nullptr);
     state.setProperty (keys::vfxFrameHz, vfxFrameHz.load (relaxed), nullptr);
     state.setProperty (keys::oversamplingOrder, oversamplingOrder.load (relaxed), nullptr);
-    state.setProperty (keys::shiftStashFree, (double) shiftStashFree.load (relaxed), nullptr);
-    state.setProperty (keys::shiftStashSync, (double) shiftStashSync.load (relaxed), nullptr);
-    state.setProperty (keys::shiftStashFreeSeen, shiftStashFreeSeen.load (relaxed), nullptr);
-    state.setProperty (keys::shiftStashSyncSeen, shiftStashSyncSeen.load (relaxed), nullptr);
+    using Mode = qfn::ShiftStash::Mode;
+    state.setProperty (keys::shiftStashFree, (double) shiftStash.getStoredPosition (Mode::free), nullptr);
+    state.setProperty (keys::shiftStashSync, (double) shiftStash.getStoredPosition (Mode::sync), nullptr);
+    state.setProperty (keys::shiftStashFreeSeen, shiftStash.wasLeft (Mode::free), nullptr);
+    state.setProperty (keys::shiftStashSyncSeen, shiftStash.wasLeft (Mode::sync), nullptr);
 
     if (const auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
@@ -791,16 +785,15 @@ void GainAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void GainAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    beginLoad(); // the restored "shift_sync" must not switch the stash
-    const juce::ScopeGuard endLoading { [this] { endLoad(); } };
+    shiftStash.beginLoad(); // the restored "shift_sync" must not switch the stash
+    const juce::ScopeGuard endLoading { [this] { shiftStash.endLoad(); } };
 
     if (const auto state = readStateElement (data, sizeInBytes))
         applyState (*state);
 
     // Whatever the block held: align the stash's mode, drop a flip posted before the restore, and
     // rebuild the hidden tree, which the block never carries.
-    shiftSyncActive.store (isShiftSyncOn(), relaxed);
-    cancelPendingUpdate();
+    shiftStash.adoptCurrentMode();
     resetChainParameters();
 }
 
@@ -836,17 +829,18 @@ void GainAudioProcessor::applyState (const juce::XmlElement& state)
     if (const auto order = readInteger (state, keys::oversamplingOrder))
         setOversamplingOrder (*order);
 
-    auto restoreStash = [&state] (const char* key, std::atomic<float>& stash)
+    using Mode = qfn::ShiftStash::Mode;
+    auto restoreStash = [this, &state] (const char* key, Mode mode)
     {
         if (const auto position = readNumber (state, key))
-            stash.store ((float) juce::jlimit (0.0, (double) qfn::macroMaximum, *position), relaxed);
+            shiftStash.setStoredPosition (mode, (float) juce::jlimit (0.0, (double) qfn::macroMaximum, *position));
     };
-    restoreStash (keys::shiftStashFree, shiftStashFree);
-    restoreStash (keys::shiftStashSync, shiftStashSync);
+    restoreStash (keys::shiftStashFree, Mode::free);
+    restoreStash (keys::shiftStashSync, Mode::sync);
     if (const auto seen = readBoolean (state, keys::shiftStashFreeSeen))
-        shiftStashFreeSeen.store (*seen, relaxed);
+        shiftStash.setWasLeft (Mode::free, *seen);
     if (const auto seen = readBoolean (state, keys::shiftStashSyncSeen))
-        shiftStashSyncSeen.store (*seen, relaxed);
+        shiftStash.setWasLeft (Mode::sync, *seen);
 }
 
 bool GainAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -861,74 +855,16 @@ bool GainAudioProcessor::isShiftSyncOn() const noexcept
     return shiftSyncValue != nullptr && shiftSyncValue->load (relaxed) > 0.5f;
 }
 
-void GainAudioProcessor::parameterChanged (const juce::String& parameterID, float)
-{
-    if (parameterID != qfn::ids::shiftSync || loadsInProgress.load (relaxed) > 0)
-        return;
-
-    // The stash moves the SHIFT knob, which an editor may be showing: only the message thread may
-    // do that. Host automation arrives on other threads, so it is posted instead.
-    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-    if (messageManager != nullptr && messageManager->isThisTheMessageThread())
-        switchShiftStash();
-    else
-        triggerAsyncUpdate();
-}
-
-void GainAudioProcessor::handleAsyncUpdate()
-{
-    switchShiftStash();
-}
-
-void GainAudioProcessor::switchShiftStash()
-{
-    const auto enteringSync = isShiftSyncOn();
-    const auto leavingSync = shiftSyncActive.load (relaxed);
-    if (enteringSync == leavingSync)
-        return;
-
-    if (auto* shift = parameters.getParameter (qfn::ids::shift))
-    {
-        const auto current = shiftValue != nullptr ? shiftValue->load (relaxed) : shiftCentre;
-        auto& leftStash = leavingSync ? shiftStashSync : shiftStashFree;
-        auto& leftSeen = leavingSync ? shiftStashSyncSeen : shiftStashFreeSeen;
-        leftStash.store (current, relaxed);
-        leftSeen.store (true, relaxed);
-
-        const auto& enteredStash = enteringSync ? shiftStashSync : shiftStashFree;
-        const auto& enteredSeen = enteringSync ? shiftStashSyncSeen : shiftStashFreeSeen;
-        if (enteredSeen.load (relaxed))
-            shift->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, shift->convertTo0to1 (enteredStash.load (relaxed))));
-    }
-
-    shiftSyncActive.store (enteringSync, relaxed);
-}
-
-void GainAudioProcessor::beginLoad() noexcept
-{
-    loadsInProgress.fetch_add (1, relaxed);
-}
-
-void GainAudioProcessor::endLoad() noexcept
-{
-    // Never below 0: an end without its beginning must not hide the next load.
-    auto count = loadsInProgress.load (relaxed);
-    while (count > 0 && ! loadsInProgress.compare_exchange_weak (count, count - 1, relaxed))
-    {
-    }
-}
-
 void GainAudioProcessor::handleBeforePresetLoad()
 {
-    beginLoad();
+    shiftStash.beginLoad();
 }
 
 void GainAudioProcessor::handleAfterPresetLoad()
 {
-    shiftSyncActive.store (isShiftSyncOn(), relaxed);
-    cancelPendingUpdate(); // a flip posted before the load must not act on the preset's knob
+    shiftStash.adoptCurrentMode(); // a flip posted before the load must not act on the preset's knob
     resetChainParameters();
-    endLoad();
+    shiftStash.endLoad();
 }
 
 void GainAudioProcessor::resetChainParameters()

@@ -18,10 +18,11 @@
 #include "processor/EditorSettings.h"
 #include "processor/EqPathParameters.h"
 #include "processor/FilterBank.h"
-#include "processor/MacroChangeDetector.h"
 #include "processor/HostBypassRing.h"
+#include "processor/MacroChangeDetector.h"
 #include "processor/ParameterHandle.h"
 #include "processor/ScopeRing.h"
+#include "processor/ShiftStash.h"
 #include "processor/SilenceGate.h"
 #include "processor/TightGate.h"
 
@@ -35,13 +36,11 @@
     user-facing parameter tree "Parameters", every stage of the signal path, the hidden parameter
     tree and the preset library of one instance, and the editor-facing settings (its EditorSettings base).
 
-    Threads: the constructor, destructor, preset hooks and the SHIFT stash run on the message thread;
-    "shift_sync" may change on any thread (parameterChanged), and the stash follows on the message
-    thread. Fields read on one thread and written on another without a lock are relaxed atomics:
-    each reader accepts a value that is one update old. */
+    Threads: the constructor, destructor and preset hooks run on the message thread; "shift_sync" may
+    change on any thread, and the SHIFT stash follows on the message thread. Fields read on one
+    thread and written on another without a lock are relaxed atomics: each reader accepts a value
+    that is one update old. */
 class GainAudioProcessor : public juce::AudioProcessor,
-                           public juce::AudioProcessorValueTreeState::Listener,
-                           public juce::AsyncUpdater,
                            public qfn::EditorSettings
 {
 public:
@@ -70,16 +69,6 @@ public:
     bool isBusesLayoutSupported (const BusesLayout&) const override;
 
     //==============================================================================
-    /** The listener of "shift_sync" (the only parameter it is registered for). Any thread. */
-    void parameterChanged (const juce::String& parameterID, float newValue) override;
-
-    /** Runs a SHIFT stash switch that a thread other than the message thread asked for. */
-    void handleAsyncUpdate() override;
-
-    /** Applies a change of the SHIFT mode: stores the knob position of the mode being left and brings
-        back the one last used in the mode being entered, if that mode was ever left. Message thread. */
-    void switchShiftStash();
-
     /** The processor's action before a preset is applied: mutes the SHIFT stash for the load. */
     void handleBeforePresetLoad();
 
@@ -113,6 +102,12 @@ public:
 
     juce::AudioProcessorValueTreeState parameters;
 
+private:
+    /** The SHIFT knob's position per mode. Declared before the preset library, whose loads it
+        follows, and after the tree it listens to. */
+    qfn::ShiftStash shiftStash { parameters };
+
+public:
     /** The preset library of this instance. Declared after `parameters`, so that it is destroyed
         first and can detach itself from the parameter state. */
     std::unique_ptr<PresetManager> presetManager;
@@ -147,22 +142,6 @@ private:
     std::atomic<float>* dispOnValue = nullptr;
     std::atomic<float>* shiftOnValue = nullptr;
     std::atomic<float>* tsOnValue = nullptr;
-
-    /** SHIFT knob positions (0..127) last used in free and in sync mode, and whether each mode was
-        ever left (a stash is brought back only then). Written on the message thread or by a state
-        restore, read by a state save on a host thread. */
-    std::atomic<float> shiftStashFree { 64.0f }, shiftStashSync { 64.0f };
-    std::atomic<bool> shiftStashFreeSeen { false }, shiftStashSyncSeen { false };
-
-    /** The SHIFT mode the stash last acted on. */
-    std::atomic<bool> shiftSyncActive { false };
-
-    /** The number of preset loads and state restores in progress (a host may restore a state on its
-        own thread while a preset loads on the message thread): the stash ignores "shift_sync" while
-        any runs, so the first one to end must not re-enable it for the other. */
-    std::atomic<int> loadsInProgress { 0 };
-    void beginLoad() noexcept;
-    void endLoad() noexcept;
 
     juce::AudioParameterBool* bypassParameter = nullptr;
 
