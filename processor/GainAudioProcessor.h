@@ -21,6 +21,7 @@
 #include "processor/HostBypassRing.h"
 #include "processor/MacroChangeDetector.h"
 #include "processor/ParameterHandle.h"
+#include "processor/SavedState.h"
 #include "processor/ScopeRing.h"
 #include "processor/ShiftStash.h"
 #include "processor/SilenceGate.h"
@@ -233,6 +234,9 @@ private:
     /** The TIGHT detector's input and the blend's dry copy. */
     juce::AudioBuffer<float> tightSidechain, dryBuffer;
 
+    /** The state block a host saves and restores. */
+    qfn::SavedState savedState { parameters, *this, shiftStash, oversamplingOrder, [this] (int order) { setOversamplingOrder (order); } };
+
     /** The never-played processor that owns the hidden parameter objects; declared before the
         tree that registers them with it. */
     ChainParamHost chainParamHost;
@@ -248,7 +252,6 @@ private:
     bool isShiftSyncOn() const noexcept;
     void cacheParameterValues();
     void bindHiddenParameters();
-    void applyState (const juce::XmlElement& state);
     void createPresetLibrary();
 
     void rearmChangeDetectors() noexcept;
