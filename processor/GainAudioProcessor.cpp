@@ -24,7 +24,6 @@ namespace
 {
 constexpr auto relaxed = std::memory_order_relaxed;
 constexpr double tailSeconds = 0.5;
-constexpr float shiftCentre = 64.0f; // SHIFT knob position that means no shift
 
 constexpr int minOversamplingOrder = 0, maxOversamplingOrder = 4;
 
@@ -432,7 +431,7 @@ std::pair<float, float> GainAudioProcessor::processSlice (juce::AudioBuffer<floa
     });
 
     // In sync mode too the stage runs exactly while the knob is off its centre.
-    const auto shift = readParameter (shiftValue, shiftCentre);
+    const auto shift = readParameter (shiftValue, shiftKnobCentre);
     const auto shiftOn = ! isShiftOff (shift) && isSwitchOn (shiftOnValue, true);
     runBehindFader (buffer, shiftFader, shiftOn, true, [&] (bool reset)
     {
@@ -562,7 +561,7 @@ void GainAudioProcessor::readHostTimeline() noexcept
 
 void GainAudioProcessor::applyShiftMapping (float shift, int sliceOffset)
 {
-    freqShift.controlValue = shift >= shiftCentre ? std::max (shift, shiftDeadZoneHigh) : std::min (shift, shiftDeadZoneLow);
+    freqShift.controlValue = shift >= shiftKnobCentre ? std::max (shift, shiftDeadZoneHigh) : std::min (shift, shiftDeadZoneLow);
     freqShift.crossoverHz = readParameter (shiftFreqValue, fallbackShiftCrossoverHz);
     freqShift.useShiftHzOverride = true;
 
@@ -575,7 +574,7 @@ void GainAudioProcessor::applyShiftMapping (float shift, int sliceOffset)
 
     // One shift cycle per division, up or down by the side of the centre the knob is on.
     const auto beats = (double) syncDivisionAt (shiftKnobToDivisionIndex (shift)).beats;
-    const auto direction = shift < shiftCentre ? -1.0 : 1.0;
+    const auto direction = shift < shiftKnobCentre ? -1.0 : 1.0;
     const auto beatsPerSecond = hostTimeline.tempoBpm / 60.0;
     freqShift.shiftHzOverride = (float) (direction * beatsPerSecond / beats);
 

@@ -9,7 +9,6 @@ namespace qfn
 namespace
 {
 constexpr auto relaxed = std::memory_order_relaxed;
-constexpr float shiftCentre = 64.0f; // SHIFT knob position that means no shift
 } // namespace
 
 ShiftStash::ShiftStash (juce::AudioProcessorValueTreeState& tree)
@@ -60,7 +59,7 @@ void ShiftStash::switchShiftStash()
 
     if (auto* shift = parameters.getParameter (ids::shift))
     {
-        const auto current = shiftValue != nullptr ? shiftValue->load (relaxed) : shiftCentre;
+        const auto current = shiftValue != nullptr ? shiftValue->load (relaxed) : shiftKnobCentre;
         auto& leftStash = leavingSync ? shiftStashSync : shiftStashFree;
         auto& leftSeen = leavingSync ? shiftStashSyncSeen : shiftStashFreeSeen;
         leftStash.store (current, relaxed);

@@ -2,6 +2,8 @@
 
 #pragma once
 
+#include "processor/ShiftControl.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
@@ -62,7 +64,7 @@ private:
     std::atomic<float>* shiftValue = nullptr;
     std::atomic<float>* shiftSyncValue = nullptr;
 
-    std::atomic<float> shiftStashFree { 64.0f }, shiftStashSync { 64.0f };
+    std::atomic<float> shiftStashFree { shiftKnobCentre }, shiftStashSync { shiftKnobCentre };
     std::atomic<bool> shiftStashFreeSeen { false }, shiftStashSyncSeen { false };
 
     /** The SHIFT mode the stash last acted on. */
