@@ -1,3 +1,5 @@
+// The audio processor: its signal path, block by block, and the wiring of the parts it owns.
+
 #include "processor/GainAudioProcessor.h"
 
 #include "chains/BuzzChainRecipe.h"

@@ -1,3 +1,5 @@
+// The audio processor the plug-in formats host: the signal path and the parts it wires together.
+
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
