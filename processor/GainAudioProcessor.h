@@ -92,6 +92,9 @@ public:
         block in which the stage runs. */
     const qfn::dsp::FreqShift& getFrequencyShifter() const noexcept { return freqShift; }
 
+    /** The SHIFT stash, for inspection. */
+    const qfn::ShiftStash& getShiftStash() const noexcept { return shiftStash; }
+
     /** Sets the oversampling order, limited to 0..4 (order k runs the saturators at 2^k times the rate
         and the multiband stages at twice the rate when k > 0). The same order again does nothing. A
         change made after the first preparation re-prepares the processor for the same rate and block

@@ -47,6 +47,9 @@ public:
         posted before the load, which must not act on the loaded knob. */
     void adoptCurrentMode();
 
+    /** True while a change of mode from another thread waits for the message thread. */
+    bool isSwitchPending() const noexcept { return isUpdatePending(); }
+
     /** The knob position (0..127) last used in a mode; 64 until the mode was first left. */
     float getStoredPosition (Mode) const noexcept;
     void setStoredPosition (Mode, float position) noexcept;
