@@ -1,6 +1,7 @@
 #include "chains/BuzzChain.h"
 
 #include "dsp/ModuleSupport.h"
+#include "processor/MacroRange.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,8 +17,6 @@ constexpr double fadeSeconds = 0.02;
 constexpr double gateSeconds = 0.05;
 constexpr double silenceHoldSeconds = 0.15; // silence this long closes the gate
 constexpr float silenceThreshold = 0.001f;  // linear peak, about -60 dBFS
-
-constexpr float fuzzRange = 127.0f; // FUZZ runs 0..127
 
 // c2 erosion amount from FUZZ: amount = atZero + span x a^2, so 36.44 at rest (the recipe's value)
 // and 100 at full travel.
@@ -171,7 +170,7 @@ void BuzzChain::reset()
 
 void BuzzChain::applyFuzz (float fuzz, bool newToneOn, float newToneFreqHz, float newToneWidth)
 {
-    const auto a = std::isfinite (fuzz) ? juce::jlimit (0.0f, 1.0f, fuzz / fuzzRange) : 0.0f;
+    const auto a = std::isfinite (fuzz) ? juce::jlimit (0.0f, 1.0f, fuzz / qfn::macroMaximum) : 0.0f;
     const auto share = a * a; // the square keeps the low half of the knob subtle
     fade.setTargetValue (share);
 

@@ -3,6 +3,7 @@
 #include "chains/KnubChainRecipe.h"
 #include "dsp/ModuleSupport.h"
 #include "dsp/RingCopy.h"
+#include "processor/MacroRange.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +14,6 @@ constexpr double fallbackRate = 44100.0;
 constexpr int fallbackChannels = 2;
 constexpr double fadeSeconds = 0.02;
 
-constexpr float knobRange = 127.0f;       // KNUB runs 0..127
 constexpr float fadeOnFraction = 0.001f;  // above this fraction of the knob the processed signal fades in
 
 // Dry-delay ring: room for a 320-sample delay plus two at least, more when the latency needs it.
@@ -75,8 +75,7 @@ KnubChain::KnubChain()
 
 KnubChain::~KnubChain() = default;
 
-void KnubChain::prepare (const juce::dsp::ProcessSpec& spec, int oversamplingOrder, bool oversampleDrums,
-                         bool oversampleChorus, bool oversampleDrive)
+void KnubChain::prepare (const juce::dsp::ProcessSpec& spec, int oversamplingOrder)
 {
     auto safeSpec = qfn::dsp::sanitisedSpec (spec, fallbackRate);
     if ((int) safeSpec.numChannels < 1)
@@ -87,10 +86,11 @@ void KnubChain::prepare (const juce::dsp::ProcessSpec& spec, int oversamplingOrd
         saturator->oversamplingOrder = order;
     for (auto* multiband : { &r1Mbd1, &r1Mbd2, &r2Mbd0 })
         multiband->oversamplingEnabled = order > 0;
+    // These modules would oversample by default; the chain runs them at the host rate.
     for (auto* drumBuss : { &r1Drum0, &r1Drum1, &r2Drum0 })
-        drumBuss->oversample = oversampleDrums;
-    r2Chr0.oversamplingEnabled = oversampleChorus;
-    r1Od0.oversample = oversampleDrive;
+        drumBuss->oversample = false;
+    r2Chr0.oversamplingEnabled = false;
+    r1Od0.oversample = false;
 
     for (auto* module : memberOrder)
         module->prepare (safeSpec);
@@ -148,7 +148,7 @@ void KnubChain::applyKnub (float knub)
 {
     updateLatency();
 
-    const auto a = juce::jlimit (0.0f, 1.0f, knub / knobRange);
+    const auto a = juce::jlimit (0.0f, 1.0f, knub / qfn::macroMaximum);
     fade.setTargetValue (a > fadeOnFraction ? 1.0f : 0.0f);
 
     if (knubDetector.hasMoved (knub))

@@ -38,12 +38,11 @@ public:
 
     /** Prepares every module for the host rate, block size and channel count, with the given
         oversampling: the saturators by 2^order (order limited to 0..4), the multiband modules 2x when
-        the order is above 0, and the drum busses, the chorus and the overdrive 2x by their switches.
+        the order is above 0; the drum busses, the chorus and the overdrive always run at the host rate.
         A rate that is not positive counts as 44100 Hz, a block size below 1 as 1024 and a channel
         count below 1 as 2. The fade stands at its target with no ramp, the dry delay holds silence.
         The only member that allocates. */
-    void prepare (const juce::dsp::ProcessSpec& spec, int oversamplingOrder, bool oversampleDrums,
-                  bool oversampleChorus, bool oversampleDrive);
+    void prepare (const juce::dsp::ProcessSpec& spec, int oversamplingOrder);
 
     /** Recomputes the chain's latency, in samples at the host rate: the sum of what its modules
         report, that is the three multiband look-aheads (with their oversampling filters' delay when

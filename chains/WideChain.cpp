@@ -1,6 +1,7 @@
 #include "chains/WideChain.h"
 
 #include "dsp/ModuleSupport.h"
+#include "processor/MacroRange.h"
 
 #include <cmath>
 
@@ -9,8 +10,6 @@ namespace
 constexpr double fallbackRate = 44100.0;
 constexpr int fallbackChannels = 2;
 constexpr double fadeSeconds = 0.02;
-
-constexpr float knobRange = 127.0f; // WIDE runs 0..127
 
 // WIDE curve: the intensity saturates at three quarters of the knob; the top quarter is the boost.
 constexpr float intensityKnee = 0.75f;
@@ -57,7 +56,7 @@ float squared (float x) noexcept { return x * x; }
 
 WideMacroValues mapWideMacro (float wide) noexcept
 {
-    const auto a = juce::jlimit (0.0f, 1.0f, wide / knobRange);
+    const auto a = juce::jlimit (0.0f, 1.0f, wide / qfn::macroMaximum);
     const auto intensity = juce::jlimit (0.0f, 1.0f, std::pow (std::fmin (a / intensityKnee, 1.0f), intensityExponent));
     const auto boost = juce::jlimit (0.0f, 1.0f, (a - intensityKnee) * boostScale);
 

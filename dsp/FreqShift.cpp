@@ -1,5 +1,7 @@
 #include "dsp/FreqShift.h"
 
+#include "processor/MacroRange.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -146,7 +148,7 @@ void FreqShift::process (juce::AudioBuffer<float>& buffer) noexcept
     }
 
     // Cubic control curve: fine steps near the centre, +-1000 Hz at the ends.
-    const auto g = 2.0f * control / 127.0f - 1.0f;
+    const auto g = 2.0f * control / qfn::macroMaximum - 1.0f;
     auto shiftHz = useShiftHzOverride ? shiftHzOverride : maximumShiftHz * g * g * g;
 
     // The owner's overrides stay within +-1000 Hz; a shift past half the rate only aliases, and

@@ -289,7 +289,6 @@ void MultibandDynamics::updateParameters() noexcept
         auto& below = belowComputers[(size_t) band];
         above.set (readParameter (p.aboveThr, -12.0f), aboveRatio, knee, true);
         below.set (readParameter (p.belowThr, -36.0f), belowRatio, knee, false);
-        bandLinear[(size_t) band] = above.slope == 0.0f && below.slope == 0.0f;
 
         for (auto& path : followers)
         {

@@ -164,7 +164,6 @@ private:
     std::array<ThreeBandSplitter, numPaths> splitters;
     std::array<std::array<EnvelopeFollower, numBands>, numPaths> followers;
     std::array<BandGainComputer, numBands> aboveComputers, belowComputers;
-    std::array<bool, numBands> bandLinear { { false, false, false } };
     bool rmsDetection = true;
     std::array<LookAheadDelay, numPaths> lookAheads;
 

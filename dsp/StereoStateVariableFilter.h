@@ -62,9 +62,6 @@ public:
     /** Brings the shelf and bell mixes up to the coefficients in use after processAllPassPair(). */
     void refreshMixes() noexcept { coefficients.setMixes (coefficients.k, gainRamp.getCurrentValue()); }
 
-    /** The output of the current mode for one channel, from its input and its band and low outputs. */
-    float mixForMode (float x, float band, float low) const noexcept { return coefficients.mix (mode, x, band, low); }
-
     /** Sets all four integrator states to 0. */
     void clearState() noexcept { ic1eq[0] = ic1eq[1] = ic2eq[0] = ic2eq[1] = 0.0f; }
 

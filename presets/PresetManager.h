@@ -103,9 +103,6 @@ public:
     void setOnBeforeLoad (std::function<void()> hook) { onBeforeLoad = std::move (hook); }
     void setOnAfterLoad (std::function<void()> hook) { onAfterLoad = std::move (hook); }
 
-    /** The installed before-load hook, so an editor can call it from its own and put it back. */
-    const std::function<void()>& getOnBeforeLoad() const noexcept { return onBeforeLoad; }
-
     /** <roaming>/Vondrel/KNUB/Presets, created when nothing exists at that path; the empty path
         when the roaming folder is unknown (then nothing is read or written). */
     static juce::File presetsDirectory();

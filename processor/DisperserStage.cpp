@@ -1,6 +1,7 @@
 #include "processor/DisperserStage.h"
 
 #include "dsp/ModuleSupport.h"
+#include "processor/MacroRange.h"
 
 #include <algorithm>
 
@@ -9,8 +10,7 @@ namespace
 constexpr double fallbackSampleRate = 44100.0;
 constexpr double maxSplitFraction = 0.49; // the split stays below 0.49 x the rate even at very low rates
 
-constexpr float macroRange = 127.0f;
-constexpr float missingDisp = 127.0f;
+constexpr float missingDisp = qfn::macroMaximum; // a missing DISP reads as full travel
 constexpr float missingDispFrequencyHz = 1500.0f;
 constexpr float minDispFrequencyHz = 70.0f;
 constexpr float maxDispFrequencyHz = 18500.0f;
@@ -59,7 +59,7 @@ void DisperserStage::reset()
 
 void DisperserStage::writeSettings (float disp, float dispFrequencyHz) noexcept
 {
-    const auto amount = juce::jlimit (0.0f, 1.0f, disp / macroRange);
+    const auto amount = juce::jlimit (0.0f, 1.0f, disp / qfn::macroMaximum);
     const auto frequency = juce::jlimit (minDispFrequencyHz, maxDispFrequencyHz, dispFrequencyHz);
     const auto split = (float) splitFrequency;
 

@@ -1,5 +1,7 @@
 #include "processor/DryPath.h"
 
+#include "processor/MacroRange.h"
+
 #include <cmath>
 
 namespace
@@ -74,13 +76,12 @@ constexpr DryGainTerm dryGainTerms[] = {
 
 constexpr float minimumDryGainDb = -4.0f;
 constexpr float maximumDryGainDb = 14.0f;
-constexpr float macroScale = 127.0f;
 
 float normalisedMacro (float value) noexcept
 {
     if (! std::isfinite (value))
         return 0.0f;
-    return juce::jlimit (0.0f, 1.0f, value / macroScale);
+    return juce::jlimit (0.0f, 1.0f, value / qfn::macroMaximum);
 }
 
 template <std::size_t Count>

@@ -1,13 +1,15 @@
+// The audio processor: its signal path, block by block, and the wiring of the parts it owns.
+
 #include "processor/GainAudioProcessor.h"
 
 #include "chains/BuzzChainRecipe.h"
 #include "chains/KnubChainRecipe.h"
+#include "chains/ProcessorStageRecipes.h"
 #include "chains/WideChainRecipe.h"
 #include "dsp/FastMaths.h"
 #include "dsp/ModuleSupport.h"
-#include "dsp/RingCopy.h"
+#include "processor/MacroRange.h"
 #include "presets/ColourSchemeRegistry.h"
-#include "presets/OutsideXml.h"
 #include "processor/KnubPrefs.h"
 #include "processor/ParameterHandle.h"
 #include "processor/ParameterIds.h"
@@ -19,14 +21,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <optional>
 
 namespace
 {
 constexpr auto relaxed = std::memory_order_relaxed;
 constexpr double tailSeconds = 0.5;
-constexpr float shiftCentre = 64.0f; // SHIFT knob position that means no shift
-constexpr float shiftKnobMaximum = 127.0f;
 
 constexpr int minOversamplingOrder = 0, maxOversamplingOrder = 4;
 
@@ -57,28 +56,7 @@ GainAudioProcessor::GainAudioProcessor()
     createPresetLibrary(); // last: applying the default preset runs the load hooks
 }
 
-GainAudioProcessor::~GainAudioProcessor()
-{
-    parameters.removeParameterListener (qfn::ids::shiftSync, this);
-    cancelPendingUpdate();
-}
-
-void GainAudioProcessor::loadEditorSettings()
-{
-    const auto prefs = KnubPrefs::get(); // held for this step only
-    const auto& settings = *prefs->file;
-    colourSchemeIndex.store (restoreColourScheme (settings.getValue ("themeName"), settings.getIntValue ("theme", 0)), relaxed);
-    vfxEnabled.store (settings.getBoolValue ("vfxEnabled", true), relaxed);
-    vfxFrameHz.store (limitVfxFrameHz (settings.getIntValue ("vfxHz", 0)), relaxed);
-}
-
-int GainAudioProcessor::limitVfxFrameHz (int hz) noexcept
-{
-    constexpr int slowestHz = 5, fastestHz = 60;
-    if (hz <= 0)
-        return 0;
-    return juce::jlimit (slowestHz, fastestHz, hz);
-}
+GainAudioProcessor::~GainAudioProcessor() = default;
 
 void GainAudioProcessor::cacheParameterValues()
 {
@@ -96,9 +74,6 @@ void GainAudioProcessor::cacheParameterValues()
     dispOnValue = raw (ids::dispOn);
     shiftOnValue = raw (ids::shiftOn);
     tsOnValue = raw (ids::tsOn);
-
-    shiftSyncActive.store (isShiftSyncOn(), relaxed);
-    parameters.addParameterListener (ids::shiftSync, this);
 
     dryWetValue = raw (ids::dryWet);
     softClipValue = raw (ids::softClip);
@@ -134,7 +109,7 @@ void GainAudioProcessor::bindHiddenParameters()
     qfn::dsp::bindDisperser (disperserStage.highDisperser, chainParams, "dispz_");
 
     qfn::dsp::bindMultibandDynamics (outerDynamics, chainParams, "outer_mbd.");
-    loadOuterDynamicsRecipe();
+    loadOuterDynamicsRecipe (chainParams);
 
     constexpr float transientBoostDepthDb = 30.0f;
     qfn::dsp::bindTransientShaper (transientShaper, parameters, qfn::ids::tsAmount, qfn::ids::tsSpeed);
@@ -142,9 +117,9 @@ void GainAudioProcessor::bindHiddenParameters()
     transientShaper.updateCoefficients();
 
     qfn::dsp::bindEQEight (outerEq, chainParams, "outer_eq.");
-    loadOuterEqRecipe();
+    loadOuterEqRecipe (chainParams);
     qfn::dsp::bindEQEight (buzzEq, chainParams, "buzz_eq.");
-    loadBuzzEqRecipe();
+    loadBuzzEqRecipe (chainParams);
 }
 
 void GainAudioProcessor::createPresetLibrary()
@@ -233,12 +208,12 @@ void GainAudioProcessor::prepareSignalPath (double sampleRate, int maximumBlockS
     const auto order = juce::jlimit (minOversamplingOrder, maxOversamplingOrder, oversamplingOrder.load (relaxed));
     buzzChain.getSaturator().oversamplingOrder = order;
     outerDynamics.oversamplingEnabled = order > 0;
-    wideChain.getEnsembleChorus().oversamplingEnabled = oversampleChorus;
+    wideChain.getEnsembleChorus().oversamplingEnabled = false; // the ensembles always run at the host rate
 
     transientShaper.prepare (spec);
     outerDynamics.prepare (spec);
     tightGate.prepare (rate);
-    knubChain.prepare (spec, order, oversampleDrums, oversampleChorus, oversampleDrive);
+    knubChain.prepare (spec, order);
     buzzChain.prepare (spec);
     buzzChain.reset();
     wideChain.prepare (spec);
@@ -280,10 +255,7 @@ void GainAudioProcessor::prepareSignalPath (double sampleRate, int maximumBlockS
         setLatencySamples (totalLatencySamples);
 
     // The host bypass replays the input this much later, so bypassing never moves the signal in time.
-    bypassDelaySamples = totalLatencySamples;
-    bypassRing.setSize (channels, maxBlock + bypassDelaySamples + 1, false, true, false);
-    bypassRing.clear();
-    bypassWritePosition = 0;
+    hostBypass.prepare (channels, maxBlock, totalLatencySamples);
 
     preparedSampleRate = rate;
     preparedGateSampleRate = gateSampleRate;
@@ -390,36 +362,12 @@ void GainAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     outputLevel.store (outputPeak, relaxed);
 }
 
-bool GainAudioProcessor::runHostBypass (juce::AudioBuffer<float>& buffer) noexcept
-{
-    const auto ringChannels = std::min (bypassRing.getNumChannels(), buffer.getNumChannels());
-    const auto ringLength = bypassRing.getNumSamples();
-    if (ringChannels == 0 || ringLength == 0)
-        return false;
-
-    // The ring runs in every block, so releasing bypass later replays nothing stale.
-    const auto numSamples = buffer.getNumSamples();
-    for (int c = 0; c < ringChannels; ++c)
-        qfn::dsp::copyIntoRing (bypassRing.getWritePointer (c), ringLength, bypassWritePosition, buffer.getReadPointer (c), numSamples);
-    bypassWritePosition = (bypassWritePosition + numSamples) % ringLength;
-
-    if (bypassParameter == nullptr || ! bypassParameter->get())
-        return false;
-
-    // The input of bypassDelaySamples ago: the same timing as the processed signal.
-    const auto readPosition = ((bypassWritePosition - bypassDelaySamples - numSamples) % ringLength + ringLength) % ringLength;
-    for (int c = 0; c < buffer.getNumChannels(); ++c)
-        qfn::dsp::copyOutOfRing (buffer.getWritePointer (c), bypassRing.getReadPointer (std::min (c, ringChannels - 1)), ringLength,
-                                 readPosition, numSamples);
-    return true;
-}
-
 std::pair<float, float> GainAudioProcessor::processSlice (juce::AudioBuffer<float>& buffer, int sliceOffset)
 {
     const auto numChannels = buffer.getNumChannels();
     const auto numSamples = buffer.getNumSamples();
 
-    if (runHostBypass (buffer))
+    if (hostBypass.process (buffer, bypassParameter != nullptr && bypassParameter->get()))
     {
         const auto level = buffer.getMagnitude (0, numSamples);
         return { level, level };
@@ -454,7 +402,7 @@ std::pair<float, float> GainAudioProcessor::processSlice (juce::AudioBuffer<floa
         transientShaper.process (buffer);
     });
 
-    const auto knub = readParameter (knubValue, 127.0f);
+    const auto knub = readParameter (knubValue, qfn::macroMaximum);
     runBehindFader (buffer, dynamicsFader, knub > macroActiveAbove, true, [&] (bool reset)
     {
         if (reset)
@@ -477,7 +425,7 @@ std::pair<float, float> GainAudioProcessor::processSlice (juce::AudioBuffer<floa
         buzzEq.process (buffer);
     });
 
-    const auto dispOn = readParameter (dispValue, 127.0f) > macroActiveAbove && isSwitchOn (dispOnValue, true);
+    const auto dispOn = readParameter (dispValue, qfn::macroMaximum) > macroActiveAbove && isSwitchOn (dispOnValue, true);
     runBehindFader (buffer, disperserFader, dispOn, true, [&] (bool reset)
     {
         if (reset)
@@ -486,7 +434,7 @@ std::pair<float, float> GainAudioProcessor::processSlice (juce::AudioBuffer<floa
     });
 
     // In sync mode too the stage runs exactly while the knob is off its centre.
-    const auto shift = readParameter (shiftValue, shiftCentre);
+    const auto shift = readParameter (shiftValue, shiftKnobCentre);
     const auto shiftOn = ! isShiftOff (shift) && isSwitchOn (shiftOnValue, true);
     runBehindFader (buffer, shiftFader, shiftOn, true, [&] (bool reset)
     {
@@ -546,7 +494,7 @@ constexpr size_t outerEqToneBands = 4;
 
 float macroFraction (float macro) noexcept
 {
-    return juce::jlimit (0.0f, 1.0f, macro / 127.0f);
+    return juce::jlimit (0.0f, 1.0f, macro / qfn::macroMaximum);
 }
 } // namespace
 
@@ -559,7 +507,8 @@ void GainAudioProcessor::bindMacroMapping()
     for (size_t i = 0; i < outerEqGainHandles.size(); ++i)
         outerEqGainHandles[i] = ParameterHandle (chainParams, "outer_eq.band" + juce::String ((int) i + 1) + "_gain");
 
-    // A set no module is bound to: the write is kept for hosts and tools that read the hidden tree.
+    // No module is bound to this set: the legacy DRY/WET macro only keeps its value in step inside the
+    // hidden tree, which never reaches the host or a saved state.
     dryWetAmountHandle = ParameterHandle (chainParams, "r1_mbd0_amount");
 }
 
@@ -615,7 +564,7 @@ void GainAudioProcessor::readHostTimeline() noexcept
 
 void GainAudioProcessor::applyShiftMapping (float shift, int sliceOffset)
 {
-    freqShift.controlValue = shift >= shiftCentre ? std::max (shift, shiftDeadZoneHigh) : std::min (shift, shiftDeadZoneLow);
+    freqShift.controlValue = shift >= shiftKnobCentre ? std::max (shift, shiftDeadZoneHigh) : std::min (shift, shiftDeadZoneLow);
     freqShift.crossoverHz = readParameter (shiftFreqValue, fallbackShiftCrossoverHz);
     freqShift.useShiftHzOverride = true;
 
@@ -628,7 +577,7 @@ void GainAudioProcessor::applyShiftMapping (float shift, int sliceOffset)
 
     // One shift cycle per division, up or down by the side of the centre the knob is on.
     const auto beats = (double) syncDivisionAt (shiftKnobToDivisionIndex (shift)).beats;
-    const auto direction = shift < shiftCentre ? -1.0 : 1.0;
+    const auto direction = shift < shiftKnobCentre ? -1.0 : 1.0;
     const auto beatsPerSecond = hostTimeline.tempoBpm / 60.0;
     freqShift.shiftHzOverride = (float) (direction * beatsPerSecond / beats);
 
@@ -724,173 +673,22 @@ const juce::String GainAudioProcessor::getProgramName (int index) { return index
 void GainAudioProcessor::changeProgramName (int, const juce::String&) {}
 
 //==============================================================================
-namespace
-{
-constexpr auto stateTag = "KnubState";
-constexpr juce::uint32 stateMagic = 0x21324356; // the bytes "VC2!" read as a little-endian integer
-constexpr int stateHeaderBytes = 8;              // magic, then the text's length in bytes
-constexpr float legacyShelfDb = -6.0f;           // the shelves' gain before the block carried it
-
-namespace keys
-{
-constexpr auto schemeName = "activeSchemeName";
-constexpr auto legacySchemeIndex = "activeScheme";
-constexpr auto vfxEnabled = "vfxEnabled";
-constexpr auto vfxFrameHz = "vfxFrameHz";
-constexpr auto oversamplingOrder = "osOrder";
-constexpr auto shiftStashFree = "shiftStashFree";
-constexpr auto shiftStashSync = "shiftStashSync";
-constexpr auto shiftStashFreeSeen = "shiftStashFreeSeen";
-constexpr auto shiftStashSyncSeen = "shiftStashSyncSeen";
-} // namespace keys
-
-/** The element of a state block: the framework's XML-in-binary form (magic, length, UTF-8 text,
-    zero byte). Null when the header is wrong, the text is longer than outside documents may be, is
-    refused by the outside-XML reader, or the root is not "KnubState" (any letter case). Only bytes
-    inside the block are read; the text ends at its first zero byte, as the framework's reader has it. */
-std::unique_ptr<juce::XmlElement> readStateElement (const void* data, int sizeInBytes)
-{
-    if (data == nullptr || sizeInBytes <= stateHeaderBytes)
-        return {};
-
-    const auto* bytes = static_cast<const char*> (data);
-    if (juce::ByteOrder::littleEndianInt (bytes) != stateMagic)
-        return {};
-
-    const auto declaredLength = (juce::int32) juce::ByteOrder::littleEndianInt (bytes + 4);
-    if (declaredLength <= 0)
-        return {};
-
-    const auto* text = bytes + stateHeaderBytes;
-    auto length = (size_t) std::min (declaredLength, sizeInBytes - stateHeaderBytes);
-    if (const auto* end = static_cast<const char*> (std::memchr (text, 0, length)))
-        length = (size_t) (end - text);
-    if (length > qfn::OutsideXml::maxBytes)
-        return {};
-
-    auto element = qfn::OutsideXml::parse (text, length);
-    if (element == nullptr || ! element->getTagName().equalsIgnoreCase (stateTag))
-        return {};
-    return element;
-}
-
-// Attribute readers. A block comes from outside (a project file): a value that is not a finite
-// number counts as absent.
-
-std::optional<double> readNumber (const juce::XmlElement& state, const juce::String& key)
-{
-    if (! state.hasAttribute (key))
-        return std::nullopt;
-    return qfn::OutsideXml::finiteNumber (state.getStringAttribute (key));
-}
-
-/** The number's integer part, held within +-1e9 so that the conversion is defined. */
-std::optional<int> readInteger (const juce::XmlElement& state, const juce::String& key)
-{
-    constexpr double widest = 1.0e9;
-    if (const auto number = readNumber (state, key))
-        return (int) juce::jlimit (-widest, widest, *number);
-    return std::nullopt;
-}
-
-/** "true"/"yes" and "false"/"no" in any letter case, or a number whose integer part is not 0. */
-std::optional<bool> readBoolean (const juce::XmlElement& state, const juce::String& key)
-{
-    if (! state.hasAttribute (key))
-        return std::nullopt;
-
-    const auto text = state.getStringAttribute (key).trim();
-    if (text.equalsIgnoreCase ("true") || text.equalsIgnoreCase ("yes"))
-        return true;
-    if (text.equalsIgnoreCase ("false") || text.equalsIgnoreCase ("no"))
-        return false;
-    if (const auto number = qfn::OutsideXml::finiteNumber (text))
-        return std::trunc (*number) != 0.0;
-    return std::nullopt;
-}
-} // namespace
-
 void GainAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    // May run on a host thread while blocks are processed: every value is one relaxed atomic read.
-    juce::ValueTree state (stateTag);
-    for (const auto& id : getSavedParameterIds())
-        if (const auto* value = parameters.getRawParameterValue (id))
-            state.setProperty (id, (double) value->load (relaxed), nullptr); // a repeated ID keeps its first place
-
-    const auto scheme = colourSchemeIndex.load (relaxed);
-    const auto schemeName = scheme >= 0 && scheme < colourSchemeCount() ? colourSchemeAt (scheme).name : juce::String();
-    state.setProperty (keys::schemeName, schemeName, nullptr);
-    state.setProperty (keys::vfxEnabled, vfxEnabled.load (relaxed), nullptr);
-    state.setProperty (keys::vfxFrameHz, vfxFrameHz.load (relaxed), nullptr);
-    state.setProperty (keys::oversamplingOrder, oversamplingOrder.load (relaxed), nullptr);
-    state.setProperty (keys::shiftStashFree, (double) shiftStashFree.load (relaxed), nullptr);
-    state.setProperty (keys::shiftStashSync, (double) shiftStashSync.load (relaxed), nullptr);
-    state.setProperty (keys::shiftStashFreeSeen, shiftStashFreeSeen.load (relaxed), nullptr);
-    state.setProperty (keys::shiftStashSyncSeen, shiftStashSyncSeen.load (relaxed), nullptr);
-
-    if (const auto xml = state.createXml())
-        copyXmlToBinary (*xml, destData);
+    savedState.write (destData);
 }
 
 void GainAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    beginLoad(); // the restored "shift_sync" must not switch the stash
-    const juce::ScopeGuard endLoading { [this] { endLoad(); } };
+    shiftStash.beginLoad(); // the restored "shift_sync" must not switch the stash
+    const juce::ScopeGuard endLoading { [this] { shiftStash.endLoad(); } };
 
-    if (const auto state = readStateElement (data, sizeInBytes))
-        applyState (*state);
+    savedState.restore (data, sizeInBytes);
 
     // Whatever the block held: align the stash's mode, drop a flip posted before the restore, and
     // rebuild the hidden tree, which the block never carries.
-    shiftSyncActive.store (isShiftSyncOn(), relaxed);
-    cancelPendingUpdate();
+    shiftStash.adoptCurrentMode();
     resetChainParameters();
-}
-
-void GainAudioProcessor::applyState (const juce::XmlElement& state)
-{
-    auto restoreParameter = [this] (const juce::String& id, double plainValue)
-    {
-        // Limited to the range in double first: a float conversion of a huge value would be infinite.
-        if (const auto* parameter = parameters.getParameter (id))
-        {
-            const auto& range = parameter->getNormalisableRange();
-            setParameterPlain (parameters, id, (float) juce::jlimit ((double) range.start, (double) range.end, plainValue));
-        }
-    };
-
-    for (const auto& id : getSavedParameterIds())
-        if (const auto value = readNumber (state, id))
-            restoreParameter (id, *value);
-
-    // A block from before the input and output shelves existed; the dry shelves keep their values.
-    if (! readNumber (state, qfn::ids::inHpShelf))
-        for (const auto* id : { qfn::ids::inHpShelf, qfn::ids::inLpShelf, qfn::ids::outHpShelf, qfn::ids::outLpShelf })
-            restoreParameter (id, legacyShelfDb);
-
-    const auto legacyScheme = readInteger (state, keys::legacySchemeIndex);
-    if (state.hasAttribute (keys::schemeName) || legacyScheme.has_value())
-        colourSchemeIndex.store (restoreColourScheme (state.getStringAttribute (keys::schemeName), legacyScheme.value_or (0)), relaxed);
-
-    if (const auto enabled = readBoolean (state, keys::vfxEnabled))
-        vfxEnabled.store (*enabled, relaxed);
-    if (const auto hz = readInteger (state, keys::vfxFrameHz))
-        vfxFrameHz.store (limitVfxFrameHz (*hz), relaxed);
-    if (const auto order = readInteger (state, keys::oversamplingOrder))
-        setOversamplingOrder (*order);
-
-    auto restoreStash = [&state] (const char* key, std::atomic<float>& stash)
-    {
-        if (const auto position = readNumber (state, key))
-            stash.store ((float) juce::jlimit (0.0, (double) shiftKnobMaximum, *position), relaxed);
-    };
-    restoreStash (keys::shiftStashFree, shiftStashFree);
-    restoreStash (keys::shiftStashSync, shiftStashSync);
-    if (const auto seen = readBoolean (state, keys::shiftStashFreeSeen))
-        shiftStashFreeSeen.store (*seen, relaxed);
-    if (const auto seen = readBoolean (state, keys::shiftStashSyncSeen))
-        shiftStashSyncSeen.store (*seen, relaxed);
 }
 
 bool GainAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -905,74 +703,16 @@ bool GainAudioProcessor::isShiftSyncOn() const noexcept
     return shiftSyncValue != nullptr && shiftSyncValue->load (relaxed) > 0.5f;
 }
 
-void GainAudioProcessor::parameterChanged (const juce::String& parameterID, float)
-{
-    if (parameterID != qfn::ids::shiftSync || loadsInProgress.load (relaxed) > 0)
-        return;
-
-    // The stash moves the SHIFT knob, which an editor may be showing: only the message thread may
-    // do that. Host automation arrives on other threads, so it is posted instead.
-    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-    if (messageManager != nullptr && messageManager->isThisTheMessageThread())
-        switchShiftStash();
-    else
-        triggerAsyncUpdate();
-}
-
-void GainAudioProcessor::handleAsyncUpdate()
-{
-    switchShiftStash();
-}
-
-void GainAudioProcessor::switchShiftStash()
-{
-    const auto enteringSync = isShiftSyncOn();
-    const auto leavingSync = shiftSyncActive.load (relaxed);
-    if (enteringSync == leavingSync)
-        return;
-
-    if (auto* shift = parameters.getParameter (qfn::ids::shift))
-    {
-        const auto current = shiftValue != nullptr ? shiftValue->load (relaxed) : shiftCentre;
-        auto& leftStash = leavingSync ? shiftStashSync : shiftStashFree;
-        auto& leftSeen = leavingSync ? shiftStashSyncSeen : shiftStashFreeSeen;
-        leftStash.store (current, relaxed);
-        leftSeen.store (true, relaxed);
-
-        const auto& enteredStash = enteringSync ? shiftStashSync : shiftStashFree;
-        const auto& enteredSeen = enteringSync ? shiftStashSyncSeen : shiftStashFreeSeen;
-        if (enteredSeen.load (relaxed))
-            shift->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, shift->convertTo0to1 (enteredStash.load (relaxed))));
-    }
-
-    shiftSyncActive.store (enteringSync, relaxed);
-}
-
-void GainAudioProcessor::beginLoad() noexcept
-{
-    loadsInProgress.fetch_add (1, relaxed);
-}
-
-void GainAudioProcessor::endLoad() noexcept
-{
-    // Never below 0: an end without its beginning must not hide the next load.
-    auto count = loadsInProgress.load (relaxed);
-    while (count > 0 && ! loadsInProgress.compare_exchange_weak (count, count - 1, relaxed))
-    {
-    }
-}
-
 void GainAudioProcessor::handleBeforePresetLoad()
 {
-    beginLoad();
+    shiftStash.beginLoad();
 }
 
 void GainAudioProcessor::handleAfterPresetLoad()
 {
-    shiftSyncActive.store (isShiftSyncOn(), relaxed);
-    cancelPendingUpdate(); // a flip posted before the load must not act on the preset's knob
+    shiftStash.adoptCurrentMode(); // a flip posted before the load must not act on the preset's knob
     resetChainParameters();
-    endLoad();
+    shiftStash.endLoad();
 }
 
 void GainAudioProcessor::resetChainParameters()
@@ -980,9 +720,9 @@ void GainAudioProcessor::resetChainParameters()
     loadKnubChainRecipe (chainParams);
     loadBuzzChainRecipe (chainParams);
     loadWideChainRecipe (chainParams);
-    loadOuterDynamicsRecipe();
-    loadOuterEqRecipe();
-    loadBuzzEqRecipe();
+    loadOuterDynamicsRecipe (chainParams);
+    loadOuterEqRecipe (chainParams);
+    loadBuzzEqRecipe (chainParams);
     rearmChangeDetectors();
 }
 
@@ -994,112 +734,6 @@ void GainAudioProcessor::rearmChangeDetectors() noexcept
     dryWetDetector.rearm();
     knubChain.knubDetector.rearm();
     buzzChain.erosAmountDetector.rearm();
-}
-
-//==============================================================================
-namespace
-{
-struct HiddenValue
-{
-    const char* localId;
-    float value;
-};
-
-void writeHiddenValues (juce::AudioProcessorValueTreeState& tree, const juce::String& prefix,
-                        std::initializer_list<HiddenValue> values)
-{
-    for (const auto& v : values)
-        setParameterPlain (tree, prefix + v.localId, v.value);
-}
-
-struct OuterBandRecipe
-{
-    const char* prefix;
-    float aboveThresholdDb, aboveRatio, attackMs, releaseMs;
-};
-
-struct EqBandRecipe
-{
-    bool on;
-    int type; // choice index: 2 "Low Shelf", 3 "Peak", 5 "High Shelf"
-    float freqHz, gainDb, q;
-};
-
-constexpr int lowShelf = 2, peak = 3, highShelf = 5;
-
-void writeEqRecipe (juce::AudioProcessorValueTreeState& tree, const juce::String& prefix, bool adaptiveQ,
-                    const std::array<EqBandRecipe, 8>& bands)
-{
-    writeHiddenValues (tree, prefix, { { "mode", 0.0f }, // "Stereo"
-                                       { "outGain", 0.0f },
-                                       { "adaptiveQ", adaptiveQ ? 1.0f : 0.0f } });
-    for (size_t i = 0; i < bands.size(); ++i)
-    {
-        const auto& b = bands[i];
-        writeHiddenValues (tree, prefix + "band" + juce::String ((int) i + 1) + "_",
-                           { { "on", b.on ? 1.0f : 0.0f }, { "type", (float) b.type }, { "freq", b.freqHz },
-                             { "gain", b.gainDb }, { "q", b.q } });
-    }
-}
-} // namespace
-
-void GainAudioProcessor::loadOuterDynamicsRecipe()
-{
-    // Upward ratio 1 leaves the lower threshold inert; -80 dB ends at the range's -60 dB floor.
-    const juce::String prefix ("outer_mbd.");
-    writeHiddenValues (chainParams, prefix, { { "output", 0.0f },
-                                              { "time", 100.0f },      // %
-                                              { "amount", 50.0f },     // %
-                                              { "detection", 1.0f },   // "RMS"
-                                              { "softKnee", 1.0f },
-                                              { "crossLow", 98.34f },  // Hz
-                                              { "crossHigh", 1661.19f },
-                                              { "scEnable", 0.0f } });
-
-    static constexpr OuterBandRecipe bands[] {
-        { "low_", -21.0f, 3.56f, 119.99f, 363.86f },
-        { "mid_", -22.0f, 2.02f, 80.0f, 282.36f },
-        { "high_", -25.0f, 2.53f, 60.0f, 219.12f },
-    };
-    for (const auto& band : bands)
-        writeHiddenValues (chainParams, prefix + band.prefix, { { "enable", 1.0f },
-                                                                { "solo", 0.0f },
-                                                                { "inputDb", 6.0f },
-                                                                { "outputDb", 0.0f },
-                                                                { "belowThr", -80.0f },
-                                                                { "belowRatio", 1.0f },
-                                                                { "aboveThr", band.aboveThresholdDb },
-                                                                { "aboveRatio", band.aboveRatio },
-                                                                { "attack", band.attackMs },
-                                                                { "release", band.releaseMs } });
-}
-
-void GainAudioProcessor::loadOuterEqRecipe()
-{
-    // The gains hold until the KNUB mapping next rewrites all eight from the macro.
-    writeEqRecipe (chainParams, "outer_eq.", true,
-                   { { { true, lowShelf, 99.99f, 4.09f, 1.87f },
-                       { true, peak, 202.06f, -2.85f, 1.46f },
-                       { true, peak, 3516.96f, -2.11f, 0.93f },
-                       { true, highShelf, 18478.26f, -0.33f, 0.71f },
-                       { true, lowShelf, 100.0f, 0.0f, 0.71f },
-                       { true, peak, 600.0f, 0.0f, 0.9f },
-                       { true, peak, 180.0f, 0.0f, 1.0f },
-                       { true, highShelf, 6000.0f, 0.0f, 0.71f } } });
-}
-
-void GainAudioProcessor::loadBuzzEqRecipe()
-{
-    // Four flat bands on, the upper four off.
-    writeEqRecipe (chainParams, "buzz_eq.", false,
-                   { { { true, lowShelf, 500.0f, 0.0f, 0.71f },
-                       { true, peak, 2500.0f, 0.0f, 1.0f },
-                       { true, peak, 4000.0f, 0.0f, 1.0f },
-                       { true, highShelf, 5000.0f, 0.0f, 0.71f },
-                       { false, peak, 1000.0f, 0.0f, 0.71f },
-                       { false, peak, 2000.0f, 0.0f, 0.71f },
-                       { false, peak, 4000.0f, 0.0f, 0.71f },
-                       { false, peak, 8000.0f, 0.0f, 0.71f } } });
 }
 
 // The framework's wrappers create the processor through this entry point.

@@ -1,3 +1,5 @@
+// The audio processor the plug-in formats host: the signal path and the parts it wires together.
+
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -15,11 +17,15 @@
 #include "processor/ChainParamHost.h"
 #include "processor/DisperserStage.h"
 #include "processor/DryPath.h"
+#include "processor/EditorSettings.h"
 #include "processor/EqPathParameters.h"
 #include "processor/FilterBank.h"
+#include "processor/HostBypassRing.h"
 #include "processor/MacroChangeDetector.h"
 #include "processor/ParameterHandle.h"
+#include "processor/SavedState.h"
 #include "processor/ScopeRing.h"
+#include "processor/ShiftStash.h"
 #include "processor/SilenceGate.h"
 #include "processor/TightGate.h"
 
@@ -31,15 +37,14 @@
 
 /** The audio processor that both the VST3 plug-in and the standalone program host. It owns the
     user-facing parameter tree "Parameters", every stage of the signal path, the hidden parameter
-    tree and the preset library of one instance, and the editor-facing settings.
+    tree and the preset library of one instance, and the editor-facing settings (its EditorSettings base).
 
-    Threads: the constructor, destructor, preset hooks and the SHIFT stash run on the message thread;
-    "shift_sync" may change on any thread (parameterChanged), and the stash follows on the message
-    thread. Fields read on one thread and written on another without a lock are relaxed atomics:
-    each reader accepts a value that is one update old. */
+    Threads: the constructor, destructor and preset hooks run on the message thread; "shift_sync" may
+    change on any thread, and the SHIFT stash follows on the message thread. Fields read on one
+    thread and written on another without a lock are relaxed atomics: each reader accepts a value
+    that is one update old. */
 class GainAudioProcessor : public juce::AudioProcessor,
-                           public juce::AudioProcessorValueTreeState::Listener,
-                           public juce::AsyncUpdater
+                           public qfn::EditorSettings
 {
 public:
     GainAudioProcessor();
@@ -67,16 +72,6 @@ public:
     bool isBusesLayoutSupported (const BusesLayout&) const override;
 
     //==============================================================================
-    /** The listener of "shift_sync" (the only parameter it is registered for). Any thread. */
-    void parameterChanged (const juce::String& parameterID, float newValue) override;
-
-    /** Runs a SHIFT stash switch that a thread other than the message thread asked for. */
-    void handleAsyncUpdate() override;
-
-    /** Applies a change of the SHIFT mode: stores the knob position of the mode being left and brings
-        back the one last used in the mode being entered, if that mode was ever left. Message thread. */
-    void switchShiftStash();
-
     /** The processor's action before a preset is applied: mutes the SHIFT stash for the load. */
     void handleBeforePresetLoad();
 
@@ -88,10 +83,6 @@ public:
         so the next block writes every macro-driven value again. Message thread or restoring thread. */
     void resetChainParameters();
 
-    /** The editor's animation rate for a stored value in Hz: 0 (automatic) for 0 and below, else
-        5..60. */
-    static int limitVfxFrameHz (int hz) noexcept;
-
     /** The gain that brings a MIX blend w x + (1 - w) d back to the energy (1 - w) |d|^2 + w |x|^2 of
         its parts, from the block energies |d|^2, |x|^2 and the cross term sum x d: sqrt of the ratio,
         limited to 1..2 (never quieter, at most +6 dB); 1 when either energy is 1e-12 or less. */
@@ -100,6 +91,9 @@ public:
     /** The SHIFT stage's shifter, for inspection: the SHIFT mapping writes its control fields in every
         block in which the stage runs. */
     const qfn::dsp::FreqShift& getFrequencyShifter() const noexcept { return freqShift; }
+
+    /** The SHIFT stash, for inspection. */
+    const qfn::ShiftStash& getShiftStash() const noexcept { return shiftStash; }
 
     /** Sets the oversampling order, limited to 0..4 (order k runs the saturators at 2^k times the rate
         and the multiband stages at twice the rate when k > 0). The same order again does nothing. A
@@ -114,23 +108,21 @@ public:
 
     juce::AudioProcessorValueTreeState parameters;
 
+private:
+    /** The SHIFT knob's position per mode. Declared before the preset library, whose loads it
+        follows, and after the tree it listens to. */
+    qfn::ShiftStash shiftStash { parameters };
+
+public:
     /** The preset library of this instance. Declared after `parameters`, so that it is destroyed
         first and can detach itself from the parameter state. */
     std::unique_ptr<PresetManager> presetManager;
 
-    /** Settings shared with the editor. colourSchemeIndex indexes the process-wide scheme registry;
-        vfxFrameHz is 0 (automatic) or 5..60; oversamplingOrder is 0..4 and changes only through
+    /** The oversampling order, 0..4; changes only through setOversamplingOrder and takes effect at
         preparation. */
-    std::atomic<int> colourSchemeIndex { 0 };
-    std::atomic<bool> vfxEnabled { true };
-    std::atomic<int> vfxFrameHz { 0 };
     std::atomic<int> oversamplingOrder { 0 };
 
 private:
-    /** 2x switches of the knub chain's drum busses, both chorus ensembles and the overdrive. Nothing
-        turns them on. */
-    bool oversampleDrums = false, oversampleChorus = false, oversampleDrive = false;
-
     // Raw parameter values, group 1: macros and the global blend controls.
     std::atomic<float>* wdWideValue = nullptr;
     std::atomic<float>* buzzValue = nullptr;
@@ -157,27 +149,10 @@ private:
     std::atomic<float>* shiftOnValue = nullptr;
     std::atomic<float>* tsOnValue = nullptr;
 
-    /** SHIFT knob positions (0..127) last used in free and in sync mode, and whether each mode was
-        ever left (a stash is brought back only then). Written on the message thread or by a state
-        restore, read by a state save on a host thread. */
-    std::atomic<float> shiftStashFree { 64.0f }, shiftStashSync { 64.0f };
-    std::atomic<bool> shiftStashFreeSeen { false }, shiftStashSyncSeen { false };
-
-    /** The SHIFT mode the stash last acted on. */
-    std::atomic<bool> shiftSyncActive { false };
-
-    /** The number of preset loads and state restores in progress (a host may restore a state on its
-        own thread while a preset loads on the message thread): the stash ignores "shift_sync" while
-        any runs, so the first one to end must not re-enable it for the other. */
-    std::atomic<int> loadsInProgress { 0 };
-    void beginLoad() noexcept;
-    void endLoad() noexcept;
-
     juce::AudioParameterBool* bypassParameter = nullptr;
 
     /** Host bypass delayed by the reported latency, so that bypassing keeps the timing. */
-    juce::AudioBuffer<float> bypassRing;
-    int bypassWritePosition = 0, bypassDelaySamples = 0;
+    qfn::HostBypassRing hostBypass;
 
     // Raw parameter values, group 3: the input and output equaliser paths and the fuzz tone.
     EqPathParameters inputEqValues, outputEqValues;
@@ -264,6 +239,9 @@ private:
     /** The TIGHT detector's input and the blend's dry copy. */
     juce::AudioBuffer<float> tightSidechain, dryBuffer;
 
+    /** The state block a host saves and restores. */
+    qfn::SavedState savedState { parameters, *this, shiftStash, oversamplingOrder, [this] (int order) { setOversamplingOrder (order); } };
+
     /** The never-played processor that owns the hidden parameter objects; declared before the
         tree that registers them with it. */
     ChainParamHost chainParamHost;
@@ -277,16 +255,10 @@ private:
 
     //==============================================================================
     bool isShiftSyncOn() const noexcept;
-    void loadEditorSettings();
     void cacheParameterValues();
     void bindHiddenParameters();
-    void applyState (const juce::XmlElement& state);
     void createPresetLibrary();
 
-    // The fixed recipes of the processor's own hidden stages.
-    void loadOuterDynamicsRecipe();
-    void loadOuterEqRecipe();
-    void loadBuzzEqRecipe();
     void rearmChangeDetectors() noexcept;
 
     // Preparation (callers hold preparationMutex).
@@ -298,7 +270,6 @@ private:
     // The block path (audio thread). A slice holds at most preparedBlockSize samples and at most
     // preparedChannels channels.
     std::pair<float, float> processSlice (juce::AudioBuffer<float>& buffer, int sliceOffset); // input and output peaks
-    bool runHostBypass (juce::AudioBuffer<float>& buffer) noexcept;         // true: bypassed, done
     void blendWithDry (juce::AudioBuffer<float>& buffer, juce::AudioBuffer<float>& dry);
 
     // The processor's own macro mappings, each just before the stage it feeds.

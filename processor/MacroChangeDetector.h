@@ -25,7 +25,6 @@ public:
     void rearm() noexcept;
 
     float getLastValue() const noexcept { return lastValue.load (std::memory_order_relaxed); }
-    float getThreshold() const noexcept { return threshold; }
 
 private:
     const float threshold;

@@ -1,6 +1,7 @@
 #include "processor/ParameterLayout.h"
 
 #include "processor/ParameterIds.h"
+#include "processor/MacroRange.h"
 #include "processor/ShiftControl.h"
 
 #include <cmath>
@@ -18,7 +19,7 @@ using TextFromValue = std::function<juce::String (float, int)>;
 using ValueFromText = std::function<float (const juce::String&)>;
 
 constexpr int versionHint = 1;
-constexpr float macroMaximum = 127.0f;
+using qfn::macroMaximum;
 
 //==============================================================================
 // Number formatting. The streams are imbued with the classic locale, so a host that switched the
@@ -150,7 +151,7 @@ juce::String shiftText (float value, int)
     else
         number = fixed (magnitude, 1) + " Hz";
 
-    return (value > 64.0f ? "+" : "-") + number;
+    return (value > shiftKnobCentre ? "+" : "-") + number;
 }
 
 //==============================================================================
@@ -262,7 +263,7 @@ void addGlobalParameters (Layout& layout)
                 // A legacy macro kept for old sessions: saved and mapped, but hosts must not automate it.
                 floatParameter (dryWet, "dry macro (unused)", linear (0.0f, 100.0f, 0.1f), 3.9f, "%",
                                 macroPercentText (100.0f), macroPercentValue (100.0f), false),
-                floatParameter (shift, "SHIFT", linear (0.0f, 127.0f, 0.01f), 64.0f, {}, shiftText),
+                floatParameter (shift, "SHIFT", linear (0.0f, macroMaximum, 0.01f), shiftKnobCentre, {}, shiftText),
                 floatParameter (shiftFreq, "SHIFT X-FREQ", twoSegmentLogRange (50.0f, 5000.0f, 1400.0f), 250.0f, "Hz", frequencyText),
                 boolParameter (softClip, "soft clip", true),
                 floatParameter (tsAmount, "TRANSIENT AMOUNT", linear (-100.0f, 100.0f, 0.1f), 0.0f, "%", percentOneDecimalText),

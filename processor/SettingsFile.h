@@ -31,8 +31,6 @@ public:
     SettingsFile (const SettingsFile&) = delete;
     SettingsFile& operator= (const SettingsFile&) = delete;
 
-    const juce::File& getFile() const noexcept { return file; }
-
     /** Replaces every value by the given ones without marking a change. */
     void setAll (const std::map<juce::String, juce::String>& values);
 

@@ -1,11 +1,11 @@
 #include "processor/ShiftControl.h"
 
+#include "processor/MacroRange.h"
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-constexpr float centreKnob = 64.0f;
 constexpr float knobSpan = 63.0f;      // knob units from the centre to either end
 constexpr float maximumShiftHz = 1000.0f;
 constexpr float offThresholdHz = 0.5f; // below this the shifter would only drift: treat as off
@@ -14,7 +14,7 @@ constexpr int numDivisions = (int) syncDivisions.size();
 
 float shiftKnobToHz (float knob) noexcept
 {
-    const auto x = std::clamp ((knob - centreKnob) / knobSpan, -1.0f, 1.0f);
+    const auto x = std::clamp ((knob - shiftKnobCentre) / knobSpan, -1.0f, 1.0f);
     return x * maximumShiftHz;
 }
 
@@ -26,12 +26,12 @@ bool isShiftOff (float knob) noexcept
 float hzToShiftKnob (float hz) noexcept
 {
     const auto x = std::clamp (hz / maximumShiftHz, -1.0f, 1.0f);
-    return std::clamp (x * knobSpan + centreKnob, 0.0f, 127.0f);
+    return std::clamp (x * knobSpan + shiftKnobCentre, 0.0f, qfn::macroMaximum);
 }
 
 int shiftKnobToDivisionIndex (float knob) noexcept
 {
-    const auto distance = std::min (std::abs (knob - centreKnob) / knobSpan, 1.0f);
+    const auto distance = std::min (std::abs (knob - shiftKnobCentre) / knobSpan, 1.0f);
     if (std::isnan (distance))
         return 0; // a float-to-int conversion of NaN is undefined
     return std::clamp ((int) (distance * (float) numDivisions), 0, numDivisions - 1);

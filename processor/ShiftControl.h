@@ -36,6 +36,9 @@ inline constexpr std::array<SyncDivision, 19> syncDivisions { {
 // The SHIFT knob runs from 0 to 127 with 64 meaning no shift; 63 units either side span the full
 // range. All of these are pure and safe on any thread.
 
+/** The SHIFT knob position that means no shift. */
+inline constexpr float shiftKnobCentre = 64.0f;
+
 /** The free-running shift of a knob value in Hz, -1000..+1000 (knob 0 and 1 both give -1000). */
 float shiftKnobToHz (float knob) noexcept;
 

@@ -45,7 +45,7 @@ protected:
 
     void prepare (double rate, int order = 0, int channels = 2, int maxBlock = blockSize)
     {
-        chain.prepare ({ rate, (juce::uint32) maxBlock, (juce::uint32) channels }, order, false, false, false);
+        chain.prepare ({ rate, (juce::uint32) maxBlock, (juce::uint32) channels }, order);
     }
 
     /** applyKnub + process per block of blockSize, as the processor does. */

@@ -160,12 +160,12 @@ TEST_F (GainAudioProcessorTest, PresetLoadDropsAFlipPostedBeforeIt)
 {
     set ("shift", 48.0f);
     setSyncFromHostThread (true);
-    ASSERT_TRUE (processor.isUpdatePending());
+    ASSERT_TRUE (processor.getShiftStash().isSwitchPending());
 
     processor.handleBeforePresetLoad();
     set ("shift", 20.0f);
     processor.handleAfterPresetLoad();
-    EXPECT_FALSE (processor.isUpdatePending());
+    EXPECT_FALSE (processor.getShiftStash().isSwitchPending());
 
     qfn::test::pumpMessagesFor (20);
     EXPECT_FLOAT_EQ (get ("shift"), 20.0f);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/Clock.h"
+#include "processor/MacroRange.h"
 #include "ui/controls/DrawingRoutines.h"
 
 #include <juce_core/juce_core.h>
@@ -16,7 +17,7 @@ constexpr float knobCentreX = 349.5f;
 constexpr float knobCentreY = 192.0f;
 
 /** The macro's full scale: the hidden slider, like "knub", runs 0..127. */
-constexpr double macroMaximum = 127.0;
+constexpr double macroMaximum = qfn::macroMaximum;
 
 /** The frame clock in seconds (monotonic). */
 inline double clockSeconds() noexcept

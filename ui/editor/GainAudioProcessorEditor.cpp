@@ -31,7 +31,7 @@ GainAudioProcessorEditor::GainAudioProcessorEditor (GainAudioProcessor& p)
     // The macro knob is painted by the editor; its value lives in this hidden slider.
     macroSlider.setSliderStyle (juce::Slider::LinearVertical);
     macroSlider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-    macroSlider.setRange (0.0, 127.0, 0.0);
+    macroSlider.setRange (0.0, qfn::macroMaximum, 0.0);
     addChildComponent (macroSlider);
     macroSlider.setInterceptsMouseClicks (false, false);
 
@@ -45,7 +45,7 @@ GainAudioProcessorEditor::GainAudioProcessorEditor (GainAudioProcessor& p)
         logoDrawable = buildThemedLogo (artworkScheme, artworkScheme.text);
     }
 
-    smoothedMacro = (float) (macroSlider.getValue() / 127.0);
+    smoothedMacro = (float) (macroSlider.getValue() / qfn::macroMaximum);
 
     makeKnob (fuzzKnob, "buzz", "FUZZ", "%", "Adds some fuzzy noise to your sound");
     makeKnob (wideKnob, "wd_wide", "WIDE", "%", "Gives your sound some stereo width");
