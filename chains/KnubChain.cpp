@@ -119,24 +119,29 @@ void KnubChain::prepare (const juce::dsp::ProcessSpec& spec, int oversamplingOrd
     }
 }
 
-int KnubChain::hostRateLatency (const qfn::Processor& module) const noexcept
+double KnubChain::hostRateLatency (const qfn::Processor& module) const noexcept
 {
-    // A multiband module counts its look-ahead at its own, possibly doubled, rate.
+    // A multiband module counts its look-ahead at its own, possibly doubled, rate; it and the
+    // saturators delay by a fraction of a sample more when they run oversampled.
     for (const auto* multiband : { &r1Mbd1, &r1Mbd2, &r2Mbd0 })
         if (&module == multiband)
-            return multiband->getHostLatencySamples();
+            return multiband->getExactHostLatencySamples();
+    for (const auto* saturator : { &r1Sat0, &r1Sat1, &r2Sat0, &r2Sat1 })
+        if (&module == saturator)
+            return saturator->getExactLatencySamples();
     return module.getLatencySamples();
 }
 
 void KnubChain::updateLatency() noexcept
 {
     // The modules run in series, so their delays add up: the multiband look-aheads, and the
-    // oversampled saturators' filter delay.
-    auto total = 0;
+    // oversampling filters' delay. The fractions add up before the one rounding: rounding each
+    // module's delay first would let up to one sample per oversampled module pile up.
+    auto total = 0.0;
     for (const auto* module : processingOrder)
         if (! module->bypassed)
             total += hostRateLatency (*module);
-    latencySamples = total;
+    latencySamples = juce::roundToInt (total);
 }
 
 int KnubChain::getDryDelayLength() const noexcept

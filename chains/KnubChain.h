@@ -44,9 +44,10 @@ public:
         The only member that allocates. */
     void prepare (const juce::dsp::ProcessSpec& spec, int oversamplingOrder);
 
-    /** Recomputes the chain's latency, in samples at the host rate: the sum of what its modules
-        report, that is the three multiband look-aheads (with their oversampling filters' delay when
-        they run oversampled) and the four saturators' oversampling delay. */
+    /** Recomputes the chain's latency, in samples at the host rate: the sum of its modules' delays,
+        that is the three multiband look-aheads (with their oversampling filters' delay when they run
+        oversampled) and the four saturators' oversampling delay, each with its fraction, rounded to
+        the nearest whole sample once. */
     void updateLatency() noexcept;
 
     /** The per-block KNUB mapping, knub in knob units 0..127: recomputes the latency, sets the fade's
@@ -109,8 +110,8 @@ private:
         int maxDelay = 0; // length - 1
     };
 
-    /** A module's latency in samples at the host rate. */
-    int hostRateLatency (const qfn::Processor& module) const noexcept;
+    /** A module's delay in samples at the host rate, with its fraction. */
+    double hostRateLatency (const qfn::Processor& module) const noexcept;
     void processSlice (juce::AudioBuffer<float>& slice);
     void delayDry (int numChannels, int numSamples) noexcept;
     void blend (juce::AudioBuffer<float>& slice) noexcept;

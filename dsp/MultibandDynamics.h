@@ -34,8 +34,8 @@ void bindMultibandDynamics (MultibandDynamics& module, juce::AudioProcessorValue
 
     Latency: getLatencySamples() is the look-ahead at the processing rate, which is twice the host
     rate when oversamplingEnabled was set at the last prepare(). It does not include the delay of
-    the oversampling filters; getHostLatencySamples() is the whole delay of the output in host
-    samples, both together. */
+    the oversampling filters; getExactHostLatencySamples() is the whole delay of the output in host
+    samples, both together with their fractions, and getHostLatencySamples() that rounded. */
 class MultibandDynamics : public qfn::Processor
 {
 public:
@@ -54,10 +54,16 @@ public:
     /** The look-ahead in samples at the processing rate. Changes only at prepare(). */
     int getLatencySamples() const override { return latencySamples; }
 
-    /** The delay of the whole output in host samples: the look-ahead at the host rate (halved,
-        rounding down, when oversampled) plus the oversampling filters' delay rounded up to whole
-        samples. Changes only at prepare(). */
-    int getHostLatencySamples() const noexcept { return latencySamples / oversampler.getFactor() + oversampler.getLatencySamples(); }
+    /** The delay of the whole output in host samples, with its fraction: the look-ahead in
+        processing-rate samples over the oversampling factor, plus the oversampling filters' delay.
+        Changes only at prepare(). */
+    double getExactHostLatencySamples() const noexcept
+    {
+        return (double) latencySamples / (double) oversampler.getFactor() + oversampler.getExactLatencySamples();
+    }
+
+    /** getExactHostLatencySamples() rounded to the nearest whole sample. */
+    int getHostLatencySamples() const noexcept { return juce::roundToInt (getExactHostLatencySamples()); }
 
     /** The per-block refresh: reads every parameter once and redesigns the crossovers, gain
         computers and detectors. process() calls it first on every call. */

@@ -41,6 +41,10 @@ public:
     /** The filters' delay in host samples, rounded up to whole samples; 0 when off. */
     int getLatencySamples() const noexcept;
 
+    /** The filters' delay in host samples with its fraction (their phase delay near DC, which holds
+        across the audio band); 0 when off. */
+    double getExactLatencySamples() const noexcept { return stages.empty() ? 0.0 : (double) latencySamples; }
+
     /** Runs work (juce::dsp::AudioBlock<float>) on the block at the working rate: the block itself when
         off; otherwise its first min (block, prepared) channels, taken up and then brought back down.
         The block must not be longer than the prepared block size. */

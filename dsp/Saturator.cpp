@@ -95,13 +95,7 @@ void Saturator::prepare (const juce::dsp::ProcessSpec& spec)
 
     oversampler.prepare (juce::jlimit (0, maxOrder, oversamplingOrder), numPreparedChannels, maxBlockSize);
 
-    // The dry side waits for the wet side's oversampling filters, rounded up to whole samples.
-    oversamplerLatency = oversampler.getLatencySamples();
-    const auto ringLength = oversamplerLatency + 4 > 8 ? oversamplerLatency + 8 : 12;
-    for (auto& ring : dryRing)
-        prepareRingBuffer (ring, sampleRate, (float) ringLength);
-    dryDelay = (float) std::max (0, oversamplerLatency);
-    dryCopy.setSize (std::min (numPreparedChannels, 2), maxBlockSize, false, false, true);
+    workingDry.setSize (std::min (numPreparedChannels, 2), maxBlockSize * oversampler.getFactor(), false, false, true);
     outputGains.assign ((size_t) (maxBlockSize * oversampler.getFactor()), 1.0f);
 
     const auto workingRate = sampleRate * (double) oversampler.getFactor();
@@ -130,8 +124,6 @@ void Saturator::reset()
     for (auto* section : { &preLowShelf, &preBell, &postLowShelf, &postBell })
         section->clearState();
     oversampler.reset();
-    for (auto& ring : dryRing)
-        ring.clear (true);
 }
 
 void Saturator::updateParameters() noexcept
@@ -281,31 +273,8 @@ void Saturator::process (juce::AudioBuffer<float>& buffer)
 void Saturator::processSlice (juce::AudioBuffer<float>& buffer) noexcept
 {
     const auto numChannels = std::min ({ buffer.getNumChannels(), numPreparedChannels, 2 });
-    const auto numSamples = buffer.getNumSamples();
-    for (int ch = 0; ch < numChannels; ++ch)
-        dryCopy.copyFrom (ch, 0, buffer, ch, 0, numSamples); // a buffer flagged silent gives a silent copy
-
     oversampler.process (juce::dsp::AudioBlock<float> (buffer).getSubsetChannelBlock (0, (size_t) numChannels),
                          [this] (juce::dsp::AudioBlock<float> working) { processWorkingBlock (working); });
-
-    // One blend value per block: the mix ramp's position after the working block.
-    wetGain = juce::jlimit (0.0f, 1.0f, mixRamp.getCurrentValue());
-    dryGain = 1.0f - wetGain;
-
-    // The dry delay is a whole number of samples, so the ring's linear read is the stored sample itself:
-    // it is read directly.
-    const auto delay = (int) std::min (dryRing[0].maxDelay, dryDelay);
-    for (int ch = 0; ch < numChannels; ++ch)
-    {
-        auto& ring = dryRing[ch];
-        const auto* dry = dryCopy.getReadPointer (ch);
-        auto* wet = buffer.getWritePointer (ch);
-        for (int i = 0; i < numSamples; ++i)
-        {
-            ring.write (dry[i]);
-            wet[i] = wetGain * wet[i] + dryGain * ring.buffer[(size_t) ((ring.writeIndex - 1 - delay) & ring.mask)];
-        }
-    }
 }
 
 void Saturator::processWorkingBlock (juce::dsp::AudioBlock<float> block) noexcept
@@ -316,6 +285,11 @@ void Saturator::processWorkingBlock (juce::dsp::AudioBlock<float> block) noexcep
     auto* right = stereo ? block.getChannelPointer (1) : nullptr;
     const auto curveTakesDrive = curve != softSine; // "Soft Sine" has its own input factor
     jassert (numSamples <= (int) outputGains.size());
+    jassert (numSamples <= workingDry.getNumSamples());
+
+    const auto numChannels = stereo ? 2 : 1;
+    for (int ch = 0; ch < numChannels; ++ch)
+        juce::FloatVectorOperations::copy (workingDry.getWritePointer (ch), block.getChannelPointer ((size_t) ch), numSamples);
 
     // The filters' recursions run sample by sample; the memoryless curve, gain and clip run over the
     // whole block in between, four samples at a time. Per sample, the same operations in the same order.
@@ -359,5 +333,17 @@ void Saturator::processWorkingBlock (juce::dsp::AudioBlock<float> block) noexcep
     outputBlock (left, numSamples);
     if (stereo)
         outputBlock (right, numSamples);
+
+    // One blend value per block: the mix ramp's position after the working block. The dry side is
+    // the working block's own input, so at any order dry and wet are blended in time.
+    const auto wetGain = juce::jlimit (0.0f, 1.0f, mixRamp.getCurrentValue());
+    const auto dryGain = 1.0f - wetGain;
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        const auto* dry = workingDry.getReadPointer (ch);
+        auto* wet = block.getChannelPointer ((size_t) ch);
+        for (int i = 0; i < numSamples; ++i)
+            wet[i] = wetGain * wet[i] + dryGain * dry[i];
+    }
 }
 } // namespace qfn::dsp

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "dsp/DcBlocker.h"
-#include "dsp/FractionalDelayLine.h"
 #include "dsp/LinearRamp.h"
 #include "dsp/OptionalOversampler.h"
 #include "dsp/Processor.h"
@@ -30,11 +29,11 @@ void bindSaturator (Saturator& saturator, juce::AudioProcessorValueTreeState& st
     transfer curves, the matching de-emphasis, output gain, optional post clip, then a dry/wet blend.
     Drive, output and mix glide over 20 ms at the working rate.
 
-    The wet path runs at 2^oversamplingOrder times the rate, which delays it by the oversampling
-    filters' latency; the dry side is delayed by that latency rounded up to whole samples, and
-    getLatencySamples() reports that whole-sample figure, so an owner can keep its other paths in
-    time with the module's output. Works on the first two channels; further channels are left
-    untouched. */
+    The whole module, the blend included, runs at 2^oversamplingOrder times the rate: dry and wet
+    pass the same oversampling filters, so they stay in time with each other and the output is
+    delayed by those filters' delay, a fraction of a sample included (getExactLatencySamples());
+    getLatencySamples() is that delay rounded to the nearest whole sample. Works on the first two
+    channels; further channels are left untouched. */
 class Saturator : public qfn::Processor
 {
 public:
@@ -57,9 +56,13 @@ public:
     using qfn::Processor::process;
     void process (juce::AudioBuffer<float>& buffer) override;
 
-    /** The oversampling filters' delay in host samples, rounded up (0 at order 0). Changes only at
-        prepare(). */
-    int getLatencySamples() const override { return oversamplerLatency; }
+    /** The output's delay in host samples, rounded to the nearest whole sample (0 at order 0).
+        Changes only at prepare(). */
+    int getLatencySamples() const override { return juce::roundToInt (getExactLatencySamples()); }
+
+    /** The output's delay in host samples with its fraction: the oversampling filters' delay (0 at
+        order 0). Changes only at prepare(). */
+    double getExactLatencySamples() const noexcept { return oversampler.getExactLatencySamples(); }
 
     /** Per-block refresh of the parameters; process() calls it first. */
     void updateParameters() noexcept;
@@ -119,11 +122,7 @@ private:
 
     std::vector<float> outputGains;   // the output ramp's value per frame of a working block, sized in prepare()
 
-    FractionalDelayLine dryRing[2];  // dry side, at the base rate
-    juce::AudioBuffer<float> dryCopy; // the block's input, sized in prepare()
-    float dryDelay = 0.0f;            // samples at the base rate
-    float wetGain = 1.0f, dryGain = 0.0f;
-    int oversamplerLatency = 0;       // whole samples, rounded up
+    juce::AudioBuffer<float> workingDry; // the working block's input, sized in prepare()
 
     // Shaper state from the last refresh.
     int curve = softSine;

@@ -112,8 +112,10 @@ TEST_F (KnubChainTest, LatencyAndDryRingFollowRateAndOrder)
     struct Case { double rate; int order; int latency, ringLength; };
     for (const auto c : { Case { 44100.0, 0, 198, 512 },  // 3 x 66-sample look-ahead
                           Case { 48000.0, 0, 216, 512 },  // 3 x 72
-                          Case { 44100.0, 1, 226, 512 },  // 3 x (132 / 2 + 4) at the doubled rate, + 4 x 4 saturators
-                          Case { 48000.0, 4, 252, 512 },  // 3 x (144 / 2 + 4), + 4 x 6 for the saturators at 16x
+                          // 3 x (132 / 2 + 3.137) at the doubled rate, + 4 x 3.137 for the saturators: 219.96
+                          Case { 44100.0, 1, 220, 512 },
+                          // 3 x (144 / 2 + 3.137), + 4 x 5.211 for the saturators at 16x: 246.25
+                          Case { 48000.0, 4, 246, 512 },
                           Case { 96000.0, 0, 432, 512 },
                           Case { 176400.0, 0, 795, 1024 }, // beyond a 512-sample ring
                           Case { 192000.0, 0, 864, 1024 },

@@ -69,14 +69,16 @@ struct MbdLatencyCase
     double sampleRate;
     bool oversampling;
     int expectedSamples;     // at the processing rate
-    int expectedHostSamples; // the whole output's delay at the host rate
+    int expectedHostSamples; // the whole output's delay at the host rate, rounded
+    double expectedExactHostSamples;
 };
 
 class MultibandDynamicsLatency : public MultibandDynamicsTest, public ::testing::WithParamInterface<MbdLatencyCase> {};
 } // namespace
 
 // Oversampled, the look-ahead is counted at twice the rate; the output is also delayed by the
-// half-band filters (3.14 samples, rounded up to 4).
+// half-band filters, 3.137 samples, so the whole delay rounds to 3 more than the look-ahead. At
+// 88.2 kHz oversampled the look-ahead is 265 samples at the doubled rate: half a host sample counts.
 TEST_P (MultibandDynamicsLatency, IsTheLookAheadAtTheProcessingRate)
 {
     const auto c = GetParam();
@@ -84,13 +86,16 @@ TEST_P (MultibandDynamicsLatency, IsTheLookAheadAtTheProcessingRate)
     prepare (module, c.sampleRate, c.oversampling);
     EXPECT_EQ (module.getLatencySamples(), c.expectedSamples) << c.sampleRate << " Hz, oversampling " << c.oversampling;
     EXPECT_EQ (module.getHostLatencySamples(), c.expectedHostSamples) << c.sampleRate << " Hz, oversampling " << c.oversampling;
+    EXPECT_NEAR (module.getExactHostLatencySamples(), c.expectedExactHostSamples, 0.001)
+        << c.sampleRate << " Hz, oversampling " << c.oversampling;
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, MultibandDynamicsLatency, ::testing::Values (
-    MbdLatencyCase { 44100.0, false, 66, 66 }, MbdLatencyCase { 48000.0, false, 72, 72 },
-    MbdLatencyCase { 88200.0, false, 132, 132 }, MbdLatencyCase { 96000.0, false, 144, 144 },
-    MbdLatencyCase { 44100.0, true, 132, 70 }, MbdLatencyCase { 48000.0, true, 144, 76 },
-    MbdLatencyCase { 0.0, false, 66, 66 })); // rate 0 -> 44100 Hz
+    MbdLatencyCase { 44100.0, false, 66, 66, 66.0 }, MbdLatencyCase { 48000.0, false, 72, 72, 72.0 },
+    MbdLatencyCase { 88200.0, false, 132, 132, 132.0 }, MbdLatencyCase { 96000.0, false, 144, 144, 144.0 },
+    MbdLatencyCase { 44100.0, true, 132, 69, 69.137 }, MbdLatencyCase { 48000.0, true, 144, 75, 75.137 },
+    MbdLatencyCase { 88200.0, true, 265, 136, 135.637 },
+    MbdLatencyCase { 0.0, false, 66, 66, 66.0 })); // rate 0 -> 44100 Hz
 
 TEST_F (MultibandDynamicsTest, AmountZeroIsTheAllPassSumDelayedByTheLatency)
 {

@@ -4,6 +4,7 @@
 #include "dsp/Saturator.h"
 #include "support/AllocationGuard.h"
 #include "support/ModuleHarness.h"
+#include "support/RelativeDelay.h"
 #include "support/Signals.h"
 #include "support/SoundFingerprint.h"
 
@@ -133,30 +134,59 @@ TEST_F (SaturatorTest, DryWetZeroAtOrderZeroPassesTheInputBitForBit)
         EXPECT_EQ (qfn::test::firstDifference (input.getReadPointer (ch), output.getReadPointer (ch), 4096), -1);
 }
 
-TEST_F (SaturatorTest, DrySideIsDelayedByTheOversamplingLatencyRoundedUpAndReportsIt)
+// Fully dry, the output is the input through the oversampling filters and nothing else: the dry side
+// takes the same filters as the wet side, bit for bit, so the two stay in time at every order.
+TEST_F (SaturatorTest, DrySideTakesTheSameOversamplingFiltersAsTheWetSide)
 {
     setAll ({ { "s_dryWet", 0.0f } });
     for (int order = 0; order <= 4; ++order)
     {
         SCOPED_TRACE (testing::Message() << "order " << order);
-        auto expectedDelay = 0;
-        if (order > 0)
-        {
-            juce::dsp::Oversampling<float> reference (2, (size_t) order,
-                                                      juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
-            expectedDelay = (int) std::ceil (reference.getLatencyInSamples());
-        }
-        if (order == 1)
-        {
-            EXPECT_EQ (expectedDelay, 4); // the half-band IIR's 3.137 samples, rounded up
-        }
-
         prepareSettled (44100.0, order);
-        auto buffer = qfn::test::impulse (blockSize * 2, 2, 10);
-        run (buffer);
-        for (int n = 0; n < buffer.getNumSamples(); ++n)
-            ASSERT_EQ (buffer.getSample (1, n), n == 10 + expectedDelay ? 1.0f : 0.0f) << "sample " << n;
-        EXPECT_EQ (saturator.getLatencySamples(), expectedDelay); // the whole output's delay
+        const auto input = qfn::test::noise (blockSize * 3, 2, 7, 0.5f);
+        auto output = input;
+        run (output);
+
+        qfn::dsp::OptionalOversampler filtersOnly;
+        filtersOnly.prepare (order, 2, blockSize);
+        auto expected = input;
+        filtersOnly.processInSlices (expected, 2, [] (juce::dsp::AudioBlock<float>) {});
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_EQ (qfn::test::firstDifference (output.getReadPointer (ch), expected.getReadPointer (ch), output.getNumSamples()), -1)
+                << "channel " << ch;
+    }
+}
+
+// Half dry, half wet, the output is delayed by the oversampling filters' delay with its fraction (the
+// phase slope against the same render at order 0), and the rounded figure is the nearest sample.
+TEST_F (SaturatorTest, ReportsTheOutputsDelayAtEveryOrder)
+{
+    constexpr double rate = 48000.0;
+    setAll ({ { "s_dryWet", 50.0f }, { "s_drive", 3.0f } });
+    const auto input = qfn::test::noise ((int) rate * 2, 2, 11, 0.1f);
+    const auto render = [&] (int order)
+    {
+        prepareSettled (rate, order);
+        auto output = input;
+        run (output);
+        return output;
+    };
+
+    const auto reference = render (0);
+    EXPECT_EQ (saturator.getLatencySamples(), 0);
+    EXPECT_EQ (saturator.getExactLatencySamples(), 0.0);
+    for (int order = 1; order <= 4; ++order)
+    {
+        SCOPED_TRACE (testing::Message() << "order " << order);
+        const auto output = render (order);
+        const juce::dsp::Oversampling<float> filters (2, (size_t) order, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR,
+                                                      true, false);
+        EXPECT_NEAR (saturator.getExactLatencySamples(), filters.getLatencyInSamples(), 1.0e-6);
+        EXPECT_EQ (saturator.getLatencySamples(), juce::roundToInt (filters.getLatencyInSamples()));
+
+        const auto measured = qfn::test::RelativeDelay::measure (reference, output, rate);
+        ASSERT_GT (measured.binsUsed, measured.binsInBand / 2);
+        EXPECT_NEAR (measured.delaySamples, saturator.getExactLatencySamples(), 0.05);
     }
 }
 
@@ -356,8 +386,11 @@ TEST_F (SaturatorTest, SoundMatchesTheFiguresOfTheReferenceBuildAtKeySettings)
           { { 0.48759144, 0.528664435 }, { -0.691400186, -0.779978573 } } },
         { "hard clip after gain", { { "s_curve", 3 }, { "s_drive", 20.0f }, { "s_output", 6.0f }, { "s_postClip", 2 } }, 0,
           { { 0.992887736, 0.992629381 }, { -0.726597691, -1.01380577 } } },
+        // Blended at the working rate, where dry and wet are in time: the figures of a build that
+        // delayed the dry side by whole samples (0.57 of a sample late at 4x, which thinned the
+        // top of the blend) were { { 0.70929669, 0.697318749 }, { 0.591580968, 0.99209809 } }.
         { "soft sine at 4x", { { "s_curve", 1 }, { "s_drive", 24.0f }, { "s_dryWet", 70.0f } }, 2,
-          { { 0.70929669, 0.697318749 }, { 0.591580968, 0.99209809 } } },
+          { { 0.734709473, 0.724122656 }, { 0.683958064, 1.13091833 } } },
         { "colour at 16x", { { "s_curve", 0 }, { "s_drive", 12.0f }, { "s_colorOn", 1.0f }, { "s_amtHi", 50.0f } }, 4,
           { { 0.736885337, 0.728957856 }, { -0.368233649, 0.56026252 } } },
     };

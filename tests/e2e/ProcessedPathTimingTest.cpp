@@ -2,49 +2,36 @@
 
 #include "support/EndToEndSettings.h"
 #include "support/ProcessorHarness.h"
+#include "support/RelativeDelay.h"
 #include "support/Signals.h"
 
-#include <algorithm>
-#include <array>
-#include <vector>
 
 namespace
 {
 constexpr int preparedBlockSize = 512;
-constexpr int maxLag = 1000;      // samples: beyond any latency at 96 kHz
-constexpr int lobeHalfWidth = 16; // samples each side of the correlation's peak
-constexpr double sameWithin = 2.0; // samples each side of a common value
+constexpr double seconds = 3.0;       // long enough for a few dozen averaged segments at 96 kHz
+constexpr double withinSamples = 1.0; // a host rounds a latency to whole samples anyway
+constexpr int numOrders = 5;
 
-/** When the output's first channel arrives, in samples after the input's: the centre of the
-    cross-correlation's main lobe (the squared correlation's centroid within lobeHalfWidth of its
-    largest magnitude). The processed path is not linear-phase (filters, saturators, and the
-    oversampling filters, whose delay grows towards the top of the band), so its correlation rings
-    over several lobes of nearly equal height; the centroid weighs them all, where the single
-    highest lobe can jump by several samples between two nearly equal settings. */
-double arrivalLag (const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& output)
+struct Render
 {
-    const auto window = input.getNumSamples() - maxLag;
-    const auto* in = input.getReadPointer (0);
-    const auto* out = output.getReadPointer (0);
-    std::vector<double> correlation ((size_t) maxLag + 1);
-    for (int lag = 0; lag <= maxLag; ++lag)
-    {
-        double sum = 0.0;
-        for (int n = 0; n < window; ++n)
-            sum += (double) in[n] * (double) out[n + lag];
-        correlation[(size_t) lag] = sum;
-    }
+    juce::AudioBuffer<float> output;
+    int reportedLatency = 0;
+};
 
-    const auto peak = (int) std::distance (correlation.begin(), std::max_element (correlation.begin(), correlation.end(),
-                                                                                [] (double a, double b) { return std::abs (a) < std::abs (b); }));
-    double weightedLag = 0.0, weight = 0.0;
-    for (int lag = std::max (0, peak - lobeHalfWidth); lag <= std::min (maxLag, peak + lobeHalfWidth); ++lag)
-    {
-        const auto energy = correlation[(size_t) lag] * correlation[(size_t) lag];
-        weightedLag += lag * energy;
-        weight += energy;
-    }
-    return weightedLag / weight;
+/** The noise through the whole effect with KNUB at 64 and every other stage at rest. */
+Render renderKnub (const juce::AudioBuffer<float>& input, double rate, int order)
+{
+    qfn::test::ProcessorHarness harness;
+    for (const auto& setting : qfn::test::transparentSettings)
+        harness.setNormalised (setting.id, setting.value);
+    harness.set ("knub", 64.0f);
+    harness.processor.setOversamplingOrder (order);
+    harness.prepare (rate, preparedBlockSize);
+
+    Render render { input, harness.processor.getLatencySamples() };
+    harness.processInBlocks (render.output, preparedBlockSize);
+    return render;
 }
 
 class ProcessedPathTiming : public ::testing::TestWithParam<double>
@@ -52,37 +39,54 @@ class ProcessedPathTiming : public ::testing::TestWithParam<double>
 };
 } // namespace
 
-// A host delays every other track by the reported latency, so the processed signal must arrive that
-// late whatever the oversampling order. KNUB runs the oversampled saturators and multiband stages,
-// whose filters delay the signal more at every order; what remains after the reported latency is
-// the knub chain's own filters' group delay, which must not depend on the order.
+// The measure itself: 7.5 samples (seven whole ones and a two-tap mean, whose delay is exactly half
+// a sample at every frequency) between two copies of noise that share a filter with a phase that
+// varies strongly over the band, where a correlation peak would sit on a lobe.
+TEST (RelativeDelayMeasure, FindsAFractionalDelayThroughASharedFilter)
+{
+    constexpr double rate = 48000.0;
+    constexpr int wholeSamples = 7;
+    auto earlier = qfn::test::noise ((int) rate * 2, 1, 3, 0.5f);
+    juce::dsp::IIR::Filter<float> resonance;
+    resonance.coefficients = juce::dsp::IIR::Coefficients<float>::makePeakFilter (rate, 400.0, 4.0, 8.0f);
+    juce::dsp::AudioBlock<float> block (earlier);
+    resonance.process (juce::dsp::ProcessContextReplacing<float> (block));
+
+    juce::AudioBuffer<float> later (1, earlier.getNumSamples());
+    later.clear();
+    const auto* x = earlier.getReadPointer (0);
+    for (int n = wholeSamples + 1; n < later.getNumSamples(); ++n)
+        later.setSample (0, n, 0.5f * (x[n - wholeSamples] + x[n - wholeSamples - 1]));
+
+    const auto measured = qfn::test::RelativeDelay::measure (earlier, later, rate);
+    EXPECT_EQ (measured.binsUsed, measured.binsInBand);
+    EXPECT_NEAR (measured.delaySamples, wholeSamples + 0.5, 0.01);
+    EXPECT_NEAR (qfn::test::RelativeDelay::measure (later, earlier, rate).delaySamples, -(wholeSamples + 0.5), 0.01);
+}
+
+// A host delays every other track by the reported latency, so whatever the oversampling order, the
+// processed signal must arrive that late. The knub chain's own filters delay the signal by a
+// frequency-dependent amount that does not depend on the order, so each order's render is measured
+// against the order-0 render of the same noise: the phase slope of their cross-spectrum is the extra
+// delay the oversampling filters add, which the report must add too.
 TEST_P (ProcessedPathTiming, KnubArrivesAtTheReportedLatencyAtEveryOrder)
 {
     const auto rate = GetParam();
-    const auto numSamples = (int) (0.5 * rate) + maxLag;
-    const auto input = qfn::test::noise (numSamples, 2, 23, 0.5f);
+    const auto input = qfn::test::noise ((int) (seconds * rate), 2, 23, 0.5f);
 
-    std::array<double, 5> lateness {};
-    for (int order = 0; order <= 4; ++order)
+    const auto reference = renderKnub (input, rate, 0);
+    for (int order = 1; order < numOrders; ++order)
     {
-        qfn::test::ProcessorHarness harness;
-        for (const auto& setting : qfn::test::transparentSettings)
-            harness.setNormalised (setting.id, setting.value);
-        harness.set ("knub", 64.0f);
-        harness.processor.setOversamplingOrder (order);
-        harness.prepare (rate, preparedBlockSize);
+        SCOPED_TRACE ("order " + std::to_string (order));
+        const auto render = renderKnub (input, rate, order);
+        const auto measured = qfn::test::RelativeDelay::measure (reference.output, render.output, rate);
+        ASSERT_GT (measured.binsUsed, measured.binsInBand / 2) << "too few coherent bins to measure";
 
-        auto output = input;
-        harness.processInBlocks (output, preparedBlockSize);
-        lateness[(size_t) order] = arrivalLag (input, output) - harness.processor.getLatencySamples();
+        const auto reported = render.reportedLatency - reference.reportedLatency;
+        EXPECT_NEAR (measured.delaySamples, (double) reported, withinSamples)
+            << "order " << order << " at " << rate << " Hz: " << reported << " samples reported, "
+            << measured.delaySamples << " measured";
     }
-
-    const auto [earliest, latest] = std::minmax_element (lateness.begin(), lateness.end());
-    EXPECT_GE (*earliest, 0.0) << "the processed signal arrives before the reported latency";
-    EXPECT_LE (*latest - *earliest, 2.0 * sameWithin)
-        << "after the reported latency at orders 0 to 4: " << lateness[0] << ", " << lateness[1] << ", " << lateness[2]
-        << ", " << lateness[3] << ", " << lateness[4] << " samples";
-    EXPECT_LE (*latest, 10.0) << "more than the filters' group delay";
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, ProcessedPathTiming, ::testing::Values (44100.0, 48000.0, 96000.0));

@@ -16,16 +16,14 @@ struct LatencyCase
 class ReportedLatency : public ::testing::TestWithParam<LatencyCase>
 {
 };
-
-// The 2x half-band filters' delay rounded up (3.14 samples), and at orders 1 to 4 the 2x, 4x, 8x
-// and 16x filters' (3.14, 4.43, 4.95 and 5.21 samples).
-constexpr int multibandFilterDelay = 4;
-constexpr int saturatorFilterDelay[] { 0, 4, 5, 5, 6 };
 } // namespace
 
 // Without oversampling each multiband stage looks ahead 1.5 ms (66 samples at 44.1 kHz); oversampled
-// it counts at twice the rate, which in host samples is half of that, plus its filters' delay. The
-// knub chain's four saturators, in series on its path, add their oversampling filters' delay.
+// it counts at twice the rate, which in host samples is half of that, plus its 2x half-band filters'
+// 3.137 samples. The knub chain's four saturators, in series on its path, add their oversampling
+// filters' delay: 3.137, 4.433, 4.951 and 5.211 samples at orders 1 to 4. The outer multiband stage
+// reports its delay rounded to whole samples, the knub chain the sum of its seven stages rounded
+// once: at 48 kHz and order 1, 75.137 -> 75 and 3 x 75.137 + 4 x 3.137 = 237.96 -> 238.
 TEST_P (ReportedLatency, IsTheSumOfTheMultibandAndSaturatorLatencies)
 {
     const auto c = GetParam();
@@ -40,12 +38,12 @@ INSTANTIATE_TEST_SUITE_P (Table, ReportedLatency, ::testing::Values (
     LatencyCase { 44100.0, 0, 264 },
     LatencyCase { 48000.0, 0, 288 },
     LatencyCase { 96000.0, 0, 576 },
-    LatencyCase { 44100.0, 1, 4 * (132 / 2 + multibandFilterDelay) + 4 * saturatorFilterDelay[1] },
-    LatencyCase { 48000.0, 1, 320 },
-    LatencyCase { 96000.0, 1, 4 * (288 / 2 + multibandFilterDelay) + 4 * saturatorFilterDelay[1] },
-    LatencyCase { 48000.0, 2, 4 * 76 + 4 * saturatorFilterDelay[2] },
-    LatencyCase { 48000.0, 3, 4 * 76 + 4 * saturatorFilterDelay[3] },
-    LatencyCase { 48000.0, 4, 328 })); // the multiband stages stay at 2x
+    LatencyCase { 44100.0, 1, 69 + 220 }, // 66 + 3.137; 3 x 69.137 + 4 x 3.137 = 219.96
+    LatencyCase { 48000.0, 1, 75 + 238 },
+    LatencyCase { 96000.0, 1, 147 + 454 }, // 144 + 3.137; 3 x 147.137 + 4 x 3.137 = 453.96
+    LatencyCase { 48000.0, 2, 75 + 243 }, // 225.41 + 4 x 4.433 = 243.14
+    LatencyCase { 48000.0, 3, 75 + 245 }, // 225.41 + 4 x 4.951 = 245.22
+    LatencyCase { 48000.0, 4, 75 + 246 })); // 225.41 + 4 x 5.211 = 246.25; the multiband stages stay at 2x
 
 TEST (ProcessorPreparation, UnusableRateAndBlockSizeFallBackTo44100And1024)
 {
@@ -74,7 +72,7 @@ TEST (ProcessorPreparation, OversamplingOrderIsClampedAndReprepares)
 
     p.setOversamplingOrder (1); // prepares again on this thread
     EXPECT_EQ (p.oversamplingOrder.load(), 1);
-    EXPECT_EQ (p.getLatencySamples(), 320);
+    EXPECT_EQ (p.getLatencySamples(), 313);
     EXPECT_FALSE (p.isSuspended());
 
     p.setOversamplingOrder (0);
@@ -95,7 +93,7 @@ TEST (ProcessorPreparation, OverlappingPreparationsLeaveAConsistentProcessor)
     other.join();
 
     harness.processor.prepareToPlay (48000.0, 128);
-    EXPECT_EQ (harness.processor.getLatencySamples(), harness.processor.oversamplingOrder.load() > 0 ? 320 : 288);
+    EXPECT_EQ (harness.processor.getLatencySamples(), harness.processor.oversamplingOrder.load() > 0 ? 313 : 288);
 }
 
 TEST (ProcessorPreparation, OversamplingChangeLeavesACallersOwnSuspensionInPlace)
@@ -117,7 +115,7 @@ TEST (ProcessorPreparation, OversamplingChangeLeavesACallersOwnSuspensionInPlace
     EXPECT_TRUE (p.isSuspended());
     p.setOversamplingOrder (1);
     EXPECT_TRUE (p.isSuspended());
-    EXPECT_EQ (p.getLatencySamples(), 320);
+    EXPECT_EQ (p.getLatencySamples(), 313);
     p.suspendProcessing (false);
 
     // Unsuspended, a change suspends only for its own preparation.

@@ -134,8 +134,10 @@ void PresetBrowser::openSaveDialog()
     dialog->onSetDefault = [presetManager] (const juce::String& name, bool replaceExisting)
     { return setDefaultPreset (*presetManager, name, replaceExisting); };
 
-    dialog->setBounds (editor->getLocalBounds());
+    // The bar sits in the editor at the editor's scale: the dialog takes the same, as a menu
+    // opened from the bar does.
     editor->addAndMakeVisible (dialog);
+    dialog->coverParentAtScaleOf (this);
     dialog->toFront (true);
     // The modal callback owns the dialog: it runs (asynchronously) however the modal state ends,
     // also when the editor closes under it, and deletes it.

@@ -45,8 +45,9 @@ public:
     /** Closes the pill's chevron; a result above 0 selects preset result - 1 (0: menu dismissed). */
     void handlePresetMenuResult (int result);
 
-    /** Opens the save dialog modally over the nearest enclosing audio-processor editor; nothing when
-        the bar is not inside one. The dialog deletes itself when it closes. */
+    /** Opens the save dialog modally over the nearest enclosing audio-processor editor, drawn at the
+        scale the bar is drawn at in that editor; nothing when the bar is not inside one. The dialog
+        deletes itself when it closes. */
     void openSaveDialog();
 
     /** The SET AS DEFAULT rule for a trimmed name: a non-empty name is saved first (replacing an

@@ -4,6 +4,8 @@
 #include "ui/controls/DrawingRoutines.h"
 #include "ui/controls/KnubTypefaces.h"
 
+#include <cmath>
+
 namespace
 {
 constexpr juce::uint8 dimmingAlpha = 158;    // of 255: the editor shows through, darkened
@@ -25,6 +27,9 @@ void styleButton (juce::TextButton& button, juce::Colour fill, juce::Colour fill
 SavePresetDialog::SavePresetDialog (const ColourScheme* colourScheme)
     : scheme (colourScheme != nullptr ? colourScheme : &colourSchemeAt (0))
 {
+    // Above the editor's own controls, also those a relayout brings to the front.
+    setAlwaysOnTop (true);
+
     const auto& s = *scheme;
 
     addAndMakeVisible (nameField);
@@ -124,6 +129,33 @@ void SavePresetDialog::showMessage (const juce::String& text)
 juce::Point<int> SavePresetDialog::panelOrigin() const noexcept
 {
     return { (getWidth() - panelWidth) / 2, (getHeight() - panelHeight) / 2 };
+}
+
+void SavePresetDialog::coverParentAtScaleOf (juce::Component* reference)
+{
+    scaleReference = reference;
+    parentSizeChanged();
+}
+
+void SavePresetDialog::parentSizeChanged()
+{
+    auto* parent = getParentComponent();
+    if (parent == nullptr)
+        return;
+
+    // A square of the reference's units, mapped into the parent: its width there is the scale.
+    constexpr float probeUnits = 1000.0f;
+    scale = 1.0f;
+    if (auto* reference = scaleReference.getComponent())
+    {
+        const auto probe = parent->getLocalArea (reference, juce::Rectangle<float> (probeUnits, probeUnits));
+        if (probe.getWidth() > 0.0f && std::isfinite (probe.getWidth()))
+            scale = probe.getWidth() / probeUnits;
+    }
+
+    const auto unitsAcross = [this] (int pixels) { return (int) std::ceil ((float) pixels / scale); };
+    setTransform (juce::AffineTransform::scale (scale));
+    setBounds (0, 0, unitsAcross (parent->getWidth()), unitsAcross (parent->getHeight()));
 }
 
 void SavePresetDialog::paint (juce::Graphics& g)

@@ -52,6 +52,19 @@ public:
     static constexpr int panelWidth = 320;
     static constexpr int panelHeight = 236;
 
+    /** Lays the dialog over the whole of its parent, drawn at the scale `reference` is drawn at
+        there (the parent's pixels per unit of the reference's own coordinates, so a control placed
+        in the editor at the editor's scale gives that scale): the dialog's own size is the parent's
+        divided by the scale, rounded up, and a scale transform draws it back over the parent. The
+        dialog does the same again whenever its parent is resized, reading the reference's scale
+        afresh; without a parent it does nothing, and a lost reference counts as scale 1. */
+    void coverParentAtScaleOf (juce::Component* reference);
+
+    /** Parent pixels per dialog unit, from the last coverParentAtScaleOf or parent resize. */
+    float getScale() const noexcept { return scale; }
+
+    void parentSizeChanged() override;
+
     void paint (juce::Graphics&) override;
     void resized() override;
     void visibilityChanged() override;
@@ -80,6 +93,9 @@ private:
         asking again with that name replaces it. */
     juce::String answeredName;
     bool askedToReplace = false;
+
+    juce::Component::SafePointer<juce::Component> scaleReference;
+    float scale = 1.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SavePresetDialog)
 };
