@@ -2,7 +2,7 @@
 
 #include "presets/ColourScheme.h"
 #include "ui/controls/EqAnalyser.h"
-#include "ui/controls/InlineValueEditor.h"
+#include "ui/controls/TypedValueEntry.h"
 #include "ui/controls/Tween.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -273,7 +273,7 @@ public:
     juce::Path curveStroke;
     juce::Path curveFill;
     bool curveDirty = true;
-    InlineValueEditor freqEditor;
+    qfn::TypedValueEntry freqEditor;
     ScopeRing* scopeRing = nullptr; // the processor's, set by the editor
     EqAnalyser analyser;
     juce::Path analyserFill;

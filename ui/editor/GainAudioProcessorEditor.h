@@ -12,7 +12,6 @@
 #include "ui/controls/KnubLnF.h"
 #include "ui/controls/LevelMeter.h"
 #include "ui/controls/MeterReadout.h"
-#include "ui/controls/OutsideClickCommitter.h"
 #include "ui/controls/PresetBrowser.h"
 #include "ui/controls/SettingsCog.h"
 #include "ui/controls/ShadowImageCache.h"
@@ -20,6 +19,7 @@
 #include "ui/controls/SyncBadge.h"
 #include "ui/controls/TextSlider.h"
 #include "ui/controls/Tween.h"
+#include "ui/controls/TypedValueEntry.h"
 #include "ui/editor/ParticleOverlay.h"
 #include "ui/editor/ScreenGlass.h"
 
@@ -296,9 +296,7 @@ public:
     bool draggingMacro = false;
     Tween macroHoverTween;
     Tween macroPressTween;
-    std::unique_ptr<juce::TextEditor> macroEntry;
-    juce::String macroEntryShownText; // the percentage the entry opened with
-    std::unique_ptr<OutsideClickCommitter> macroEntryCommitter; // declared after the entry: destroyed first
+    qfn::TypedValueEntry macroEntry;
     ShadowImageCache knobShadowCache, knobRimCache;
 
     /** Parameters a preset load set gliding, until the parameter tree holds their final values:

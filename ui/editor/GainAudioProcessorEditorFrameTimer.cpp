@@ -281,7 +281,7 @@ void GainAudioProcessorEditor::decideRepaint (double now, float fadeTarget)
     current.shakeB = shakeB;
     current.streakCount = (std::int64_t) particles.streaks.size();
     current.boltCount = (std::int64_t) particles.bolts.size();
-    current.entryOpen = macroEntry != nullptr;
+    current.entryOpen = macroEntry.isOpen();
     current.labelLit = bypassFade > 0.0f && labelLit;
     current.levelEnvelope = levelEnvelope;
     current.time = now;

@@ -114,7 +114,7 @@ void GainAudioProcessorEditor::paint (juce::Graphics& g)
     macroValueArea = { juce::roundToInt (x0 - 6.0f), juce::roundToInt (y0), juce::roundToInt (total + 12.0f),
                        (int) readoutHeight };
 
-    if (macroEntry != nullptr)
+    if (macroEntry.isOpen())
         return; // the typed entry covers the read-out
 
     const juce::Rectangle<float> numberBox (x0, y0, numberWidth, readoutHeight);
