@@ -305,14 +305,12 @@ TEST_F (EditorMacroKnobTest, AnEntryClosedOrOutlivedByItsCommitChangesNothing)
 
     input->click (valueTextCentre(), qfn::test::rightButton);
     const juce::Component::SafePointer<juce::TextEditor> field (e.macroEntry.getField());
+    ASSERT_NE (field, nullptr);
     input->type ("90");
     input->key (juce::KeyPress::escapeKey);
-    EXPECT_FALSE (e.macroEntry.isOpen());
-    ASSERT_NE (field, nullptr); // off the editor, waiting for its deletion
-    EXPECT_EQ (field->getParentComponent(), nullptr);
-    EXPECT_EQ (field->onFocusLost, nullptr); // a late focus loss reaches nothing
     settle();
-    EXPECT_EQ (field, nullptr);
+    EXPECT_FALSE (e.macroEntry.isOpen());
+    EXPECT_EQ (field, nullptr); // deleted after its own callback, without a commit
     EXPECT_DOUBLE_EQ (e.macroSlider.getValue(), 40.0);
 
     // An outside click posts a commit; the editor is deleted before it runs.

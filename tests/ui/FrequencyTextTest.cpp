@@ -52,7 +52,9 @@ TEST (FrequencyText, SignedFrequenciesKeepTheSignAndTextWithoutANumberIsNone)
         const auto hz = parseSignedFrequency (c.text);
         ASSERT_EQ (hz.has_value(), c.expectedHz.has_value()) << "\"" << c.text << "\"";
         if (hz.has_value())
+        {
             EXPECT_DOUBLE_EQ (*hz, *c.expectedHz) << "\"" << c.text << "\"";
+        }
     }
 }
 

@@ -111,17 +111,23 @@ TEST_F (TypedValueEntryOnScreenTest, ReturnCommitsOnceAndTheFieldIsDeletedOnlyAf
     const juce::Component::SafePointer<juce::TextEditor> field (owner.entry.getField());
     ASSERT_TRUE (field->hasKeyboardFocus (false));
 
-    input->type ("3k");
-    input->key (juce::KeyPress::returnKey);
+    // The commit comes from inside the field's Return callback: by then the field is closed and
+    // off its owner, so the owner may open it again, but the field itself still exists.
+    bool fieldAliveAndDetached = false;
+    owner.afterCommit = [&] {
+        fieldAliveAndDetached = field != nullptr && field->getParentComponent() == nullptr && ! owner.entry.isOpen();
+    };
 
-    EXPECT_EQ (owner.commits, juce::StringArray ("3k")); // at once, with the typed text
-    EXPECT_FALSE (owner.entry.isOpen());                   // closed, so it can be opened again
-    EXPECT_EQ (owner.getNumChildComponents(), 0);          // and off its owner
-    EXPECT_NE (field, nullptr);                            // but not deleted inside its own key callback
+    input->type ("3k");
+    input->key (juce::KeyPress::returnKey); // the field reports the key from a posted message
+    qfn::test::pumpMessagesFor (pumpMs);
+
+    EXPECT_EQ (owner.commits, juce::StringArray ("3k"));
+    EXPECT_TRUE (fieldAliveAndDetached);
+    EXPECT_EQ (field, nullptr); // deleted by a later message
+    EXPECT_EQ (owner.getNumChildComponents(), 0);
 
     owner.entry.commit(); // a focus loss or outside click after it: no field, nothing
-    qfn::test::pumpMessagesFor (pumpMs);
-    EXPECT_EQ (field, nullptr);
     EXPECT_EQ (owner.commits, juce::StringArray ("3k"));
 }
 
@@ -140,6 +146,7 @@ TEST_F (TypedValueEntryOnScreenTest, TextLeftAsItOpenedAndEscapeCommitNothing)
         owner.openWith ("1.23 kHz");
         input->type (c.typed);
         input->key (c.key);
+        qfn::test::pumpMessagesFor (pumpMs);
         EXPECT_FALSE (owner.entry.isOpen()) << c.what;
     }
 
@@ -149,6 +156,7 @@ TEST_F (TypedValueEntryOnScreenTest, TextLeftAsItOpenedAndEscapeCommitNothing)
     input->key (juce::KeyPress::returnKey);
 
     qfn::test::pumpMessagesFor (pumpMs);
+    EXPECT_FALSE (owner.entry.isOpen());
     EXPECT_TRUE (owner.commits.isEmpty());
     EXPECT_EQ (owner.getNumChildComponents(), 0);
 }
@@ -165,15 +173,17 @@ TEST_F (TypedValueEntryOnScreenTest, ACommitMayReopenTheEntryOrDeleteItsOwner)
     owner->openWith ("1k");
     input->type ("2k");
     input->key (juce::KeyPress::returnKey);
+    qfn::test::pumpMessagesFor (pumpMs);
     ASSERT_TRUE (owner->entry.isOpen());
     EXPECT_EQ (owner->entry.getField()->getText(), "again");
     EXPECT_EQ (owner->entry.getOpeningText(), "again");
+    EXPECT_EQ (owner->getNumChildComponents(), 1); // the first field is gone
 
     owner->afterCommit = [&owner] { owner.reset(); };
     input->type ("5k");
     input->key (juce::KeyPress::returnKey);
-    EXPECT_EQ (owner, nullptr);
     qfn::test::pumpMessagesFor (pumpMs);
+    EXPECT_EQ (owner, nullptr);
     EXPECT_EQ (window.getNumChildComponents(), 0);
 }
 
