@@ -21,7 +21,7 @@ Tween makeMacroTween (int durationMs)
 } // namespace
 
 GainAudioProcessorEditor::GainAudioProcessorEditor (GainAudioProcessor& p)
-    : juce::AudioProcessorEditor (p), processor (p)
+    : juce::AudioProcessorEditor (p), processor (p), presetGlide (p.parameters, p.presetManager.get())
 {
     macroHoverTween = makeMacroTween (90);
     macroPressTween = makeMacroTween (60);
@@ -98,7 +98,7 @@ GainAudioProcessorEditor::GainAudioProcessorEditor (GainAudioProcessor& p)
         addAndMakeVisible (*presetBar);
         manager->setOnBeforeLoad ([this] {
             processor.handleBeforePresetLoad();
-            takePresetSnapshot();
+            presetGlide.takeSnapshot();
         });
         manager->onChanged = [this] { startPresetGlides(); };
     }
