@@ -46,8 +46,9 @@ void setParameterFromReal (juce::RangedAudioParameter* p, float x);
     The state is public, as the editor sets scopeRing and the panel sets sampleRate directly.
 
     The class is defined in three files by concern: EqCurve.cpp (stage parameters, response model,
-    axes), EqCurveInteraction.cpp (mouse, typed frequency, tooltip) and EqCurvePainting.cpp
-    (colours, analyser frames, paths and painting); EqCurveFigures.h holds the figures they share. */
+    axes, and the analyser's per-frame feed, which EqAnalyser carries out), EqCurveInteraction.cpp
+    (mouse, typed frequency, tooltip) and EqCurvePainting.cpp (colours, paths and painting);
+    EqCurveFigures.h holds the figures they share. */
 class EqCurve : public juce::Component,
                 public juce::SettableTooltipClient
 {
