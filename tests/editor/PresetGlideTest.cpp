@@ -117,9 +117,12 @@ TEST_F (PresetGlideTest, TheMarkTheGlidesRaiseGoesOnceTheTreeHoldsTheirValuesBut
         ASSERT_TRUE (glide.getGlides().empty());
         ASSERT_TRUE (glide.isSettling());
 
-        // The tree copies the values on its timer; the clock stands still, so only its catching up
-        // ends the wait.
-        EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&glide] { glide.step(); return ! glide.isSettling(); }, 5000));
+        // The tree copies the values on its timer (the edit's too); the clock stands still, so only
+        // its catching up ends the wait.
+        const auto treeHoldsTheEdit = [this] {
+            return (float) tree().state.getChildWithProperty ("id", "dry_gain").getProperty ("value") == plain ("dry_gain");
+        };
+        EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&] { glide.step(); return ! glide.isSettling() && treeHoldsTheEdit(); }, 5000));
         EXPECT_EQ (library->isModified(), c.markAfter) << c.preset;
     }
 }
