@@ -434,9 +434,10 @@ double KnubKnob::valueFromTypedText (const juce::String& text) const
     else
     {
         auto s = text.trim().toLowerCase();
-        s = s.replace ("db", "").replace ("%", "").trim();
+        const auto kilohertz = s.contains ("khz");
+        s = s.replace ("khz", "").replace ("hz", "").replace ("db", "").replace ("%", "").trim();
 
-        auto multiplier = 1.0;
+        auto multiplier = kilohertz ? 1000.0 : 1.0;
         if (s.endsWithChar ('k'))
         {
             s = s.dropLastCharacters (1);
