@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/StereoSectionCascade.h"
+#include "processor/ButterworthSections.h"
 #include "processor/StateVariableFilter.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -26,8 +27,8 @@ struct SideEq
     bool armed = false; // true while the equaliser runs
     qfn::dsp::StereoSectionCascade cascade; // the shelves of the chunk being processed
 
-    static constexpr float shelfAQ = 0.5411961f;
-    static constexpr float shelfBQ = 1.3065629f;
+    static constexpr float shelfAQ = qfn::butterworthFourthOrderQ[0];
+    static constexpr float shelfBQ = qfn::butterworthFourthOrderQ[1];
     static constexpr float fixedShelfQ = 0.70710677f;
     static constexpr float bassShelfHz = 110.0f;
     static constexpr float highShelfHz = 1200.0f;

@@ -1,6 +1,7 @@
 #include "dsp/EQEight.h"
 
 #include "dsp/ModuleSupport.h"
+#include "processor/ButterworthSections.h"
 
 #include <cmath>
 
@@ -14,8 +15,7 @@ constexpr float minimumFrequencyHz = 10.0f;
 constexpr double maxFrequencyRatio = 0.49;
 constexpr float adaptiveQDbScale = 15.0f; // Q x sqrt (1 + |dB| / 15): sqrt 2 wider at +-15 dB
 
-// Q of the four cascaded sections of an eighth-order Butterworth: 1 / (2 cos ((2k - 1) pi / 16)).
-constexpr float butterworth8Q[EQEight::maxSectionsPerBand] = { 0.5097956f, 0.60134488f, 0.89997619f, 2.5629156f };
+static_assert (qfn::butterworthEighthOrderQ.size() == (size_t) EQEight::maxSectionsPerBand);
 
 struct BandDefaults
 {
@@ -127,7 +127,7 @@ int EQEight::applyDesign (int group, int band, int type, float frequencyHz, floa
         for (int i = 0; i < count; ++i)
         {
             s[(size_t) i].setMode (mode);
-            s[(size_t) i].setFrequencyAndQ (f, count == 1 ? q : butterworth8Q[i]);
+            s[(size_t) i].setFrequencyAndQ (f, count == 1 ? q : qfn::butterworthEighthOrderQ[(size_t) i]);
         }
         return count;
     };

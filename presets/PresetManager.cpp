@@ -136,6 +136,18 @@ juce::String PresetManager::currentPresetName() const
     return entries[(size_t) currentIndex].name;
 }
 
+std::optional<float> PresetManager::storedValue (const juce::String& parameterId) const
+{
+    if (currentIndex < 0 || currentIndex >= (int) entries.size())
+        return std::nullopt;
+
+    for (const auto& child : entries[(size_t) currentIndex].tree)
+        if (child.getProperty ("id").toString() == parameterId)
+            return child.hasProperty ("value") ? std::optional<float> ((float) child.getProperty ("value")) : std::nullopt;
+
+    return std::nullopt;
+}
+
 juce::ValueTree PresetManager::sanitisedState (const juce::XmlElement& fromFile) const
 {
     // The last valid value of each known parameter wins, as it would when the framework reads the

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -99,6 +100,16 @@ public:
 
     /** The current entry's name; empty when there is none. */
     juce::String currentPresetName() const;
+
+    /** The plain value the current entry stores for `parameterId` (IDs compare case-sensitively);
+        nothing without a current entry or without such a value. */
+    std::optional<float> storedValue (const juce::String& parameterId) const;
+
+    bool isModified() const noexcept { return modified; }
+
+    /** Clears the modified mark without a change callback: for a caller whose own writes raised it
+        while the state still equals the current entry. */
+    void clearModifiedMark() noexcept { modified = false; }
 
     void setOnBeforeLoad (std::function<void()> hook) { onBeforeLoad = std::move (hook); }
     void setOnAfterLoad (std::function<void()> hook) { onAfterLoad = std::move (hook); }

@@ -1,17 +1,18 @@
 #include "processor/FilterBank.h"
 
+#include "processor/ButterworthSections.h"
+
 #include <cmath>
 
 namespace
 {
-constexpr float butterworthQ = 0.70710677f; // 1 / sqrt (2)
 constexpr float edgeFrequencyFloorHz = 20.0f;
 constexpr float edgeFrequencyCeilingHz = 20000.0f;
 constexpr float flatShelfDb = 0.0001f;
 
-// Section Qs of Butterworth cascades: 1 / (2 cos (theta_k)) for the pole angles of order 4 and 8.
-constexpr float fourthOrderQ[2] = { 0.5411961f, 1.3065629f };
-constexpr float eighthOrderQ[4] = { 0.5097956f, 0.6013449f, 0.8999762f, 2.5629156f };
+using qfn::butterworthQ;
+constexpr auto& fourthOrderQ = qfn::butterworthFourthOrderQ;
+constexpr auto& eighthOrderQ = qfn::butterworthEighthOrderQ;
 
 int sectionsForSlope (int slope) noexcept
 {
@@ -72,7 +73,7 @@ void designEdge (StateVariableFilter (&sections)[FilterBank::numStages][FilterBa
             break;
         case FilterBank::slope48:
             for (int stage = 0; stage < 3; ++stage)
-                sections[stage][channel].setFrequencyAndQ (frequencyHz, eighthOrderQ[stage]);
+                sections[stage][channel].setFrequencyAndQ (frequencyHz, eighthOrderQ[(size_t) stage]);
             sections[3][channel].setFrequencyAndQ (frequencyHz, eighthOrderQ[3] * r);
             break;
         default:

@@ -8,12 +8,26 @@
 
 namespace
 {
-using qfn::test::mouseEventAt;
-
+/** The editor as a window of its own, its macro knob driven through the window's peer. */
 class EditorMacroKnobTest : public qfn::test::EditorFixture
 {
 protected:
-    /** Paints the editor once, which stores the macro knob's and value text's hit rectangles. */
+    void TearDown() override
+    {
+        input.reset();
+        EditorFixture::TearDown();
+    }
+
+    /** A fresh editor on the desktop, painted once (which stores the knob's hit rectangles). */
+    GainAudioProcessorEditor& showEditor()
+    {
+        input.reset();
+        auto& e = makeEditor();
+        input = std::make_unique<qfn::test::PeerInput> (e);
+        paintOnce();
+        return e;
+    }
+
     void paintOnce()
     {
         juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true, juce::SoftwareImageType());
@@ -24,19 +38,21 @@ protected:
     /** A physical editor position for a logical one at the current scale. */
     juce::Point<float> physical (float x, float y) const { return { x * editor->editorScale, y * editor->editorScale }; }
 
-    juce::MouseEvent at (juce::Point<float> p, juce::ModifierKeys mods = qfn::test::leftButton, int clicks = 1)
-    {
-        return mouseEventAt (*editor, p, mods, clicks);
-    }
+    juce::Point<float> knobCentre() const { return physical (349.5f, 192.0f); }
 
     /** The macro value text's centre, physical. */
-    juce::Point<float> valueTextCentre() const
-    {
-        return editor->macroValueArea.toFloat().getCentre() * editor->editorScale;
-    }
+    juce::Point<float> valueTextCentre() const { return editor->macroValueArea.toFloat().getCentre() * editor->editorScale; }
 
-    /** Sends the slider's pending asynchronous change on to the parameter. */
+    /** Background with no child over it. */
+    juce::Point<float> emptyBackground() const { return physical (20.0f, 100.0f); }
+
+    /** Sends the slider's pending asynchronous change on to the parameter and lets posted calls run. */
     static void settle() { qfn::test::pumpMessagesFor (30); }
+
+    /** Waits out the double-click time, so the next click starts a new count. */
+    static void pauseBetweenClicks() { qfn::test::pumpMessagesFor (juce::MouseEvent::getDoubleClickTimeout() + 50); }
+
+    std::unique_ptr<qfn::test::PeerInput> input;
 };
 
 //==============================================================================
@@ -44,11 +60,11 @@ TEST_F (EditorMacroKnobTest, NothingIsHitBeforeTheFirstPaint)
 {
     auto& e = makeEditor();
     EXPECT_TRUE (e.macroKnobArea.isEmpty());
-    e.mouseDown (at (physical (349.5f, 192.0f)));
-    EXPECT_FALSE (e.draggingMacro);
+    EXPECT_FALSE (e.isOverMacroKnob (knobCentre()));
 
     paintOnce();
     EXPECT_EQ (e.macroKnobArea, juce::Rectangle<int> (291, 134, 116, 116));
+    EXPECT_TRUE (e.isOverMacroKnob (knobCentre()));
     EXPECT_FALSE (e.macroValueArea.isEmpty());
 }
 
@@ -56,36 +72,37 @@ TEST_F (EditorMacroKnobTest, VerticalDragCovers127In200PhysicalPixelsAtAnyScale)
 {
     for (const auto scale : { 1.0f, 2.5f })
     {
-        auto& e = makeEditor();
-        paintOnce(); // the hit rectangles are logical: the same at every scale
+        auto& e = showEditor(); // the hit rectangles are logical: the same at every scale
         e.setEditorScale (scale);
+        settle();
         setMacro (27.0f);
 
-        const auto start = physical (349.5f, 192.0f);
-        e.mouseDown (at (start));
+        const auto start = knobCentre();
+        input->move (start);
+        input->press (start);
         ASSERT_TRUE (e.draggingMacro) << scale;
         EXPECT_TRUE (e.macroPressTween.forward);
 
         // 100 px up: 27 + 63.5 = 90.5, which the parameter's whole steps make 91.
-        e.mouseDrag (at (start.translated (0.0f, -100.0f)));
+        input->press (start.translated (0.0f, -100.0f));
         EXPECT_DOUBLE_EQ (e.macroSlider.getValue(), 91.0) << scale;
         settle();
         EXPECT_FLOAT_EQ (plain ("knub"), 91.0f) << scale;
 
         // Down again past the start: back to 27 - 12.7 = 14.3 -> 14.
-        e.mouseDrag (at (start.translated (0.0f, 20.0f)));
+        input->press (start.translated (0.0f, 20.0f));
         EXPECT_DOUBLE_EQ (e.macroSlider.getValue(), 14.0) << scale;
 
         // Beyond either end it clamps.
-        e.mouseDrag (at (start.translated (0.0f, -400.0f)));
+        input->press (start.translated (0.0f, -400.0f));
         EXPECT_DOUBLE_EQ (e.macroSlider.getValue(), 127.0);
-        e.mouseDrag (at (start.translated (0.0f, 400.0f)));
+        input->press (start.translated (0.0f, 400.0f));
         EXPECT_DOUBLE_EQ (e.macroSlider.getValue(), 0.0);
 
-        e.mouseUp (at (start));
+        input->release (start);
         EXPECT_FALSE (e.draggingMacro);
         EXPECT_FALSE (e.macroPressTween.forward);
-        e.mouseDrag (at (start.translated (0.0f, -100.0f))); // no drag after the release
+        input->move (start.translated (0.0f, -100.0f)); // no drag after the release
         EXPECT_DOUBLE_EQ (e.macroSlider.getValue(), 0.0);
         settle();
     }
@@ -93,36 +110,41 @@ TEST_F (EditorMacroKnobTest, VerticalDragCovers127In200PhysicalPixelsAtAnyScale)
 
 TEST_F (EditorMacroKnobTest, PressesOutsideTheKnobStartNothingAndTheRightButtonOpensTheEntry)
 {
-    auto& e = makeEditor();
-    paintOnce();
+    auto& e = showEditor();
 
     // The value text lies below the knob rectangle: a left press there is not a drag.
     const auto value = valueTextCentre();
     ASSERT_FALSE (e.macroKnobArea.contains (e.macroValueArea.getCentre()));
-    e.mouseDown (at (value));
+    input->move (value);
+    input->press (value);
     EXPECT_FALSE (e.draggingMacro);
-    EXPECT_EQ (e.macroEntry, nullptr);
+    EXPECT_FALSE (e.macroEntry.isOpen());
+    input->release (value);
 
-    e.mouseDown (at (value, qfn::test::rightButton));
-    ASSERT_NE (e.macroEntry, nullptr);
+    pauseBetweenClicks();
+    input->click (value, qfn::test::rightButton);
+    ASSERT_TRUE (e.macroEntry.isOpen());
 
-    // While the entry is open, presses and double-clicks on the editor do nothing.
-    e.mouseDown (at (physical (349.5f, 192.0f)));
+    // While the entry is open, a press on the knob starts no drag; it closes the entry.
+    input->move (knobCentre());
+    input->press (knobCentre());
     EXPECT_FALSE (e.draggingMacro);
-    e.closeMacroValueEntry();
+    input->release (knobCentre());
+    settle();
+    EXPECT_FALSE (e.macroEntry.isOpen());
 
     // A right press on the knob opens it too.
-    e.mouseDown (at (physical (349.5f, 192.0f), qfn::test::rightButton));
-    EXPECT_NE (e.macroEntry, nullptr);
+    pauseBetweenClicks();
+    input->click (knobCentre(), qfn::test::rightButton);
+    EXPECT_TRUE (e.macroEntry.isOpen());
     EXPECT_FALSE (e.draggingMacro);
-    e.closeMacroValueEntry();
+    input->key (juce::KeyPress::escapeKey);
     settle();
 }
 
 TEST_F (EditorMacroKnobTest, DoubleClickResetsToThePresetValueElseTheDefault)
 {
-    auto& e = makeEditor();
-    paintOnce();
+    auto& e = showEditor();
     auto& manager = *processor->presetManager;
     ASSERT_GE (manager.currentIndex, 0);
 
@@ -132,48 +154,50 @@ TEST_F (EditorMacroKnobTest, DoubleClickResetsToThePresetValueElseTheDefault)
             child.setProperty ("value", 80.0f, nullptr);
 
     setMacro (5.0f);
-    e.mouseDoubleClick (at (physical (349.5f, 192.0f)));
+    input->doubleClick (knobCentre());
     EXPECT_DOUBLE_EQ (e.macroSlider.getValue(), 80.0);
     settle();
     EXPECT_FLOAT_EQ (plain ("knub"), 80.0f);
 
     // No preset selected: the parameter's default.
     manager.currentIndex = -1;
-    e.mouseDoubleClick (at (physical (349.5f, 192.0f)));
+    pauseBetweenClicks();
+    input->doubleClick (knobCentre());
     settle();
     auto* knub = processor->parameters.getParameter ("knub");
     EXPECT_FLOAT_EQ (plain ("knub"), knub->convertFrom0to1 (knub->getDefaultValue()));
 
     // Elsewhere nothing happens; on the value text the entry opens.
     setMacro (5.0f);
-    e.mouseDoubleClick (at (physical (100.0f, 100.0f)));
+    pauseBetweenClicks();
+    input->doubleClick (emptyBackground());
     EXPECT_DOUBLE_EQ (e.macroSlider.getValue(), 5.0);
-    e.mouseDoubleClick (at (valueTextCentre()));
-    EXPECT_NE (e.macroEntry, nullptr);
+    pauseBetweenClicks();
+    input->doubleClick (valueTextCentre());
+    EXPECT_TRUE (e.macroEntry.isOpen());
     EXPECT_DOUBLE_EQ (e.macroSlider.getValue(), 5.0);
-    e.closeMacroValueEntry();
+    input->key (juce::KeyPress::escapeKey);
     settle();
 }
 
 TEST_F (EditorMacroKnobTest, HoverSetsTheCursorAndTurnsTheHoverTween)
 {
-    auto& e = makeEditor();
-    paintOnce();
+    auto& e = showEditor();
 
-    e.mouseMove (at (physical (349.5f, 192.0f), juce::ModifierKeys()));
+    input->move (knobCentre());
     EXPECT_TRUE (e.macroHovered);
     EXPECT_TRUE (e.macroHoverTween.forward);
     EXPECT_EQ (e.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::UpDownResizeCursor));
 
     // The rectangle's right and bottom edges are outside (logical 407 is the first unit past it).
-    e.mouseMove (at (physical (407.0f, 192.0f), juce::ModifierKeys()));
+    input->move (physical (407.0f, 192.0f));
     EXPECT_FALSE (e.macroHovered);
     EXPECT_FALSE (e.macroHoverTween.forward);
     EXPECT_EQ (e.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::NormalCursor));
 
-    e.mouseMove (at (physical (406.9f, 249.9f), juce::ModifierKeys()));
+    input->move (physical (406.9f, 249.9f));
     EXPECT_TRUE (e.macroHovered);
-    e.mouseExit (at (physical (0.0f, 0.0f), juce::ModifierKeys()));
+    input->move ({ -20.0f, -20.0f }); // off the window
     EXPECT_FALSE (e.macroHovered);
     EXPECT_FALSE (e.macroHoverTween.forward);
 }
@@ -199,12 +223,11 @@ TEST_F (EditorMacroKnobTest, TheTooltipIsGivenOnlyOverTheKnob)
 
 TEST_F (EditorMacroKnobTest, TypedEntryShowsThePercentAndAcceptsThreeDigits)
 {
-    auto& e = makeEditor();
+    auto& e = showEditor();
     setMacro (64.0f);
-    paintOnce();
-    e.openMacroValueEntry();
-    ASSERT_NE (e.macroEntry, nullptr);
-    auto& field = *e.macroEntry;
+    input->click (valueTextCentre(), qfn::test::rightButton);
+    ASSERT_TRUE (e.macroEntry.isOpen());
+    auto& field = *e.macroEntry.getField();
 
     // 64 x 100 / 127 = 50.39 shows as 50; the field covers the value text at the editor's scale.
     EXPECT_EQ (field.getText(), "50");
@@ -212,27 +235,26 @@ TEST_F (EditorMacroKnobTest, TypedEntryShowsThePercentAndAcceptsThreeDigits)
     EXPECT_EQ (field.getHighlightedRegion().getLength(), 2);
 
     // Typed over the selection: letters are refused, a fourth digit too.
-    field.insertTextAtCaret ("1a5x0");
+    input->type ("1a5x0");
     EXPECT_EQ (field.getText(), "150");
-    field.insertTextAtCaret ("7");
+    input->type ("7");
     EXPECT_EQ (field.getText(), "150");
 
-    // 150 % is limited to 100 %: 127. The field reports its keys from a posted message.
-    field.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    // 150 % is limited to 100 %: 127.
+    input->key (juce::KeyPress::returnKey);
     settle();
-    EXPECT_EQ (e.macroEntry, nullptr);
+    EXPECT_FALSE (e.macroEntry.isOpen());
     EXPECT_DOUBLE_EQ (e.macroSlider.getValue(), 127.0);
     EXPECT_FLOAT_EQ (plain ("knub"), 127.0f);
 }
 
 TEST_F (EditorMacroKnobTest, TypedEntryCommitsOnReturnFocusLossAndOutsideClickButNotOnEscape)
 {
-    auto& e = makeEditor();
-    paintOnce();
+    auto& e = showEditor();
 
     struct Case
     {
-        const char* text;
+        const char* typed; // after the shown text is cleared
         const char* how;
         double expected;
     };
@@ -240,61 +262,63 @@ TEST_F (EditorMacroKnobTest, TypedEntryCommitsOnReturnFocusLossAndOutsideClickBu
                            Case { "75", "focus", 95.0 } })
     {
         setMacro (40.0f);
-        e.openMacroValueEntry();
-        ASSERT_NE (e.macroEntry, nullptr);
-        auto& field = *e.macroEntry;
-        field.setText (c.text, false);
+        pauseBetweenClicks();
+        input->click (valueTextCentre(), qfn::test::rightButton);
+        ASSERT_TRUE (e.macroEntry.isOpen());
+        input->key (juce::KeyPress::backspaceKey);
+        input->type (c.typed);
 
         const juce::String how (c.how);
         if (how == "return")
         {
-            field.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+            input->key (juce::KeyPress::returnKey);
         }
         else if (how == "escape")
         {
-            field.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+            input->key (juce::KeyPress::escapeKey);
         }
         else if (how == "outside")
         {
             // The committer posts the commit; nothing happens inside the mouse handler.
-            e.macroEntryCommitter->mouseDown (at (physical (20.0f, 100.0f)));
-            EXPECT_NE (e.macroEntry, nullptr);
+            input->click (emptyBackground());
+            EXPECT_TRUE (e.macroEntry.isOpen());
         }
         else
         {
-            field.onFocusLost();
+            input->peer().handleFocusLoss(); // the window loses the keyboard focus
         }
 
         settle();
-        EXPECT_EQ (e.macroEntry, nullptr) << how;
-        EXPECT_EQ (e.macroEntryCommitter, nullptr) << how;
+        EXPECT_FALSE (e.macroEntry.isOpen()) << how;
+        EXPECT_EQ (e.macroEntry.getOutsideClickCommitter(), nullptr) << how;
         // 25 % -> 31.75 and 75 % -> 95.25 land on the parameter's whole steps.
         EXPECT_DOUBLE_EQ (e.macroSlider.getValue(), c.expected) << how;
         EXPECT_FLOAT_EQ (plain ("knub"), (float) c.expected) << how;
+        e.grabKeyboardFocus();
     }
 }
 
-TEST_F (EditorMacroKnobTest, AClosedEntryIgnoresItsLateCallbacksAndTheEditorMayGoFirst)
+TEST_F (EditorMacroKnobTest, AnEntryClosedOrOutlivedByItsCommitChangesNothing)
 {
-    auto& e = makeEditor();
-    paintOnce();
+    auto& e = showEditor();
     setMacro (40.0f);
 
-    e.openMacroValueEntry();
-    auto* field = e.macroEntry.get();
-    field->setText ("90", false);
-    const auto lateCommit = field->onFocusLost;
-    e.closeMacroValueEntry();
-    EXPECT_EQ (e.macroEntry, nullptr);
-    EXPECT_EQ (field->getParentComponent(), nullptr);
-
-    lateCommit(); // the field, waiting for its deletion, reports a focus loss
-    EXPECT_DOUBLE_EQ (e.macroSlider.getValue(), 40.0);
+    input->click (valueTextCentre(), qfn::test::rightButton);
+    const juce::Component::SafePointer<juce::TextEditor> field (e.macroEntry.getField());
+    ASSERT_NE (field, nullptr);
+    input->type ("90");
+    input->key (juce::KeyPress::escapeKey);
     settle();
+    EXPECT_FALSE (e.macroEntry.isOpen());
+    EXPECT_EQ (field, nullptr); // deleted after its own callback, without a commit
+    EXPECT_DOUBLE_EQ (e.macroSlider.getValue(), 40.0);
 
     // An outside click posts a commit; the editor is deleted before it runs.
-    e.openMacroValueEntry();
-    e.macroEntryCommitter->mouseDown (at (physical (20.0f, 100.0f)));
+    pauseBetweenClicks();
+    input->click (valueTextCentre(), qfn::test::rightButton);
+    input->type ("90");
+    input->click (emptyBackground());
+    input.reset();
     editor.reset();
     settle();
     EXPECT_FLOAT_EQ (plain ("knub"), 40.0f);
@@ -303,20 +327,18 @@ TEST_F (EditorMacroKnobTest, AClosedEntryIgnoresItsLateCallbacksAndTheEditorMayG
 TEST_F (EditorMacroKnobTest, ReturnOnTheShownPercentLeavesKnubWhereItWas)
 {
     // 45 shows as 35 %, and 35 % written back would be 44.45, which KNUB's whole steps make 44.
-    auto& e = makeEditor();
-    qfn::test::PeerInput input (e);
+    auto& e = showEditor();
     setMacro (45.0f);
-    paintOnce();
     auto& knub = *processor->parameters.getParameter ("knub");
 
     {
         const qfn::test::GestureLog log (knub);
-        input.doubleClick (valueTextCentre());
-        ASSERT_NE (e.macroEntry, nullptr);
-        EXPECT_EQ (e.macroEntry->getText(), "35");
-        input.key (juce::KeyPress::returnKey);
+        input->doubleClick (valueTextCentre());
+        ASSERT_TRUE (e.macroEntry.isOpen());
+        EXPECT_EQ (e.macroEntry.getField()->getText(), "35");
+        input->key (juce::KeyPress::returnKey);
         settle();
-        EXPECT_EQ (e.macroEntry, nullptr);
+        EXPECT_FALSE (e.macroEntry.isOpen());
         EXPECT_DOUBLE_EQ (e.macroSlider.getValue(), 45.0);
         EXPECT_FLOAT_EQ (plain ("knub"), 45.0f);
         EXPECT_EQ (log.begins, 0);
@@ -332,14 +354,14 @@ TEST_F (EditorMacroKnobTest, ReturnOnTheShownPercentLeavesKnubWhereItWas)
     };
     for (const auto& c : { Case { "35", 45.0f, 0 }, Case { "36", 46.0f, 1 } })
     {
-        qfn::test::pumpMessagesFor (juce::MouseEvent::getDoubleClickTimeout() + 50); // a new double-click, not more clicks
+        pauseBetweenClicks(); // a new double-click, not more clicks
         const qfn::test::GestureLog log (knub);
-        input.doubleClick (valueTextCentre());
-        ASSERT_NE (e.macroEntry, nullptr) << c.typed;
-        input.type (c.typed);
-        input.key (juce::KeyPress::returnKey);
+        input->doubleClick (valueTextCentre());
+        ASSERT_TRUE (e.macroEntry.isOpen()) << c.typed;
+        input->type (c.typed);
+        input->key (juce::KeyPress::returnKey);
         settle();
-        EXPECT_EQ (e.macroEntry, nullptr) << c.typed;
+        EXPECT_FALSE (e.macroEntry.isOpen()) << c.typed;
         EXPECT_FLOAT_EQ (plain ("knub"), c.expected) << c.typed;
         EXPECT_EQ (log.begins, c.gestures) << c.typed;
         EXPECT_EQ (log.ends, c.gestures) << c.typed;

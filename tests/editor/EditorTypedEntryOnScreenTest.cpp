@@ -4,6 +4,7 @@
 #include "support/MessagePump.h"
 #include "support/MouseEvents.h"
 #include "support/PeerInput.h"
+#include "processor/ShiftControl.h"
 
 namespace
 {
@@ -48,5 +49,34 @@ TEST_F (EditorTypedEntryOnScreenTest, RightPressOnTheWideKnobOpensAnEntryThatSta
     // 25 % of the 0..127 range, on the parameter's whole steps.
     EXPECT_TRUE (qfn::test::pumpMessagesUntil ([this] { return plain ("wd_wide") == 32.0f; }, 1000)) << plain ("wd_wide");
     EXPECT_EQ (wide.getTextEntry(), nullptr);
+}
+
+TEST_F (EditorTypedEntryOnScreenTest, ShiftAndCrossoverReadTypedFrequenciesAsTheEqEntryDoes)
+{
+    auto& e = showEditor();
+    setPlain ("shift_sync", 0.0f);
+    setPlain ("shift_freq", 100.0f);
+    qfn::test::pumpMessagesFor (30);
+
+    struct Case { int slot; const char* id; const char* typed; float expectedHz; };
+    const Case cases[] = {
+        { GainAudioProcessorEditor::shiftFreqKnob, "shift_freq", "2,5k", 2500.0f },
+        { GainAudioProcessorEditor::shiftKnob, "shift", "-0,25k", -250.0f },
+        { GainAudioProcessorEditor::shiftKnob, "shift", "+0,5 kHz", 500.0f },
+    };
+    for (const auto& c : cases)
+    {
+        auto& knob = *e.knobs[(size_t) c.slot];
+        qfn::test::pumpMessagesFor (juce::MouseEvent::getDoubleClickTimeout() + 50);
+        input->click (input->at (knob, { knob.getWidth() * 0.5f, knob.getHeight() * 0.35f }), qfn::test::rightButton);
+        ASSERT_NE (knob.getTextEntry(), nullptr) << c.typed;
+        input->type (c.typed);
+        input->key (juce::KeyPress::returnKey);
+        qfn::test::pumpMessagesFor (100);
+
+        // The shift knob's steps are not whole hertz: within one step of the typed frequency.
+        const auto hz = c.slot == GainAudioProcessorEditor::shiftKnob ? shiftKnobToHz (plain (c.id)) : plain (c.id);
+        EXPECT_NEAR (hz, c.expectedHz, 0.02f * std::abs (c.expectedHz)) << c.typed;
+    }
 }
 } // namespace

@@ -11,6 +11,7 @@
 #include "support/MessagePump.h"
 #include "support/TestEnvironment.h"
 #include "ui/controls/KnubTypefaces.h"
+#include "ui/editor/EditorLayout.h"
 #include "ui/editor/GainAudioProcessorEditor.h"
 
 #include <algorithm>
@@ -151,7 +152,7 @@ std::vector<ChildRect> layoutTable()
         { "ts AMOUNT", knob (Editor::tsAmountKnob), { 483, 558, 85, 82 } },
         { "SPEED", knob (Editor::tsSpeedKnob), { 583, 558, 85, 82 } },
         { "TIGHT", knob (Editor::tightKnob), { 609, 398, 85, 82 } },
-        { "particles", [] (Editor& e) -> juce::Component* { return &e.particles; }, { 215, 33, 267, 324 } },
+        { "particles", [] (Editor& e) -> juce::Component* { return &e.particles; }, qfn::editor::layout::display },
         { "macro slider", [] (Editor& e) -> juce::Component* { return &e.macroSlider; }, { 299, 134, 100, 116 } },
         { "in meter", [] (Editor& e) -> juce::Component* { return &e.inputMeter; }, { 181, 52, 21, 228 } },
         { "out meter", [] (Editor& e) -> juce::Component* { return &e.outputMeter; }, { 496, 52, 21, 228 } },
@@ -784,9 +785,9 @@ TEST_F (EditorPresetTest, LoadingAPresetGlidesEveryChangedParameterOver180Ms)
     auto& e = makeEditor();
     manager->selectPreset (indexA);
 
-    ASSERT_EQ (e.glides.size(), presetA.size());
-    EXPECT_TRUE (e.glideSnapshot.empty());
-    for (const auto& glide : e.glides)
+    ASSERT_EQ (e.getPresetGlide().getGlides().size(), presetA.size());
+    EXPECT_TRUE (! e.getPresetGlide().hasSnapshot());
+    for (const auto& glide : e.getPresetGlide().getGlides())
     {
         ASSERT_EQ (presetA.count (glide.parameterId), 1u) << glide.parameterId;
         EXPECT_FLOAT_EQ (glide.from, presetB.at (glide.parameterId));
@@ -805,9 +806,9 @@ TEST_F (EditorPresetTest, LoadingAPresetGlidesEveryChangedParameterOver180Ms)
                   "after 110 ms");
 
     frameAfter (69.0);
-    EXPECT_EQ (e.glides.size(), presetA.size()) << "ended before 180 ms";
+    EXPECT_EQ (e.getPresetGlide().getGlides().size(), presetA.size()) << "ended before 180 ms";
     frameAfter (1.0);
-    EXPECT_TRUE (e.glides.empty());
+    EXPECT_TRUE (e.getPresetGlide().getGlides().empty());
     expectValues (presetA, "after 180 ms");
     EXPECT_EQ (manager->currentIndex, indexA);
 }
@@ -822,8 +823,8 @@ TEST_F (EditorPresetTest, LoadingAgainWhileGlidingRestartsFromTheValuesReached)
     expectValues (reached, "after 20 ms");
 
     manager->selectPreset (indexB);
-    ASSERT_EQ (e.glides.size(), presetB.size());
-    for (const auto& glide : e.glides)
+    ASSERT_EQ (e.getPresetGlide().getGlides().size(), presetB.size());
+    for (const auto& glide : e.getPresetGlide().getGlides())
     {
         ASSERT_EQ (reached.count (glide.parameterId), 1u) << glide.parameterId;
         EXPECT_NEAR (glide.from, reached.at (glide.parameterId), 1.0e-4f) << glide.parameterId; // not preset A's value
@@ -832,9 +833,9 @@ TEST_F (EditorPresetTest, LoadingAgainWhileGlidingRestartsFromTheValuesReached)
     expectValues (reached, "at the second load");
 
     frameAfter (179.0); // the new glides run their full 180 ms from the second load
-    EXPECT_EQ (e.glides.size(), presetB.size());
+    EXPECT_EQ (e.getPresetGlide().getGlides().size(), presetB.size());
     frameAfter (1.0);
-    EXPECT_TRUE (e.glides.empty());
+    EXPECT_TRUE (e.getPresetGlide().getGlides().empty());
     expectValues (presetB, "at the end");
 }
 
@@ -873,9 +874,9 @@ TEST_F (EditorPresetTest, APresetLoadWithTheEditorOpenIsNotMarkedModified)
     frameAfter (90.0);
     ASSERT_TRUE (qfn::test::pumpMessagesUntil ([this] { return manager->modified; }, 5000)) << "no glide value reached the tree";
     frameAfter (90.0);
-    ASSERT_TRUE (e.glides.empty());
+    ASSERT_TRUE (e.getPresetGlide().getGlides().empty());
     EXPECT_TRUE (qfn::test::pumpMessagesUntil ([this] { return ! manager->modified; }, 5000));
-    EXPECT_TRUE (e.settlingGlideIds.isEmpty());
+    EXPECT_TRUE (! e.getPresetGlide().isSettling());
     EXPECT_TRUE (treeHolds ("buzz", presetA.at ("buzz")));
     EXPECT_FALSE (e.presetBar->pill.getShownText().endsWith ("*"));
 
@@ -884,8 +885,8 @@ TEST_F (EditorPresetTest, APresetLoadWithTheEditorOpenIsNotMarkedModified)
     frameAfter (90.0);
     setPlain ("dry_gain", 3.0f);
     frameAfter (90.0);
-    ASSERT_TRUE (e.glides.empty());
-    ASSERT_TRUE (qfn::test::pumpMessagesUntil ([&] { return e.settlingGlideIds.isEmpty() && treeHolds ("dry_gain", 3.0f); }, 5000));
+    ASSERT_TRUE (e.getPresetGlide().getGlides().empty());
+    ASSERT_TRUE (qfn::test::pumpMessagesUntil ([&] { return ! e.getPresetGlide().isSettling() && treeHolds ("dry_gain", 3.0f); }, 5000));
     EXPECT_TRUE (manager->modified);
     EXPECT_TRUE (e.presetBar->pill.getShownText().endsWith ("*"));
 }
@@ -932,7 +933,7 @@ protected:
             if (editor != nullptr)
             {
                 glideToTheEnd();
-                EXPECT_TRUE (editor->glides.empty()) << name;
+                EXPECT_TRUE (editor->getPresetGlide().getGlides().empty()) << name;
             }
             qfn::test::pumpMessagesFor (30);
         }
@@ -976,17 +977,17 @@ TEST_F (EditorShiftStashTest, SwitchesTakeThePresetValueAtOnceAndOnlyContinuousP
     auto& manager = *processor->presetManager;
     manager.selectPreset (manager.presetNames().indexOf ("Stash Free"));
     glideToTheEnd();
-    ASSERT_TRUE (e.glides.empty());
+    ASSERT_TRUE (e.getPresetGlide().getGlides().empty());
 
     manager.selectPreset (manager.presetNames().indexOf ("Stash Sync"));
     EXPECT_FLOAT_EQ (plain ("shift_sync"), 1.0f); // already in the preset's mode when the load returns
-    ASSERT_FALSE (e.glides.empty());
-    for (const auto& glide : e.glides)
+    ASSERT_FALSE (e.getPresetGlide().getGlides().empty());
+    for (const auto& glide : e.getPresetGlide().getGlides())
     {
         const auto* parameter = processor->parameters.getParameter (glide.parameterId);
         EXPECT_FALSE (parameter->isBoolean() || parameter->isDiscrete()) << glide.parameterId;
     }
-    EXPECT_TRUE (std::any_of (e.glides.begin(), e.glides.end(), [] (const GlideEntry& g) { return g.parameterId == "shift"; }));
+    EXPECT_TRUE (std::any_of (e.getPresetGlide().getGlides().begin(), e.getPresetGlide().getGlides().end(), [] (const qfn::PresetGlide::Glide& g) { return g.parameterId == "shift"; }));
 
     // SYNC stays on through every frame of the glides.
     for (int frame = 1; frame <= 10; ++frame)
@@ -995,7 +996,7 @@ TEST_F (EditorShiftStashTest, SwitchesTakeThePresetValueAtOnceAndOnlyContinuousP
         qfn::test::pumpMessagesFor (0);
         EXPECT_FLOAT_EQ (plain ("shift_sync"), 1.0f) << "frame " << frame;
     }
-    EXPECT_TRUE (e.glides.empty());
+    EXPECT_TRUE (e.getPresetGlide().getGlides().empty());
     EXPECT_FLOAT_EQ (plain ("shift"), 110.0f);
 }
 

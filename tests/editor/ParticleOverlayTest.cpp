@@ -2,6 +2,7 @@
 
 #include "presets/ColourSchemeRegistry.h"
 #include "support/AllocationGuard.h"
+#include "ui/editor/EditorLayout.h"
 #include "ui/editor/ParticleOverlay.h"
 
 #include <cmath>
@@ -18,7 +19,7 @@ protected:
     void SetUp() override
     {
         buildColourSchemes();
-        overlay.setBounds (215, 33, 267, 324);
+        overlay.setBounds (qfn::editor::layout::display);
         overlay.random.setSeed (1234);
     }
 

@@ -333,7 +333,7 @@ TEST_F (EqCurveInteraction, AnyButtonTogglesTheSwitchAndBadgesButARightClickOnEm
     const auto before = tree.copyState().toXmlString();
     down ({ 200.0f, 140.0f }, rightButton);
     down ({ 200.0f, 140.0f }, leftButton);
-    EXPECT_EQ (curve->freqEditor.editor, nullptr);
+    EXPECT_EQ (curve->freqEditor.getField(), nullptr);
     EXPECT_EQ (curve->dragHandle, -1);
     EXPECT_EQ (tree.copyState().toXmlString(), before);
 }
@@ -343,8 +343,8 @@ TEST_F (EqCurveInteraction, TypedLowPassBelowAnOctaveAboveTheHighPassMovesTheHig
     set ("out_hp", 1500.0f);
     set ("out_lp", 8000.0f);
     down (handleAt (EqCurve::lowPassHandle), rightButton);
-    ASSERT_NE (curve->freqEditor.editor, nullptr);
-    auto& field = *curve->freqEditor.editor;
+    ASSERT_NE (curve->freqEditor.getField(), nullptr);
+    auto& field = *curve->freqEditor.getField();
     EXPECT_EQ (field.getText(), "8 kHz");
     const auto at = handleAt (EqCurve::lowPassHandle);
     EXPECT_EQ (field.getBounds(), juce::Rectangle<int> ((int) std::lround (at.x) - 31, (int) std::lround (at.y) - 8, 62, 16)
@@ -433,7 +433,7 @@ TEST_F (EqCurveOnScreen, RightPressOnAHandleOpensAnEntryThatOutlivesItsOwnPress)
     input->click (onHandle (EqCurve::bell1Handle), rightButton);
     qfn::test::pumpMessagesFor (500);
 
-    auto* field = curve->freqEditor.editor.get();
+    auto* field = curve->freqEditor.getField();
     ASSERT_NE (field, nullptr) << "the press that opened the entry closed it";
     EXPECT_TRUE (field->isShowing());
     EXPECT_EQ (field->getText(), "100 Hz");
@@ -441,7 +441,7 @@ TEST_F (EqCurveOnScreen, RightPressOnAHandleOpensAnEntryThatOutlivesItsOwnPress)
     input->type ("2k");
     input->key (juce::KeyPress::returnKey);
     EXPECT_TRUE (qfn::test::pumpMessagesUntil ([this] { return get ("out_eq1_freq") == 2000.0f; }, 1000));
-    EXPECT_EQ (curve->freqEditor.editor, nullptr);
+    EXPECT_EQ (curve->freqEditor.getField(), nullptr);
 }
 
 TEST_F (EqCurveOnScreen, WheelDuringADragOpensNoSecondGestureAndChangesNothing)

@@ -218,13 +218,13 @@ TEST_F (ErosionPadTest, TypedFrequencyEntryOpensOnTheHandleAndCommitsClampedInOn
 {
     harness.set (ids::fuzzToneFreq, 4000.0f);
     mouse (&ErosionPad::mouseDown, handle() + juce::Point<float> (0.0f, 13.0f), qfn::test::rightButton);
-    EXPECT_EQ (pad.getFrequencyEditor().editor, nullptr); // not on the handle
+    EXPECT_EQ (pad.getFrequencyEditor().getField(), nullptr); // not on the handle
 
     struct Case { const char* typed; float expected; };
     for (const auto c : { Case { "2.5k", 2500.0f }, Case { "abc", 2500.0f }, Case { "50", 200.0f }, Case { "99 kHz", 18000.0f } })
     {
         mouse (&ErosionPad::mouseDown, handle(), qfn::test::rightButton);
-        auto* field = pad.getFrequencyEditor().editor.get();
+        auto* field = pad.getFrequencyEditor().getField();
         ASSERT_NE (field, nullptr);
         EXPECT_EQ (field->getText(), formatFrequency (harness.get (ids::fuzzToneFreq)));
         GestureLog log (*harness.getState().getParameter (ids::fuzzToneFreq));
@@ -239,7 +239,7 @@ TEST_F (ErosionPadTest, TypedFrequencyEntryOpensOnTheHandleAndCommitsClampedInOn
     harness.set (ids::fuzzToneFreq, 200.0f); // the handle in the bottom-left corner: (-22, 138) is moved inside
     harness.set (ids::buzz, 0.0f);
     mouse (&ErosionPad::mouseDown, handle(), qfn::test::rightButton);
-    EXPECT_EQ (pad.getFrequencyEditor().editor->getBounds(), juce::Rectangle<int> (0, 134, 62, 16));
+    EXPECT_EQ (pad.getFrequencyEditor().getField()->getBounds(), juce::Rectangle<int> (0, 134, 62, 16));
 }
 
 TEST_F (ErosionPadTest, CurveHasBoundedPointCountAndFlattensWhenFadedOrOff)
@@ -325,7 +325,7 @@ TEST_F (ErosionPadTest, MissingParametersAreSkipped)
     const auto h = bare.getHandlePosition (bare.getPadArea());
     bare.mouseDown (mouseEventAt (bare, { 8.0f, 8.0f }));                      // switch
     bare.mouseDown (mouseEventAt (bare, h, qfn::test::rightButton));           // typed entry
-    EXPECT_EQ (bare.getFrequencyEditor().editor, nullptr);
+    EXPECT_EQ (bare.getFrequencyEditor().getField(), nullptr);
     bare.mouseDown (mouseEventAt (bare, h));
     bare.mouseDrag (mouseEventAt (bare, h + juce::Point<float> (20.0f, -20.0f), leftWithCtrl));
     bare.mouseUp (mouseEventAt (bare, h));
@@ -370,14 +370,14 @@ TEST_F (ErosionPadOnScreenTest, RightPressOnTheHandleOpensAnEntryThatOutlivesIts
     input->click (onHandle(), qfn::test::rightButton);
     qfn::test::pumpMessagesFor (500);
 
-    auto* field = pad.getFrequencyEditor().editor.get();
+    auto* field = pad.getFrequencyEditor().getField();
     ASSERT_NE (field, nullptr) << "the press that opened the entry closed it";
     EXPECT_TRUE (field->isShowing());
 
     input->type ("2.5k");
     input->key (juce::KeyPress::returnKey);
     EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&] { return harness.get (ids::fuzzToneFreq) == 2500.0f; }, 1000));
-    EXPECT_EQ (pad.getFrequencyEditor().editor, nullptr);
+    EXPECT_EQ (pad.getFrequencyEditor().getField(), nullptr);
 }
 
 TEST_F (ErosionPadOnScreenTest, WheelDuringADragOpensNoSecondGestureAndChangesNothing)

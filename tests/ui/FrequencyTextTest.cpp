@@ -2,6 +2,8 @@
 
 #include "ui/controls/FrequencyText.h"
 
+#include <optional>
+
 namespace
 {
 TEST (FrequencyText, ParsesTypedFrequencies)
@@ -27,6 +29,33 @@ TEST (FrequencyText, ParsesTypedFrequencies)
 
     for (const auto& c : cases)
         EXPECT_FLOAT_EQ (parseFrequency (c.text, fallback), c.expectedHz) << "\"" << c.text << "\"";
+}
+
+TEST (FrequencyText, SignedFrequenciesKeepTheSignAndTextWithoutANumberIsNone)
+{
+    struct Case { const char* text; std::optional<double> expectedHz; };
+    const Case cases[] = {
+        { "-2,5k", -2500.0 },
+        { "+1.5 kHz", 1500.0 },
+        { " -440hz", -440.0 },
+        { "0", 0.0 },
+        { "2,5K", 2500.0 },
+        { "", std::nullopt },
+        { "-", std::nullopt },
+        { "k", std::nullopt },
+        { "off", std::nullopt },
+        { "-1e99", std::nullopt }, // beyond float range
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto hz = parseSignedFrequency (c.text);
+        ASSERT_EQ (hz.has_value(), c.expectedHz.has_value()) << "\"" << c.text << "\"";
+        if (hz.has_value())
+        {
+            EXPECT_DOUBLE_EQ (*hz, *c.expectedHz) << "\"" << c.text << "\"";
+        }
+    }
 }
 
 TEST (FrequencyText, FormatsHertzBelowOneKilohertzAndTrimmedKilohertzAbove)

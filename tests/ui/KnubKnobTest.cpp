@@ -336,6 +336,7 @@ TEST_F (KnubKnobTest, TypedEntryParsesUnitsAndClampsToTheRange)
         { "Hz", 20.0, 20000.0, "2khz", 2000.0 },
         { "Hz", 20.0, 20000.0, "440hz", 440.0 },
         { "Hz", 20.0, 20000.0, "1.5K", 1500.0 },
+        { "Hz", 20.0, 20000.0, "2,5k", 2500.0 }, // a comma as the decimal mark, as in the EQ entry
         { "dB", -24.0, 24.0, "-3", -3.0 },
         { "dB", -24.0, 24.0, " -3 dB ", -3.0 },
         { "dB", -24.0, 24.0, "+1.5 dB", 1.5 },

@@ -111,7 +111,7 @@ TEST_F (UntouchedTypedEntryTest, EqCurveFrequency)
     const auto handle = curve.handlePosition (EqCurve::bell1Handle, curve.plotBounds());
 
     expectUntouchedCommitWritesNothing ([&] { input->click (input->at (curve, handle), qfn::test::rightButton); },
-                                        [&] { return curve.freqEditor.editor.get(); }, ids::outEq1Freq, "1.23 kHz");
+                                        [&] { return curve.freqEditor.getField(); }, ids::outEq1Freq, "1.23 kHz");
 }
 
 TEST_F (UntouchedTypedEntryTest, ErosionPadFrequency)
@@ -123,6 +123,6 @@ TEST_F (UntouchedTypedEntryTest, ErosionPadFrequency)
     const auto handle = pad.getHandlePosition (pad.getPadArea());
 
     expectUntouchedCommitWritesNothing ([&] { input->click (input->at (pad, handle), qfn::test::rightButton); },
-                                        [&] { return pad.getFrequencyEditor().editor.get(); }, ids::fuzzToneFreq, "4.32 kHz");
+                                        [&] { return pad.getFrequencyEditor().getField(); }, ids::fuzzToneFreq, "4.32 kHz");
 }
 } // namespace

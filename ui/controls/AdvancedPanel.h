@@ -24,12 +24,20 @@
     the 13 x 13 box at (w - 91, 6); the curve sits at (169, 6, max (w - 268, 40), 150).
 
     The editor writes scheme, tileColours and tileColoursSet (then calls curve.setScheme and
-    repaints), sets curve.scopeRing, drives curve.updateAnalyser, and reads tightTween to fade the
-    TIGHT knob. Message thread only. */
+    repaints), sets curve.scopeRing, drives curve.updateAnalyser, and reads the switch amounts to
+    fade the knobs of each tile and TIGHT. Message thread only. */
 class AdvancedPanel : public juce::Component
 {
 public:
     static constexpr int numTiles = 3;
+
+    /** The tiles, left to right. */
+    enum Tile
+    {
+        disperserTile,
+        freqShiftTile,
+        transientTile
+    };
     static constexpr int tightIndex = 3; // hover index of the TIGHT switch
 
     /** Builds the curve on the same tree, looks up the four switches (null when absent) and
@@ -44,6 +52,13 @@ public:
     /** Per-frame poll: the curve's refresh, then the four switch states; repaints on a change and
         while a switch or hover animation runs. */
     void refresh();
+
+    /** How far tile `tile`'s switch has animated towards on, 0..1, as last painted: the editor fades
+        the tile's knobs with it. */
+    float switchAmount (Tile tile) const noexcept { return tileTweens[(size_t) tile].getValue(); }
+
+    /** The same for the TIGHT switch. */
+    float tightSwitchAmount() const noexcept { return tightTween.getValue(); }
 
     /** Tile i's frame box for a panel `width` wide. */
     static juce::Rectangle<float> tileBounds (int tile, float width);

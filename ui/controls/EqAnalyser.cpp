@@ -185,3 +185,38 @@ bool EqAnalyser::decay (float dtSeconds) noexcept
     }
     return moved;
 }
+
+bool EqAnalyser::feed (ScopeRing& ring, int tap, double sampleRate, float offsetDb, float dtSeconds) noexcept
+{
+    const auto offsetChanged = applyOffset (offsetDb);
+
+    const auto tapChanged = ring.getSelectedTap() != tap;
+    if (tapChanged)
+        ring.setSelectedTap (tap);
+    buildBandTables (sampleRate);
+
+    bool moved;
+    if (! tapChanged && takeSnapshot (ring))
+    {
+        analyse();
+        moved = applyBallistics (dtSeconds);
+    }
+    else
+    {
+        moved = decay (dtSeconds);
+    }
+
+    return moved || offsetChanged;
+}
+
+bool EqAnalyser::stop (ScopeRing& ring) noexcept
+{
+    if (ring.getSelectedTap() != ScopeRing::none)
+        ring.setSelectedTap (ScopeRing::none);
+
+    if (! hasData)
+        return false;
+
+    reset();
+    return true;
+}

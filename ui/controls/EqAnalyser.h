@@ -59,6 +59,16 @@ struct EqAnalyser
         moved by more than 0.25 dB. */
     bool decay (float dtSeconds) noexcept;
 
+    /** One editor frame of the feed from `ring`: applies the DRY level offset, selects `tap` on the
+        ring, then analyses a complete new snapshot with the ballistics, or else decays. The frame
+        that changes the tap only decays: what the ring holds then belongs to the old tap. dt in
+        seconds. True when the display changed. */
+    bool feed (ScopeRing& ring, int tap, double sampleRate, float offsetDb, float dtSeconds) noexcept;
+
+    /** Turns the ring's recording off and clears a display that holds data. True when it cleared
+        one. */
+    bool stop (ScopeRing& ring) noexcept;
+
     juce::dsp::FFT fft { fftOrder };
     std::array<float, 2 * fftSize> fftData {};  // windowed samples then zeros; afterwards bin magnitudes
     std::array<float, fftSize> window {};       // symmetric Hann, zero at both ends

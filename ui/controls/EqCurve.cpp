@@ -1,7 +1,9 @@
 // The EQ curve's model: the stage's parameters and their polling, the magnitude response they give,
-// the axes, and where the badges and the switch sit.
+// the axes, where the badges and the switch sit, and what the analyser is fed each frame.
 #include "ui/controls/EqCurve.h"
 
+#include "processor/ButterworthSections.h"
+#include "processor/DryPath.h"
 #include "processor/ParameterIds.h"
 #include "processor/ScopeRing.h"
 #include "ui/controls/EqCurveFigures.h"
@@ -13,6 +15,7 @@ using namespace qfn::eqcurve;
 namespace
 {
 constexpr double pi = juce::MathConstants<double>::pi;
+constexpr float dryShareFloorDb = -100.0f; // the DRY share of a full MIX, as an analyser offset
 
 // Response model.
 constexpr float logFloor = 1.0e-20f;           // every term entering a logarithm (-200 dB in power)
@@ -21,12 +24,10 @@ constexpr double highestDesignRatio = 0.49;    // the audio path designs its cor
 constexpr float flatBellDb = 1.0e-4f;
 constexpr float notchBellDb = -17.95f;         // the audio path turns a bell this deep into a full notch
 
-// Second-order section dampings 2 cos (k pi / 2n) of the Butterworth cascades; the last section of
-// each cascade is the sharpest and carries the resonance, relative to its Butterworth Q.
-constexpr float fourthOrderDamping = 1.847759f;
-constexpr float fourthOrderSharpestQ = 1.3065629f;
-constexpr float eighthOrderDampings[3] = { 1.9615705f, 1.6629392f, 1.1111405f };
-constexpr float eighthOrderSharpestQ = 2.5629156f;
+// The audio path's Butterworth cascades; the last section of each is the sharpest and carries the
+// resonance, relative to the Butterworth Q.
+constexpr auto& fourthOrderQ = qfn::butterworthFourthOrderQ;
+constexpr auto& eighthOrderQ = qfn::butterworthEighthOrderQ;
 
 Tween makeTween (int durationMs)
 {
@@ -290,13 +291,13 @@ float EqCurve::edgeResponseDb (bool lowPass, float f) const
     switch (slope)
     {
         case slope24:
-            dampings[sections++] = fourthOrderDamping;
-            dampings[sections++] = 1.0f / (fourthOrderSharpestQ * q / butterworthQ);
+            dampings[sections++] = 1.0f / fourthOrderQ[0];
+            dampings[sections++] = 1.0f / (fourthOrderQ[1] * q / butterworthQ);
             break;
         case slope48:
-            for (auto c : eighthOrderDampings)
-                dampings[sections++] = c;
-            dampings[sections++] = 1.0f / (eighthOrderSharpestQ * q / butterworthQ);
+            for (size_t i = 0; i + 1 < eighthOrderQ.size(); ++i)
+                dampings[sections++] = 1.0f / eighthOrderQ[i];
+            dampings[sections++] = 1.0f / (eighthOrderQ[3] * q / butterworthQ);
             break;
         default:
             dampings[sections++] = 1.0f / q;
@@ -398,4 +399,38 @@ float EqCurve::levelToY (float levelDb, juce::Rectangle<float> plot)
 {
     const auto clamped = juce::jlimit (-1.0f, 1.0f, levelDb / levelSpanDb);
     return plot.getY() + plot.getHeight() * 0.5f - clamped * levelRange (plot.getHeight());
+}
+
+//==============================================================================
+void EqCurve::resetAnalyser()
+{
+    analyser.reset();
+}
+
+float EqCurve::dryLevelOffsetDb() const
+{
+    if (! stageIsDry)
+        return 0.0f;
+
+    const auto share = juce::jlimit (0.0f, 1.0f, 1.0f - parameterRealValue (mixParam, fallbackMix) * 0.01f);
+    const auto shareDb = share > 0.0f ? std::max (20.0f * std::log10 (share), dryShareFloorDb) : dryShareFloorDb;
+    return parameterRealValue (dryGainParam, 0.0f)
+         + autoDryGainDb (parameterRealValue (knubParam, 0.0f), parameterRealValue (buzzParam, 0.0f),
+                          parameterRealValue (wideParam, 0.0f), parameterRealValue (dispParam, 0.0f))
+         + shareDb;
+}
+
+void EqCurve::updateAnalyser (float dt, bool running)
+{
+    if (scopeRing == nullptr)
+        return;
+
+    const auto tap = stageIsDry ? ScopeRing::dryAfterEq : (stageIsOut ? ScopeRing::afterOutputEq : ScopeRing::afterInputEq);
+    const auto changed = running ? analyser.feed (*scopeRing, tap, sampleRate, dryLevelOffsetDb(), dt)
+                                 : analyser.stop (*scopeRing);
+    if (changed)
+    {
+        analyserDirty = true;
+        repaint();
+    }
 }

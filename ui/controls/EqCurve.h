@@ -2,7 +2,7 @@
 
 #include "presets/ColourScheme.h"
 #include "ui/controls/EqAnalyser.h"
-#include "ui/controls/InlineValueEditor.h"
+#include "ui/controls/TypedValueEntry.h"
 #include "ui/controls/Tween.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -46,8 +46,9 @@ void setParameterFromReal (juce::RangedAudioParameter* p, float x);
     The state is public, as the editor sets scopeRing and the panel sets sampleRate directly.
 
     The class is defined in three files by concern: EqCurve.cpp (stage parameters, response model,
-    axes), EqCurveInteraction.cpp (mouse, typed frequency, tooltip) and EqCurvePainting.cpp
-    (colours, analyser frames, paths and painting); EqCurveFigures.h holds the figures they share. */
+    axes, and the analyser's per-frame feed, which EqAnalyser carries out), EqCurveInteraction.cpp
+    (mouse, typed frequency, tooltip) and EqCurvePainting.cpp (colours, paths and painting);
+    EqCurveFigures.h holds the figures they share. */
 class EqCurve : public juce::Component,
                 public juce::SettableTooltipClient
 {
@@ -273,7 +274,7 @@ public:
     juce::Path curveStroke;
     juce::Path curveFill;
     bool curveDirty = true;
-    InlineValueEditor freqEditor;
+    qfn::TypedValueEntry freqEditor;
     ScopeRing* scopeRing = nullptr; // the processor's, set by the editor
     EqAnalyser analyser;
     juce::Path analyserFill;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/ButterworthSections.h"
+
 #include <cmath>
 
 /** Figures the EQ curve's model, interaction and painting share: the axes (20 Hz .. 20 kHz on a log
@@ -13,7 +15,7 @@ inline const float logSpan = std::log10 (highestHz) - std::log10 (lowestHz);
 inline constexpr float levelSpanDb = 18.0f;
 inline constexpr float levelMarginPx = 6.0f;
 
-inline constexpr float butterworthQ = 0.70710677f;
+inline constexpr float butterworthQ = qfn::butterworthQ;
 inline constexpr float fallbackHighPassHz = 20.0f;
 inline constexpr float fallbackLowPassHz = 20000.0f;
 inline constexpr float fallbackResonance = butterworthQ;

@@ -288,7 +288,9 @@ void EqCurve::mouseDown (const juce::MouseEvent& e)
         const juce::Rectangle<int> anchor ((int) std::lround (at.x) - 31, (int) std::lround (at.y) - 8, 62, 16);
         const auto* colours = scheme != nullptr ? scheme : &colourSchemeAt (0);
         juce::Component::SafePointer<EqCurve> safe (this);
-        freqEditor.open (*this, anchor, formatFrequency (parameterRealValue (frequency, 0.0f)), colours,
+        freqEditor.open (*this, qfn::TypedValueEntry::fittedInside (anchor, getLocalBounds()),
+                         formatFrequency (parameterRealValue (frequency, 0.0f)),
+                         qfn::TypedValueEntry::frequencyBox (*colours, std::min (getHeight(), anchor.getHeight())),
                          [safe, handle] (const juce::String& text)
                          {
                              if (auto* curve = safe.getComponent())

@@ -1,8 +1,7 @@
-// What the EQ curve shows: its colours, the analyser frames fed from the processor's scope ring, the
-// cached response and spectrum paths, and the paint routines with the value readout.
+// What the EQ curve shows: its colours, the cached response and spectrum paths, and the paint
+// routines with the value readout.
 #include "ui/controls/EqCurve.h"
 
-#include "processor/DryPath.h"
 #include "processor/ScopeRing.h"
 #include "ui/controls/DrawingRoutines.h"
 #include "ui/controls/EqCurveFigures.h"
@@ -16,8 +15,6 @@ using namespace qfn::eqcurve;
 
 namespace
 {
-constexpr float dryShareFloorDb = -100.0f;
-
 // Analyser colour.
 constexpr float analyserSaturationScale = 0.55f;
 constexpr float analyserContrast = 0.38f; // brightness the analyser keeps above the background
@@ -83,70 +80,6 @@ juce::String EqCurve::readoutText (int handle) const
 }
 
 //==============================================================================
-void EqCurve::resetAnalyser()
-{
-    analyser.reset();
-}
-
-float EqCurve::dryLevelOffsetDb() const
-{
-    if (! stageIsDry)
-        return 0.0f;
-
-    const auto share = juce::jlimit (0.0f, 1.0f, 1.0f - parameterRealValue (mixParam, fallbackMix) * 0.01f);
-    const auto shareDb = share > 0.0f ? std::max (20.0f * std::log10 (share), dryShareFloorDb) : dryShareFloorDb;
-    return parameterRealValue (dryGainParam, 0.0f)
-         + autoDryGainDb (parameterRealValue (knubParam, 0.0f), parameterRealValue (buzzParam, 0.0f),
-                          parameterRealValue (wideParam, 0.0f), parameterRealValue (dispParam, 0.0f))
-         + shareDb;
-}
-
-void EqCurve::updateAnalyser (float dt, bool running)
-{
-    if (scopeRing == nullptr)
-        return;
-
-    if (! running)
-    {
-        if (scopeRing->getSelectedTap() != ScopeRing::none)
-            scopeRing->setSelectedTap (ScopeRing::none);
-        if (analyser.hasData)
-        {
-            resetAnalyser();
-            analyserDirty = true;
-            repaint();
-        }
-        return;
-    }
-
-    const auto offsetChanged = analyser.applyOffset (dryLevelOffsetDb());
-
-    const auto tap = stageIsDry ? ScopeRing::dryAfterEq : (stageIsOut ? ScopeRing::afterOutputEq : ScopeRing::afterInputEq);
-    const auto tapChanged = scopeRing->getSelectedTap() != tap;
-    if (tapChanged)
-        scopeRing->setSelectedTap (tap);
-    analyser.buildBandTables (sampleRate);
-
-    // Whatever the ring holds in the frame that changes the tap belongs to the old tap: the display
-    // only decays until the new tap has filled a window of its own.
-    bool moved;
-    if (! tapChanged && analyser.takeSnapshot (*scopeRing))
-    {
-        analyser.analyse();
-        moved = analyser.applyBallistics (dt);
-    }
-    else
-    {
-        moved = analyser.decay (dt);
-    }
-
-    if (moved || offsetChanged)
-    {
-        analyserDirty = true;
-        repaint();
-    }
-}
-
 void EqCurve::rebuildPaths()
 {
     const auto plot = plotBounds();

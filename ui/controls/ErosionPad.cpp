@@ -331,7 +331,9 @@ void ErosionPad::openFrequencyEntry (juce::Point<float> handle)
     const auto hy = juce::roundToInt (handle.y);
     const auto* colours = scheme != nullptr ? scheme : &colourSchemeAt (0);
 
-    frequencyEditor.open (*this, { hx - 31, hy - 8, 62, 16 }, formatFrequency (getFrequency()), colours,
+    const auto bounds = qfn::TypedValueEntry::fittedInside ({ hx - 31, hy - 8, 62, 16 }, getLocalBounds());
+    frequencyEditor.open (*this, bounds, formatFrequency (getFrequency()),
+                          qfn::TypedValueEntry::frequencyBox (*colours, bounds.getHeight()),
                           [safeThis = juce::Component::SafePointer<ErosionPad> (this)] (const juce::String& text) {
                               if (safeThis != nullptr)
                                   safeThis->commitFrequencyText (text);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "presets/ColourScheme.h"
-#include "ui/controls/InlineValueEditor.h"
+#include "ui/controls/TypedValueEntry.h"
 #include "ui/controls/Tween.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -66,7 +66,7 @@ public:
     static std::vector<juce::Point<float>> makeCurvePoints (juce::Rectangle<float> padArea, float frequencyHz,
                                                             float toneWidth, bool toneOn, float handleY);
 
-    const InlineValueEditor& getFrequencyEditor() const noexcept { return frequencyEditor; }
+    const qfn::TypedValueEntry& getFrequencyEditor() const noexcept { return frequencyEditor; }
     const Tween& getSwitchTween() const noexcept { return switchTween; }
     bool isDragging() const noexcept { return dragging; }
     bool isWidthMode() const noexcept { return widthMode; }
@@ -105,7 +105,7 @@ private:
     juce::RangedAudioParameter* buzzParameter = nullptr;          // not owned
     juce::RangedAudioParameter* toneFrequencyParameter = nullptr;
     juce::RangedAudioParameter* toneWidthParameter = nullptr;
-    InlineValueEditor frequencyEditor;
+    qfn::TypedValueEntry frequencyEditor;
     juce::RangedAudioParameter* toneOnParameter = nullptr;
     std::array<float, 4> polledValues { -1.0f, -1.0f, -1.0f, -1.0f }; // buzz, frequency, width, on (normalised)
     Tween switchTween;                // on amount of the switch and of the whole pad

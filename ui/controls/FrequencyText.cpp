@@ -13,18 +13,27 @@ juce::String formatFrequency (double hz)
     return juce::String ((long long) std::round (hz)) + " Hz";
 }
 
-float parseFrequency (const juce::String& text, float fallback)
+std::optional<double> parseSignedFrequency (const juce::String& text)
 {
+    constexpr double hzPerKilohertz = 1000.0;
+
     auto s = text.trim().toLowerCase().replace (",", ".");
-    const auto kilo = s.contains ("khz") || s.contains ("k");
+    const auto kilo = s.contains ("k");
     s = s.replace ("khz", "").replace ("hz", "").replace ("k", "").trim();
 
-    if (s.isEmpty())
-        return fallback;
+    if (! s.containsAnyOf ("0123456789"))
+        return std::nullopt;
 
-    const auto value = s.getDoubleValue();
-    const auto hz = (float) (kilo ? value * 1000.0 : value);
+    const auto hz = s.getDoubleValue() * (kilo ? hzPerKilohertz : 1.0);
 
-    // Above 0 and finite: an overflowing entry ("1e99") is no frequency either.
-    return value > 0.0 && std::isfinite (hz) ? hz : fallback;
+    // An overflowing entry ("1e99") is no frequency either.
+    if (! std::isfinite ((float) hz))
+        return std::nullopt;
+    return hz;
+}
+
+float parseFrequency (const juce::String& text, float fallback)
+{
+    const auto hz = parseSignedFrequency (text);
+    return hz.has_value() && *hz > 0.0 ? (float) *hz : fallback;
 }

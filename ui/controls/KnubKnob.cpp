@@ -21,15 +21,6 @@ double nearest (double x) noexcept
     return std::round (x);
 }
 
-/** Stops a field that is about to be deleted from calling back (deleting a focused field reports a
-    focus loss). */
-void detachCallbacks (juce::TextEditor& field)
-{
-    field.onReturnKey = nullptr;
-    field.onEscapeKey = nullptr;
-    field.onFocusLost = nullptr;
-}
-
 juce::Path circle (float cx, float cy, float radius)
 {
     juce::Path path;
@@ -79,10 +70,6 @@ KnubKnob::KnubKnob (const juce::String& labelText, const juce::String& unitText,
 KnubKnob::~KnubKnob()
 {
     stopTimer();
-    outsideClickCommitter.reset();
-    if (textEntry != nullptr)
-        detachCallbacks (*textEntry);
-    textEntry.reset();
 }
 
 void KnubKnob::attachToParameter (juce::AudioProcessorValueTreeState& state, const juce::String& parameterID)
@@ -238,7 +225,7 @@ void KnubKnob::mouseExit (const juce::MouseEvent&)
 
 void KnubKnob::mouseDown (const juce::MouseEvent& event)
 {
-    if (textEntry != nullptr)
+    if (textEntry.isOpen())
         return;
 
     if (event.mods.isRightButtonDown())
@@ -377,7 +364,7 @@ float KnubKnob::knobCentreY() const noexcept
 
 void KnubKnob::showTextEntry()
 {
-    if (textEntry != nullptr)
+    if (textEntry.isOpen())
         return;
 
     const auto radius = knobRadius;
@@ -397,69 +384,52 @@ void KnubKnob::showTextEntry()
         font = getUiFontBold (std::max (0.32f * radius, 8.0f));
     }
 
-    textEntry = std::make_unique<juce::TextEditor>();
-    auto& field = *textEntry;
-    addAndMakeVisible (field);
-    field.setBounds (juce::roundToInt (bounds.getX()), juce::roundToInt (bounds.getY()),
-                     juce::roundToInt (bounds.getWidth()), juce::roundToInt (bounds.getHeight()));
+    textEntry.open (*this, bounds.toNearestInt(), getValueText(), textEntryOptions (font),
+                    [this] (const juce::String& text) {
+                        setSliderValue (juce::jlimit (slider.getMinimum(), slider.getMaximum(), valueFromTypedText (text)));
+                    });
+}
 
-    // Font and colours before the text: the field gives them to text inserted afterwards.
-    field.setFont (font);
-    applySchemeToTextEntry();
-    field.setJustification (juce::Justification::centred);
-    field.setIndents (2, 1);
-    field.setBorder (juce::BorderSize<int> (0));
-    field.setInputRestrictions (0, entryCharacters);
-    entryOpeningText = getValueText();
-    field.setText (entryOpeningText, false);
-    field.selectAll();
-
-    field.onReturnKey = [this] { parseTypedValue(); };
-    field.onFocusLost = [this] { parseTypedValue(); };
-    field.onEscapeKey = [this] { closeTextEntry(); };
-
-    field.grabKeyboardFocus();
-
-    outsideClickCommitter = std::make_unique<OutsideClickCommitter> (field, [safeThis = juce::Component::SafePointer<KnubKnob> (this)] {
-        if (safeThis != nullptr)
-            safeThis->parseTypedValue();
-    });
+qfn::TypedValueEntry::Options KnubKnob::textEntryOptions (const juce::Font& font) const
+{
+    const auto& colours = activeScheme();
+    qfn::TypedValueEntry::Options options;
+    options.font = font;
+    options.leftIndent = 2;
+    options.topIndent = 1;
+    options.allowedCharacters = entryCharacters;
+    options.background = hasLabelBand() ? juce::Colours::transparentBlack : colours.bg;
+    options.text = colours.primary;
+    options.highlight = colours.primary.withAlpha ((juce::uint8) 0x4C);
+    options.highlightedText = colours.text;
+    options.outline = juce::Colours::transparentBlack;
+    options.focusedOutline = juce::Colours::transparentBlack;
+    options.caret = colours.primary;
+    return options;
 }
 
 void KnubKnob::applySchemeToTextEntry()
 {
-    if (textEntry == nullptr)
-        return;
-
-    const auto& colours = activeScheme();
-    auto& field = *textEntry;
-    field.setColour (juce::TextEditor::backgroundColourId, hasLabelBand() ? juce::Colours::transparentBlack : colours.bg);
-    field.setColour (juce::TextEditor::textColourId, colours.primary);
-    field.setColour (juce::TextEditor::highlightColourId, colours.primary.withAlpha ((juce::uint8) 0x4C));
-    field.setColour (juce::TextEditor::highlightedTextColourId, colours.text);
-    field.setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
-    field.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
-    field.setColour (juce::CaretComponent::caretColourId, colours.primary);
-    field.applyColourToAllText (colours.primary, true); // text already typed takes the new colour too
+    if (auto* field = textEntry.getField())
+        textEntry.recolour (textEntryOptions (field->getFont()));
 }
 
 void KnubKnob::parseTypedValue()
 {
-    if (textEntry == nullptr)
-        return;
+    textEntry.commit();
+}
 
-    const auto text = textEntry->getText();
-    if (text == entryOpeningText)
-    {
-        closeTextEntry();
-        return;
-    }
-
+double KnubKnob::valueFromTypedText (const juce::String& text) const
+{
     double value;
 
     if (valueFromText)
     {
         value = valueFromText (text);
+    }
+    else if (unit == "Hz")
+    {
+        value = parseSignedFrequency (text).value_or (0.0);
     }
     else
     {
@@ -482,22 +452,12 @@ void KnubKnob::parseTypedValue()
 
     if (std::isnan (value))
         value = 0.0; // no number (a custom parser may give NaN); an overflow (inf) is clamped below
-
-    setSliderValue (juce::jlimit (slider.getMinimum(), slider.getMaximum(), value));
-    closeTextEntry();
+    return value;
 }
 
 void KnubKnob::closeTextEntry()
 {
-    outsideClickCommitter.reset();
-
-    if (textEntry != nullptr)
-    {
-        detachCallbacks (*textEntry);
-        textEntry.reset();
-    }
-
-    repaint();
+    textEntry.cancel();
 }
 
 //==============================================================================
@@ -623,7 +583,7 @@ void KnubKnob::paintEndMarks (juce::Graphics& g, const ColourScheme& colours)
         return;
     }
 
-    if ((hovered || dragging) && textEntry == nullptr)
+    if ((hovered || dragging) && ! textEntry.isOpen())
         return;
 
     const auto y = labelY + 0.42f * labelHeight;
@@ -643,7 +603,7 @@ void KnubKnob::paintEndMarks (juce::Graphics& g, const ColourScheme& colours)
 
 void KnubKnob::paintText (juce::Graphics& g, const ColourScheme& colours)
 {
-    const auto entryOpen = textEntry != nullptr;
+    const auto entryOpen = textEntry.isOpen();
     if (entryOpen && hasLabelBand())
         return;
 

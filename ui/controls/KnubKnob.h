@@ -2,8 +2,8 @@
 
 #include "presets/ColourScheme.h"
 #include "ui/controls/GestureSliderAttachment.h"
-#include "ui/controls/OutsideClickCommitter.h"
 #include "ui/controls/Tween.h"
+#include "ui/controls/TypedValueEntry.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -64,9 +64,10 @@ public:
     /** Commits the open entry: parses its text, clamps to the slider's range, sets the value and
         closes the entry. Text left as the entry showed it closes the entry and writes nothing (the
         shown text is rounded, so parsing it back would move the value). Nothing when no entry is
-        open, so a late outside-click commit after a Return-key commit is harmless. Typed text
-        reads "2k", "2 kHz", "2khz" (2000), "440hz", "-3 dB"; a "%" knob without `textFromValue`
-        takes percent of the slider maximum; text without a number reads 0. */
+        open, so a late outside-click commit after a Return-key commit is harmless. A "Hz" knob
+        reads its text as parseSignedFrequency does ("2,5k", "2 kHz", "440hz"); other knobs read
+        "-3 dB", "2k" (2000); a "%" knob without `textFromValue` takes percent of the slider
+        maximum; text without a number reads 0. */
     void parseTypedValue();
 
     /** Closes the open entry without changing the value (the committer goes first), and repaints. */
@@ -76,10 +77,10 @@ public:
     void applySchemeToTextEntry();
 
     /** The open typed-value entry, or null. */
-    juce::TextEditor* getTextEntry() const noexcept { return textEntry.get(); }
+    juce::TextEditor* getTextEntry() const noexcept { return textEntry.getField(); }
 
     /** The committer of the open entry, or null. */
-    OutsideClickCommitter* getOutsideClickCommitter() const noexcept { return outsideClickCommitter.get(); }
+    OutsideClickCommitter* getOutsideClickCommitter() const noexcept { return textEntry.getOutsideClickCommitter(); }
 
     bool isDragging() const noexcept { return dragging; }
     bool isHovered() const noexcept { return hovered; }
@@ -98,7 +99,7 @@ public:
                                                              0.2, 0.5, 1.0, 2.0, 5.0, 10.0 };
 
     /** Characters the typed-value entry accepts. */
-    static constexpr const char* entryCharacters = "0123456789.-+/ kKhHzZdDbBOoFfTt%";
+    static constexpr const char* entryCharacters = "0123456789.,-+/ kKhHzZdDbBOoFfTt%";
 
     static constexpr int timerIntervalMs = 16;
     static constexpr float coarseDragPixels = 200.0f; // a coarse drag of this length covers the range
@@ -145,6 +146,8 @@ private:
     double fineStepFor (double start) const;
     void beginDrag (const juce::MouseEvent&);
     void setSliderValue (double value);
+    qfn::TypedValueEntry::Options textEntryOptions (const juce::Font&) const;
+    double valueFromTypedText (const juce::String&) const;
     void startAnimationTimer();
 
     void paintKnob (juce::Graphics&, const ColourScheme&);
@@ -158,9 +161,7 @@ private:
     double dragStartPosition = 0.0;   // anchor in the drag curve's domain
     bool fineMode = false;            // shift state at the last drag event
 
-    std::unique_ptr<juce::TextEditor> textEntry;
-    std::unique_ptr<OutsideClickCommitter> outsideClickCommitter; // declared after the entry: destroyed first
-    juce::String entryOpeningText;    // the value text the open entry started with
+    qfn::TypedValueEntry textEntry;
 
     Tween hoverTween;
     Tween pressTween;

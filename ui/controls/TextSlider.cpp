@@ -11,15 +11,6 @@ constexpr float sideMargin = 7.0f;  // strip edge to the text group
 constexpr float labelGap = 9.0f;    // label to value column
 constexpr float valueAreaLead = 12.0f; // the entry's hit area reaches this far left of the value column
 
-/** Stops a field that is about to be deleted from calling back (deleting a focused field reports a
-    focus loss). */
-void detachCallbacks (juce::TextEditor& field)
-{
-    field.onReturnKey = nullptr;
-    field.onEscapeKey = nullptr;
-    field.onFocusLost = nullptr;
-}
-
 /** Width of the glyph bounding box of `text` laid out on one line. */
 float glyphWidth (const juce::Font& font, const juce::String& text)
 {
@@ -43,11 +34,6 @@ TextSlider::~TextSlider()
     // recording automation must never see a gesture begin without its end.
     if (dragging && parameter != nullptr)
         parameter->endChangeGesture();
-
-    outsideClickCommitter.reset();
-    if (textEntry != nullptr)
-        detachCallbacks (*textEntry);
-    textEntry.reset();
 }
 
 void TextSlider::refresh()
@@ -136,7 +122,7 @@ void TextSlider::paint (juce::Graphics& g)
     const auto layout = computeLayout();
     g.setFont (getFont());
 
-    if (textEntry == nullptr)
+    if (! textEntry.isOpen())
     {
         g.setColour (scheme->primary);
         g.drawText (getValueText(), layout.valueText, juce::Justification::centredRight);
@@ -168,7 +154,7 @@ void TextSlider::beginDrag (const juce::MouseEvent& event)
 
 void TextSlider::mouseDown (const juce::MouseEvent& event)
 {
-    if (parameter == nullptr || textEntry != nullptr)
+    if (parameter == nullptr || textEntry.isOpen())
         return;
 
     dragging = true;
@@ -227,7 +213,7 @@ void TextSlider::mouseDoubleClick (const juce::MouseEvent& event)
 
     if (getValueArea().contains (event.position))
     {
-        if (textEntry == nullptr && scheme != nullptr)
+        if (! textEntry.isOpen() && scheme != nullptr)
             openTextEntry();
         return;
     }
@@ -255,53 +241,30 @@ void TextSlider::openTextEntry()
 {
     refresh();
 
-    textEntry = std::make_unique<juce::TextEditor>();
-    auto& field = *textEntry;
-    addAndMakeVisible (field);
-    field.setBounds (getValueArea().toNearestInt());
+    qfn::TypedValueEntry::Options options;
+    options.font = getFont();
+    options.justification = juce::Justification::centredRight;
+    options.allowedCharacters = entryCharacters;
+    options.background = juce::Colours::transparentBlack;
+    options.text = scheme->primary;
+    options.highlight = scheme->primary.withAlpha ((juce::uint8) 0x59);
+    options.highlightedText = scheme->primary;
+    options.outline = juce::Colours::transparentBlack;
+    options.focusedOutline = juce::Colours::transparentBlack;
 
-    // Font and colours before the text: the field gives them to text inserted afterwards.
-    field.setFont (getFont());
-    field.setColour (juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
-    field.setColour (juce::TextEditor::textColourId, scheme->primary);
-    field.setColour (juce::TextEditor::highlightColourId, scheme->primary.withAlpha ((juce::uint8) 0x59));
-    field.setColour (juce::TextEditor::highlightedTextColourId, scheme->primary);
-    field.setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
-    field.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
-    field.setJustification (juce::Justification::centredRight);
-    field.setIndents (2, 0);
-    field.setBorder (juce::BorderSize<int> (0));
-    field.setInputRestrictions (0, entryCharacters);
-    entryOpeningText = getValueText();
-    field.setText (entryOpeningText, false);
-    field.selectAll();
-
-    field.onReturnKey = [this] { commitTextEntry(); };
-    field.onFocusLost = [this] { commitTextEntry(); };
-    field.onEscapeKey = [this] { closeTextEntry(); };
-
-    field.grabKeyboardFocus();
-
-    outsideClickCommitter = std::make_unique<OutsideClickCommitter> (field, [safeThis = juce::Component::SafePointer<TextSlider> (this)] {
-        if (safeThis != nullptr)
-            safeThis->commitTextEntry();
-    });
-
+    textEntry.open (*this, getValueArea().toNearestInt(), getValueText(), options,
+                    [this] (const juce::String& text) { applyTypedText (text); });
     repaint();
 }
 
 void TextSlider::commitTextEntry()
 {
-    if (textEntry == nullptr)
-        return;
+    textEntry.commit();
+}
 
-    if (textEntry->getText() == entryOpeningText)
-    {
-        closeTextEntry();
-        return;
-    }
-
-    auto value = textEntry->getText().trim().removeCharacters ("% dDbB").getDoubleValue();
+void TextSlider::applyTypedText (const juce::String& text)
+{
+    auto value = text.trim().removeCharacters ("% dDbB").getDoubleValue();
     if (std::isnan (value))
         value = 0.0; // no number; an overflow (inf) is clamped like any other large value
 
@@ -311,19 +274,10 @@ void TextSlider::commitTextEntry()
         setValueAsGesture (parameter->getNormalisableRange().snapToLegalValue ((float) clamped));
     }
 
-    closeTextEntry();
     refresh();
 }
 
 void TextSlider::closeTextEntry()
 {
-    outsideClickCommitter.reset();
-
-    if (textEntry != nullptr)
-    {
-        detachCallbacks (*textEntry);
-        textEntry.reset();
-    }
-
-    repaint();
+    textEntry.cancel();
 }

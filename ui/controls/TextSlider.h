@@ -1,7 +1,7 @@
 #pragma once
 
 #include "presets/ColourScheme.h"
-#include "ui/controls/OutsideClickCommitter.h"
+#include "ui/controls/TypedValueEntry.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -54,8 +54,8 @@ public:
     /** Closes the open entry without changing the value (the committer goes first), and repaints. */
     void closeTextEntry();
 
-    juce::TextEditor* getTextEntry() const noexcept { return textEntry.get(); }
-    OutsideClickCommitter* getOutsideClickCommitter() const noexcept { return outsideClickCommitter.get(); }
+    juce::TextEditor* getTextEntry() const noexcept { return textEntry.getField(); }
+    OutsideClickCommitter* getOutsideClickCommitter() const noexcept { return textEntry.getOutsideClickCommitter(); }
     juce::RangedAudioParameter* getParameter() const noexcept { return parameter; }
     bool isDragging() const noexcept { return dragging; }
     bool isHovered() const noexcept { return hovered; }
@@ -94,6 +94,7 @@ private:
     void beginDrag (const juce::MouseEvent&);
     void openTextEntry();
     void setValueAsGesture (float plainValue);
+    void applyTypedText (const juce::String&);
 
     juce::RangedAudioParameter* parameter = nullptr; // not owned
     std::function<double (const juce::String&, double)> defaultValueProvider;
@@ -105,9 +106,7 @@ private:
     bool dragging = false;
     bool hovered = false;
 
-    std::unique_ptr<juce::TextEditor> textEntry;
-    std::unique_ptr<OutsideClickCommitter> outsideClickCommitter; // declared after the entry: destroyed first
-    juce::String entryOpeningText;    // the value text the open entry started with
+    qfn::TypedValueEntry textEntry;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TextSlider)
 };

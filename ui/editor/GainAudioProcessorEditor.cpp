@@ -21,7 +21,7 @@ Tween makeMacroTween (int durationMs)
 } // namespace
 
 GainAudioProcessorEditor::GainAudioProcessorEditor (GainAudioProcessor& p)
-    : juce::AudioProcessorEditor (p), processor (p)
+    : juce::AudioProcessorEditor (p), processor (p), presetGlide (p.parameters, p.presetManager.get())
 {
     macroHoverTween = makeMacroTween (90);
     macroPressTween = makeMacroTween (60);
@@ -98,7 +98,7 @@ GainAudioProcessorEditor::GainAudioProcessorEditor (GainAudioProcessor& p)
         addAndMakeVisible (*presetBar);
         manager->setOnBeforeLoad ([this] {
             processor.handleBeforePresetLoad();
-            takePresetSnapshot();
+            presetGlide.takeSnapshot();
         });
         manager->onChanged = [this] { startPresetGlides(); };
     }
@@ -356,18 +356,8 @@ double GainAudioProcessorEditor::shiftValueFromText (const juce::String& typed) 
         return off;
     }
 
-    auto lower = text.toLowerCase();
-    const auto hadKilohertz = lower.contains ("khz");
-    lower = lower.replace ("khz", "").replace ("hz", "").trim();
-
-    auto multiplier = hadKilohertz ? 1000.0 : 1.0;
-    if (lower.endsWithChar ('k'))
-    {
-        lower = lower.dropLastCharacters (1);
-        multiplier = 1000.0;
-    }
-
-    const auto hz = (float) (lower.getDoubleValue() * multiplier);
+    // Text without a number reads as 0 Hz, which is OFF.
+    const auto hz = (float) parseSignedFrequency (text).value_or (0.0);
     auto knob = hzToShiftKnob (hz);
 
     // A typed frequency other than 0 never lands on OFF: it takes the nearest step off the detent.

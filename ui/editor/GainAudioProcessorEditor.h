@@ -12,7 +12,6 @@
 #include "ui/controls/KnubLnF.h"
 #include "ui/controls/LevelMeter.h"
 #include "ui/controls/MeterReadout.h"
-#include "ui/controls/OutsideClickCommitter.h"
 #include "ui/controls/PresetBrowser.h"
 #include "ui/controls/SettingsCog.h"
 #include "ui/controls/ShadowImageCache.h"
@@ -20,7 +19,9 @@
 #include "ui/controls/SyncBadge.h"
 #include "ui/controls/TextSlider.h"
 #include "ui/controls/Tween.h"
+#include "ui/controls/TypedValueEntry.h"
 #include "ui/editor/ParticleOverlay.h"
+#include "ui/editor/PresetGlide.h"
 #include "ui/editor/ScreenGlass.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -31,17 +32,6 @@
 #include <map>
 #include <memory>
 #include <vector>
-
-/** One running parameter glide of the editor: the parameter moves from `from` to `to` (plain
-    values) over `durationMs`, starting at `startMs` on qfn::platform::millisecondCounter. */
-struct GlideEntry
-{
-    juce::String parameterId;
-    float from = 0.0f;
-    float to = 0.0f;
-    std::int64_t startMs = 0;
-    int durationMs = 180;
-};
 
 /** The plug-in's editor window. Everything is laid out in one logical space 700 units wide and
     358 units high (683 with the advanced panel open) and scaled by one factor, `editorScale`
@@ -103,9 +93,11 @@ public:
     /** The value of `parameterId` stored in the currently loaded preset, else `fallback`. */
     double presetValueFor (const juce::String& parameterId, double fallback) const;
 
-    /** Advances the running glides; each writes its parameter with host notification (no gesture)
-        and is dropped after reaching its target. */
+    /** Advances the running preset glides; renames the preset bar when the last load settled. */
     void stepParameterGlides();
+
+    /** The glides of the last preset load. */
+    const qfn::PresetGlide& getPresetGlide() const noexcept { return presetGlide; }
 
     //==============================================================================
     // Layout and scaling.
@@ -194,7 +186,7 @@ public:
     static constexpr float minimumScale = 0.7f;
     static constexpr float maximumScale = 2.5f;
     static constexpr int frameIntervalMs = 16;
-    static constexpr int glideDurationMs = 180;
+    static constexpr int glideDurationMs = qfn::PresetGlide::defaultDurationMs;
     static constexpr double backgroundCacheHoldOff = 0.25; // seconds after a resize without the background cache
 
     /** What the last requested repaint showed; compared field by field (exactly) by the timer. */
@@ -244,8 +236,7 @@ public:
     BrandBadge brandBadge;
     CornerResizeGrip resizeGrip;
     float editorScale = 1.0f; // physical pixels per logical unit
-    std::vector<GlideEntry> glides;
-    std::map<juce::String, float> glideSnapshot; // plain values just before a preset load, by ID
+    qfn::PresetGlide presetGlide;
     std::unique_ptr<PresetBrowser> presetBar;    // null without a preset library
     ParticleOverlay particles;
     LevelMeter inputMeter, outputMeter;
@@ -296,16 +287,8 @@ public:
     bool draggingMacro = false;
     Tween macroHoverTween;
     Tween macroPressTween;
-    std::unique_ptr<juce::TextEditor> macroEntry;
-    juce::String macroEntryShownText; // the percentage the entry opened with
-    std::unique_ptr<OutsideClickCommitter> macroEntryCommitter; // declared after the entry: destroyed first
+    qfn::TypedValueEntry macroEntry;
     ShadowImageCache knobShadowCache, knobRimCache;
-
-    /** Parameters a preset load set gliding, until the parameter tree holds their final values:
-        only then can the editor tell whether the preset's modified mark came from its own glide
-        writes (the tree takes parameter values on its own timer, after the load has finished). */
-    juce::StringArray settlingGlideIds;
-    juce::uint32 settleDeadlineMs = 0; // qfn::platform::millisecondCounter; gives up after it
 
 private:
     void makeKnob (int slot, const juce::String& parameterId, const juce::String& label, const juce::String& unit,
@@ -316,10 +299,7 @@ private:
     void toggleBypass();
     void toggleAdvancedPanel();
     void applyGripHeight (int physicalHeight);
-    void takePresetSnapshot();
     void startPresetGlides();
-    void settlePresetLoad (juce::uint32 nowMs);
-    bool stateMatchesLoadedPreset() const;
     juce::String shiftValueText (double value) const;
     double shiftValueFromText (const juce::String& text) const;
     bool isShiftSynced() const;

@@ -245,19 +245,19 @@ void GainAudioProcessorEditor::advanceFrame (double now)
 
     // Controls of a switched-off module fade to 42 % with the switch's animation.
     if (advancedPanel != nullptr)
-        setFadedAlpha (knobs[tightKnob].get(), advancedPanel->tightTween.getValue());
+        setFadedAlpha (knobs[tightKnob].get(), advancedPanel->tightSwitchAmount());
 
-    const auto switchValue = [this] (int tile) {
-        return advancedPanel != nullptr ? advancedPanel->tileTweens[(size_t) tile].getValue() : 1.0f;
+    const auto switchValue = [this] (AdvancedPanel::Tile tile) {
+        return advancedPanel != nullptr ? advancedPanel->switchAmount (tile) : 1.0f;
     };
-    const auto dispOn = switchValue (0);
+    const auto dispOn = switchValue (AdvancedPanel::disperserTile);
     setFadedAlpha (knobs[dispAmountKnob].get(), dispOn);
     setFadedAlpha (knobs[dispFreqKnob].get(), dispOn);
-    const auto shiftOn = switchValue (1);
+    const auto shiftOn = switchValue (AdvancedPanel::freqShiftTile);
     setFadedAlpha (knobs[shiftKnob].get(), shiftOn);
     setFadedAlpha (knobs[shiftFreqKnob].get(), shiftOn);
     setFadedAlpha (&syncBadge, shiftOn);
-    const auto transientOn = switchValue (2);
+    const auto transientOn = switchValue (AdvancedPanel::transientTile);
     setFadedAlpha (knobs[tsAmountKnob].get(), transientOn);
     setFadedAlpha (knobs[tsSpeedKnob].get(), transientOn);
 
@@ -281,7 +281,7 @@ void GainAudioProcessorEditor::decideRepaint (double now, float fadeTarget)
     current.shakeB = shakeB;
     current.streakCount = (std::int64_t) particles.streaks.size();
     current.boltCount = (std::int64_t) particles.bolts.size();
-    current.entryOpen = macroEntry != nullptr;
+    current.entryOpen = macroEntry.isOpen();
     current.labelLit = bypassFade > 0.0f && labelLit;
     current.levelEnvelope = levelEnvelope;
     current.time = now;

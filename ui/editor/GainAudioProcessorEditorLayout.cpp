@@ -4,6 +4,7 @@
 
 #include "processor/KnubPrefs.h"
 #include "ui/editor/EditorCommon.h"
+#include "ui/editor/EditorLayout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -147,17 +148,17 @@ void GainAudioProcessorEditor::resized()
             knob.toFront (false);
     };
 
-    place (settingsCog, { 8, 4, 21, 21 });
-    place (brandBadge, { 50, 4, 90, 21 });
+    place (settingsCog, layout::settingsCog);
+    place (brandBadge, layout::brandBadge);
     if (presetBar != nullptr)
-        place (*presetBar, { 222, 4, 256, 21 });
+        place (*presetBar, layout::presetBar);
     if (mixSlider != nullptr)
-        place (*mixSlider, { 592, 4, 100, 21 });
+        place (*mixSlider, layout::mixSlider);
     if (drySlider != nullptr)
-        place (*drySlider, { 486, 4, 100, 21 });
-    place (softClipBadge, { 7, 39, 24, 24 });
+        place (*drySlider, layout::drySlider);
+    place (softClipBadge, layout::softClipBadge);
 
-    placeInFront (syncBadge, { 327, 654, 46, 15 });
+    placeInFront (syncBadge, layout::syncBadge);
     syncBadge.setVisible (panelShown);
 
     placeKnobAt (fuzzKnob, 83.5f, 192.0f, bigKnob, false);
@@ -165,7 +166,7 @@ void GainAudioProcessorEditor::resized()
 
     if (erosionPad != nullptr)
     {
-        placeInFront (*erosionPad, { 6, 364, 158, 150 });
+        placeInFront (*erosionPad, layout::erosionPad);
         erosionPad->setVisible (panelShown);
     }
 
@@ -176,18 +177,18 @@ void GainAudioProcessorEditor::resized()
     for (int slot = dispAmountKnob; slot <= tightKnob; ++slot)
         knobs[(size_t) slot]->setVisible (panelShown);
 
-    placeInFront (particles, { 215, 33, 267, 324 });
-    place (macroSlider, { 299, 134, 100, 116 });
-    place (inputMeter, { 181, 52, 21, 228 });
-    place (outputMeter, { 496, 52, 21, 228 });
-    place (inputReadout, { 171, 281, 40, 14 });
-    place (outputReadout, { 486, 281, 40, 14 });
+    placeInFront (particles, layout::display);
+    place (macroSlider, layout::macroSlider);
+    place (inputMeter, layout::inputMeter);
+    place (outputMeter, layout::outputMeter);
+    place (inputReadout, layout::inputReadout);
+    place (outputReadout, layout::outputReadout);
     placeKnobAt (inGainKnob, 191.0f, 317.994f, smallKnob, true);
     placeKnobAt (outGainKnob, 506.0f, 317.994f, smallKnob, true);
-    placeInFront (advancedToggle, { 291, 332, 116, 18 });
+    placeInFront (advancedToggle, layout::advancedToggle);
 
     if (advancedPanel != nullptr && panelShown)
-        place (*advancedPanel, { 0, 358, 700, 325 });
+        place (*advancedPanel, layout::advancedPanel);
 
     placeKnobAt (inHpKnob, 236.0f, 132.0f, filterKnob, true);
     placeKnobAt (inLpKnob, 236.0f, 258.0f, filterKnob, true);
@@ -198,7 +199,7 @@ void GainAudioProcessorEditor::resized()
     {
         if (advancedPanel != nullptr && panelShown)
         {
-            placeInFront (*glass, { 0, 358, 700, 325 });
+            placeInFront (*glass, layout::advancedPanel);
             glass->setVisible (true);
         }
         else

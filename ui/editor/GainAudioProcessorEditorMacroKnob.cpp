@@ -73,7 +73,7 @@ void GainAudioProcessorEditor::mouseExit (const juce::MouseEvent&)
 
 void GainAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
 {
-    if (macroEntry != nullptr)
+    if (macroEntry.isOpen())
         return;
 
     if (e.mods.isRightButtonDown())
@@ -110,7 +110,7 @@ void GainAudioProcessorEditor::mouseUp (const juce::MouseEvent&)
 
 void GainAudioProcessorEditor::mouseDoubleClick (const juce::MouseEvent& e)
 {
-    if (macroEntry != nullptr)
+    if (macroEntry.isOpen())
         return;
 
     if (isOverMacroValue (e.position))
@@ -138,88 +138,44 @@ juce::String GainAudioProcessorEditor::getTooltip()
 
 void GainAudioProcessorEditor::openMacroValueEntry()
 {
-    if (macroEntry != nullptr)
+    if (macroEntry.isOpen())
         return;
 
-    macroEntry = std::make_unique<juce::TextEditor>();
-    auto& field = *macroEntry;
-    addAndMakeVisible (field);
-    field.setBounds (macroValueArea);
-    field.setTransform (juce::AffineTransform::scale (editorScale));
-
-    // Font, colours and layout first: the field applies them to the text it is given afterwards.
     const auto& s = scheme != nullptr ? *scheme : colourSchemeAt (0);
-    field.setFont (getTitleFont (34.0f));
-    field.setJustification (juce::Justification::centred);
-    field.setIndents (2, 4);
-    field.setBorder (juce::BorderSize<int> (0));
-    field.setInputRestrictions (3, "0123456789");
-    field.setColour (juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
-    field.setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
-    field.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
-    field.setColour (juce::TextEditor::textColourId, s.text);
-    field.setColour (juce::TextEditor::highlightedTextColourId, s.text);
-    field.setColour (juce::TextEditor::highlightColourId, s.primary.withAlpha (alphaByte (0.35f)));
-    field.setColour (juce::CaretComponent::caretColourId, s.primary);
+    qfn::TypedValueEntry::Options options;
+    options.font = getTitleFont (34.0f);
+    options.leftIndent = 2;
+    options.topIndent = 4;
+    options.allowedCharacters = "0123456789";
+    options.maxLength = 3;
+    options.transform = juce::AffineTransform::scale (editorScale);
+    options.background = juce::Colours::transparentBlack;
+    options.outline = juce::Colours::transparentBlack;
+    options.focusedOutline = juce::Colours::transparentBlack;
+    options.text = s.text;
+    options.highlightedText = s.text;
+    options.highlight = s.primary.withAlpha (alphaByte (0.35f));
+    options.caret = s.primary;
 
-    macroEntryShownText = juce::String (nearestInt (macroSlider.getValue() * 100.0 / macroMaximum));
-    field.setText (macroEntryShownText, false);
-    field.selectAll();
-
-    // The callbacks act only while this very field is the open entry: a closed field waits for its
-    // deletion and may still report a focus loss.
-    const juce::Component::SafePointer<GainAudioProcessorEditor> safeThis (this);
-    const auto* fieldAddress = &field;
-    const auto whenOpen = [safeThis, fieldAddress] (void (GainAudioProcessorEditor::*action)()) {
-        return [safeThis, fieldAddress, action] {
-            if (safeThis != nullptr && safeThis->macroEntry.get() == fieldAddress)
-                (safeThis.getComponent()->*action)();
-        };
-    };
-    field.onReturnKey = whenOpen (&GainAudioProcessorEditor::commitMacroValueEntry);
-    field.onFocusLost = whenOpen (&GainAudioProcessorEditor::commitMacroValueEntry);
-    field.onEscapeKey = whenOpen (&GainAudioProcessorEditor::closeMacroValueEntry);
-
-    field.grabKeyboardFocus();
-
-    macroEntryCommitter = std::make_unique<OutsideClickCommitter> (field, whenOpen (&GainAudioProcessorEditor::commitMacroValueEntry));
+    // The field shows the macro as a whole percentage; a typed one (leading number, none reads as
+    // 0) goes back to 0..127. The shown percentage is rounded, so written back unchanged it would
+    // move the macro (45 shows as 35, and 35 % is 44): the entry commits nothing for it.
+    macroEntry.open (*this, macroValueArea, juce::String (nearestInt (macroSlider.getValue() * 100.0 / macroMaximum)), options,
+                     [this] (const juce::String& text) {
+                         const auto percent = text.trim().getDoubleValue();
+                         const auto value = juce::jlimit (0.0, 100.0, percent) * macroMaximum / 100.0;
+                         macroSlider.setValue (juce::jlimit (macroSlider.getMinimum(), macroSlider.getMaximum(), value),
+                                               juce::sendNotificationAsync);
+                     });
     repaint();
 }
 
 void GainAudioProcessorEditor::commitMacroValueEntry()
 {
-    if (macroEntry == nullptr)
-        return;
-
-    // The shown percentage is rounded: written back it would move the macro (45 shows as 35, and
-    // 35 % is 44). A text left as it was shown therefore changes nothing.
-    const auto text = macroEntry->getText().trim();
-    if (text == macroEntryShownText)
-    {
-        closeMacroValueEntry();
-        return;
-    }
-
-    // The typed percentage (leading number; none reads as 0) back to 0..127.
-    const auto percent = text.getDoubleValue();
-    const auto value = juce::jlimit (0.0, 100.0, percent) * macroMaximum / 100.0;
-    macroSlider.setValue (juce::jlimit (macroSlider.getMinimum(), macroSlider.getMaximum(), value),
-                          juce::sendNotificationAsync);
-    closeMacroValueEntry();
+    macroEntry.commit();
 }
 
 void GainAudioProcessorEditor::closeMacroValueEntry()
 {
-    macroEntryCommitter.reset();
-
-    if (macroEntry != nullptr)
-    {
-        // The field may be inside its own key or focus callback: take it off the editor now and
-        // delete it from a later message.
-        std::shared_ptr<juce::TextEditor> field (macroEntry.release());
-        removeChildComponent (field.get());
-        juce::MessageManager::callAsync ([field]() mutable { field.reset(); });
-    }
-
-    repaint();
+    macroEntry.cancel();
 }

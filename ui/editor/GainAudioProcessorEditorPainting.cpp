@@ -6,6 +6,7 @@
 #include "ui/controls/DrawingRoutines.h"
 #include "ui/controls/KnubTypefaces.h"
 #include "ui/editor/EditorCommon.h"
+#include "ui/editor/EditorLayout.h"
 
 #include <algorithm>
 #include <array>
@@ -16,8 +17,6 @@ using namespace qfn::editor;
 namespace
 {
 // Macro display geometry (logical units).
-const juce::Rectangle<int> displayBox { 215, 33, 267, 324 };
-const juce::Rectangle<int> macroKnobRect { 291, 134, 116, 116 };
 constexpr float sweepStart = 3.9269910f; // 225 degrees: the value sweep starts lower left...
 constexpr float sweepAngle = 4.712389f;  // ...and spans 270 degrees clockwise
 constexpr float knobFaceRadius = 58.0f;
@@ -93,7 +92,8 @@ void GainAudioProcessorEditor::paint (juce::Graphics& g)
     const auto glow = light ? 0.0f : 0.8f * juce::jlimit (0.0f, 1.0f, (macro - 0.5f) * 2.0f);
     {
         const auto font = getTitleFont (43.5f);
-        const juce::Rectangle<float> box (215.0f + shakeB.x, 52.5f + shakeB.y, 267.0f, 50.0f);
+        const auto box = juce::Rectangle<float> ((float) layout::display.getX(), 52.5f, (float) layout::display.getWidth(), 50.0f)
+                              .translated (shakeB.x, shakeB.y);
         drawSlantedGlowText (g, "KNUB", box, font, s.primary, 15.0f, glow, juce::Justification::centred);
         drawSlantedText (g, "KNUB", box, font, s, s.text, s.primary, 15.0f, 3, 3, 0.45f, 4, juce::Justification::centred);
     }
@@ -114,7 +114,7 @@ void GainAudioProcessorEditor::paint (juce::Graphics& g)
     macroValueArea = { juce::roundToInt (x0 - 6.0f), juce::roundToInt (y0), juce::roundToInt (total + 12.0f),
                        (int) readoutHeight };
 
-    if (macroEntry != nullptr)
+    if (macroEntry.isOpen())
         return; // the typed entry covers the read-out
 
     const juce::Rectangle<float> numberBox (x0, y0, numberWidth, readoutHeight);
@@ -205,9 +205,9 @@ void GainAudioProcessorEditor::drawWells (juce::Graphics& g, const ColourScheme&
         bool leftShade, rightShade;
     };
     const std::array<Well, 3> wells { {
-        { { 215.0f, 33.0f, 267.0f, 324.0f }, true, true },
-        { { 167.0f, 33.0f, 48.0f, 324.0f }, true, false },
-        { { 482.0f, 33.0f, 48.0f, 324.0f }, false, true },
+        { layout::display.toFloat(), true, true },
+        { layout::inputWell.toFloat(), true, false },
+        { layout::outputWell.toFloat(), false, true },
     } };
 
     const auto edge = juce::Colours::black.withAlpha ((juce::uint8) (light ? 80 : 178));
@@ -268,12 +268,12 @@ void GainAudioProcessorEditor::drawMacroDisplay (juce::Graphics& g, const Colour
     const auto angle = sweepStart + sweepAngle * v;
     const juce::Point<float> centre { knobCentreX, knobCentreY };
 
-    macroKnobArea = macroKnobRect;
+    macroKnobArea = layout::macroKnob;
 
     {
         // Glow and particles stay inside the display well.
         const juce::Graphics::ScopedSaveState state (g);
-        g.reduceClipRegion (displayBox);
+        g.reduceClipRegion (layout::display);
 
         juce::ColourGradient glow (s.primary.withAlpha ((juce::uint8) 26), centre, s.primary.withAlpha ((juce::uint8) 0),
                                    centre.translated (118.0f, 0.0f), true);
