@@ -355,7 +355,8 @@ TEST_F (ErosionTest, SoundMatchesTheFiguresOfTheReferenceBuildAtKeySettings)
 }
 
 // The noise, its filters and the sines are made ahead in chunks; a block that ends inside a chunk,
-// or a glide of the noise filters that spans blocks, must not change a single sample.
+// or the noise filters' first glide (from their design at preparation to 2.5 kHz, 5 ms), which spans
+// blocks and chunks, must not change a single sample.
 TEST_F (ErosionTest, OutputDoesNotDependOnTheBlockSize)
 {
     harness.set ("er_freq", 2500.0f);
@@ -369,14 +370,7 @@ TEST_F (ErosionTest, OutputDoesNotDependOnTheBlockSize)
         Erosion fresh;
         bindAndPrepare (fresh);
         auto buffer = input;
-        for (int start = 0; start < buffer.getNumSamples(); start += chunk)
-        {
-            if (start >= 1500 && start - chunk < 1500)
-                harness.set ("er_freq", 700.0f); // the band-passes glide from here
-            juce::AudioBuffer<float> slice (buffer.getArrayOfWritePointers(), 2, start, std::min (chunk, 3000 - start));
-            fresh.process (slice);
-        }
-        harness.set ("er_freq", 2500.0f);
+        run (fresh, buffer, chunk);
 
         if (chunk == 256)
         {
