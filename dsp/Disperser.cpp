@@ -2,7 +2,6 @@
 
 #include "dsp/EnvelopeFollower.h"
 #include "dsp/ModuleSupport.h"
-#include "processor/StateVariableFilter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -100,15 +99,7 @@ void Disperser::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = spec.sampleRate;
 
-    for (auto& stage : stages)
-    {
-        stage.prepare (sampleRate); // keeps the integrator states
-        if (stage.mode != ::StateVariableFilter::allPass)
-        {
-            stage.mode = ::StateVariableFilter::allPass;
-            stage.updateCoefficients();
-        }
-    }
+    stages.prepare (sampleRate); // keeps the integrator states
 
     mixSmoother.reset (sampleRate, smootherSeconds);
     outputSmoother.reset (sampleRate, smootherSeconds);
@@ -129,8 +120,7 @@ void Disperser::prepare (const juce::dsp::ProcessSpec& spec)
 
 void Disperser::reset()
 {
-    for (auto& stage : stages)
-        stage.clearState();
+    stages.clear();
 }
 
 void Disperser::updateLayout() noexcept
@@ -183,7 +173,7 @@ void Disperser::updateLayout() noexcept
     }
 
     for (int i = previousActive; i < activeStages; ++i)
-        stages[(size_t) i].clearState(); // a stage that joins starts from rest
+        stages.clearStage (i); // a stage that joins starts from rest
 
     spreadOctaves = lookUp (spreadPoints, spreadOctaveFactors, spread)
                     * (2.096f / (float) std::max (roundedCount - 1, 1) + 0.016f) * spreadScale;
@@ -208,13 +198,7 @@ void Disperser::designStages (float topHz) noexcept
         return;
 
     const auto nyquist = (float) (nyquistFraction * sampleRate);
-    const auto setStage = [this] (int index, float hz, float q)
-    {
-        auto& stage = stages[(size_t) index];
-        stage.frequency = hz;
-        stage.q = q;
-        stage.updateCoefficients(); // glides over the stage's own 5 ms ramps
-    };
+    const auto setStage = [this] (int index, float hz, float q) { stages.setStage (index, hz, q); }; // glides over 5 ms
 
     if (rangeLowHz > 0.0f)
     {
@@ -337,7 +321,7 @@ void Disperser::process (juce::AudioBuffer<float>& buffer)
                              : center * std::exp2 (std::min (1.0f, std::max (0.0f, envelopeRiseScale * envelope)) * envelopeDepthOctaves);
         designStages (top);
 
-        // The stage chain runs over the chunk's copy (skewed across stages, see processChain), then
+        // The stage chain runs over the chunk's copy (skewed across stages, see AllPassCascade), then
         // the blend with the dry samples still in the buffer.
         const auto count = end - start;
         float wetLeft[envelopeChunk], wetRight[envelopeChunk];
@@ -351,7 +335,7 @@ void Disperser::process (juce::AudioBuffer<float>& buffer)
             wetRight[i] = dryRight;
         }
 
-        StereoStateVariableFilter::processChain (stages.data(), activeStages, wetLeft, wetRight, count);
+        stages.process (activeStages, wetLeft, wetRight, count);
 
         for (int i = 0; i < count; ++i)
         {

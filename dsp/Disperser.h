@@ -1,8 +1,8 @@
 #pragma once
 
+#include "dsp/AllPassCascade.h"
 #include "dsp/LinearRamp.h"
 #include "dsp/Processor.h"
-#include "dsp/StereoStateVariableFilter.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -39,7 +39,7 @@ void bindDisperser (Disperser& module, juce::AudioProcessorValueTreeState& state
 class Disperser : public qfn::Processor
 {
 public:
-    static constexpr int maxStages = 72;
+    static constexpr int maxStages = AllPassCascade::maxStages;
     static constexpr int maxNotches = 42;
 
     Disperser();
@@ -83,7 +83,7 @@ public:
     int getExtraFractionIndex() const noexcept { return extraFractionIndex; }
     float getStageQ() const noexcept { return stageQ; }
     float getEnvelope() const noexcept { return envelope; }
-    const StereoStateVariableFilter& getStage (int index) const noexcept { return stages[(size_t) index]; }
+    AllPassCascade::StageView getStage (int index) const noexcept { return stages.getStage (index); }
 
 private:
     friend void bindDisperser (Disperser&, juce::AudioProcessorValueTreeState&, const juce::String&);
@@ -99,7 +99,7 @@ private:
     std::atomic<float>* outputParameter = nullptr;
 
     double sampleRate = 48000.0;
-    std::array<StereoStateVariableFilter, maxStages> stages {};
+    AllPassCascade stages;
 
     int activeStages = 0;
     int mainStageCount = 0, wholeExtraStages = 0;

@@ -25,6 +25,7 @@ constexpr float fadeEndWidth = 3.0f;
 constexpr float naturalLogPerLog2 = 0.693147182f; // ln x = ln 2 x log2 x
 
 constexpr float amountExponent = 0.6803f;
+constexpr int noiseChunk = 64; // samples of noise and sines made ahead in one pass
 
 /** Amount (0..200) to the modulation factor: 0.109724 a^0.6803, limited to 2 (reached near 71.3;
     about 25.75 gives 1, fully wet). */
@@ -214,58 +215,85 @@ void Erosion::process (juce::AudioBuffer<float>& buffer)
     const auto scale = std::sqrt (juce::jlimit (0.0025f, 1.0f, scaleReferenceHz / std::max (frequency, 50.0f)));
     const auto lfoOff = noiseBlend >= 1.0f;
 
-    for (int n = 0; n < numSamples; ++n)
+    // The noise, its band-passes and the sines run ahead over a chunk, each in one pass; every
+    // generator and filter sees the same sequence as sample by sample, so the output is the same.
+    for (int start = 0; start < numSamples; start += noiseChunk)
     {
-        auto w = blockWeights;
-        if (n < amountModulationLength)
+        const auto count = std::min (noiseChunk, numSamples - start);
+        float noiseA[noiseChunk], noiseB[noiseChunk], sineL[noiseChunk], sineR[noiseChunk];
+
+        for (int i = 0; i < count; ++i)
         {
-            const auto a = amountModulation[n];
-            w = Weights::from (modulatedAmountCurve (a > 0.0f ? std::min (a, maxAmount) : 0.0f), noiseBlend); // NaN -> 0
+            noiseA[i] = nextGaussian();
+            noiseB[i] = nextGaussian();
         }
 
-        float lfoL = 0.0f, lfoR = 0.0f;
+        if (noiseFilterA.isSmoothing() || noiseFilterB.isSmoothing())
+        {
+            noiseFilterA.processBlock (noiseA, count);
+            noiseFilterB.processBlock (noiseB, count);
+        }
+        else
+        {
+            StateVariableFilter::processModeBlockPair (noiseFilterA, noiseA, noiseFilterB, noiseB, count);
+        }
+
         if (lfoOff)
         {
-            lfoLeft.advance();
-            lfoRight.advance();
+            for (int i = 0; i < count; ++i)
+            {
+                lfoLeft.advance();
+                lfoRight.advance();
+                sineL[i] = sineR[i] = 0.0f;
+            }
         }
         else
         {
-            lfoL = lfoLeft.tick();
-            lfoR = lfoRight.tick();
+            lfoLeft.tickBlock (sineL, count);
+            lfoRight.tickBlock (sineR, count);
         }
 
-        const auto gA = nextGaussian();
-        const auto gB = nextGaussian();
-        const auto nA = noiseFilterA.processSample (gA) * noiseLevel * scale;
-        const auto nB = noiseFilterB.processSample (gB) * noiseLevel * scale;
-
-        const auto xL = left[n];
-        ringLeft.write (xL);
-        const auto xR = right != nullptr ? right[n] : 0.0f;
-        if (right != nullptr)
-            ringRight.write (xR);
-
-        auto nL = noiseDepth * nA;
-        float nR;
-        if (saturate)
+        for (int i = 0; i < count; ++i)
         {
-            nL = fastTanh (saturationDrive * nL);
-            nR = fastTanh (saturationDrive * noiseDepth * nB);
-        }
-        else
-        {
-            nR = (stereoWidth * nB + (1.0f - stereoWidth) * nA) * noiseDepth;
-        }
+            const auto n = start + i;
+            auto w = blockWeights;
+            if (n < amountModulationLength)
+            {
+                const auto a = amountModulation[n];
+                w = Weights::from (modulatedAmountCurve (a > 0.0f ? std::min (a, maxAmount) : 0.0f), noiseBlend); // NaN -> 0
+            }
 
-        const auto delayL = base + base * (nL * w.noise + lfoL * w.sine); // the read holds it within the ring
-        left[n] = ringLeft.readLinear (delayL) * (1.0f + amDepth * w.noise * nL) * w.wet + w.dry * xL;
+            const auto lfoL = sineL[i], lfoR = sineR[i];
+            const auto nA = noiseA[i] * noiseLevel * scale;
+            const auto nB = noiseB[i] * noiseLevel * scale;
 
-        if (right != nullptr)
-        {
-            const auto sineR = stereoWidth * lfoR + (1.0f - stereoWidth) * lfoL;
-            const auto delayR = base + base * (sineR * w.sine + nR * w.noise);
-            right[n] = ringRight.readLinear (delayR) * (1.0f + amDepth * w.noise * nR) * w.wet + w.dry * xR;
+            const auto xL = left[n];
+            ringLeft.write (xL);
+            const auto xR = right != nullptr ? right[n] : 0.0f;
+            if (right != nullptr)
+                ringRight.write (xR);
+
+            auto nL = noiseDepth * nA;
+            float nR;
+            if (saturate)
+            {
+                nL = fastTanh (saturationDrive * nL);
+                nR = fastTanh (saturationDrive * noiseDepth * nB);
+            }
+            else
+            {
+                nR = (stereoWidth * nB + (1.0f - stereoWidth) * nA) * noiseDepth;
+            }
+
+            const auto delayL = base + base * (nL * w.noise + lfoL * w.sine); // the read holds it within the ring
+            left[n] = ringLeft.readLinear (delayL) * (1.0f + amDepth * w.noise * nL) * w.wet + w.dry * xL;
+
+            if (right != nullptr)
+            {
+                const auto sineMix = stereoWidth * lfoR + (1.0f - stereoWidth) * lfoL;
+                const auto delayR = base + base * (sineMix * w.sine + nR * w.noise);
+                right[n] = ringRight.readLinear (delayR) * (1.0f + amDepth * w.noise * nR) * w.wet + w.dry * xR;
+            }
         }
     }
 

@@ -32,24 +32,40 @@ public:
         read once per sample and voice. */
     float readHermite (float delaySamples) const noexcept
     {
+        const auto points = hermitePoints (delaySamples);
+        return hermite (points.ym1, points.y0, points.y1, points.y2, points.t);
+    }
+
+    /** The four samples around a read and the fraction between y0 and y1. */
+    struct HermitePoints
+    {
+        float ym1, y0, y1, y2, t;
+    };
+
+    /** The points and fraction that readHermite() interpolates for delaySamples; all 0 before
+        prepare(). For owners that interpolate several reads at once with hermite(). */
+    HermitePoints hermitePoints (float delaySamples) const noexcept
+    {
         if (buffer.empty())
-            return 0.0f;
+            return { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f };
 
         const auto newest = writeIndex - 1;
         const auto position = readPosition (newest, delaySamples);
         const auto i = position.index;
-        const auto t = position.fraction;
 
         // y1 and y2 sit one and two samples after y0; below a delay of 1 they would reach past the
         // newest sample into the oldest slot of the ring, so the newest sample stands in for them.
         const auto behindNewest = newest - i;
         const auto* data = buffer.data();
-        const auto ym1 = data[(i - 1) & mask];
-        const auto y0 = data[i & mask];
-        const auto y1 = data[(behindNewest >= 1 ? i + 1 : newest) & mask];
-        const auto y2 = data[(behindNewest >= 2 ? i + 2 : newest) & mask];
+        return { data[(i - 1) & mask], data[i & mask], data[(behindNewest >= 1 ? i + 1 : newest) & mask],
+                 data[(behindNewest >= 2 ? i + 2 : newest) & mask], position.fraction };
+    }
 
-        // Catmull-Rom form of the cubic Hermite through (ym1, y0, y1, y2), evaluated by Horner's rule.
+    /** The Catmull-Rom form of the cubic Hermite through (ym1, y0, y1, y2) at t, by Horner's rule: for
+        a float, or lane by lane for a vector of reads with the same result per lane. */
+    template <typename Float>
+    static Float hermite (Float ym1, Float y0, Float y1, Float y2, Float t) noexcept
+    {
         return (((1.5f * (y0 - y1) + 0.5f * (y2 - ym1)) * t + (ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2)) * t
                 + 0.5f * (y1 - ym1)) * t
              + y0;

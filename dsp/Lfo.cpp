@@ -54,6 +54,24 @@ void Lfo::updateIncrement() noexcept
     wanderCoeff = (float) std::exp (-1.0 / std::fmax (periodSamples, 0.01 * sampleRate));
 }
 
+void Lfo::tickBlock (float* out, int numSamples) noexcept
+{
+    if (shape != sine)
+    {
+        for (int n = 0; n < numSamples; ++n)
+            out[n] = tick();
+        return;
+    }
+
+    // The phases first, as value() forms the sine's argument; then the sines over the block.
+    for (int n = 0; n < numSamples; ++n)
+    {
+        out[n] = (float) phase * radiansPerCycle;
+        stepPhase();
+    }
+    forEachSampleOf (out, numSamples, [] (auto x) { return fastSin (x); });
+}
+
 void Lfo::stepPhaseAtCycleEdge() noexcept
 {
     // A start from phase 0 draws on its first step, so the random shapes never begin at 0.

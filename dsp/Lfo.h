@@ -23,6 +23,7 @@ public:
     };
 
     static constexpr std::uint32_t initialSeed = 0xCAFEBABEu;
+    static constexpr float radiansPerCycle = 6.2831855f; // 2 pi, the sine's argument per unit of phase
 
     /** Sets the rate (Hz; 44100 when not above 0) and recomputes the increment and the wander smoothing.
         Keeps phase, seed and shape. */
@@ -38,7 +39,7 @@ public:
         const auto phi = (float) phase;
         switch (shape)
         {
-            case sine:          return fastSin (phi * 6.2831855f);
+            case sine:          return fastSin (phi * radiansPerCycle);
             case triangle:      return phi < 0.5f ? 4.0f * phi - 1.0f : 3.0f - 4.0f * phi;
             case ramp:          return 2.0f * phi - 1.0f;
             case square:        return phi < 0.5f ? 1.0f : -1.0f;
@@ -57,6 +58,10 @@ public:
         stepPhase();
         return v;
     }
+
+    /** tick() numSamples times, the outputs into out. The sine shape takes its sines four at a time,
+        with the values tick() gives. */
+    void tickBlock (float* out, int numSamples) noexcept;
 
     /** One phase step without an output (the wander smoothing still moves on). */
     void advance() noexcept

@@ -16,16 +16,17 @@ namespace
     constexpr float pi = 3.1415927f;
     constexpr float halfPi = 1.5707964f;
 
-    /** One channel's step, up to the window gains: write, read the two taps half a window apart,
-        advance the window phase. The taps' window gains are sin (p pi) and sin (q pi), with q the phase
-        half a cycle on; the caller computes them (for both channels at once) from the phases returned. */
+    /** One channel's step, up to the reads and the window gains: write, find the points of the two
+        taps half a window apart, advance the window phase. The taps' window gains are sin (p pi) and
+        sin (q pi), with q the phase half a cycle on; the caller interpolates the taps and computes
+        the gains for both channels at once. */
     struct Taps
     {
-        float a, b; // the taps at q and at p
-        float p, q; // their window phases
+        FractionalDelayLine::HermitePoints atQ, atP; // the taps' points
+        float p, q;                                 // their window phases
     };
 
-    inline Taps readTaps (FractionalDelayLine& line, float& phase, float increment, float windowSamples, float x) noexcept
+    inline Taps findTaps (FractionalDelayLine& line, float& phase, float increment, float windowSamples, float x) noexcept
     {
         line.write (x);
 
@@ -34,7 +35,7 @@ namespace
         if (q >= 1.0f)
             q -= 1.0f;
 
-        const Taps taps { line.readHermite (q * windowSamples), line.readHermite (p * windowSamples), p, q };
+        const Taps taps { line.hermitePoints (q * windowSamples), line.hermitePoints (p * windowSamples), p, q };
 
         auto next = p + increment;
         if (next >= 1.0f)
@@ -43,6 +44,18 @@ namespace
             next += 1.0f;
         phase = next;
         return taps;
+    }
+
+    /** The four taps' reads in one go, lanes { left at q, left at p, right at q, right at p }. */
+    inline FloatVector readTaps (const Taps& l, const Taps& r) noexcept
+    {
+        const auto lanes = [&l, &r] (float FractionalDelayLine::HermitePoints::*point)
+        {
+            return FloatVector { l.atQ.*point, l.atP.*point, r.atQ.*point, r.atP.*point };
+        };
+        using Points = FractionalDelayLine::HermitePoints;
+        return FractionalDelayLine::hermite (lanes (&Points::ym1), lanes (&Points::y0), lanes (&Points::y1),
+                                             lanes (&Points::y2), lanes (&Points::t));
     }
 } // namespace
 
@@ -123,15 +136,16 @@ void Shifter::process (juce::AudioBuffer<float>& buffer)
         const auto xL = left[n];
         const auto xR = right != nullptr ? right[n] : 0.0f;
 
-        const auto l = readTaps (lineLeft, phaseLeft, k.incrementLeft, k.windowSamples, xL);
-        const auto r = right != nullptr ? readTaps (lineRight, phaseRight, k.incrementRight, k.windowSamples, xR) : Taps {};
+        const auto l = findTaps (lineLeft, phaseLeft, k.incrementLeft, k.windowSamples, xL);
+        const auto r = right != nullptr ? findTaps (lineRight, phaseRight, k.incrementRight, k.windowSamples, xR) : Taps {};
 
-        // The four window gains in one go: sin (p pi) and sin (q pi) of each channel.
+        // The four reads and the four window gains in one go: sin (p pi) and sin (q pi) of each channel.
+        const auto taps = readTaps (l, r);
         const auto gains = fastSin (FloatVector { l.p, l.q, r.p, r.q } * pi);
 
-        left[n] = (l.b * gains[0] + l.a * gains[1]) * k.wetGain + xL * k.dryGain;
+        left[n] = (taps[1] * gains[0] + taps[0] * gains[1]) * k.wetGain + xL * k.dryGain;
         if (right != nullptr)
-            right[n] = (r.b * gains[2] + r.a * gains[3]) * k.wetGain + xR * k.dryGain;
+            right[n] = (taps[3] * gains[2] + taps[2] * gains[3]) * k.wetGain + xR * k.dryGain;
     }
 }
 

@@ -353,3 +353,31 @@ TEST_F (ErosionTest, SoundMatchesTheFiguresOfTheReferenceBuildAtKeySettings)
         EXPECT_TRUE (actual.matches (c.expected, 1.0e-4)) << "actual " << actual << ", expected " << c.expected;
     }
 }
+
+// The noise, its filters and the sines are made ahead in chunks; a block that ends inside a chunk,
+// or the noise filters' first glide (from their design at preparation to 2.5 kHz, 5 ms), which spans
+// blocks and chunks, must not change a single sample.
+TEST_F (ErosionTest, OutputDoesNotDependOnTheBlockSize)
+{
+    harness.set ("er_freq", 2500.0f);
+    harness.set ("er_amount", 60.0f);
+    harness.set ("er_amDepth", 40.0f);
+
+    const auto input = qfn::test::noise (3000, 2, 23, 0.5f);
+    juce::AudioBuffer<float> expected;
+    for (const auto chunk : { 256, 1, 63, 64, 65, 1000 })
+    {
+        Erosion fresh;
+        bindAndPrepare (fresh);
+        auto buffer = input;
+        run (fresh, buffer, chunk);
+
+        if (chunk == 256)
+        {
+            expected = buffer;
+            continue;
+        }
+        EXPECT_TRUE (identical (buffer, 0, expected, 0)) << "blocks of " << chunk;
+        EXPECT_TRUE (identical (buffer, 1, expected, 1)) << "blocks of " << chunk;
+    }
+}

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 using qfn::dsp::FractionalDelayLine;
@@ -166,4 +167,36 @@ TEST (FractionalDelayLine, ReadsAreBitIdenticalToThePlainFormulasAtEveryPosition
             }
         }
     }
+}
+
+// Four reads interpolated at once, lane by lane, give what four readHermite() calls give: at the
+// edges of the line (below a delay of 1, at and past the longest delay, negative and NaN) too.
+TEST (FractionalDelayLine, HermiteInLanesMatchesReadHermite)
+{
+    FractionalDelayLine line;
+    line.prepare (48000.0, 60.0f);
+    const auto input = qfn::test::noise (200, 1, 9);
+    for (int n = 0; n < 200; ++n)
+        line.write (input.getSample (0, n));
+
+    using Lanes = float __attribute__ ((vector_size (16)));
+    const float delays[] = { 0.0f, 0.3f, 1.0f, 1.7f, 2.5f, 17.25f, 60.0f, 61.9f, 500.0f, -3.0f,
+                             std::numeric_limits<float>::quiet_NaN(), 33.333f };
+    for (size_t first = 0; first < std::size (delays); first += 4)
+    {
+        FractionalDelayLine::HermitePoints p[4];
+        for (size_t i = 0; i < 4; ++i)
+            p[i] = line.hermitePoints (delays[first + i]);
+
+        const auto lanes = [&p] (float FractionalDelayLine::HermitePoints::*point)
+        { return Lanes { p[0].*point, p[1].*point, p[2].*point, p[3].*point }; };
+        using Points = FractionalDelayLine::HermitePoints;
+        const auto reads = FractionalDelayLine::hermite (lanes (&Points::ym1), lanes (&Points::y0), lanes (&Points::y1),
+                                                         lanes (&Points::y2), lanes (&Points::t));
+        for (size_t i = 0; i < 4; ++i)
+            EXPECT_EQ (reads[i], line.readHermite (delays[first + i])) << "delay " << delays[first + i];
+    }
+
+    FractionalDelayLine unprepared;
+    EXPECT_EQ (unprepared.readHermite (3.0f), 0.0f);
 }

@@ -115,3 +115,24 @@ TEST (Lfo, PhaseStaysInsideTheUnitIntervalForAnyRate)
         }
     }
 }
+
+// tickBlock() gives what tick() gives, sample for sample, through wraps and for every shape.
+TEST (Lfo, TickBlockMatchesTick)
+{
+    for (const auto shape : { Lfo::sine, Lfo::triangle, Lfo::ramp, Lfo::square, Lfo::sampleAndHold, Lfo::wander })
+    {
+        auto one = makeLfo (shape, 37.0f, 1000.0);
+        one.setPhase (0.9);
+        auto block = one;
+
+        std::vector<float> expected, actual (200);
+        for (int n = 0; n < 200; ++n)
+            expected.push_back (one.tick());
+        block.tickBlock (actual.data(), 3); // a remainder shorter than four lanes
+        block.tickBlock (actual.data() + 3, 197);
+
+        for (int n = 0; n < 200; ++n)
+            ASSERT_EQ (actual[(size_t) n], expected[(size_t) n]) << "shape " << shape << ", sample " << n;
+        EXPECT_EQ (block.phase, one.phase);
+    }
+}
