@@ -39,6 +39,17 @@ constexpr int maxPairsInRegisters = 4;
 void runBaseline (StagePair* pairs, int numPairs, float* first, float* second, int numSamples) noexcept;
 void runAvx2Fma (StagePair* pairs, int numPairs, float* first, float* second, int numSamples) noexcept;
 
+/** Four lanes picked from a and b: indices 0..3 take a's lanes, 4..7 b's. */
+template <typename IsaTag, int i0, int i1, int i2, int i3>
+inline Lanes pickLanes (Lanes a, Lanes b) noexcept
+{
+#if defined (__clang__)
+    return __builtin_shufflevector (a, b, i0, i1, i2, i3);
+#else
+    return __builtin_shuffle (a, b, LaneMask { i0, i1, i2, i3 });
+#endif
+}
+
 /** One step of a pair on input x: the recurrence of ::StateVariableFilter lane by lane, operation
     for operation; returns the output and leaves the new states in s1 and s2. */
 template <typename IsaTag>
@@ -61,10 +72,12 @@ template <typename IsaTag, std::size_t Slots>
 inline void stepChain (const StagePair* pairs, int count, Lanes (&s1)[Slots], Lanes (&s2)[Slots], Lanes (&out)[Slots],
                        float x0, float x1, int j, int numSamples, bool chainFull) noexcept
 {
+    // Whole-register shuffles: built lane by lane, the compiler assembles the halves in memory, and
+    // a load spanning two earlier stores waits for both to complete, on every step.
     Lanes inputs[Slots];
-    inputs[0] = Lanes { x0, x1, out[0][0], out[0][1] };
+    inputs[0] = pickLanes<IsaTag, 0, 1, 4, 5> (Lanes { x0, x1, 0.0f, 0.0f }, out[0]);
     for (int p = 1; p < count; ++p)
-        inputs[p] = Lanes { out[p - 1][2], out[p - 1][3], out[p][0], out[p][1] };
+        inputs[p] = pickLanes<IsaTag, 2, 3, 4, 5> (out[p - 1], out[p]);
 
     for (int p = 0; p < count; ++p)
     {
