@@ -1,6 +1,9 @@
 #include "dsp/StereoSectionCascade.h"
 
-#include <algorithm>
+#include "dsp/VectorPath.h"
+
+#include <juce_core/juce_core.h>
+
 #include <cstdint>
 
 namespace qfn::dsp
@@ -8,7 +11,7 @@ namespace qfn::dsp
 namespace
 {
 constexpr float unusedTerm = -0.0f; // (+0) x (-0) = -0, and -0 + y = y for every y, signed zeros included
-constexpr std::uint32_t allOnes = 0xffffffffu;
+constexpr std::int32_t allOnes = -1;
 
 /** The output mix of one section as (cx x + cb band) + cl low, with the terms its mode uses. */
 struct Mix
@@ -40,39 +43,35 @@ Mix mixFor (int mode, const ::StateVariableFilter::Coefficients& c) noexcept
         default:                                   return m.low (1.0f);
     }
 }
-// The two channels in and out of the low lanes. With SSE in registers: a vector assembled in memory
-// from two scalar stores cannot be forwarded to its load, which then waits for the stores to retire,
-// and that stalls every step of the skewed loop.
-StereoSectionCascade::Vec pairOf (float a, float b) noexcept
-{
-#if defined (__SSE2__)
-    return StereoSectionCascade::Vec::fromNative (_mm_unpacklo_ps (_mm_set_ss (a), _mm_set_ss (b)));
-#else
-    alignas (16) float lanes[StereoSectionCascade::Vec::SIMDNumElements] {};
-    lanes[0] = a;
-    lanes[1] = b;
-    return StereoSectionCascade::Vec::fromRawArray (lanes);
-#endif
-}
 
-float firstLane (StereoSectionCascade::Vec v) noexcept
+/** The tag of the baseline build of the sample loop. */
+struct BaselineBuild
 {
-#if defined (__SSE2__)
-    return _mm_cvtss_f32 (v.value);
-#else
-    return v.get (0);
-#endif
-}
+};
 
-float secondLane (StereoSectionCascade::Vec v) noexcept
+/** Makes the half of pair whose lanes start at firstLane a pass-through: y = 1 x + (+0)(-0) + (+0)(-0),
+    which is x bit for bit, with its states held at zero. */
+void makePassThrough (sectionCascade::StagePair& pair, int firstLane) noexcept
 {
-#if defined (__SSE2__)
-    return _mm_cvtss_f32 (_mm_shuffle_ps (v.value, v.value, _MM_SHUFFLE (1, 1, 1, 1)));
-#else
-    return v.get (1);
-#endif
+    for (auto lane = firstLane; lane < firstLane + 2; ++lane)
+    {
+        pair.a1[lane] = pair.a2[lane] = pair.a3[lane] = 0.0f;
+        pair.cx[lane] = 1.0f;
+        pair.cb[lane] = pair.cl[lane] = unusedTerm;
+        pair.mx[lane] = allOnes;
+        pair.mb[lane] = pair.ml[lane] = 0;
+        pair.s1[lane] = pair.s2[lane] = 0.0f;
+    }
 }
 } // namespace
+
+namespace sectionCascade
+{
+void runBaseline (StagePair* pairs, int numPairs, float* first, float* second, int numSamples) noexcept
+{
+    runAnyChain<BaselineBuild> (pairs, numPairs, first, second, numSamples);
+}
+} // namespace sectionCascade
 
 bool StereoSectionCascade::canRun (const ::StateVariableFilter& section) noexcept
 {
@@ -85,48 +84,39 @@ void StereoSectionCascade::add (::StateVariableFilter& first, ::StateVariableFil
     if (isFull())
         return;
 
-    auto& stage = stages[(size_t) numStages++];
-    stage.sections[0] = &first;
-    stage.sections[1] = second;
+    const auto stage = numStages++;
+    auto& pair = pairs[(size_t) (stage / 2)];
+    const auto firstLane = 2 * (stage % 2);
+    sections[(size_t) (2 * stage)] = &first;
+    sections[(size_t) (2 * stage + 1)] = second;
 
-    // Lane by lane into plain arrays, then one load per register.
-    constexpr auto lanes = Vec::SIMDNumElements;
-    alignas (16) float a1[lanes] {}, a2[lanes] {}, a3[lanes] {}, cx[lanes] {}, cb[lanes] {}, cl[lanes] {}, s1[lanes] {}, s2[lanes] {};
-    alignas (16) std::uint32_t mx[lanes] {}, mb[lanes] {}, ml[lanes] {};
-
-    for (size_t lane = 0; lane < 2; ++lane)
+    for (int channel = 0; channel < 2; ++channel)
     {
-        const auto* section = stage.sections[lane];
+        const auto lane = firstLane + channel;
+        const auto* section = channel == 0 ? &first : second;
         if (section == nullptr)
+        {
+            // A lane with no section runs the first channel's arithmetic on zeros and is never read.
+            pair.a1[lane] = pair.a2[lane] = pair.a3[lane] = pair.s1[lane] = pair.s2[lane] = 0.0f;
+            pair.cx[lane] = pair.cb[lane] = pair.cl[lane] = unusedTerm;
+            pair.mx[lane] = pair.mb[lane] = pair.ml[lane] = 0;
             continue;
+        }
 
         const auto& c = section->getCoefficients();
         const auto mix = mixFor (section->getMode(), c);
-        a1[lane] = c.a1;
-        a2[lane] = c.a2;
-        a3[lane] = c.a3;
-        cx[lane] = mix.cx;
-        cb[lane] = mix.cb;
-        cl[lane] = mix.cl;
-        mx[lane] = mix.usesX ? allOnes : 0u;
-        mb[lane] = mix.usesBand ? allOnes : 0u;
-        ml[lane] = mix.usesLow ? allOnes : 0u;
-        s1[lane] = section->ic1eq;
-        s2[lane] = section->ic2eq;
+        pair.a1[lane] = c.a1;
+        pair.a2[lane] = c.a2;
+        pair.a3[lane] = c.a3;
+        pair.cx[lane] = mix.cx;
+        pair.cb[lane] = mix.cb;
+        pair.cl[lane] = mix.cl;
+        pair.mx[lane] = mix.usesX ? allOnes : 0;
+        pair.mb[lane] = mix.usesBand ? allOnes : 0;
+        pair.ml[lane] = mix.usesLow ? allOnes : 0;
+        pair.s1[lane] = section->ic1eq;
+        pair.s2[lane] = section->ic2eq;
     }
-
-    stage.a1 = Vec::fromRawArray (a1);
-    stage.a2 = Vec::fromRawArray (a2);
-    stage.a3 = Vec::fromRawArray (a3);
-    stage.cx = Vec::fromRawArray (cx);
-    stage.cb = Vec::fromRawArray (cb);
-    stage.cl = Vec::fromRawArray (cl);
-    stage.mx = Mask::fromRawArray (mx);
-    stage.mb = Mask::fromRawArray (mb);
-    stage.ml = Mask::fromRawArray (ml);
-    stage.s1 = Vec::fromRawArray (s1);
-    stage.s2 = Vec::fromRawArray (s2);
-    stage.out = Vec::expand (0.0f);
 }
 
 void StereoSectionCascade::process (float* first, float* second, int numSamples) noexcept
@@ -136,61 +126,28 @@ void StereoSectionCascade::process (float* first, float* second, int numSamples)
     if (count == 0 || first == nullptr)
         return;
 
-    auto* const begin = stages.data();
-    auto* const end = begin + count;
+    const auto numPairs = (count + 1) / 2;
+    if (count % 2 != 0)
+        makePassThrough (pairs[(size_t) (numPairs - 1)], 2);
 
     if (numSamples > 0)
     {
-        const auto two = Vec::expand (2.0f);
-
-        // The recurrence of ::StateVariableFilter, operation for operation; returns the mode's output.
-        const auto tick = [two] (Stage& s, Vec x) noexcept
-        {
-            const auto d = x - s.s2;
-            const auto band = s.a1 * s.s1 + s.a2 * d;
-            const auto low = s.s2 + s.a2 * s.s1 + s.a3 * d;
-            s.s1 = two * band - s.s1;
-            s.s2 = two * low - s.s2;
-            return ((x & s.mx) * s.cx + (band & s.mb) * s.cb) + (low & s.ml) * s.cl;
-        };
-
-        // Skewed: in step j stage s takes sample j - s, the output stage s - 1 gave in step j - 1.
-        // Within a step the stages are independent, so the processor runs them side by side; each
-        // stage still sees its samples in order, so every value is the one of the plain chain.
-        const auto last = count - 1;
-        for (int j = 0; j < numSamples + last; ++j)
-        {
-            const auto highest = std::min (last, j);
-            const auto lowest = std::max (0, j - numSamples + 1);
-
-            // From the last stage down, so that each reads its predecessor's output of the step before.
-            for (auto s = highest; s >= std::max (lowest, 1); --s)
-                begin[s].out = tick (begin[s], begin[s - 1].out);
-
-            if (lowest == 0)
-                begin[0].out = tick (begin[0], pairOf (first[j], second != nullptr ? second[j] : 0.0f));
-
-            if (j >= last)
-            {
-                const auto y = begin[last].out;
-                first[j - last] = firstLane (y);
-                if (second != nullptr)
-                    second[j - last] = secondLane (y);
-            }
-        }
+        if (VectorPath::active() == VectorPath::avx2Fma)
+            sectionCascade::runAvx2Fma (pairs.data(), numPairs, first, second, numSamples);
+        else
+            sectionCascade::runBaseline (pairs.data(), numPairs, first, second, numSamples);
     }
 
-    for (auto* s = begin; s != end; ++s)
+    for (int stage = 0; stage < count; ++stage)
     {
-        alignas (16) float s1[Vec::SIMDNumElements], s2[Vec::SIMDNumElements];
-        s->s1.copyToRawArray (s1);
-        s->s2.copyToRawArray (s2);
-        for (size_t lane = 0; lane < 2; ++lane)
+        const auto& pair = pairs[(size_t) (stage / 2)];
+        for (int channel = 0; channel < 2; ++channel)
         {
-            if (auto* section = s->sections[lane])
+            if (auto* section = sections[(size_t) (2 * stage + channel)])
             {
-                section->ic1eq = s1[lane];
-                section->ic2eq = s2[lane];
+                const auto lane = 2 * (stage % 2) + channel;
+                section->ic1eq = pair.s1[lane];
+                section->ic2eq = pair.s2[lane];
             }
         }
     }

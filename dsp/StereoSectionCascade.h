@@ -2,27 +2,30 @@
 
 #include "processor/StateVariableFilter.h"
 
-#include <juce_dsp/juce_dsp.h>
+#include "dsp/SectionCascadeKernel.h"
 
 #include <array>
 
 namespace qfn::dsp
 {
-/** Runs a chain of ::StateVariableFilter sections in series on two channels, with the two channels
-    in the lanes of one SIMD register and the sections skewed by one sample each.
+/** Runs a chain of ::StateVariableFilter sections in series on two channels, two stages to a
+    four-lane register (both channels of stage 2p, then both of stage 2p + 1), with the sections
+    skewed by one sample each.
 
     A section is a recurrence that waits on its own previous sample; a chain run section by section
     over a block waits on that once per section and sample. Skewed (in each step the first section
     takes sample n, the second sample n - 1 from the first's previous output, and so on), the steps'
-    sections are independent work that the processor overlaps, and the two channels share each
+    sections are independent work that the processor overlaps, and four section-channels share each
     instruction. The owner lists the stages of one block and processes; the list is then empty.
 
-    The output is bit-identical to each section's own block loop: every lane performs the
-    recurrence of ::StateVariableFilter with the same operations in the same order, and the mode's
-    output is formed as (cx x + cb band) + cl low, where a term the mode does not use is exactly -0
-    (its input masked to +0, times a coefficient of -0), which leaves every sum as the mode's own
-    formula gives it, signed zeros included. The peak response (2 low - x + k band) adds in another
-    order and stays with its own loop, as does any section whose coefficients are still ramping. */
+    On the baseline VectorPath the output is bit-identical to each section's own block loop: every
+    lane performs the recurrence of ::StateVariableFilter with the same operations in the same
+    order, and the mode's output is formed as (cx x + cb band) + cl low, where a term the mode does
+    not use is exactly -0 (its input masked to +0, times a coefficient of -0), which leaves every sum
+    as the mode's own formula gives it, signed zeros included. On the fused path the same sums round
+    once per multiply-add; a silent input still gives exact zeros. The peak response
+    (2 low - x + k band) adds in another order and stays with its own loop, as does any section
+    whose coefficients are still ramping. */
 class StereoSectionCascade
 {
 public:
@@ -42,22 +45,9 @@ public:
         has no second section), writes their states back and empties the list. */
     void process (float* first, float* second, int numSamples) noexcept;
 
-    using Vec = juce::dsp::SIMDRegister<float>;
-
 private:
-    using Mask = Vec::vMaskType;
-
-    struct Stage
-    {
-        Vec a1, a2, a3;      // the recurrence's coefficients, per lane
-        Vec cx, cb, cl;      // the output mix: (cx x + cb band) + cl low
-        Mask mx, mb, ml;     // all ones where the mode uses x, band or low; 0 where it does not
-        Vec s1, s2;          // the integrator states while the block runs
-        Vec out;             // the output of the latest sample, the next stage's input
-        ::StateVariableFilter* sections[2];
-    };
-
-    std::array<Stage, maxStages> stages {};
+    std::array<sectionCascade::StagePair, maxStages / 2> pairs {};
+    std::array<::StateVariableFilter*, 2 * maxStages> sections {}; // stage s, channel c at 2 s + c
     int numStages = 0;
 };
 } // namespace qfn::dsp
