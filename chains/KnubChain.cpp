@@ -217,13 +217,13 @@ void KnubChain::keepModulesWarm (juce::AudioBuffer<float>& slice) noexcept
 {
     // Processing order. At rest every knob-driven mix is 0, so each module passes its input on (delayed
     // by its latency): the keep-warm paths leave that in the buffer for the next module's detectors.
-    // The utility, the equalisers (flat at rest, so their bands are skipped) and the overdrive run in
-    // full; so does the first multiband stage, whose amount the knob does not drive.
+    // The utility and the equalisers (flat at rest, so their bands are skipped) run in full; so does
+    // the first multiband stage, whose amount the knob does not drive.
     util.process (slice);
     r1Eq0.process (slice);
     r1Mbd1.process (slice);
     r1Sat0.keepWarm (slice);
-    r1Od0.process (slice);
+    r1Od0.keepWarm (slice);
     r1Drum0.keepWarm (slice);
     r1Mbd2.keepWarm (slice);
     r1Sat1.keepWarm (slice);
