@@ -1,6 +1,7 @@
 #include "dsp/Saturator.h"
 
 #include "dsp/ModuleSupport.h"
+#include "dsp/RingCopy.h"
 #include "processor/StateVariableFilter.h"
 #include "dsp/FastMaths.h"
 
@@ -349,6 +350,17 @@ void Saturator::keepWarm (juce::AudioBuffer<float>& buffer) noexcept
     {
         auto& ring = dryRing[ch];
         auto* samples = buffer.getWritePointer (ch);
+        if (delay == 0 && ! ring.buffer.empty())
+        {
+            // No delay: the buffer stays as it is and only the ring's newest samples change.
+            const auto length = (int) ring.buffer.size();
+            const auto kept = std::min (numSamples, length);
+            copyIntoRing (ring.buffer.data(), length, (ring.writeIndex + numSamples - kept) & ring.mask,
+                          samples + (numSamples - kept), kept);
+            ring.writeIndex = (ring.writeIndex + numSamples) & ring.mask;
+            continue;
+        }
+
         for (int i = 0; i < numSamples; ++i)
         {
             ring.write (samples[i]);
