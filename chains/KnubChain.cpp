@@ -103,6 +103,9 @@ void KnubChain::prepare (const juce::dsp::ProcessSpec& spec, int oversamplingOrd
     delayedDryBuffer.clear();
 
     fade.reset (safeSpec.sampleRate, fadeSeconds); // floor (0.02 x rate) steps, standing at its target
+    samplesBeforeSleep = (int) std::ceil (restBeforeSleepSeconds * safeSpec.sampleRate);
+    restedSamples = 0;
+    asleep = false;
 
     updateLatency();
 
@@ -194,11 +197,48 @@ void KnubChain::processSlice (juce::AudioBuffer<float>& slice)
     // Nothing may leave a module of this chain bypassed: its dry path assumes every module runs.
     for (auto* module : processingOrder)
         module->bypassed = false;
-    for (auto* module : processingOrder)
-        module->process (slice);
+
+    // The blend at rest gives the delayed input whatever the modules do; after the rest has lasted
+    // long enough for every glide to settle, only their keep-warm paths run.
+    const auto resting = ! fade.isSmoothing() && fade.getTargetValue() == 0.0f;
+    asleep = sleepWhenResting && resting && restedSamples >= samplesBeforeSleep;
+    restedSamples = resting ? std::min (restedSamples + numSamples, samplesBeforeSleep) : 0;
+
+    if (asleep)
+    {
+        keepModulesWarm (slice);
+    }
+    else
+    {
+        for (auto* module : processingOrder)
+            module->process (slice);
+    }
 
     delayDry (numChannels, numSamples);
     blend (slice);
+}
+
+void KnubChain::keepModulesWarm (juce::AudioBuffer<float>& slice) noexcept
+{
+    // Processing order. At rest every knob-driven mix is 0, so each module passes its input on (delayed
+    // by its latency): the keep-warm paths leave that in the buffer for the next module's detectors.
+    // The utility and the equalisers (flat at rest, so their bands are skipped) run in full; so does
+    // the first multiband stage, whose amount the knob does not drive.
+    util.process (slice);
+    r1Eq0.process (slice);
+    r1Mbd1.process (slice);
+    r1Sat0.keepWarm (slice);
+    r1Od0.keepWarm (slice);
+    r1Drum0.keepWarm (slice);
+    r1Mbd2.keepWarm (slice);
+    r1Sat1.keepWarm (slice);
+    r1Drum1.keepWarm (slice);
+    r2Eq0.process (slice);
+    r2Chr0.keepWarm (slice);
+    r2Sat0.keepWarm (slice);
+    r2Drum0.keepWarm (slice);
+    r2Mbd0.keepWarm (slice);
+    r2Sat1.keepWarm (slice);
 }
 
 void KnubChain::delayDry (int numChannels, int numSamples) noexcept

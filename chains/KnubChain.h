@@ -21,7 +21,13 @@
     saturators, an overdrive, three drum busses, three multiband dynamics and a chorus in series, then
     a blend against the chain's own input delayed by the chain's latency. The blend position glides
     over 20 ms, so KNUB at 0 leaves the signal dry (and delayed, to keep the timing of the rest of the
-    path); the chain never sleeps, so that delayed dry path keeps running.
+    path).
+
+    Once the blend has rested at exactly 0 for restBeforeSleepSeconds, the chain sleeps: the output is
+    still the delayed input, bit for bit, but the modules run only what their detectors and memories
+    need (each module's keepWarm(), or its whole process() where that is cheap or feeds the others),
+    so that when KNUB moves again the envelopes, delay lines and DC blockers hold close to what they
+    would have held had the chain never slept.
 
     Each module reads its settings from the hidden tree under its own prefix: the fixed recipe
     (loadKnubChainRecipe) writes them, and applyKnub rewrites the thirteen knob-driven ones and both
@@ -68,6 +74,17 @@ public:
     /** Length of each dry-delay ring, a power of two. */
     int getDryDelayLength() const noexcept;
 
+    /** True while the last processed block ran the modules' keep-warm paths only. */
+    bool isAsleep() const noexcept { return asleep; }
+
+    /** Lets the chain sleep while its blend rests at 0; false runs every module in full at any KNUB.
+        Audio thread, or before prepare(). */
+    bool sleepWhenResting = true;
+
+    /** How long the blend rests at 0 before the chain sleeps: long enough for every glide of the
+        modules (20 ms at most) to settle. */
+    static constexpr double restBeforeSleepSeconds = 0.1;
+
     /** Smallest change of KNUB, in knob units, that rewrites the knob-driven parameters. */
     static constexpr float knubThreshold = 0.5f;
 
@@ -113,6 +130,7 @@ private:
     /** A module's delay in samples at the host rate, with its fraction. */
     double hostRateLatency (const qfn::Processor& module) const noexcept;
     void processSlice (juce::AudioBuffer<float>& slice);
+    void keepModulesWarm (juce::AudioBuffer<float>& slice) noexcept;
     void delayDry (int numChannels, int numSamples) noexcept;
     void blend (juce::AudioBuffer<float>& slice) noexcept;
     void writeKnobDrivenParameters (float a);
@@ -128,6 +146,8 @@ private:
     std::vector<DryDelayRing> dryDelay; // one per prepared channel
     int latencySamples = 0;
     int preparedChannels = 0, maxBlockSize = 0;
+    int restedSamples = 0, samplesBeforeSleep = 0; // at the host rate
+    bool asleep = false;
 
     JUCE_DECLARE_NON_COPYABLE (KnubChain)
 };

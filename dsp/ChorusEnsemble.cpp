@@ -1,5 +1,6 @@
 #include "dsp/ChorusEnsemble.h"
 
+#include "dsp/FastMaths.h"
 #include "dsp/ModuleSupport.h"
 
 #include <algorithm>
@@ -157,6 +158,49 @@ void ChorusEnsemble::process (juce::AudioBuffer<float>& buffer)
                                  { processAtWorkingRate (block, workingRate); });
 }
 
+void ChorusEnsemble::keepWarm (juce::AudioBuffer<float>& buffer) noexcept
+{
+    updateParameters();
+
+    if (buffer.getNumChannels() == 0 || buffer.getNumSamples() == 0)
+        return;
+
+    const auto inFull = mode == vibratoMode || feedback != 0.0f;
+    const auto workingRate = sampleRate * (double) oversampler.getFactor();
+    oversampler.processInSlices (buffer, 2, [this, inFull, workingRate] (juce::dsp::AudioBlock<float> block)
+    {
+        if (inFull)
+            processAtWorkingRate (block, workingRate);
+        else
+            keepWarmAtWorkingRate (block);
+    });
+}
+
+void ChorusEnsemble::keepWarmAtWorkingRate (juce::dsp::AudioBlock<float> block) noexcept
+{
+    const auto numSamples = (int) block.getNumSamples();
+    auto* left = block.getChannelPointer (0);
+    auto* right = block.getNumChannels() > 1 ? block.getChannelPointer (1) : nullptr;
+    const auto taps = mode == ensembleMode ? numVoices : juce::jlimit (1, 2, tapCount);
+
+    for (int n = 0; n < numSamples; ++n)
+    {
+        const auto xL = left[n];
+        const auto xR = right != nullptr ? right[n] : xL;
+        const auto mid = (xL + xR) * 0.5f; // without feedback the lines take the mid alone
+
+        for (int j = 0; j < taps; ++j)
+        {
+            leftLines[(size_t) j].write (mid);
+            leftLfos[(size_t) j].tick();
+        }
+
+        left[n] = xL * outputGain;
+        if (right != nullptr)
+            right[n] = xR * outputGain;
+    }
+}
+
 void ChorusEnsemble::processAtWorkingRate (juce::dsp::AudioBlock<float> block, double workingRate) noexcept
 {
     const auto numSamples = (int) block.getNumSamples();
@@ -241,9 +285,10 @@ void ChorusEnsemble::processAtWorkingRate (juce::dsp::AudioBlock<float> block, d
 
         if (warmth > 0.0f)
         {
-            // tanh(k x) / k: unity slope at 0, bounded by 1/k
-            wetL = std::tanh (warmthDrive * wetL) / warmthDrive;
-            wetR = std::tanh (warmthDrive * wetR) / warmthDrive;
+            // tanh(k x) / k: unity slope at 0, bounded by 1/k; both channels in one register
+            const auto warmed = fastTanh (warmthDrive * FloatVector { wetL, wetR, 0.0f, 0.0f }) / warmthDrive;
+            wetL = warmed[0];
+            wetR = warmed[1];
         }
 
         left[n] = (wetShare * wetL + (1.0f - wetShare) * xL) * outputGain;

@@ -43,6 +43,13 @@ public:
         designs the high-pass. process() calls it first. */
     void updateParameters() noexcept;
 
+    /** The cheap stand-in for process() while the owner discards this module's wet output: refreshes
+        the parameters, writes the delay lines and moves the LFOs on as process() does, and leaves in
+        the buffer what process() gives at a mix of 0 (the input times the output gain, through the
+        oversampler when it is on). Vibrato, whose output is all wet, and a feedback loop, which
+        needs the taps, run in full. The high-pass and warmth stand still. */
+    void keepWarm (juce::AudioBuffer<float>& buffer) noexcept;
+
     /** 2x oversampling switch, read by prepare() only. On after construction. */
     bool oversamplingEnabled = true;
 
@@ -62,6 +69,7 @@ private:
     static constexpr int numVoices = 3;
 
     void processAtWorkingRate (juce::dsp::AudioBlock<float> block, double workingRate) noexcept;
+    void keepWarmAtWorkingRate (juce::dsp::AudioBlock<float> block) noexcept;
 
     // Bound parameter values, in layout order; null when the tree has no such ID.
     std::atomic<float>* modeParameter = nullptr;

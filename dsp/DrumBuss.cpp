@@ -241,13 +241,35 @@ void driveLanes (float* samples, int numSamples, float trimGain, float driveGain
 }
 } // namespace
 
+void DrumBuss::driveChannel (const float* in, float* out, int ch, int numSamples) noexcept
+{
+    if (in != out)
+        std::copy_n (in, numSamples, out);
+
+    // Without the compressor and the legacy limiter, the stage before the filters has no memory:
+    // it runs over the whole block in lanes.
+    const auto memorylessDrive = ! compressorOn && ! (distortionType == medium && distortionModeValue == legacy);
+    if (memorylessDrive)
+    {
+        switch (distortionType)
+        {
+            case soft:   driveLanes<soft> (out, numSamples, trimGain, driveGain, distortionModeValue); break;
+            case medium: driveLanes<medium> (out, numSamples, trimGain, driveGain, distortionModeValue); break;
+            case hard:   driveLanes<hard> (out, numSamples, trimGain, driveGain, distortionModeValue); break;
+            default:     driveLanes<-1> (out, numSamples, trimGain, driveGain, distortionModeValue); break;
+        }
+    }
+    else
+    {
+        for (int i = 0; i < numSamples; ++i)
+            out[i] = driveSample (out[i], ch);
+    }
+}
+
 void DrumBuss::processWorkingBlock (juce::dsp::AudioBlock<float> block) noexcept
 {
     const auto numSamples = std::min ((int) block.getNumSamples(), maxWorkingSamples);
     const auto numChannels = std::min ((int) block.getNumChannels(), 2);
-    // Without the compressor and the legacy limiter, the stage before the filters has no memory:
-    // it runs over the whole block in lanes.
-    const auto memorylessDrive = ! compressorOn && ! (distortionType == medium && distortionModeValue == legacy);
 
     float* channels[2] {};
     float* dry[2] {};
@@ -257,26 +279,62 @@ void DrumBuss::processWorkingBlock (juce::dsp::AudioBlock<float> block) noexcept
         channels[ch] = samples;
         dry[ch] = dryCopy.data() + (size_t) ch * (size_t) maxWorkingSamples;
         std::copy_n (samples, numSamples, dry[ch]);
-
-        if (memorylessDrive)
-        {
-            switch (distortionType)
-            {
-                case soft:   driveLanes<soft> (samples, numSamples, trimGain, driveGain, distortionModeValue); break;
-                case medium: driveLanes<medium> (samples, numSamples, trimGain, driveGain, distortionModeValue); break;
-                case hard:   driveLanes<hard> (samples, numSamples, trimGain, driveGain, distortionModeValue); break;
-                default:     driveLanes<-1> (samples, numSamples, trimGain, driveGain, distortionModeValue); break;
-            }
-        }
-        else
-        {
-            for (int i = 0; i < numSamples; ++i)
-                samples[i] = driveSample (samples[i], ch);
-        }
+        driveChannel (samples, samples, ch, numSamples);
     }
 
     if (numSamples > 0)
         processStages (channels, dry, numChannels, numSamples);
+}
+
+void DrumBuss::keepWarm (juce::AudioBuffer<float>& buffer) noexcept
+{
+    updateParameters();
+
+    if (buffer.getNumChannels() == 0 || buffer.getNumSamples() == 0)
+        return;
+
+    oversampler.processInSlices (buffer, std::min (numPreparedChannels, 2),
+                                 [this] (juce::dsp::AudioBlock<float> block) { keepWorkingBlockWarm (block); });
+}
+
+void DrumBuss::keepWorkingBlockWarm (juce::dsp::AudioBlock<float> block) noexcept
+{
+    const auto numSamples = std::min ((int) block.getNumSamples(), maxWorkingSamples);
+    const auto numChannels = std::min ((int) block.getNumChannels(), 2);
+
+    // The driven and damped signal goes to the dry copy's room, its bands to the scratch; the block
+    // itself stays as the dry side left it.
+    float* driven[2] {};
+    float* band[2] {};
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        driven[ch] = dryCopy.data() + (size_t) ch * (size_t) maxWorkingSamples;
+        band[ch] = scratch.data() + (size_t) ch * (size_t) maxWorkingSamples;
+        driveChannel (block.getChannelPointer ((size_t) ch), driven[ch], ch, numSamples);
+    }
+    if (numSamples < 1)
+        return;
+
+    crunchAndDampStage (driven, band, numChannels, numSamples);
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        // The transient shaper's gain and the boom are left out of what the blocker sees.
+        auto& blocker = dcBlocker[ch];
+        for (int i = 0; i < numSamples; ++i)
+            blocker.processSample (driven[ch][i]);
+
+        if (std::abs (transientsFraction) > 0.0001f)
+        {
+            std::copy_n (driven[ch], numSamples, band[ch]);
+            transientHighPass[ch].processBlock (band[ch], numSamples);
+            for (int i = 0; i < numSamples; ++i)
+            {
+                transientFast[ch].processSample (band[ch][i]);
+                transientSlow[ch].processSample (band[ch][i]);
+            }
+        }
+    }
 }
 
 float DrumBuss::driveSample (float in, int ch) noexcept
@@ -321,15 +379,7 @@ void DrumBuss::processStages (float* const* samples, float* const* dry, int numC
             std::copy_n (samples[ch], numSamples, band[ch]);
     };
 
-    // Crunch folds the band above 250 Hz through a sine, harder as the amount grows. The high-pass
-    // runs at every amount, so its state is current when the amount moves off 0. At 0 its output is
-    // unused and the damp low-pass takes the same input, so both sections of both channels share one
-    // register.
-    if (numChannels == 2 && crunchFraction == 0.0f && ! crunchHighPass[0].isSmoothing() && ! crunchHighPass[1].isSmoothing()
-        && ! dampLowPass[0].isSmoothing() && ! dampLowPass[1].isSmoothing())
-        dampWithIdleCrunch (samples, numSamples);
-    else
-        crunchAndDamp (samples, band, numChannels, numSamples);
+    crunchAndDampStage (samples, band, numChannels, numSamples);
 
     if (std::abs (transientsFraction) > 0.0001f)
     {
@@ -361,11 +411,23 @@ void DrumBuss::processStages (float* const* samples, float* const* dry, int numC
         }
     }
 
-    copyToBand();
-    runSections (boomLowPass, band, numChannels, numSamples);
+    // At boom 0 (and no audition) the resonant band is added times exactly 0: it is not computed,
+    // and its filter starts from rest when boom moves.
+    const auto boomIdle = boomFraction == 0.0f && ! auditionBoom;
+    if (boomIdle)
+    {
+        for (int ch = 0; ch < numChannels; ++ch)
+            boomLowPass[ch].clearState();
+    }
+    else
+    {
+        copyToBand();
+        runSections (boomLowPass, band, numChannels, numSamples);
+    }
+
     if (numChannels == 2)
     {
-        blendPaired (samples, band, dry, numSamples);
+        blendPaired (samples, boomIdle ? nullptr : band, dry, numSamples);
         return;
     }
 
@@ -378,7 +440,7 @@ void DrumBuss::processStages (float* const* samples, float* const* dry, int numC
         auto& blocker = dcBlocker[ch];
         for (int i = 0; i < numSamples; ++i)
         {
-            const auto v = auditionBoom ? low[i] : u[i] + boomGain * low[i];
+            const auto v = boomIdle ? u[i] : (auditionBoom ? low[i] : u[i] + boomGain * low[i]);
             const auto y = blocker.processSample (v);
             u[i] = y * outputGain * mix + (1.0f - mix) * in[i];
         }
@@ -454,9 +516,13 @@ void DrumBuss::blendPaired (float* const* samples, float* const* boomBand, float
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const auto low = pairLanes (boomBand[0], boomBand[1], i);
         const auto u = pairLanes (samples[0], samples[1], i);
-        const auto v = auditionBoom ? low : u + boomGain * low;
+        auto v = u;
+        if (boomBand != nullptr)
+        {
+            const auto low = pairLanes (boomBand[0], boomBand[1], i);
+            v = auditionBoom ? low : u + boomGain * low;
+        }
         const auto y = coefficient * y1 + (v - x1);
         x1 = v;
         y1 = y;
@@ -471,6 +537,19 @@ void DrumBuss::blendPaired (float* const* samples, float* const* boomBand, float
         dcBlocker[ch].y1 = y1[ch];
     }
 }
+void DrumBuss::crunchAndDampStage (float* const* samples, float* const* band, int numChannels, int numSamples) noexcept
+{
+    // Crunch folds the band above 250 Hz through a sine, harder as the amount grows. The high-pass
+    // runs at every amount, so its state is current when the amount moves off 0. At 0 its output is
+    // unused and the damp low-pass takes the same input, so both sections of both channels share one
+    // register.
+    if (numChannels == 2 && crunchFraction == 0.0f && ! crunchHighPass[0].isSmoothing() && ! crunchHighPass[1].isSmoothing()
+        && ! dampLowPass[0].isSmoothing() && ! dampLowPass[1].isSmoothing())
+        dampWithIdleCrunch (samples, numSamples);
+    else
+        crunchAndDamp (samples, band, numChannels, numSamples);
+}
+
 void DrumBuss::crunchAndDamp (float* const* samples, float* const* band, int numChannels, int numSamples) noexcept
 {
     for (int ch = 0; ch < numChannels; ++ch)

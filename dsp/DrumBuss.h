@@ -56,6 +56,13 @@ public:
     /** Per-block refresh of the parameters; process() calls it first. */
     void updateParameters() noexcept;
 
+    /** The cheap stand-in for process() while the owner discards this module's wet output: refreshes
+        the parameters and runs the trim, compressor, drive and curve, crunch's high-pass and damp,
+        the transient high-pass and its followers and the DC blocker (on the damped signal), so they
+        hold what they would after a long process(); the buffer is left as process() leaves it at a
+        mix of 0 (the input, through the oversampler when it is on). The boom stands still. */
+    void keepWarm (juce::AudioBuffer<float>& buffer) noexcept;
+
     /** The memoryless distortion curves for a driven sample u: cubic soft clip (Soft), scaled tanh
         (Medium in SoftClip mode), 1.19 x the atan/tanh blend (Hard); any other type passes u. Medium in
         Legacy mode is envelopeLimit(). tanh and atan are the fast versions of FastMaths.h. */
@@ -71,6 +78,10 @@ private:
     friend void bindDrumBuss (DrumBuss&, juce::AudioProcessorValueTreeState&, const juce::String&);
 
     void processWorkingBlock (juce::dsp::AudioBlock<float> block) noexcept;
+    void keepWorkingBlockWarm (juce::dsp::AudioBlock<float> block) noexcept;
+
+    /** Trim, compressor, drive and curve from in to out, one channel. */
+    void driveChannel (const float* in, float* out, int ch, int numSamples) noexcept;
 
     /** Trim, the compressor when on, drive and the distortion curve for one sample. */
     float driveSample (float in, int ch) noexcept;
@@ -78,6 +89,9 @@ private:
     /** The stages from crunch to the blend over the driven channels, in per-block passes: each sample
         goes through the same operations in the same order as a per-sample chain would take it. */
     void processStages (float* const* samples, float* const* dry, int numChannels, int numSamples) noexcept;
+
+    /** Crunch and damp, in lanes when crunch is idle (dampWithIdleCrunch), else crunchAndDamp(). */
+    void crunchAndDampStage (float* const* samples, float* const* band, int numChannels, int numSamples) noexcept;
 
     /** Crunch and the damp low-pass, each section over its channels (band: scratch for the crunch band). */
     void crunchAndDamp (float* const* samples, float* const* band, int numChannels, int numSamples) noexcept;
@@ -89,7 +103,8 @@ private:
     /** The transient shaper on two channels at once, each in its own lane; band is the high-passed band. */
     void shapeTransientsPaired (float* const* samples, float* const* band, int numSamples) noexcept;
 
-    /** Boom add, DC blocker, output gain and blend on two channels at once, each in its own lane. */
+    /** Boom add, DC blocker, output gain and blend on two channels at once, each in its own lane;
+        boomBand null: no boom to add. */
     void blendPaired (float* const* samples, float* const* boomBand, float* const* dry, int numSamples) noexcept;
 
     std::atomic<float>* trim = nullptr;

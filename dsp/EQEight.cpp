@@ -34,6 +34,23 @@ juce::String bandId (int bandIndex, const char* localId)
 {
     return "band" + juce::String (bandIndex + 1) + "_" + localId;
 }
+
+/** True when the section, standing still, gives its input back exactly: a shelf or bell at 0 dB,
+    whose output mix is 1 x input + 0 x band + 0 x low. */
+bool passesInputExactly (const StateVariableFilter& section) noexcept
+{
+    if (section.isSmoothing())
+        return false;
+
+    const auto& c = section.getCoefficients();
+    switch (section.getMode())
+    {
+        case StateVariableFilter::bell:      return c.bellMix == 0.0f;
+        case StateVariableFilter::lowShelf:  return c.lowShelfM0 == 1.0f && c.lowShelfM1 == 0.0f && c.lowShelfM2 == 0.0f;
+        case StateVariableFilter::highShelf: return c.highShelfM0 == 1.0f && c.highShelfM1 == 0.0f && c.highShelfM2 == 0.0f;
+        default:                             return false;
+    }
+}
 } // namespace
 
 void addEQEightParameters (juce::AudioProcessorValueTreeState::ParameterLayout& layout, const juce::String& prefix)
@@ -202,6 +219,18 @@ void EQEight::runBands (float* group0, float* group1, int numSamples) noexcept
     // stage with a ramp running (or in the peak response) runs on its own, in its place in the chain.
     for (int band = 0; band < numBands; ++band)
     {
+        // A shelf or bell at 0 dB adds exactly nothing: it is skipped, its memory cleared so that it
+        // starts from rest when its gain moves.
+        auto& leftOrMid = sections[0][(size_t) band][0];
+        auto& rightOrSide = sections[1][(size_t) band][0];
+        if (sectionCounts[(size_t) band] == 1 && passesInputExactly (leftOrMid)
+            && (group1 == nullptr || passesInputExactly (rightOrSide)))
+        {
+            leftOrMid.clearState();
+            rightOrSide.clearState();
+            continue;
+        }
+
         for (int i = 0; i < sectionCounts[(size_t) band]; ++i)
         {
             auto& first = sections[0][(size_t) band][(size_t) i];

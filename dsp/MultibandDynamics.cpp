@@ -310,16 +310,26 @@ void MultibandDynamics::process (juce::AudioBuffer<float>& buffer, const juce::A
 void MultibandDynamics::process (juce::AudioBuffer<float>& buffer)
 {
     updateParameters();
+    run (buffer, false);
+}
 
+void MultibandDynamics::keepWarm (juce::AudioBuffer<float>& buffer) noexcept
+{
+    updateParameters();
+    run (buffer, true);
+}
+
+void MultibandDynamics::run (juce::AudioBuffer<float>& buffer, bool warmOnly) noexcept
+{
     const auto numChannels = buffer.getNumChannels();
     const auto numSamples = buffer.getNumSamples();
     if (numChannels == 0 || numSamples == 0 || workLength == 0)
         return;
 
-    const auto processChunks = [this] (float* left, float* right, int length)
+    const auto processChunks = [this, warmOnly] (float* left, float* right, int length)
     {
         for (int start = 0; start < length; start += workLength)
-            processChunk (left + start, right != nullptr ? right + start : nullptr, std::min (workLength, length - start));
+            runChunk (left + start, right != nullptr ? right + start : nullptr, std::min (workLength, length - start), warmOnly);
     };
 
     if (! oversampler.isActive())
@@ -431,6 +441,11 @@ float sumOfBands (Float4 lanes) noexcept { return ((0.0f + lanes[0]) + lanes[1])
 
 void MultibandDynamics::processChunk (float* left, float* right, int numSamples) noexcept
 {
+    runChunk (left, right, numSamples, false);
+}
+
+void MultibandDynamics::runChunk (float* left, float* right, int numSamples, bool warmOnly) noexcept
+{
     using Kernel = void (MultibandDynamics::*) (float*, float*, int) noexcept;
     static constexpr Kernel kernels[] = {
         &MultibandDynamics::processLanes<false, false, false>, &MultibandDynamics::processLanes<false, false, true>,
@@ -438,14 +453,22 @@ void MultibandDynamics::processChunk (float* left, float* right, int numSamples)
         &MultibandDynamics::processLanes<true, false, false>,  &MultibandDynamics::processLanes<true, false, true>,
         &MultibandDynamics::processLanes<true, true, false>,   &MultibandDynamics::processLanes<true, true, true>,
     };
+    static constexpr Kernel warmKernels[] = {
+        &MultibandDynamics::processLanes<false, true, false, true>, &MultibandDynamics::processLanes<false, true, true, true>,
+        &MultibandDynamics::processLanes<true, true, false, true>,  &MultibandDynamics::processLanes<true, true, true, true>,
+    };
 
     const bool meanSquare = followers[0][0].mode == EnvelopeFollower::meanSquare;
     const bool blend = amount < 1.0f;
     const bool stereo = right != nullptr;
-    (this->*kernels[(meanSquare ? 4 : 0) + (blend ? 2 : 0) + (stereo ? 1 : 0)]) (left, right, std::min (numSamples, workLength));
+    const auto length = std::min (numSamples, workLength);
+    if (warmOnly)
+        (this->*warmKernels[(meanSquare ? 2 : 0) + (stereo ? 1 : 0)]) (left, right, length);
+    else
+        (this->*kernels[(meanSquare ? 4 : 0) + (blend ? 2 : 0) + (stereo ? 1 : 0)]) (left, right, length);
 }
 
-template <bool meanSquare, bool blend, bool stereo>
+template <bool meanSquare, bool blend, bool stereo, bool warmOnly>
 void MultibandDynamics::processLanes (float* left, float* right, int numSamples) noexcept
 {
     constexpr int paths = stereo ? 2 : 1;
@@ -518,6 +541,15 @@ void MultibandDynamics::processLanes (float* left, float* right, int numSamples)
                 delayedFrames[(size_t) path][(size_t) i] = lookAheads[(size_t) path].push (frame);
                 levels[(size_t) path][(size_t) i] = detectors[path].template process<meanSquare> (inputGain * frame);
             }
+
+        if constexpr (warmOnly)
+        {
+            // What the blend below gives with every band's wet gain at 0: the wet sum is +0.
+            for (int i = 0; i < length; ++i)
+                for (int path = 0; path < paths; ++path)
+                    io[path][start + i] = (dryGain * sumOfBands (delayedFrames[(size_t) path][(size_t) i]) + 0.0f) * outputGain;
+            continue;
+        }
 
         for (int i = 0; i < length; ++i)
             for (int path = 0; path < paths; ++path)

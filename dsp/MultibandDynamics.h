@@ -51,6 +51,12 @@ public:
     void process (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>* sidechain) override;
     void process (juce::AudioBuffer<float>& buffer) override;
 
+    /** The cheap stand-in for process() while the owner discards this module's wet output: the
+        crossovers, look-ahead delays and detectors run as in process(), so they hold what they would
+        after it; the gain computers, clip and band gains are skipped, and the buffer gets what
+        process() gives at an amount of 0 (the delayed bands summed, times the output gain). */
+    void keepWarm (juce::AudioBuffer<float>& buffer) noexcept;
+
     /** The look-ahead in samples at the processing rate. Changes only at prepare(). */
     int getLatencySamples() const override { return latencySamples; }
 
@@ -194,8 +200,15 @@ private:
     double sampleRate = 44100.0;
     OptionalOversampler oversampler;
 
-    /** The chunk loop for one combination of the per-block switches, so the loop has no branch on them. */
-    template <bool meanSquare, bool blend, bool stereo>
+    /** process() or, with warmOnly, keepWarm() after the parameter refresh. */
+    void run (juce::AudioBuffer<float>& buffer, bool warmOnly) noexcept;
+
+    /** processChunk(), or its keep-warm part only. */
+    void runChunk (float* left, float* right, int numSamples, bool warmOnly) noexcept;
+
+    /** The chunk loop for one combination of the per-block switches, so the loop has no branch on
+        them. warmOnly stops after the detectors and writes the unprocessed bands' sum. */
+    template <bool meanSquare, bool blend, bool stereo, bool warmOnly = false>
     void processLanes (float* left, float* right, int numSamples) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE (MultibandDynamics)

@@ -141,6 +141,21 @@ void Overdrive::process (juce::AudioBuffer<float>& buffer)
                                  [this] (juce::dsp::AudioBlock<float> block) { processWorkingBlock (block); });
 }
 
+void Overdrive::keepWarm (juce::AudioBuffer<float>& buffer) noexcept
+{
+    updateParameters();
+
+    if (buffer.getNumChannels() == 0 || buffer.getNumSamples() == 0)
+        return;
+
+    oversampler.processInSlices (buffer, std::min (numPreparedChannels, 2), [this] (juce::dsp::AudioBlock<float> block)
+    {
+        const auto numSamples = (int) block.getNumSamples();
+        mixRamp.skip (numSamples);
+        makeupRamp.skip (numSamples);
+    });
+}
+
 void Overdrive::processWorkingBlock (juce::dsp::AudioBlock<float> block) noexcept
 {
     const auto numChannels = (int) block.getNumChannels();

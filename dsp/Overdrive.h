@@ -40,6 +40,12 @@ public:
     /** Per-block refresh of the parameters; process() calls it first. */
     void updateParameters() noexcept;
 
+    /** The cheap stand-in for process() while the owner discards this module's wet output: refreshes
+        the parameters and moves the glides on, leaving in the buffer what process() gives at a mix
+        of 0 (the input, through the oversampler when it is on). The filters and the compressor's
+        follower, all short of memory, stand still. */
+    void keepWarm (juce::AudioBuffer<float>& buffer) noexcept;
+
     /** Run at twice the sample rate. Set by the owner before prepare(); takes effect at the next prepare(). */
     bool oversample = true;
 

@@ -1,6 +1,7 @@
 #include "dsp/Saturator.h"
 
 #include "dsp/ModuleSupport.h"
+#include "dsp/RingCopy.h"
 #include "processor/StateVariableFilter.h"
 #include "dsp/FastMaths.h"
 
@@ -275,6 +276,66 @@ void Saturator::processSlice (juce::AudioBuffer<float>& buffer) noexcept
     const auto numChannels = std::min ({ buffer.getNumChannels(), numPreparedChannels, 2 });
     oversampler.process (juce::dsp::AudioBlock<float> (buffer).getSubsetChannelBlock (0, (size_t) numChannels),
                          [this] (juce::dsp::AudioBlock<float> working) { processWorkingBlock (working); });
+}
+
+void Saturator::keepWarm (juce::AudioBuffer<float>& buffer) noexcept
+{
+    updateParameters();
+
+    const auto numChannels = std::min ({ buffer.getNumChannels(), numPreparedChannels, 2 });
+    const auto numSamples = buffer.getNumSamples();
+    if (numChannels == 0 || numSamples == 0)
+        return;
+
+    const auto factor = oversampler.getFactor();
+    const auto workingSamples = numSamples * factor;
+    driveRamp.skip (workingSamples);
+    outputRamp.skip (workingSamples);
+    mixRamp.skip (workingSamples);
+
+    // One host sample spans `factor` working samples: the blocker's pole to that power decays by the
+    // same amount per host sample.
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto& blocker = ch == 0 ? dcLeft : dcRight;
+        auto pole = blocker.coefficient;
+        for (int k = 1; k < factor; ++k)
+            pole *= blocker.coefficient;
+
+        const auto* in = buffer.getReadPointer (ch);
+        auto x1 = blocker.x1, y1 = blocker.y1;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            y1 = pole * y1 + (in[i] - x1);
+            x1 = in[i];
+        }
+        blocker.x1 = x1;
+        blocker.y1 = y1;
+    }
+
+    // What processSlice() leaves at a mix of 0: the input through the dry delay.
+    const auto delay = (int) std::min (dryRing[0].maxDelay, dryDelay);
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto& ring = dryRing[ch];
+        auto* samples = buffer.getWritePointer (ch);
+        if (delay == 0 && ! ring.buffer.empty())
+        {
+            // No delay: the buffer stays as it is and only the ring's newest samples change.
+            const auto length = (int) ring.buffer.size();
+            const auto kept = std::min (numSamples, length);
+            copyIntoRing (ring.buffer.data(), length, (ring.writeIndex + numSamples - kept) & ring.mask,
+                          samples + (numSamples - kept), kept);
+            ring.writeIndex = (ring.writeIndex + numSamples) & ring.mask;
+            continue;
+        }
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            ring.write (samples[i]);
+            samples[i] = ring.buffer[(size_t) ((ring.writeIndex - 1 - delay) & ring.mask)];
+        }
+    }
 }
 
 void Saturator::processWorkingBlock (juce::dsp::AudioBlock<float> block) noexcept

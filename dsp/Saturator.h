@@ -67,6 +67,13 @@ public:
     /** Per-block refresh of the parameters; process() calls it first. */
     void updateParameters() noexcept;
 
+    /** The cheap stand-in for process() while the owner discards this module's wet output: refreshes
+        the parameters, moves the glides on, runs the DC blockers (at the host rate, with the pole
+        moved there, when oversampled) and the dry delay, and leaves in the buffer what process()
+        gives at a mix of 0. The shaper, the colour filters and the oversampler stand still, so a
+        later process() starts from their old state. */
+    void keepWarm (juce::AudioBuffer<float>& buffer) noexcept;
+
     /** The transfer curve selected by the last refresh, for one sample. */
     float shape (float x) const noexcept;
 

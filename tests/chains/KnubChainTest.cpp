@@ -8,6 +8,7 @@
 #include "support/SnappedValue.h"
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace
@@ -129,15 +130,17 @@ TEST_F (KnubChainTest, LatencyAndDryRingFollowRateAndOrder)
 
 TEST_F (KnubChainTest, KnubAtZeroGivesTheInputDelayedByTheLatencyBitForBit)
 {
+    // Long enough for the chain to fall asleep: awake and asleep give the same samples.
     for (const auto rate : { 44100.0, 48000.0, 192000.0 })
     {
         prepare (rate);
         const auto latency = chain.getLatencySamples();
-        const auto input = qfn::test::noise (4096, 2, 11);
+        const auto input = qfn::test::noise (32768, 2, 11);
         auto output = input;
         run (output, 0.0f);
 
         ASSERT_FALSE (chain.fade.isSmoothing());
+        ASSERT_TRUE (chain.isAsleep()) << rate << " Hz";
         for (int ch = 0; ch < 2; ++ch)
         {
             for (int n = 0; n < latency; ++n)
@@ -323,7 +326,7 @@ TEST_F (KnubChainTest, LongBlocksRunInSlicesAndExtraChannelsStayUntouched)
     EXPECT_TRUE (qfn::test::allFinite (whole));
 }
 
-TEST_F (KnubChainTest, ProcessesAtFullKnubWithoutAllocating)
+TEST_F (KnubChainTest, ProcessesAtFullKnubAndAsleepWithoutAllocating)
 {
     prepare (48000.0, 1);
     auto buffer = qfn::test::sine (220.0, 48000.0, blockSize);
@@ -336,8 +339,80 @@ TEST_F (KnubChainTest, ProcessesAtFullKnubWithoutAllocating)
         chain.applyKnub (20.0f + 13.0f * (float) block); // moves every block: rewrites every block
         chain.process (buffer);
     }
+    for (int block = 0; block < 40 && ! chain.isAsleep(); ++block) // ~200 ms at rest
+    {
+        chain.applyKnub (0.0f);
+        chain.process (buffer);
+    }
+    EXPECT_TRUE (chain.isAsleep());
+    chain.applyKnub (0.0f);
+    chain.process (buffer);
     EXPECT_EQ (guard.count(), 0u);
     EXPECT_TRUE (qfn::test::allFinite (buffer));
+}
+
+// After a long rest KNUB moves 0 -> 44 on drums: the chain that slept through the rest must sound
+// like one that never slept, within -30 dB from the first moment and -60 dB from 500 ms on, at
+// every oversampling order. Both chains read the same tree, so they get the same settings.
+TEST_F (KnubChainTest, WakingAfterALongRestSoundsLikeNeverHavingSlept)
+{
+    constexpr double rate = 48000.0;
+    constexpr int restSamples = 188 * blockSize, wakeSamples = 48000; // about a second each
+    constexpr int windowSamples = 480;                      // 10 ms
+    constexpr int settledAfter = 24000;                     // 500 ms after the move
+    constexpr double anyTimeLimitDb = -30.0, settledLimitDb = -60.0;
+
+    KnubChain neverSleeps;
+    bindKnubChain (neverSleeps, harness.getState());
+    neverSleeps.sleepWhenResting = false;
+
+    const auto input = qfn::test::drums (rate, restSamples + wakeSamples, 2, 7);
+
+    for (int order = 0; order <= 4; ++order)
+    {
+        for (auto* c : { &chain, &neverSleeps })
+        {
+            c->prepare ({ rate, (juce::uint32) blockSize, 2 }, order, false, false, false);
+            c->knubDetector.rearm();
+        }
+
+        auto sleeping = input, reference = input;
+        auto wasAsleep = false;
+        for (int start = 0; start < input.getNumSamples(); start += blockSize)
+        {
+            const auto length = std::min (blockSize, input.getNumSamples() - start);
+            const auto knub = start < restSamples ? 0.0f : 44.0f;
+            for (auto [c, buffer] : { std::pair { &chain, &sleeping }, std::pair { &neverSleeps, &reference } })
+            {
+                juce::AudioBuffer<float> block (buffer->getArrayOfWritePointers(), 2, start, length);
+                c->applyKnub (knub);
+                c->process (block);
+            }
+            if (start + length == restSamples)
+                wasAsleep = chain.isAsleep();
+        }
+        ASSERT_TRUE (wasAsleep) << "order " << order;
+        ASSERT_FALSE (chain.isAsleep());
+
+        // Before the move both give the delayed input; after it, window by window, the difference's
+        // energy against the never-sleeping output's.
+        for (int start = restSamples; start + windowSamples <= input.getNumSamples(); start += windowSamples)
+        {
+            double difference = 0.0, level = 0.0;
+            for (int ch = 0; ch < 2; ++ch)
+                for (int n = start; n < start + windowSamples; ++n)
+                {
+                    const auto r = (double) reference.getSample (ch, n);
+                    const auto d = (double) sleeping.getSample (ch, n) - r;
+                    difference += d * d;
+                    level += r * r;
+                }
+            const auto differenceDb = 10.0 * std::log10 ((difference + 1.0e-30) / (level + 1.0e-30));
+            const auto limit = start - restSamples >= settledAfter ? settledLimitDb : anyTimeLimitDb;
+            EXPECT_LT (differenceDb, limit) << "order " << order << ", " << (start - restSamples) * 1000 / (int) rate << " ms after the move";
+        }
+        EXPECT_EQ (qfn::test::firstDifference (sleeping.getReadPointer (0), reference.getReadPointer (0), restSamples), -1) << "order " << order;
+    }
 }
 
 TEST_F (KnubChainTest, DoesNothingBeforePrepare)

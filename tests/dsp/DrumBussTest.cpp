@@ -208,6 +208,43 @@ TEST_F (DrumBussTest, BoomResonatesAtDecayHundred)
     EXPECT_NEAR (audition - steadyLevelDb (60.0, 0.005f), toDb (12.7071), 0.02);
 }
 
+// At boom 0 the resonant band is not computed: whatever its tuning, the output must be bit for bit
+// the same, on the paired stereo path and the mono one. With audition on the band is the output,
+// so there the tuning must be heard.
+TEST_F (DrumBussTest, AtBoomZeroTheBoomTuningChangesNothingBitForBit)
+{
+    struct Tuning
+    {
+        float freqHz, decay;
+    };
+    const Tuning tunings[] = { { 50.0f, 0.0f }, { 30.0f, 100.0f }, { 300.0f, 50.0f } };
+
+    for (const int channels : { 1, 2 })
+    {
+        for (const bool audition : { false, true })
+        {
+            SCOPED_TRACE (testing::Message() << channels << " channel(s), audition " << audition);
+            const auto input = qfn::test::drums (44100.0, 8192, channels, 3);
+            std::vector<juce::AudioBuffer<float>> outputs;
+            for (const auto& t : tunings)
+            {
+                setAll ({ { "d_boom", 0.0f }, { "d_boomAudition", audition ? 1.0f : 0.0f }, { "d_freq", t.freqHz },
+                          { "d_decay", t.decay }, { "d_drive", 60.0f }, { "d_transients", -50.0f } });
+                prepare (44100.0, false, channels);
+                outputs.push_back (input);
+                run (outputs.back());
+            }
+
+            for (size_t i = 1; i < outputs.size(); ++i)
+                for (int ch = 0; ch < channels; ++ch)
+                {
+                    const auto first = qfn::test::firstDifference (outputs[0].getReadPointer (ch), outputs[i].getReadPointer (ch), 8192);
+                    EXPECT_EQ (first == -1, ! audition) << "tuning " << i << ", channel " << ch;
+                }
+        }
+    }
+}
+
 TEST_F (DrumBussTest, DampSweepsTheLowPassFrom18kHzTo250Hz)
 {
     // At the damp frequency the Butterworth low-pass is -3.01 dB: 2121 Hz at damp 50, 250 Hz at damp 100.

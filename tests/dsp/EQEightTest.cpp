@@ -201,6 +201,71 @@ TEST_F (EQEightTest, PeakAtZeroGainIsBitIdentical)
     EXPECT_EQ (qfn::test::firstDifference (input.getReadPointer (0), output.getReadPointer (0), 2048), -1);
 }
 
+// A band that adds nothing is skipped: its output must be bit for bit that of the band switched
+// off, next to a band that does work. Only shelves and bells at 0 dB qualify; a cut or a notch
+// ignores the gain and still filters.
+TEST_F (EQEightTest, ZeroDbShelvesAndBellsMatchTheBandSwitchedOffBitForBit)
+{
+    struct Case
+    {
+        int type;
+        bool matchesOff;
+    };
+    const Case cases[] = {
+        { EQEight::lowShelf, true }, { EQEight::peak, true },       { EQEight::highShelf, true },
+        { EQEight::lowCut12, false }, { EQEight::notch, false },     { EQEight::highCut12, false },
+    };
+
+    const auto input = qfn::test::noise (4096, 2, 9);
+    const auto render = [&]
+    {
+        settle();
+        auto output = input;
+        run (output);
+        return output;
+    };
+
+    setBand (1, EQEight::peak, 3000.0f, 6.0f, 1.0f);
+    harness.set (bandId (4, "on"), 0.0f);
+    const auto bandOff = render();
+
+    for (const auto& c : cases)
+    {
+        setBand (4, c.type, 700.0f, 0.0f, 0.8f);
+        const auto output = render();
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const auto first = qfn::test::firstDifference (bandOff.getReadPointer (ch), output.getReadPointer (ch), 4096);
+            EXPECT_EQ (first == -1, c.matchesOff) << "type " << c.type << ", channel " << ch;
+        }
+    }
+}
+
+// A bell gliding down to 0 dB still filters until its 5 ms glide ends; from the next block on it
+// is skipped and gives the band-off output exactly.
+TEST_F (EQEightTest, BellGlidingToZeroDbFiltersUntilTheGlideEnds)
+{
+    const auto input = qfn::test::noise (4096, 2, 4);
+    setBand (1, EQEight::peak, 3000.0f, 6.0f, 1.0f);
+    harness.set (bandId (4, "on"), 0.0f);
+    settle();
+    auto bandOff = input;
+    run (bandOff);
+
+    setBand (4, EQEight::peak, 700.0f, 9.0f, 0.8f);
+    settle();
+    harness.set (bandId (4, "gain"), 0.0f);
+    auto output = input;
+    run (output); // blocks of 512: the glide (240 samples) ends in the first
+
+    const auto glideSamples = (int) (0.005 * rate);
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        EXPECT_NE (qfn::test::firstDifference (bandOff.getReadPointer (ch), output.getReadPointer (ch), glideSamples), -1);
+        EXPECT_EQ (qfn::test::firstDifference (bandOff.getReadPointer (ch) + 512, output.getReadPointer (ch) + 512, 4096 - 512), -1);
+    }
+}
+
 TEST_F (EQEightTest, NotchIsDeepAtItsCentreAndIgnoresTheGain)
 {
     setBand (2, EQEight::notch, 1000.0f, 0.0f, 1.0f);
