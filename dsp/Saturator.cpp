@@ -313,29 +313,11 @@ void Saturator::keepWarm (juce::AudioBuffer<float>& buffer) noexcept
         blocker.y1 = y1;
     }
 
-    // What processSlice() leaves at a mix of 0: the input through the dry delay.
-    const auto delay = (int) std::min (dryRing[0].maxDelay, dryDelay);
-    for (int ch = 0; ch < numChannels; ++ch)
-    {
-        auto& ring = dryRing[ch];
-        auto* samples = buffer.getWritePointer (ch);
-        if (delay == 0 && ! ring.buffer.empty())
-        {
-            // No delay: the buffer stays as it is and only the ring's newest samples change.
-            const auto length = (int) ring.buffer.size();
-            const auto kept = std::min (numSamples, length);
-            copyIntoRing (ring.buffer.data(), length, (ring.writeIndex + numSamples - kept) & ring.mask,
-                          samples + (numSamples - kept), kept);
-            ring.writeIndex = (ring.writeIndex + numSamples) & ring.mask;
-            continue;
-        }
-
-        for (int i = 0; i < numSamples; ++i)
-        {
-            ring.write (samples[i]);
-            samples[i] = ring.buffer[(size_t) ((ring.writeIndex - 1 - delay) & ring.mask)];
-        }
-    }
+    // At a mix of 0, process() gives the input back through the oversampling filters (dry and wet
+    // are blended at the working rate). Taking the block up and down with nothing done in between
+    // leaves exactly that, and keeps the filters' states current for the moment the mix opens.
+    if (oversampler.isActive())
+        oversampler.processInSlices (buffer, numChannels, [] (juce::dsp::AudioBlock<float>) {});
 }
 
 void Saturator::processWorkingBlock (juce::dsp::AudioBlock<float> block) noexcept

@@ -69,8 +69,8 @@ public:
 
     /** The cheap stand-in for process() while the owner discards this module's wet output: refreshes
         the parameters, moves the glides on, runs the DC blockers (at the host rate, with the pole
-        moved there, when oversampled) and the dry delay, and leaves in the buffer what process()
-        gives at a mix of 0. The shaper, the colour filters and the oversampler stand still, so a
+        moved there, when oversampled) and the oversampling filters, and leaves in the buffer what
+        process() gives at a mix of 0. The shaper and the colour filters stand still, so a
         later process() starts from their old state. */
     void keepWarm (juce::AudioBuffer<float>& buffer) noexcept;
 

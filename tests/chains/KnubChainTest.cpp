@@ -372,7 +372,7 @@ TEST_F (KnubChainTest, WakingAfterALongRestSoundsLikeNeverHavingSlept)
     {
         for (auto* c : { &chain, &neverSleeps })
         {
-            c->prepare ({ rate, (juce::uint32) blockSize, 2 }, order, false, false, false);
+            c->prepare ({ rate, (juce::uint32) blockSize, 2 }, order);
             c->knubDetector.rearm();
         }
 
