@@ -649,7 +649,7 @@ TEST_F (EditorTest, SettingsMenuOpensAtTheCogAndAClosedEditorIgnoresItsResult)
     e.showSettingsMenu();
     EXPECT_TRUE (e.settingsCog.menuOpen);
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus()); // as a click outside: result 0
-    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&e] { return ! e.settingsCog.menuOpen; }, 1000));
+    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&e] { return ! e.settingsCog.menuOpen; }));
 
     // Deleting the editor with the menu open dismisses the menu; its handler finds no editor.
     e.showSettingsMenu();
@@ -708,7 +708,7 @@ TEST_F (EditorTest, SettingsMenuRowsFitTheirTextAsDrawnAndSubmenuRowsShowAnArrow
         }
 
         juce::PopupMenu::dismissAllActiveMenus(); // if the display has not closed it already
-        qfn::test::pumpMessagesUntil ([&] { return desktop.getNumComponents() == windowsBefore; }, 1000);
+        qfn::test::pumpMessagesUntil ([&] { return desktop.getNumComponents() == windowsBefore; });
     }
 }
 
@@ -871,10 +871,10 @@ TEST_F (EditorPresetTest, APresetLoadWithTheEditorOpenIsNotMarkedModified)
 
     manager->selectPreset (indexA);
     frameAfter (90.0);
-    ASSERT_TRUE (qfn::test::pumpMessagesUntil ([this] { return manager->modified; }, 5000)) << "no glide value reached the tree";
+    ASSERT_TRUE (qfn::test::pumpMessagesUntil ([this] { return manager->modified; })) << "no glide value reached the tree";
     frameAfter (90.0);
     ASSERT_TRUE (e.glides.empty());
-    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([this] { return ! manager->modified; }, 5000));
+    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([this] { return ! manager->modified; }));
     EXPECT_TRUE (e.settlingGlideIds.isEmpty());
     EXPECT_TRUE (treeHolds ("buzz", presetA.at ("buzz")));
     EXPECT_FALSE (e.presetBar->pill.getShownText().endsWith ("*"));
@@ -885,7 +885,7 @@ TEST_F (EditorPresetTest, APresetLoadWithTheEditorOpenIsNotMarkedModified)
     setPlain ("dry_gain", 3.0f);
     frameAfter (90.0);
     ASSERT_TRUE (e.glides.empty());
-    ASSERT_TRUE (qfn::test::pumpMessagesUntil ([&] { return e.settlingGlideIds.isEmpty() && treeHolds ("dry_gain", 3.0f); }, 5000));
+    ASSERT_TRUE (qfn::test::pumpMessagesUntil ([&] { return e.settlingGlideIds.isEmpty() && treeHolds ("dry_gain", 3.0f); }));
     EXPECT_TRUE (manager->modified);
     EXPECT_TRUE (e.presetBar->pill.getShownText().endsWith ("*"));
 }

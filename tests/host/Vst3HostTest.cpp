@@ -340,7 +340,7 @@ TEST_F (Vst3Host, SeesTheReportedLatencyAtEachRate)
     {
         instance->prepareToPlay (rate, blockSize);
         const auto reported = [this, expected = expected] { return instance->getLatencySamples() == expected; };
-        EXPECT_TRUE (qfn::test::pumpMessagesUntil (reported, 2000)) << rate << " Hz: " << instance->getLatencySamples();
+        EXPECT_TRUE (qfn::test::pumpMessagesUntil (reported)) << rate << " Hz: " << instance->getLatencySamples();
         instance->releaseResources();
     }
 }

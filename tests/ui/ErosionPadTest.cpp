@@ -376,7 +376,7 @@ TEST_F (ErosionPadOnScreenTest, RightPressOnTheHandleOpensAnEntryThatOutlivesIts
 
     input->type ("2.5k");
     input->key (juce::KeyPress::returnKey);
-    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&] { return harness.get (ids::fuzzToneFreq) == 2500.0f; }, 1000));
+    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&] { return harness.get (ids::fuzzToneFreq) == 2500.0f; }));
     EXPECT_EQ (pad.getFrequencyEditor().editor, nullptr);
 }
 

@@ -163,7 +163,7 @@ TEST_F (KnubKnobTest, CoarseDragCoversTheRangeIn200PixelsAndReachesTheParameterL
     press (*knob);
     dragTo (*knob, 50.0f);
     EXPECT_DOUBLE_EQ (knob->slider.getValue(), 45.0);
-    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&] { return harness.get (qfn::ids::mix) == 45.0f; }, 500));
+    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&] { return harness.get (qfn::ids::mix) == 45.0f; }));
 }
 
 TEST_F (KnubKnobTest, EveryChangeReachesTheHostAsACompleteGesture)
@@ -176,7 +176,7 @@ TEST_F (KnubKnobTest, EveryChangeReachesTheHostAsACompleteGesture)
     for (float up : { 10.0f, 20.0f, 40.0f })
         dragTo (*knob, up);
     release (*knob);
-    ASSERT_TRUE (qfn::test::pumpMessagesUntil ([&] { return harness.get (qfn::ids::mix) == 40.0f; }, 500));
+    ASSERT_TRUE (qfn::test::pumpMessagesUntil ([&] { return harness.get (qfn::ids::mix) == 40.0f; }));
 
     EXPECT_GE (log.begins, 1);
     EXPECT_EQ (log.begins, log.ends);
@@ -496,7 +496,7 @@ TEST_F (KnubKnobTest, DefaultProviderDecidesTheGlideTargetWithinTheRange)
     knob->timerCallback();
     ASSERT_FALSE (knob->isGliding());
     EXPECT_DOUBLE_EQ (knob->slider.getValue(), 24.0);
-    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&] { return harness.get (qfn::ids::inGain) == 24.0f; }, 500));
+    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&] { return harness.get (qfn::ids::inGain) == 24.0f; }));
 }
 
 TEST_F (KnubKnobTest, TimerRunsOnlyWhileAnAnimationMoves)
@@ -613,7 +613,7 @@ TEST_F (KnubKnobOnScreenTest, RightPressOpensAnEntryThatOutlivesItsOwnPressAndCo
 
     input->type ("25");
     input->key (juce::KeyPress::returnKey);
-    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&] { return harness.get (qfn::ids::mix) == 25.0f; }, 1000));
+    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&] { return harness.get (qfn::ids::mix) == 25.0f; }));
     EXPECT_EQ (knob->getTextEntry(), nullptr);
 }
 
@@ -630,7 +630,7 @@ TEST_F (KnubKnobOnScreenTest, APressInsideTheEntryKeepsItAndALaterPressElsewhere
     ASSERT_EQ (knob->getTextEntry(), field);
 
     input->click (elsewhere());
-    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&] { return harness.get (qfn::ids::mix) == 60.0f; }, 1000));
+    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&] { return harness.get (qfn::ids::mix) == 60.0f; }));
     EXPECT_EQ (knob->getTextEntry(), nullptr);
 }
 } // namespace

@@ -356,7 +356,7 @@ TEST_F (TextSliderOnScreenTest, DoubleClickOpensAnEntryThatStaysUntilReturnOrACl
 
     input->type ("-9");
     input->key (juce::KeyPress::returnKey);
-    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&] { return harness.get (qfn::ids::dryGain) == -9.0f; }, 1000));
+    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&] { return harness.get (qfn::ids::dryGain) == -9.0f; }));
     EXPECT_EQ (dry.getTextEntry(), nullptr);
 
     input->doubleClick (onValue());
@@ -364,7 +364,7 @@ TEST_F (TextSliderOnScreenTest, DoubleClickOpensAnEntryThatStaysUntilReturnOrACl
     ASSERT_NE (dry.getTextEntry(), nullptr);
     input->type ("4");
     input->click (input->at (window, { 280.0f, 90.0f }));
-    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&] { return harness.get (qfn::ids::dryGain) == 4.0f; }, 1000));
+    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&] { return harness.get (qfn::ids::dryGain) == 4.0f; }));
     EXPECT_EQ (dry.getTextEntry(), nullptr);
 }
 
