@@ -3,12 +3,13 @@
 # no two of them run at once: a window another process brings to the front takes the keyboard focus,
 # which commits an open text entry. Every other test still runs beside them.
 #
-# A suite shows windows when its file is in tests/editor/, or puts a component on the desktop or
-# sends input through a window (addToDesktop, support/PeerInput.h, support/EditorFixture.h). The
-# files are read each time CTest starts, so a new suite is covered without a list to keep.
+# A suite shows windows when its file is in tests/editor/, or puts a component on the desktop, sends
+# input through a window or needs the display for focus and global mouse listeners (addToDesktop,
+# support/PeerInput.h, support/EditorFixture.h, support/Display.h). The files are read each time
+# CTest starts, so a new suite is covered without a list to keep.
 #
 # Expects KNUB_SOURCE_DIR and KNUB_TEST_LIST (the name of the discovered tests' list variable).
-cmake_policy(SET CMP0057 NEW) # if(... IN_LIST ...)
+cmake_policy(VERSION 3.22) # if(... IN_LIST ...); CTest reads this with no policies set
 
 file(GLOB_RECURSE knub_test_files "${KNUB_SOURCE_DIR}/tests/*.cpp")
 set(knub_window_suites)
@@ -17,7 +18,7 @@ foreach(file IN LISTS knub_test_files)
     if(file MATCHES "/tests/editor/")
         set(shows_windows TRUE)
     else()
-        file(STRINGS "${file}" markers REGEX "addToDesktop|support/PeerInput\\.h|support/EditorFixture\\.h")
+        file(STRINGS "${file}" markers REGEX "addToDesktop|support/(PeerInput|EditorFixture|Display)\\.h")
         if(markers)
             set(shows_windows TRUE)
         endif()
