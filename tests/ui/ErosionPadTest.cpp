@@ -231,6 +231,7 @@ TEST_F (ErosionPadTest, TypedFrequencyEntryOpensOnTheHandleAndCommitsClampedInOn
         field->setText (c.typed, false);
         field->onReturnKey();
         qfn::test::pumpMessagesFor (50);
+        qfn::test::pumpMessagesUntil ([&] { return harness.get (ids::fuzzToneFreq) == c.expected && log.ends > 0; });
         EXPECT_FLOAT_EQ (harness.get (ids::fuzzToneFreq), c.expected) << c.typed;
         EXPECT_EQ (log.begins, 1);
         EXPECT_EQ (log.ends, 1);

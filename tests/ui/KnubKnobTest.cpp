@@ -415,7 +415,7 @@ TEST_F (KnubKnobTest, EscapeCancelsAndOnlyAnOpenEntryCommitsOnAnOutsideClick)
     ASSERT_NE (committer, nullptr);
     committer->mouseDown (mouseEventAt (window, { 250.0f, 150.0f })); // a click elsewhere in the window
     EXPECT_NE (knob->getTextEntry(), nullptr);                         // committed later, not in the handler
-    qfn::test::pumpMessagesFor (50);
+    qfn::test::pumpMessagesUntil ([&] { return knob->getTextEntry() == nullptr; });
     EXPECT_EQ (knob->getTextEntry(), nullptr);
     EXPECT_DOUBLE_EQ (knob->slider.getValue(), -9.0);
 }
@@ -620,7 +620,7 @@ TEST_F (KnubKnobOnScreenTest, RightPressOpensAnEntryThatOutlivesItsOwnPressAndCo
 TEST_F (KnubKnobOnScreenTest, APressInsideTheEntryKeepsItAndALaterPressElsewhereCommits)
 {
     input->click (onKnob(), qfn::test::rightButton);
-    qfn::test::pumpMessagesFor (100);
+    qfn::test::pumpMessagesUntil ([&] { return knob->getTextEntry() != nullptr; });
     auto* field = knob->getTextEntry();
     ASSERT_NE (field, nullptr);
 
