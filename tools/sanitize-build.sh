@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Configures build-sanitize/, the one checked build (clang 14, -O1, everything with AddressSanitizer,
-# UndefinedBehaviorSanitizer and libFuzzer's coverage), and builds the given targets in it. tools/test-sanitizers.sh builds
+# Configures build-sanitize/, the one checked build (clang 14, -O1, everything with AddressSanitizer
+# and libFuzzer's coverage, the project's code with UndefinedBehaviorSanitizer too), and builds the
+# given targets in it. tools/test-sanitizers.sh builds
 # the checked tests there and tools/fuzz.sh the fuzz targets, so the code they share is built once.
 # Usage: tools/sanitize-build.sh <target>...   (KNUB_JOBS=<n> caps the parallel jobs; default: the cores)
 set -euo pipefail
