@@ -1,12 +1,13 @@
-// A colour-scheme file in the Themes folder, read as the first editor reads it. A scheme that is
-// accepted must survive being picked: its name is stored in the settings and must read back as the
-// same name.
+// A colour-scheme file in the Themes folder, taken the way a user takes it: the scheme is read into
+// the registry, picked as the editor's menu picks it (the processor's index and the settings' name),
+// the settings are written as the store writes them when its last holder lets go, and a new
+// processor reads them back as after a restart. It must come back with the same scheme.
 
 #include "FuzzEnvironment.h"
 
 #include "presets/ColourSchemeRegistry.h"
-#include "presets/OutsideXml.h"
-#include "processor/SettingsFile.h"
+#include "processor/GainAudioProcessor.h"
+#include "processor/KnubPrefs.h"
 
 #include <cstdlib>
 
@@ -14,21 +15,30 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 {
     auto& environment = qfn::fuzz::FuzzEnvironment::get();
     buildColourSchemes();
+    static auto& editing = *new GainAudioProcessor(); // the session whose editor picks; kept to the end
 
     const auto folder = themesDirectory ("KNUB", "Quillfern");
     environment.writeFile (folder.getChildFile ("fuzzed.xml"), data, size);
 
-    for (const auto& scheme : readUserColourSchemes (folder))
+    for (auto& scheme : readUserColourSchemes (folder))
     {
         if (! isValidColourSchemeName (scheme.name))
             std::abort();
 
-        juce::StringPairArray settings;
-        settings.set ("themeName", scheme.name);
-        const auto text = qfn::SettingsFile::createText (settings);
-        const auto reread = qfn::OutsideXml::parse (text.data(), text.size());
-        if (reread == nullptr || reread->getChildElement (0) == nullptr
-            || reread->getChildElement (0)->getStringAttribute ("val") != scheme.name)
+        // A name already in the registry is picked as that entry, as the menu would show it.
+        auto index = findColourScheme (scheme.name);
+        if (index < 0)
+        {
+            addColourScheme (scheme);
+            index = colourSchemeCount() - 1;
+        }
+        const auto picked = colourSchemeAt (index).name;
+
+        editing.colourSchemeIndex.store (index);
+        KnubPrefs::get()->file->setValue ("themeName", picked); // written as the last holder lets go
+
+        GainAudioProcessor restarted;
+        if (! colourSchemeAt (restarted.colourSchemeIndex.load()).name.equalsIgnoreCase (picked))
             std::abort();
     }
     return 0;

@@ -1,5 +1,6 @@
 #include "processor/SettingsFile.h"
 
+#include "platform/Clock.h"
 #include "presets/OutsideXml.h"
 
 namespace qfn
@@ -10,6 +11,10 @@ namespace
     const juce::String valueTag { "VALUE" };
     const juce::Identifier nameAttribute { "name" };
     const juce::Identifier valueAttribute { "val" };
+
+    /** How often a pending change checks whether its delay has passed. The delay is read from the
+        platform clock rather than left to the framework's timer, so that tests can move time. */
+    constexpr int savePollIntervalMs = 50;
 
     bool isXmlCharacter (juce::juce_wchar c) noexcept
     {
@@ -188,12 +193,21 @@ void SettingsFile::propertyChanged()
 {
     const juce::ScopedLock hold (getLock());
     changed = true;
-    if (saveDelayMs > 0)
-        startTimer (saveDelayMs);
+    changedAtMs = platform::millisecondCounter();
+    if (saveDelayMs > 0 && ! isTimerRunning())
+        startTimer (juce::jmin (savePollIntervalMs, saveDelayMs));
 }
 
 void SettingsFile::timerCallback()
 {
-    saveIfNeeded();
+    const juce::ScopedLock hold (getLock());
+    if (! changed)
+    {
+        stopTimer();
+        return;
+    }
+    // Unsigned difference: survives the counter's wrap.
+    if (platform::millisecondCounter() - changedAtMs >= (std::uint32_t) saveDelayMs)
+        saveIfNeeded();
 }
 } // namespace qfn

@@ -2,6 +2,7 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -19,8 +20,9 @@ namespace qfn
 
     Values are read and changed through the property-set operations (getValue, getIntValue,
     getBoolValue, getDoubleValue, setValue, removeValue, containsKey). A change marks the store as
-    needing a save and saves it `millisecondsBeforeSaving` later on the message thread, unless it was
-    saved before then. With the empty path the store is kept in memory only. */
+    needing a save and saves it on the message thread once `millisecondsBeforeSaving` have passed on
+    the platform clock (platform/Clock.h) since the last change, unless it was saved before then.
+    With the empty path the store is kept in memory only. */
 class SettingsFile : public juce::PropertySet, private juce::Timer
 {
 public:
@@ -65,5 +67,6 @@ private:
     const juce::File file;
     const int saveDelayMs;
     bool changed = false;
+    std::uint32_t changedAtMs = 0; // platform::millisecondCounter() at the last change
 };
 } // namespace qfn

@@ -1,18 +1,13 @@
 #!/usr/bin/env bash
-# Builds the processor-level tests (KnubTests without the DSP modules' and the editor's own tests)
-# with AddressSanitizer and UndefinedBehaviorSanitizer in build-sanitize/ and runs them.
-# tools/test.sh ends with this. Usage: tools/test-sanitizers.sh
+# Builds the processor-level tests (KnubTests without the DSP modules' and the editor's own tests) and
+# the preset renders in the checked build, build-sanitize/ (tools/sanitize-build.sh: clang's
+# AddressSanitizer and UndefinedBehaviorSanitizer), and runs them. tools/test.sh runs this after the
+# plain tests. Usage: tools/test-sanitizers.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-jobs=$(nproc)
-
-# -O1 instead of the framework's -O3: much quicker to build, still quick to run, and the sanitizers
-# see the code much as it is shipped. Only the tests that run here and the preset renders are built.
-cmake -S . -B build-sanitize -G Ninja -DKNUB_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -DNDEBUG" \
-    -DKNUB_BUILD_BENCHMARKS=OFF -DKNUB_BUILD_HOST_TESTS=OFF -DKNUB_PRECOMPILE_HEADERS=ON
-cmake --build build-sanitize --parallel "$jobs" --target KnubTests KnubRenderTests
+jobs=${KNUB_JOBS:-$(nproc)}   # parallel jobs; KNUB_JOBS caps them on a shared machine
+tools/sanitize-build.sh KnubTests KnubRenderTests
 
 # Any report fails the run: UBSan stops at its first finding, ASan at its first error or leak.
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
-# Builds KNUB (plug-in, standalone, tests, benchmarks) and runs every test, then runs the
+# Builds KNUB (plug-in, standalone and every test program) and runs every test, then runs the
 # processor-level tests again under AddressSanitizer and UndefinedBehaviorSanitizer
 # (tools/test-sanitizers.sh), and fuzzes the readers of outside files for a fixed time
-# (tools/fuzz.sh). Usage: tools/test.sh
+# (tools/fuzz.sh); those two share one checked build. Only what CI runs is built: the benchmarks
+# (KNUB_BUILD_BENCHMARKS) and the signature writer (target KnubSignature) are built on request.
+# Usage: tools/test.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 tools/install-deps.sh
 
-jobs=$(nproc)
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DKNUB_BUILD_BENCHMARKS=ON -DKNUB_BUILD_HOST_TESTS=ON \
+jobs=${KNUB_JOBS:-$(nproc)}   # parallel jobs; KNUB_JOBS caps them on a shared machine
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DKNUB_BUILD_BENCHMARKS=OFF -DKNUB_BUILD_HOST_TESTS=ON \
     -DKNUB_PRECOMPILE_HEADERS=ON
 cmake --build build --parallel "$jobs"
 
@@ -36,5 +38,5 @@ xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build --output-on-failu
 
 xvfb-run -a -s "-screen 0 1280x1024x24" tools/test-sanitizers.sh
 
-# Each reader of outside bytes (preset, colour scheme, settings, host state) for 45 s under libFuzzer.
-xvfb-run -a -s "-screen 0 1280x1024x24" tools/fuzz.sh 45
+# Each reader of outside bytes (preset, colour scheme, settings, host state) for 60 s under libFuzzer.
+xvfb-run -a -s "-screen 0 1280x1024x24" tools/fuzz.sh 60

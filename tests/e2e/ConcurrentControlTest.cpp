@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/HangBound.h"
 #include "support/MessagePump.h"
 #include "support/ProcessorHarness.h"
 #include "support/Signals.h"
@@ -149,9 +150,18 @@ TEST (ConcurrentControl, BlocksStayFiniteWhileHostAndUserChangeEverythingAtOnce)
     const int numPresets = (int) presets->entries.size();
     constexpr std::array<std::pair<double, int>, 4> setups { { { 48000.0, 512 }, { 44100.0, 128 },
                                                                { 96000.0, 256 }, { 48000.0, 64 } } };
+    // The run lasts runTime and at least until every kind of control change has run twice and the
+    // other two threads have done some work: on a busy machine they may be scheduled late.
+    constexpr int leastControlRounds = 10;
     int controlRounds = 0;
     const auto end = Clock::now() + runTime;
-    while (Clock::now() < end)
+    const auto hung = Clock::now() + std::chrono::milliseconds (qfn::test::hangBoundMs);
+    auto keepGoing = [&]
+    {
+        return Clock::now() < end || controlRounds < leastControlRounds || automationRounds.load() == 0
+            || audio.blocksProcessed.load() == 0;
+    };
+    while (keepGoing() && Clock::now() < hung)
     {
         switch (controlRounds++ % 5)
         {
@@ -191,6 +201,6 @@ TEST (ConcurrentControl, BlocksStayFiniteWhileHostAndUserChangeEverythingAtOnce)
     EXPECT_EQ (audio.firstNonFiniteBlock.load(), -1);
     EXPECT_GT (audio.blocksProcessed.load(), 0);
     EXPECT_GT (automationRounds.load(), 0);
-    EXPECT_GE (controlRounds, 5) << "every kind of control change ran at least once";
+    EXPECT_GE (controlRounds, leastControlRounds) << "every kind of control change ran";
     EXPECT_GT (audio.outputEnergy, 0.0);
 }

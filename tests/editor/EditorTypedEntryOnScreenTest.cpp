@@ -47,7 +47,7 @@ TEST_F (EditorTypedEntryOnScreenTest, RightPressOnTheWideKnobOpensAnEntryThatSta
     input->type ("25");
     input->key (juce::KeyPress::returnKey);
     // 25 % of the 0..127 range, on the parameter's whole steps.
-    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([this] { return plain ("wd_wide") == 32.0f; }, 1000)) << plain ("wd_wide");
+    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([this] { return plain ("wd_wide") == 32.0f; })) << plain ("wd_wide");
     EXPECT_EQ (wide.getTextEntry(), nullptr);
 }
 

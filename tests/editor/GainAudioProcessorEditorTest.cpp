@@ -650,7 +650,7 @@ TEST_F (EditorTest, SettingsMenuOpensAtTheCogAndAClosedEditorIgnoresItsResult)
     e.showSettingsMenu();
     EXPECT_TRUE (e.settingsCog.menuOpen);
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus()); // as a click outside: result 0
-    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&e] { return ! e.settingsCog.menuOpen; }, 1000));
+    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&e] { return ! e.settingsCog.menuOpen; }));
 
     // Deleting the editor with the menu open dismisses the menu; its handler finds no editor.
     e.showSettingsMenu();
@@ -709,7 +709,7 @@ TEST_F (EditorTest, SettingsMenuRowsFitTheirTextAsDrawnAndSubmenuRowsShowAnArrow
         }
 
         juce::PopupMenu::dismissAllActiveMenus(); // if the display has not closed it already
-        qfn::test::pumpMessagesUntil ([&] { return desktop.getNumComponents() == windowsBefore; }, 1000);
+        qfn::test::pumpMessagesUntil ([&] { return desktop.getNumComponents() == windowsBefore; });
     }
 }
 
@@ -872,10 +872,10 @@ TEST_F (EditorPresetTest, APresetLoadWithTheEditorOpenIsNotMarkedModified)
 
     manager->selectPreset (indexA);
     frameAfter (90.0);
-    ASSERT_TRUE (qfn::test::pumpMessagesUntil ([this] { return manager->modified; }, 5000)) << "no glide value reached the tree";
+    ASSERT_TRUE (qfn::test::pumpMessagesUntil ([this] { return manager->modified; })) << "no glide value reached the tree";
     frameAfter (90.0);
     ASSERT_TRUE (e.getPresetGlide().getGlides().empty());
-    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([this] { return ! manager->modified; }, 5000));
+    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([this] { return ! manager->modified; }));
     EXPECT_TRUE (! e.getPresetGlide().isSettling());
     EXPECT_TRUE (treeHolds ("buzz", presetA.at ("buzz")));
     EXPECT_FALSE (e.presetBar->pill.getShownText().endsWith ("*"));
@@ -886,7 +886,7 @@ TEST_F (EditorPresetTest, APresetLoadWithTheEditorOpenIsNotMarkedModified)
     setPlain ("dry_gain", 3.0f);
     frameAfter (90.0);
     ASSERT_TRUE (e.getPresetGlide().getGlides().empty());
-    ASSERT_TRUE (qfn::test::pumpMessagesUntil ([&] { return ! e.getPresetGlide().isSettling() && treeHolds ("dry_gain", 3.0f); }, 5000));
+    ASSERT_TRUE (qfn::test::pumpMessagesUntil ([&] { return ! e.getPresetGlide().isSettling() && treeHolds ("dry_gain", 3.0f); }));
     EXPECT_TRUE (manager->modified);
     EXPECT_TRUE (e.presetBar->pill.getShownText().endsWith ("*"));
 }

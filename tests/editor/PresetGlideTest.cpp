@@ -122,7 +122,7 @@ TEST_F (PresetGlideTest, TheMarkTheGlidesRaiseGoesOnceTheTreeHoldsTheirValuesBut
         const auto treeHoldsTheEdit = [this] {
             return (float) tree().state.getChildWithProperty ("id", "dry_gain").getProperty ("value") == plain ("dry_gain");
         };
-        EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&] { glide.step(); return ! glide.isSettling() && treeHoldsTheEdit(); }, 5000));
+        EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&] { glide.step(); return ! glide.isSettling() && treeHoldsTheEdit(); }));
         EXPECT_EQ (library->isModified(), c.markAfter) << c.preset;
     }
 }

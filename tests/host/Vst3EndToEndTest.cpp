@@ -112,7 +112,7 @@ TEST_P (Vst3Transparency, OutputIsTheInputDelayedByExactlyTheLatencyTheHostSees)
 
     const auto delay = exactDelay (buffer.getReadPointer (0), input.getReadPointer (0), settle, settle);
     ASSERT_GT (delay, 0) << "no exact delay of the input found";
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return instance->getLatencySamples() == delay; }, 3000))
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return instance->getLatencySamples() == delay; }))
         << "delay " << delay << ", reported " << instance->getLatencySamples();
     for (int ch = 0; ch < 2; ++ch)
         EXPECT_EQ (firstDifference (buffer.getReadPointer (ch) + settle, input.getReadPointer (ch) + settle - delay, total - settle), -1)

@@ -340,7 +340,7 @@ TEST_F (Vst3Host, SeesTheReportedLatencyAtEachRate)
     {
         instance->prepareToPlay (rate, blockSize);
         const auto reported = [this, expected = expected] { return instance->getLatencySamples() == expected; };
-        EXPECT_TRUE (qfn::test::pumpMessagesUntil (reported, 2000)) << rate << " Hz: " << instance->getLatencySamples();
+        EXPECT_TRUE (qfn::test::pumpMessagesUntil (reported)) << rate << " Hz: " << instance->getLatencySamples();
         instance->releaseResources();
     }
 }
@@ -439,13 +439,14 @@ TEST_F (Vst3Host, OpensItsEditorAtTheStoredScaleAndClosesIt)
 
         editor->addToDesktop (0);
         editor->setVisible (true);
-        qfn::test::pumpMessagesFor (200); // the plug-in's editor attaches and runs its timer
+        // The plug-in's editor attaches and runs its timer.
+        qfn::test::pumpMessagesUntil ([&] { return editor->getWidth() == c.width && editor->getHeight() == c.height; });
 
         EXPECT_EQ (editor->getWidth(), c.width) << "scale " << c.scale;
         EXPECT_EQ (editor->getHeight(), c.height) << "scale " << c.scale;
 
         editor.reset();
-        qfn::test::pumpMessagesFor (50);
+        qfn::test::pumpMessagesUntil ([&] { return instance->getActiveEditor() == nullptr; });
         EXPECT_EQ (instance->getActiveEditor(), nullptr);
     }
     ASSERT_TRUE (settingsFile.replaceWithText (originalSettings));

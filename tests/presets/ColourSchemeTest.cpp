@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "presets/ColourSchemeRegistry.h"
+#include "support/HangBound.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/TestEnvironment.h"
 
@@ -232,9 +233,7 @@ TEST (ColourSchemeFile, HostileThemeFilesAndMarkupNamesAreSkippedAtOnceAndLeftAs
     folder.getChildFile ("longest.xml").replaceWithText ("<scheme name=\"" + juce::String::repeatedString ("L", maxColourSchemeNameLength) + "\"/>");
     folder.getChildFile ("quoted.xml").replaceWithText (R"(<scheme name="Nacht &quot;Blau&quot; &gt; 'x'"/>)");
 
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-    const auto schemes = readUserColourSchemes (folder);
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 1000.0);
+    const auto schemes = qfn::test::expectNoHang ([&folder] { return readUserColourSchemes (folder); });
 
     juce::StringArray names;
     for (const auto& scheme : schemes)

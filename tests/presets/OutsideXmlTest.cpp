@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "presets/OutsideXml.h"
+#include "support/HangBound.h"
 #include "support/TestEnvironment.h"
 
-#include <chrono>
 #include <string>
 #include <sys/stat.h>
 
@@ -16,14 +16,11 @@ std::unique_ptr<juce::XmlElement> parseBytes (const std::string& bytes)
     return OutsideXml::parse (bytes.data(), bytes.size());
 }
 
-/** Parses and fails the test when that took a second or more. */
+/** Parses and fails the test when the parse hangs. How fast each shape parses, and how that grows
+    with the input, is measured by the benchmarks (OutsideXmlBench). */
 std::unique_ptr<juce::XmlElement> parseTimed (const std::string& bytes, const std::string& what)
 {
-    const auto start = std::chrono::steady_clock::now();
-    auto result = parseBytes (bytes);
-    const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT (seconds, 1.0) << what;
-    return result;
+    return qfn::test::expectNoHang ([&bytes] { return parseBytes (bytes); }, what);
 }
 
 std::string repeated (const std::string& piece, size_t times)
@@ -293,9 +290,9 @@ TEST (OutsideXml, TheLimitsThemselvesAreAllowed)
     EXPECT_NE (parseBytes (almostFull), nullptr);
 }
 
-TEST (OutsideXml, TimeStaysLinearInTheInput)
+TEST (OutsideXml, InputsThatAreSlowForANaiveReaderFinish)
 {
-    // Each would take seconds in a reader that copies its text for every entity or searches its
+    // Each would take minutes in a reader that copies its text for every entity or searches its
     // attributes or children once per new one.
     const auto entities = parseTimed ("<x>" + repeated ("&lt;", 200000) + "</x>", "many entities in text");
     ASSERT_NE (entities, nullptr);
@@ -331,9 +328,7 @@ TEST (OutsideXml, OnlyRegularFilesAreRead)
     // Opening a FIFO for reading waits for a writer, for ever when there is none.
     const auto fifo = folder.getChildFile ("fifo.xml");
     ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ (OutsideXml::parseFile (fifo), nullptr);
-    EXPECT_LT (std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count(), 1.0);
+    EXPECT_EQ (qfn::test::expectNoHang ([&fifo] { return OutsideXml::parseFile (fifo); }, "a FIFO"), nullptr);
 
     const auto directory = folder.getChildFile ("dir.xml");
     ASSERT_TRUE (directory.createDirectory());

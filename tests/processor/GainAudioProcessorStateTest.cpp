@@ -3,6 +3,7 @@
 #include "presets/ColourSchemeRegistry.h"
 #include "processor/GainAudioProcessor.h"
 #include "processor/ParameterLayout.h"
+#include "support/HangBound.h"
 #include "support/MessagePump.h"
 
 #include <cmath>
@@ -375,16 +376,12 @@ TEST_F (StateTest, HostileBlocksReturnAtOnceAndChangeNothing)
         SCOPED_TRACE (c.what);
         const auto block = makeBlock (c.text);
         const auto before = userValues (processor);
-        const auto start = juce::Time::getMillisecondCounterHiRes();
-        restore (processor, block);
-        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 1000.0);
+        qfn::test::expectNoHang ([&] { restore (processor, block); });
         EXPECT_EQ (userValues (processor), before);
     }
 
-    // Within the size cap, text full of entities is read in linear time and applies.
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-    restore (processor, makeBlock ("<KnubState knub=\"99\">" + repeated ("&lt;", 200000) + "</KnubState>"));
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 1000.0);
+    // Within the size cap, text full of entities is read (in linear time: OutsideXmlBench) and applies.
+    qfn::test::expectNoHang ([&] { restore (processor, makeBlock ("<KnubState knub=\"99\">" + repeated ("&lt;", 200000) + "</KnubState>")); });
     EXPECT_FLOAT_EQ (get (processor, "knub"), 99.0f);
     EXPECT_TRUE (stashStillSwitches (processor));
 }

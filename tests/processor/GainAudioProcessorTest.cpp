@@ -125,11 +125,11 @@ TEST_F (GainAudioProcessorTest, HostThreadFlipMovesTheKnobOnlyAfterTheMessageLoo
     EXPECT_FLOAT_EQ (get ("shift_sync"), 0.0f);
     EXPECT_FLOAT_EQ (get ("shift"), 100.0f); // posted, not yet applied
 
-    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([this] { return get ("shift") == 48.0f; }, 2000));
+    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([this] { return get ("shift") == 48.0f; }));
 
     setSyncFromHostThread (true);
     EXPECT_FLOAT_EQ (get ("shift"), 48.0f);
-    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([this] { return get ("shift") == 100.0f; }, 2000));
+    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([this] { return get ("shift") == 100.0f; }));
 }
 
 TEST_F (GainAudioProcessorTest, PresetLoadDoesNotTouchTheStash)

@@ -2,6 +2,8 @@
 
 #include "presets/OutsideXml.h"
 #include "processor/KnubPrefs.h"
+#include "support/HangBound.h"
+#include "support/ManualClock.h"
 #include "support/MessagePump.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/TestEnvironment.h"
@@ -57,22 +59,27 @@ TEST_F (KnubPrefsTest, OverlappingHoldersShareOneInstanceAndTheLastReleaseWrites
     EXPECT_EQ (later->file->getValue ("themeName"), "HEAT");
 }
 
-TEST_F (KnubPrefsTest, AChangeIsWrittenAboutOneSecondLaterWhileStillHeld)
+TEST_F (KnubPrefsTest, AChangeIsWrittenOneSecondLaterWhileStillHeld)
 {
-    // Deliver any timer callback still in flight from earlier tests' parameter trees: until it is
-    // delivered the timer thread sleeps up to 300 ms and then counts that time against new timers.
-    qfn::test::pumpMessagesFor (0);
+    qfn::test::ManualClock clock;
     auto prefs = KnubPrefs::get();
     prefs->file->setValue ("vfxHz", 30);
-    const auto start = juce::Time::getMillisecondCounter();
 
-    ASSERT_TRUE (qfn::test::pumpMessagesUntil ([] { return expectedFile().existsAsFile(); }, 3000));
-    const auto elapsedMs = juce::Time::getMillisecondCounter() - start;
-    // 1000 ms timer. The framework's timer thread charges a new timer with the time since its own
-    // last wake-up (up to 100 ms, more on a loaded machine while a callback waits for delivery), so
-    // the bound only separates "about a second later" from "at once".
-    EXPECT_GE (elapsedMs, 600u);
+    // However long the machine takes, nothing is written until the clock has moved a whole second.
+    clock.advanceMs (999.0);
+    qfn::test::pumpMessagesFor (150); // several of the store's checks
+    EXPECT_FALSE (expectedFile().exists());
+
+    // A later change starts the second again.
+    prefs->file->setValue ("vfxHz", 60);
+    clock.advanceMs (999.0);
+    qfn::test::pumpMessagesFor (150);
+    EXPECT_FALSE (expectedFile().exists());
+
+    clock.advanceMs (1.0);
+    ASSERT_TRUE (qfn::test::pumpMessagesUntil ([] { return expectedFile().existsAsFile(); }));
     EXPECT_FALSE (prefs->file->needsToBeSaved());
+    EXPECT_TRUE (expectedFile().loadFileAsString().contains ("\"60\""));
 }
 
 TEST_F (KnubPrefsTest, WritesTheXmlPropertiesFormat)
@@ -327,10 +334,8 @@ TEST_F (KnubPrefsTest, AFileThatCannotBeReadIsSetAsideWholeAndTheSessionStartsFr
         ASSERT_TRUE (expectedFile().getParentDirectory().createDirectory());
         ASSERT_TRUE (expectedFile().replaceWithData (c.bytes.data(), c.bytes.size()));
 
-        const auto start = juce::Time::getMillisecondCounterHiRes();
         {
-            auto prefs = KnubPrefs::get();
-            EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 1000.0);
+            auto prefs = qfn::test::expectNoHang ([] { return KnubPrefs::get(); });
             EXPECT_EQ (prefs->file->getValue ("themeName"), "");
             EXPECT_TRUE (prefs->file->getBoolValue ("vfxEnabled", true));
             prefs->file->setValue ("vfxHz", 30);
@@ -367,13 +372,12 @@ TEST_F (KnubPrefsTest, SomethingOtherThanAFileNamedLikeTheSettingsNeverBlocks)
     ASSERT_TRUE (expectedFile().getParentDirectory().createDirectory());
     ASSERT_EQ (::mkfifo (expectedFile().getFullPathName().toRawUTF8(), 0600), 0);
 
-    const auto start = juce::Time::getMillisecondCounterHiRes();
+    qfn::test::expectNoHang ([]
     {
         auto prefs = KnubPrefs::get();
         EXPECT_TRUE (prefs->file->getBoolValue ("vfxEnabled", true));
         prefs->file->setValue ("themeName", "HEAT");
-    }
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 1000.0);
+    });
     EXPECT_EQ (KnubPrefs::get()->file->getValue ("themeName"), "HEAT");
 }
 

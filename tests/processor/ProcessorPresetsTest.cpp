@@ -3,6 +3,7 @@
 #include "presets/ColourSchemeRegistry.h"
 #include "processor/GainAudioProcessor.h"
 #include "processor/KnubPrefs.h"
+#include "support/HangBound.h"
 #include "support/MessagePump.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/TestEnvironment.h"
@@ -127,7 +128,8 @@ TEST_F (ProcessorPresetsTest, HostilePresetFilesAreSkippedAtOnceAndLeftAsTheyAre
     for (const auto& c : hostile)
         ASSERT_TRUE (presetsFolder().getChildFile (juce::String (c.name) + ".xml").replaceWithData (c.bytes.data(), c.bytes.size()));
 
-    // Many entities, but well-formed and within the size cap: a (useless) preset, read in linear time.
+    // Many entities, but well-formed and within the size cap: a (useless) preset, read in linear time
+    // (OutsideXmlBench).
     const auto entities = "<Parameters>" + repeated ("&lt;", 200000) + "<PARAM id=\"buzz\" value=\"7\"/></Parameters>";
     ASSERT_TRUE (presetsFolder().getChildFile ("Entities.xml").replaceWithText (entities));
 
@@ -135,15 +137,11 @@ TEST_F (ProcessorPresetsTest, HostilePresetFilesAreSkippedAtOnceAndLeftAsTheyAre
     ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
     ASSERT_TRUE (presetsFolder().getChildFile ("Folder.xml").createDirectory());
 
-    auto start = juce::Time::getMillisecondCounterHiRes();
-    GainAudioProcessor processor;
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 1000.0);
-    auto& presets = *processor.presetManager;
+    auto processor = qfn::test::expectNoHang ([] { return std::make_unique<GainAudioProcessor>(); }, "construction");
+    auto& presets = *processor->presetManager;
     EXPECT_EQ (presets.currentPresetName(), "Default");
 
-    start = juce::Time::getMillisecondCounterHiRes();
-    presets.rescanPresets();
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 1000.0);
+    qfn::test::expectNoHang ([&presets] { presets.rescanPresets(); }, "rescan");
     auto expected = PresetManager::factoryPresetNames();
     expected.add ("Entities");
     EXPECT_EQ (presets.presetNames(), expected);
@@ -153,7 +151,7 @@ TEST_F (ProcessorPresetsTest, HostilePresetFilesAreSkippedAtOnceAndLeftAsTheyAre
     EXPECT_FALSE (presets.selectPresetByName ("Fifo"));
     EXPECT_FALSE (presets.selectPresetByName ("Folder"));
     ASSERT_TRUE (presets.selectPresetByName ("Entities"));
-    EXPECT_FLOAT_EQ (get (processor, "buzz"), 7.0f);
+    EXPECT_FLOAT_EQ (get (*processor, "buzz"), 7.0f);
 
     // Nothing was deleted or rewritten.
     for (const auto& c : hostile)

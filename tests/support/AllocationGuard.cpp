@@ -4,8 +4,14 @@
 #include <new>
 
 // Under AddressSanitizer or ThreadSanitizer the sanitizer's interceptors own malloc: memory taken
-// from glibc's own allocator would bypass them.
-#if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
+// from glibc's own allocator would bypass them. GCC says so with __SANITIZE_*__, clang 14 only
+// through __has_feature.
+#if defined (__has_feature)
+ #if __has_feature (address_sanitizer) || __has_feature (thread_sanitizer)
+  #define KNUB_CLANG_SANITIZER 1
+ #endif
+#endif
+#if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__) || defined (KNUB_CLANG_SANITIZER)
  #define KNUB_SANITIZER_OWNS_MALLOC 1
 #else
  #define KNUB_SANITIZER_OWNS_MALLOC 0

@@ -1,5 +1,7 @@
 #include "support/MessagePump.h"
 
+#include "support/HangBound.h"
+
 #include <juce_events/juce_events.h>
 
 #include <chrono>
@@ -13,28 +15,36 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 
 namespace qfn::test
 {
-bool pumpMessagesUntil (const std::function<bool()>& done, int timeoutMs)
+namespace
 {
-    jassert (juce::MessageManager::getInstance()->isThisTheMessageThread());
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
-
-    for (;;)
+    bool pumpUntilOrAfter (const std::function<bool()>& done, int timeoutMs)
     {
-        while (juce::dispatchNextMessageOnSystemQueue (true))
+        jassert (juce::MessageManager::getInstance()->isThisTheMessageThread());
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
+
+        for (;;)
         {
+            while (juce::dispatchNextMessageOnSystemQueue (true))
+            {
+            }
+
+            if (done())
+                return true;
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
         }
-
-        if (done())
-            return true;
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-
-        std::this_thread::sleep_for (std::chrono::milliseconds (2));
     }
+} // namespace
+
+bool pumpMessagesUntil (const std::function<bool()>& done)
+{
+    return pumpUntilOrAfter (done, hangBoundMs);
 }
 
 void pumpMessagesFor (int durationMs)
 {
-    pumpMessagesUntil ([] { return false; }, durationMs);
+    pumpUntilOrAfter ([] { return false; }, durationMs);
 }
 } // namespace qfn::test

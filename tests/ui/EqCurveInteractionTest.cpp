@@ -353,7 +353,7 @@ TEST_F (EqCurveInteraction, TypedLowPassBelowAnOctaveAboveTheHighPassMovesTheHig
     GestureCounter gestures (tree.processor);
     field.setText ("2k", false);
     field.onReturnKey();
-    ASSERT_TRUE (qfn::test::pumpMessagesUntil ([this] { return get ("out_lp") == 2000.0f; }, 1000));
+    ASSERT_TRUE (qfn::test::pumpMessagesUntil ([this] { return get ("out_lp") == 2000.0f; }));
     EXPECT_FLOAT_EQ (get ("out_hp"), 1000.0f);
     EXPECT_EQ (gestures.begun, juce::StringArray ({ "out_hp", "out_lp" }));
     EXPECT_TRUE (gestures.allClosed());
@@ -440,7 +440,7 @@ TEST_F (EqCurveOnScreen, RightPressOnAHandleOpensAnEntryThatOutlivesItsOwnPress)
 
     input->type ("2k");
     input->key (juce::KeyPress::returnKey);
-    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([this] { return get ("out_eq1_freq") == 2000.0f; }, 1000));
+    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([this] { return get ("out_eq1_freq") == 2000.0f; }));
     EXPECT_EQ (curve->freqEditor.getField(), nullptr);
 }
 

@@ -231,6 +231,7 @@ TEST_F (ErosionPadTest, TypedFrequencyEntryOpensOnTheHandleAndCommitsClampedInOn
         field->setText (c.typed, false);
         field->onReturnKey();
         qfn::test::pumpMessagesFor (50);
+        qfn::test::pumpMessagesUntil ([&] { return harness.get (ids::fuzzToneFreq) == c.expected && log.ends > 0; });
         EXPECT_FLOAT_EQ (harness.get (ids::fuzzToneFreq), c.expected) << c.typed;
         EXPECT_EQ (log.begins, 1);
         EXPECT_EQ (log.ends, 1);
@@ -376,7 +377,7 @@ TEST_F (ErosionPadOnScreenTest, RightPressOnTheHandleOpensAnEntryThatOutlivesIts
 
     input->type ("2.5k");
     input->key (juce::KeyPress::returnKey);
-    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&] { return harness.get (ids::fuzzToneFreq) == 2500.0f; }, 1000));
+    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&] { return harness.get (ids::fuzzToneFreq) == 2500.0f; }));
     EXPECT_EQ (pad.getFrequencyEditor().getField(), nullptr);
 }
 

@@ -54,7 +54,7 @@ TEST_F (GestureSliderAttachmentTest, EverySliderChangeIsOneCompleteGesture)
 
     // An asynchronous slider change reaches the parameter on a later turn, also as a gesture.
     slider.setValue (300.0, juce::sendNotificationAsync);
-    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&] { return harness.get ("freq") == 300.0f; }, 500));
+    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&] { return harness.get ("freq") == 300.0f; }));
     EXPECT_EQ (log.begins, 3);
     EXPECT_EQ (log.ends, 3);
     EXPECT_EQ (log.changesOutsideGestures, 0);
@@ -75,7 +75,7 @@ TEST_F (GestureSliderAttachmentTest, ParameterChangesNeitherEchoNorOpenGestures)
     // A change from another thread reaches the slider on the message thread.
     std::thread host ([this] { parameter().setValueNotifyingHost (parameter().convertTo0to1 (100.0f)); });
     host.join();
-    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&] { return slider.getValue() == 100.0; }, 500));
+    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&] { return slider.getValue() == 100.0; }));
     EXPECT_EQ (log.begins, 0);
 }
 

@@ -163,7 +163,7 @@ TEST_F (KnubKnobTest, CoarseDragCoversTheRangeIn200PixelsAndReachesTheParameterL
     press (*knob);
     dragTo (*knob, 50.0f);
     EXPECT_DOUBLE_EQ (knob->slider.getValue(), 45.0);
-    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&] { return harness.get (qfn::ids::mix) == 45.0f; }, 500));
+    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&] { return harness.get (qfn::ids::mix) == 45.0f; }));
 }
 
 TEST_F (KnubKnobTest, EveryChangeReachesTheHostAsACompleteGesture)
@@ -176,7 +176,7 @@ TEST_F (KnubKnobTest, EveryChangeReachesTheHostAsACompleteGesture)
     for (float up : { 10.0f, 20.0f, 40.0f })
         dragTo (*knob, up);
     release (*knob);
-    ASSERT_TRUE (qfn::test::pumpMessagesUntil ([&] { return harness.get (qfn::ids::mix) == 40.0f; }, 500));
+    ASSERT_TRUE (qfn::test::pumpMessagesUntil ([&] { return harness.get (qfn::ids::mix) == 40.0f; }));
 
     EXPECT_GE (log.begins, 1);
     EXPECT_EQ (log.begins, log.ends);
@@ -416,7 +416,7 @@ TEST_F (KnubKnobTest, EscapeCancelsAndOnlyAnOpenEntryCommitsOnAnOutsideClick)
     ASSERT_NE (committer, nullptr);
     committer->mouseDown (mouseEventAt (window, { 250.0f, 150.0f })); // a click elsewhere in the window
     EXPECT_NE (knob->getTextEntry(), nullptr);                         // committed later, not in the handler
-    qfn::test::pumpMessagesFor (50);
+    qfn::test::pumpMessagesUntil ([&] { return knob->getTextEntry() == nullptr; });
     EXPECT_EQ (knob->getTextEntry(), nullptr);
     EXPECT_DOUBLE_EQ (knob->slider.getValue(), -9.0);
 }
@@ -497,7 +497,7 @@ TEST_F (KnubKnobTest, DefaultProviderDecidesTheGlideTargetWithinTheRange)
     knob->timerCallback();
     ASSERT_FALSE (knob->isGliding());
     EXPECT_DOUBLE_EQ (knob->slider.getValue(), 24.0);
-    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&] { return harness.get (qfn::ids::inGain) == 24.0f; }, 500));
+    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&] { return harness.get (qfn::ids::inGain) == 24.0f; }));
 }
 
 TEST_F (KnubKnobTest, TimerRunsOnlyWhileAnAnimationMoves)
@@ -614,14 +614,14 @@ TEST_F (KnubKnobOnScreenTest, RightPressOpensAnEntryThatOutlivesItsOwnPressAndCo
 
     input->type ("25");
     input->key (juce::KeyPress::returnKey);
-    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&] { return harness.get (qfn::ids::mix) == 25.0f; }, 1000));
+    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&] { return harness.get (qfn::ids::mix) == 25.0f; }));
     EXPECT_EQ (knob->getTextEntry(), nullptr);
 }
 
 TEST_F (KnubKnobOnScreenTest, APressInsideTheEntryKeepsItAndALaterPressElsewhereCommits)
 {
     input->click (onKnob(), qfn::test::rightButton);
-    qfn::test::pumpMessagesFor (100);
+    qfn::test::pumpMessagesUntil ([&] { return knob->getTextEntry() != nullptr; });
     auto* field = knob->getTextEntry();
     ASSERT_NE (field, nullptr);
 
@@ -631,7 +631,7 @@ TEST_F (KnubKnobOnScreenTest, APressInsideTheEntryKeepsItAndALaterPressElsewhere
     ASSERT_EQ (knob->getTextEntry(), field);
 
     input->click (elsewhere());
-    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&] { return harness.get (qfn::ids::mix) == 60.0f; }, 1000));
+    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&] { return harness.get (qfn::ids::mix) == 60.0f; }));
     EXPECT_EQ (knob->getTextEntry(), nullptr);
 }
 } // namespace

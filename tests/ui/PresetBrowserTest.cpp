@@ -350,7 +350,7 @@ protected:
 
     bool dialogClosed()
     {
-        return qfn::test::pumpMessagesUntil ([this] { return editor->getNumChildComponents() == 1; }, 1000);
+        return qfn::test::pumpMessagesUntil ([this] { return editor->getNumChildComponents() == 1; });
     }
 
     std::unique_ptr<GainAudioProcessor> processor;
@@ -397,7 +397,7 @@ TEST_F (PresetBrowserOnScreenTest, ClosingTheEditorUnderAnOpenDialogDeletesTheDi
     juce::Component::SafePointer<SavePresetDialog> dialog (openDialog());
     ASSERT_NE (dialog, nullptr);
     editor.reset();
-    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&dialog] { return dialog == nullptr; }, 1000));
+    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&dialog] { return dialog == nullptr; }));
 }
 
 TEST_F (PresetBrowserOnScreenTest, SetAsDefaultWithAnEmptyNamePointsAtTheLoadedPreset)
@@ -425,7 +425,7 @@ TEST_F (PresetBrowserOnScreenTest, MenuRescansBeforeListingAndItsDismissalCloses
     EXPECT_TRUE (processor->presetManager->presetNames().contains ("zz Added"));
 
     juce::PopupMenu::dismissAllActiveMenus();
-    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&bar] { return ! bar.pill.isOpen(); }, 1000));
+    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&bar] { return ! bar.pill.isOpen(); }));
 }
 TEST_F (PresetBrowserOnScreenTest, AFailedSaveKeepsTheDialogOpenWithItsMessageAndTheFieldEditable)
 {

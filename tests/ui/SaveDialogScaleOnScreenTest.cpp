@@ -106,7 +106,7 @@ TEST_P (SaveDialogOnScreen, IsDrawnAtTheEditorScaleCentredAndWholeAndTakesTyping
     EXPECT_EQ (d->nameField.getText(), "Scaled Save");
 
     input->click (input->at (d->saveButton, d->saveButton.getLocalBounds().getCentre().toFloat()));
-    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([this] { return dialog() == nullptr; }, 1000)) << "SAVE did not close it";
+    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([this] { return dialog() == nullptr; })) << "SAVE did not close it";
     EXPECT_EQ (processor->presetManager->currentPresetName(), "Scaled Save");
 }
 

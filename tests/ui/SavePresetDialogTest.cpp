@@ -90,7 +90,7 @@ TEST_F (SavePresetDialogTest, ReturnInTheFieldSaves)
 {
     dialog->nameField.setText ("  Snare  ", false);
     dialog->nameField.keyPressed (juce::KeyPress (juce::KeyPress::returnKey)); // the field reports it later
-    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([this] { return ! saved.isEmpty(); }, 1000));
+    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([this] { return ! saved.isEmpty(); }));
     EXPECT_EQ (saved, juce::StringArray ("Snare"));
 }
 
@@ -113,7 +113,7 @@ TEST_F (SavePresetDialogTest, AnExistingNameIsReplacedOnlyWhenAskedAgainWithTheS
     answer = { Status::nameTaken, "Drums" };
     dialog->commit();
     dialog->nameField.setText ("Drums 2"); // typed: the warning goes with the old name
-    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([this] { return dialog->getMessage().isEmpty(); }, 1000));
+    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([this] { return dialog->getMessage().isEmpty(); }));
     dialog->commit();
     EXPECT_EQ (replaceAsked.getLast(), false);
 }

@@ -65,7 +65,7 @@ TEST_F (SoftClipBadgeTest, ClickTogglesTheState)
 {
     BadgeProbe badge;
     badge.triggerClick(); // delivered through the message queue
-    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&] { return badge.getToggleState(); }, 1000));
+    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&] { return badge.getToggleState(); }));
     EXPECT_TRUE (badge.stateTween.forward);
 }
 

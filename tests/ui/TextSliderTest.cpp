@@ -274,7 +274,7 @@ TEST_F (TextSliderTest, EscapeFollowedByAClickElsewhereChangesNothing)
     dry.getTextEntry()->setText ("-9", false);
     dry.getOutsideClickCommitter()->mouseDown (mouseEventAt (window, { 250.0f, 80.0f }));
     EXPECT_FLOAT_EQ (harness.get (qfn::ids::dryGain), 2.0f);
-    qfn::test::pumpMessagesFor (50);
+    qfn::test::pumpMessagesUntil ([&] { return dry.getTextEntry() == nullptr; });
     EXPECT_FLOAT_EQ (harness.get (qfn::ids::dryGain), -9.0f);
     EXPECT_EQ (dry.getTextEntry(), nullptr);
 }
@@ -350,21 +350,21 @@ TEST_F (TextSliderOnScreenTest, DoubleClickOpensAnEntryThatStaysUntilReturnOrACl
 {
     harness.set (qfn::ids::dryGain, 2.0f);
     input->doubleClick (onValue());
-    qfn::test::pumpMessagesFor (500);
+    qfn::test::pumpMessagesUntil ([&] { return dry.getTextEntry() != nullptr; });
     ASSERT_NE (dry.getTextEntry(), nullptr);
     EXPECT_TRUE (dry.getTextEntry()->isShowing());
 
     input->type ("-9");
     input->key (juce::KeyPress::returnKey);
-    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&] { return harness.get (qfn::ids::dryGain) == -9.0f; }, 1000));
+    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&] { return harness.get (qfn::ids::dryGain) == -9.0f; }));
     EXPECT_EQ (dry.getTextEntry(), nullptr);
 
     input->doubleClick (onValue());
-    qfn::test::pumpMessagesFor (100);
+    qfn::test::pumpMessagesUntil ([&] { return dry.getTextEntry() != nullptr; });
     ASSERT_NE (dry.getTextEntry(), nullptr);
     input->type ("4");
     input->click (input->at (window, { 280.0f, 90.0f }));
-    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&] { return harness.get (qfn::ids::dryGain) == 4.0f; }, 1000));
+    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&] { return harness.get (qfn::ids::dryGain) == 4.0f; }));
     EXPECT_EQ (dry.getTextEntry(), nullptr);
 }
 

@@ -55,7 +55,7 @@ protected:
             const auto before = harness.get (id);
 
             open();
-            ASSERT_TRUE (qfn::test::pumpMessagesUntil ([&] { return entry() != nullptr; }, 500)) << how;
+            ASSERT_TRUE (qfn::test::pumpMessagesUntil ([&] { return entry() != nullptr; })) << how;
             qfn::test::pumpMessagesFor (100);
             ASSERT_NE (entry(), nullptr) << how;
             EXPECT_EQ (entry()->getText(), shownText) << how;
@@ -66,7 +66,7 @@ protected:
             else
                 input->click (input->at (window, { 490.0f, 390.0f }));
 
-            EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&] { return entry() == nullptr; }, 1000)) << how;
+            EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&] { return entry() == nullptr; })) << how;
             qfn::test::pumpMessagesFor (50); // a knob's value reaches its parameter a message later
             EXPECT_EQ (harness.get (id), before) << how;
             EXPECT_EQ (log.begins, 0) << how;
