@@ -24,6 +24,8 @@ protected:
     }
 
     bool repaintedThisTick() const { return editor->lastPainted.time == now; }
+
+    qfn::BypassAnimation& bypass() { return editor->getBypassAnimation(); }
 };
 
 //==============================================================================
@@ -81,9 +83,9 @@ TEST_F (EditorFrameTimerTest, BypassFadesInWithABlinkingLabelAndResetsTheMeters)
 
     setBypass (true);
     tick();
-    EXPECT_NEAR (e.bypassFade, 1.0f - std::exp (-0.016f / 0.16f), 1.0e-6f);
+    EXPECT_NEAR (bypass().getFade(), 1.0f - std::exp (-0.016f / 0.16f), 1.0e-6f);
     EXPECT_EQ (e.inputMeter.getLevelDb(), LevelMeter::floorDb);
-    EXPECT_EQ (e.logoBounces, 0);
+    EXPECT_EQ (bypass().getBounceCount(), 0);
 
     // While bypassed the meters are not fed.
     tick();
@@ -91,12 +93,12 @@ TEST_F (EditorFrameTimerTest, BypassFadesInWithABlinkingLabelAndResetsTheMeters)
 
     // The fade snaps to 1 once within 0.002 of it.
     run (1.0);
-    EXPECT_EQ (e.bypassFade, 1.0f);
+    EXPECT_EQ (bypass().getFade(), 1.0f);
 
     // Blink: lit for 0.68 s of every 1.15 s, starting lit.
     setBypass (false);
     run (2.0);
-    ASSERT_EQ (e.bypassFade, 0.0f);
+    ASSERT_EQ (bypass().getFade(), 0.0f);
     setBypass (true);
 
     double firstDark = -1.0, relit = -1.0;
@@ -104,9 +106,9 @@ TEST_F (EditorFrameTimerTest, BypassFadesInWithABlinkingLabelAndResetsTheMeters)
     for (int i = 0; i < 130 && relit < 0.0; ++i)
     {
         tick (0.01);
-        if (firstDark < 0.0 && ! e.labelLit)
+        if (firstDark < 0.0 && ! bypass().isLabelLit())
             firstDark = now - start;
-        else if (firstDark >= 0.0 && e.labelLit)
+        else if (firstDark >= 0.0 && bypass().isLabelLit())
             relit = now - start;
     }
     EXPECT_NEAR (firstDark, 0.68, 0.015);
@@ -115,33 +117,33 @@ TEST_F (EditorFrameTimerTest, BypassFadesInWithABlinkingLabelAndResetsTheMeters)
     // Off: the fade falls back to 0 and the blink clock rests.
     setBypass (false);
     run (2.0);
-    EXPECT_EQ (e.bypassFade, 0.0f);
-    EXPECT_EQ (e.blinkClock, 0.0);
+    EXPECT_EQ (bypass().getFade(), 0.0f);
+    EXPECT_TRUE (bypass().isLabelLit()); // the blink rests at its lit start
 }
 
 TEST_F (EditorFrameTimerTest, TheFlyingLogoStartsAtTheKnobAndBouncesOffTheWindowWalls)
 {
     auto& e = makeEditor();
-    e.logoBounces = 7;
+    bypass().showStill (0.0f, { 100.0f, 100.0f }, 7, false);
     setBypass (true);
     tick();
-    EXPECT_TRUE (e.logoFlying);
-    EXPECT_EQ (e.logoBounces, 0);
-    EXPECT_NEAR (e.logoX, 349.5f + 58.9f * 0.016f, 1.0e-4f);
-    EXPECT_NEAR (e.logoY, 192.0f - 74.1f * 0.016f, 1.0e-4f);
+    EXPECT_TRUE (bypass().isLogoFlying());
+    EXPECT_EQ (bypass().getBounceCount(), 0);
+    EXPECT_NEAR (bypass().getLogoPosition().x, 349.5f + 58.9f * 0.016f, 1.0e-4f);
+    EXPECT_NEAR (bypass().getLogoPosition().y, 192.0f - 74.1f * 0.016f, 1.0e-4f);
 
     // The top wall (30.4) comes first, after (192 - 30.4) / 74.1 = 2.18 s.
     double bounceTime = -1.0;
     for (int i = 0; i < 300 && bounceTime < 0.0; ++i)
     {
         tick (0.01);
-        if (e.logoBounces > 0)
+        if (bypass().getBounceCount() > 0)
             bounceTime = now - startTime;
     }
     EXPECT_NEAR (bounceTime, 2.18, 0.02);
-    EXPECT_EQ (e.logoY, 30.4f);
-    EXPECT_GT (e.logoVelocityY, 0.0f);
-    EXPECT_GT (e.logoVelocityX, 0.0f);
+    EXPECT_EQ (bypass().getLogoPosition().y, 30.4f);
+    EXPECT_GT (bypass().getLogoVelocity().y, 0.0f);
+    EXPECT_GT (bypass().getLogoVelocity().x, 0.0f);
 
     // The bottom wall follows the window: 358 - 30.4 closed, 683 - 30.4 open.
     struct Case
@@ -151,25 +153,21 @@ TEST_F (EditorFrameTimerTest, TheFlyingLogoStartsAtTheKnobAndBouncesOffTheWindow
     for (const auto& c : { Case { 0.0f, 327.6f }, Case { 1.0f, 652.6f } })
     {
         e.panelAmount = c.panelAmount;
-        e.logoY = c.bottom - 1.0f;
-        e.logoVelocityY = 500.0f;
-        const auto bounces = e.logoBounces;
+        bypass().throwLogo ({ bypass().getLogoPosition().x, c.bottom - 1.0f }, { bypass().getLogoVelocity().x, 500.0f });
+        const auto bounces = bypass().getBounceCount();
         tick();
-        EXPECT_FLOAT_EQ (e.logoY, c.bottom) << c.panelAmount;
-        EXPECT_EQ (e.logoVelocityY, -500.0f);
-        EXPECT_EQ (e.logoBounces, bounces + 1);
+        EXPECT_FLOAT_EQ (bypass().getLogoPosition().y, c.bottom) << c.panelAmount;
+        EXPECT_EQ (bypass().getLogoVelocity().y, -500.0f);
+        EXPECT_EQ (bypass().getBounceCount(), bounces + 1);
     }
 
     // A corner hit bounces on both axes in one tick.
-    e.logoX = 669.0f;
-    e.logoY = 31.0f;
-    e.logoVelocityX = 100.0f;
-    e.logoVelocityY = -100.0f;
-    const auto bounces = e.logoBounces;
+    bypass().throwLogo ({ 669.0f, 31.0f }, { 100.0f, -100.0f });
+    const auto bounces = bypass().getBounceCount();
     tick();
-    EXPECT_EQ (e.logoBounces, bounces + 2);
-    EXPECT_EQ (e.logoX, 669.6f);
-    EXPECT_EQ (e.logoY, 30.4f);
+    EXPECT_EQ (bypass().getBounceCount(), bounces + 2);
+    EXPECT_EQ (bypass().getLogoPosition().x, 669.6f);
+    EXPECT_EQ (bypass().getLogoPosition().y, 30.4f);
 }
 
 TEST_F (EditorFrameTimerTest, HeatFollowsTheMacroAndTheOutputLevel)
@@ -229,10 +227,10 @@ TEST_F (EditorFrameTimerTest, WithoutVisualEffectsTheBypassShowsNoFlightParticle
 
     setBypass (true);
     run (0.5);
-    EXPECT_GT (e.bypassFade, 0.9f);
-    EXPECT_FALSE (e.logoFlying);
-    EXPECT_EQ (e.logoX, 349.5f);
-    EXPECT_EQ (e.logoY, 192.0f);
+    EXPECT_GT (bypass().getFade(), 0.9f);
+    EXPECT_FALSE (bypass().isLogoFlying());
+    EXPECT_EQ (bypass().getLogoPosition().x, 349.5f);
+    EXPECT_EQ (bypass().getLogoPosition().y, 192.0f);
     EXPECT_EQ (e.heat, 0.0f);
     EXPECT_EQ (e.levelEnvelope, 0.0f);
 }
@@ -295,18 +293,15 @@ TEST_F (EditorFrameTimerTest, TheAnalyserRunsOnlyWhileThePanelShowsAndNothingIsB
 
 TEST_F (EditorFrameTimerTest, KnobsOfASwitchedOffModuleFadeTo42Percent)
 {
+    qfn::test::ManualClock clock; // the switch animations run on the Tween clock
     auto& e = makeEditor();
     tick();
     EXPECT_EQ (e.knobs[Editor::shiftKnob]->getAlpha(), 1.0f);
 
     setPlain ("shift_on", 0.0f);
     setPlain ("tight_on", 0.0f);
-    tick(); // the panel's refresh starts the two switch Tweens
-    auto& panel = *e.advancedPanel;
-    qfn::test::ageTween (panel.tileTweens[1], 500);
-    qfn::test::ageTween (panel.tightTween, 500);
-    panel.tileTweens[1].advance(); // the panel advances them as it paints
-    panel.tightTween.advance();
+    tick(); // the panel's refresh starts the two switch animations
+    clock.advanceMs (500.0);
     tick();
 
     // Alpha is stored as a byte: 0.42 reads back within 1/255.
@@ -469,7 +464,7 @@ TEST_F (EditorFrameTimerTest, DirtyRectangleCoversTheDisplayTheFadeOrTheFlyingLo
 
     // Faded in with the logo flying: the display, the logo now and where it was, and the label.
     run (2.0);
-    ASSERT_EQ (e.bypassFade, 1.0f);
+    ASSERT_EQ (bypass().getFade(), 1.0f);
     const auto before = e.lastKnobArea;
     tick();
     ASSERT_TRUE (repaintedThisTick());

@@ -20,6 +20,7 @@
 #include "ui/controls/TextSlider.h"
 #include "ui/controls/Tween.h"
 #include "ui/controls/TypedValueEntry.h"
+#include "ui/editor/BypassAnimation.h"
 #include "ui/editor/ParticleOverlay.h"
 #include "ui/editor/PresetGlide.h"
 #include "ui/editor/ScreenGlass.h"
@@ -98,6 +99,11 @@ public:
 
     /** The glides of the last preset load. */
     const qfn::PresetGlide& getPresetGlide() const noexcept { return presetGlide; }
+
+    /** The bypass overlay's fade, label blink and flying logo, as the frames advance them and the
+        paint shows them. */
+    qfn::BypassAnimation& getBypassAnimation() noexcept { return bypass; }
+    const qfn::BypassAnimation& getBypassAnimation() const noexcept { return bypass; }
 
     //==============================================================================
     // Layout and scaling.
@@ -256,11 +262,7 @@ public:
     std::unique_ptr<qfn::GestureSliderAttachment> macroAttachment;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> softClipAttachment, syncAttachment;
     std::unique_ptr<juce::Drawable> knobDrawable, logoDrawable;
-    float bypassFade = 0.0f;
-    float logoX = 0.0f, logoY = 0.0f;                  // flying logo, logical units
-    float logoVelocityX = 0.0f, logoVelocityY = 0.0f;  // logical units per second
-    int logoBounces = 0;
-    bool logoFlying = false;
+    qfn::BypassAnimation bypass;
     juce::Rectangle<int> lastKnobArea;                 // physical pixels
     std::array<std::unique_ptr<juce::Drawable>, 4> logoVariants; // text, primary, secondary, fxAccent
     float smoothedMacro = 0.0f;                        // macro display value, 0..1
@@ -279,9 +281,6 @@ public:
     juce::Rectangle<int> macroKnobArea, macroValueArea; // logical units
     juce::Image vignette;
     VignetteKey vignetteKey;
-    double blinkClock = 0.0;
-    bool labelLit = false;
-    bool lastBypassed = false;
     int dragStartY = 0;           // physical pixels
     double dragStartValue = 0.0;
     bool draggingMacro = false;
@@ -295,7 +294,7 @@ private:
                    const juce::String& tooltip);
     void configureKnobs();
     void updateParticleDirection();
-    void decideRepaint (double nowSeconds, float bypassFadeTarget);
+    void decideRepaint (double nowSeconds, bool bypassed);
     void toggleBypass();
     void toggleAdvancedPanel();
     void applyGripHeight (int physicalHeight);

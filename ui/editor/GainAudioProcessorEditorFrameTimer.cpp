@@ -14,21 +14,12 @@ namespace
 // Timer constants (seconds unless said).
 constexpr double maxFrameStep = 0.05;         // a longer stall advances the animations by this much only
 constexpr float panelAnimationSeconds = 0.2f;
-constexpr float bypassFadeSeconds = 0.16f;    // time constant of the bypass fade
-constexpr float bypassFadeSnap = 0.002f;
-constexpr double blinkPeriod = 1.15;          // "BYPASSED" blink: lit for the first 0.68 s of each period
-constexpr double blinkLitSeconds = 0.68;
 constexpr float levelEnvelopeSeconds = 0.15f; // fall time constant of the output level envelope
 constexpr float levelEnvelopeSnap = 0.0005f;
 constexpr float levelFloorDb = -60.0f;
 constexpr float macroSmoothing = 0.25f;       // fraction of the remaining distance per tick
 constexpr float macroSnap = 0.0005f;
 constexpr float heatStart = 0.4f;             // the macro heats up above 40 %
-
-// The flying logo's walls (logical units from the editor's edges) and its start velocity.
-constexpr float logoWallMargin = 30.4f;
-constexpr float logoStartVelocityX = 58.9f;
-constexpr float logoStartVelocityY = -74.1f;
 
 // Automatic effect frame pacing.
 constexpr double measureSeconds = 1.0;
@@ -118,68 +109,13 @@ void GainAudioProcessorEditor::advanceFrame (double now)
     // Bypass.
     const auto* bypassParameter = processor.parameters.getParameter ("bypass");
     const auto bypassed = bypassParameter != nullptr && bypassParameter->getValue() > 0.5f;
-    if (bypassed != lastBypassed)
+    const auto vfx = processor.vfxEnabled.load();
+    if (bypass.advance (dt, bypassed, vfx, (float) logicalWidth, (float) logicalHeight()))
     {
-        lastBypassed = bypassed;
         particles.clear();
         inputMeter.reset();
         outputMeter.reset();
-        if (bypassed)
-        {
-            // Every bypass starts the logo's flight the same way, from the knob centre.
-            logoX = knobCentreX;
-            logoY = knobCentreY;
-            logoVelocityX = logoStartVelocityX;
-            logoVelocityY = logoStartVelocityY;
-            logoBounces = 0;
-        }
         repaint();
-    }
-
-    const auto fadeTarget = bypassed ? 1.0f : 0.0f;
-    bypassFade += (fadeTarget - bypassFade) * (1.0f - std::exp (-dt / bypassFadeSeconds));
-    if (std::abs (fadeTarget - bypassFade) < bypassFadeSnap)
-        bypassFade = fadeTarget;
-
-    if (bypassFade > 0.0f)
-    {
-        blinkClock += dt;
-        if (blinkClock >= blinkPeriod)
-            blinkClock -= blinkPeriod;
-    }
-    else
-    {
-        blinkClock = 0.0;
-    }
-    labelLit = blinkClock < blinkLitSeconds;
-
-    const auto vfx = processor.vfxEnabled.load();
-
-    // The flying logo bounces off the walls of the current window, horizontal wall first.
-    if (bypassFade > 0.0f && vfx)
-    {
-        logoFlying = true;
-        logoX += logoVelocityX * dt;
-        logoY += logoVelocityY * dt;
-
-        // Along one axis: a position past a wall goes back onto it and the velocity turns round.
-        const auto bounceBetweenWalls = [this] (float& position, float& velocity, float farWall)
-        {
-            if (position < logoWallMargin)
-                position = logoWallMargin;
-            else if (position > farWall)
-                position = farWall;
-            else
-                return;
-            velocity = -velocity;
-            ++logoBounces;
-        };
-        bounceBetweenWalls (logoX, logoVelocityX, (float) logicalWidth - logoWallMargin);
-        bounceBetweenWalls (logoY, logoVelocityY, (float) logicalHeight() - logoWallMargin);
-    }
-    else
-    {
-        logoFlying = false;
     }
 
     // Macro heat, scaled by how loud the output is.
@@ -230,12 +166,13 @@ void GainAudioProcessorEditor::advanceFrame (double now)
         erosionPad->refresh();
 
     if (advancedPanel != nullptr)
-        advancedPanel->curve.updateAnalyser (dt, (advancedOpen || panelAnimating) && ! bypassed);
+        advancedPanel->getCurve().updateAnalyser (dt, (advancedOpen || panelAnimating) && ! bypassed);
 
     if (advancedPanel != nullptr && advancedOpen)
     {
         advancedPanel->setSampleRate (processor.getSampleRate());
         advancedPanel->refresh();
+        advancedPanel->advanceFrame();
     }
 
     if (mixSlider != nullptr)
@@ -264,10 +201,10 @@ void GainAudioProcessorEditor::advanceFrame (double now)
     macroHoverTween.advance();
     macroPressTween.advance();
 
-    decideRepaint (now, fadeTarget);
+    decideRepaint (now, bypassed);
 }
 
-void GainAudioProcessorEditor::decideRepaint (double now, float fadeTarget)
+void GainAudioProcessorEditor::decideRepaint (double now, bool bypassed)
 {
     const auto period = effectFramePeriod (now);
 
@@ -282,12 +219,12 @@ void GainAudioProcessorEditor::decideRepaint (double now, float fadeTarget)
     current.streakCount = (std::int64_t) particles.streaks.size();
     current.boltCount = (std::int64_t) particles.bolts.size();
     current.entryOpen = macroEntry.isOpen();
-    current.labelLit = bypassFade > 0.0f && labelLit;
+    current.labelLit = bypass.getFade() > 0.0f && bypass.isLabelLit();
     current.levelEnvelope = levelEnvelope;
     current.time = now;
 
-    const auto fadeMoving = ! juce::approximatelyEqual (bypassFade, fadeTarget);
-    const auto moving = ! particles.streaks.empty() || ! particles.bolts.empty() || fadeMoving || logoFlying;
+    const auto fadeMoving = bypass.isFading (bypassed);
+    const auto moving = ! particles.streaks.empty() || ! particles.bolts.empty() || fadeMoving || bypass.isLogoFlying();
 
     const auto staticChange = current.macro != lastPainted.macro || current.rawHeat != lastPainted.rawHeat
                               || current.wordmarkGlow != lastPainted.wordmarkGlow
@@ -313,14 +250,14 @@ void GainAudioProcessorEditor::decideRepaint (double now, float fadeTarget)
         dirty = getLocalBounds();
         lastKnobArea = knobRepaintArea();
     }
-    else if (logoFlying)
+    else if (bypass.isLogoFlying())
     {
         const auto knobArea = knobRepaintArea();
         dirty = uniteNonEmpty (uniteNonEmpty (dirty, knobArea), lastKnobArea);
         lastKnobArea = knobArea;
     }
 
-    if (bypassFade > 0.0f)
+    if (bypass.getFade() > 0.0f)
         dirty = uniteNonEmpty (dirty, (bypassedLabelBounds() * editorScale).getSmallestIntegerContainer().expanded (2));
 
     if (staticChange || due)

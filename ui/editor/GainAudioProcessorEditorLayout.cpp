@@ -112,12 +112,10 @@ void GainAudioProcessorEditor::applyGripHeight (int physicalHeight)
 
 juce::Rectangle<int> GainAudioProcessorEditor::knobRepaintArea() const
 {
-    const auto a = bypassFade;
-    const auto half = knobRepaintHalf * (1.0f + 0.9f * a);
-    const auto cx = knobCentreX + (logoX - knobCentreX) * a;
-    const auto cy = knobCentreY + (logoY - knobCentreY) * a;
+    const auto half = knobRepaintHalf * (1.0f + 0.9f * bypass.getFade());
+    const auto centre = bypass.getDrawnLogoPosition();
 
-    const auto area = juce::Rectangle<float> (cx - half, cy - half, 2.0f * half, 2.0f * half) * editorScale;
+    const auto area = juce::Rectangle<float> (centre.x - half, centre.y - half, 2.0f * half, 2.0f * half) * editorScale;
     return area.getSmallestIntegerContainer();
 }
 
