@@ -407,42 +407,6 @@ TEST_F (EditorFrameTimerTest, NothingMovingAndNothingChangedRequestsNoRepaint)
     EXPECT_EQ (e.lastPainted.time, lastTime);
 }
 
-TEST_F (EditorFrameTimerTest, AutomaticPacingMeasuresThePaintRateEveryTenSeconds)
-{
-    auto& e = makeEditor();
-    processor->vfxFrameHz = 0;
-
-    struct Case
-    {
-        int paints;
-        double rate;
-    };
-    // 3 paints keep the previous rate (42.5 from the row before).
-    for (const auto& c : { Case { 58, 60.0 }, Case { 50, 42.5 }, Case { 5, 8.0 }, Case { 50, 42.5 }, Case { 3, 42.5 } })
-    {
-        const auto t0 = now;
-        e.nextMeasureTime = 0.0;
-        EXPECT_DOUBLE_EQ (e.effectFramePeriod (t0), 1.0 / 60.0); // measuring: 60 Hz
-        EXPECT_TRUE (e.measuring);
-        e.paintCount = c.paints;
-        EXPECT_DOUBLE_EQ (e.effectFramePeriod (t0 + 0.5), 1.0 / 60.0);
-        EXPECT_NEAR (e.effectFramePeriod (t0 + 1.0), 1.0 / c.rate, 1.0e-12) << c.paints;
-        EXPECT_FALSE (e.measuring);
-
-        // Ten seconds at that rate, then the next measurement.
-        EXPECT_NEAR (e.effectFramePeriod (t0 + 10.9), 1.0 / c.rate, 1.0e-12);
-        EXPECT_DOUBLE_EQ (e.effectFramePeriod (t0 + 11.0), 1.0 / 60.0);
-        EXPECT_EQ (e.paintCount, 0);
-        now = t0 + 20.0;
-    }
-
-    // A fixed rate leaves the measurement state alone.
-    processor->vfxFrameHz = 24;
-    const auto next = e.nextMeasureTime;
-    EXPECT_DOUBLE_EQ (e.effectFramePeriod (next + 100.0), 1.0 / 24.0);
-    EXPECT_EQ (e.nextMeasureTime, next);
-}
-
 TEST_F (EditorFrameTimerTest, DirtyRectangleCoversTheDisplayTheFadeOrTheFlyingLogo)
 {
     auto& e = makeEditor();

@@ -21,6 +21,7 @@
 #include "ui/controls/Tween.h"
 #include "ui/controls/TypedValueEntry.h"
 #include "ui/editor/BypassAnimation.h"
+#include "ui/editor/EffectFramePacer.h"
 #include "ui/editor/ParticleOverlay.h"
 #include "ui/editor/PresetGlide.h"
 #include "ui/editor/ScreenGlass.h"
@@ -75,11 +76,6 @@ public:
         meters, the polling children, knob dimming, the macro Tweens, then the repaint decision and
         its dirty rectangle. */
     void advanceFrame (double nowSeconds);
-
-    /** The seconds between effect frames: 1 / vfxFrameHz, or in automatic mode 1/60 while a
-        one-second paint-rate measurement runs and 1 / measuredRate between measurements (one every
-        ten seconds). Starts and ends the measurements. */
-    double effectFramePeriod (double nowSeconds);
 
     //==============================================================================
     // Construction and wiring.
@@ -274,10 +270,7 @@ public:
     double lastTickTime = 0.0;                         // seconds, on clockSeconds()
     juce::Random random;
     PaintedFrame lastPainted;
-    bool measuring = true;
-    double measureStart = 0.0, nextMeasureTime = 0.0;  // seconds
-    int paintCount = 0;
-    double measuredRate = 60.0;                        // Hz
+    qfn::EffectFramePacer framePacer;
     juce::Rectangle<int> macroKnobArea, macroValueArea; // logical units
     juce::Image vignette;
     VignetteKey vignetteKey;

@@ -21,11 +21,6 @@ constexpr float macroSmoothing = 0.25f;       // fraction of the remaining dista
 constexpr float macroSnap = 0.0005f;
 constexpr float heatStart = 0.4f;             // the macro heats up above 40 %
 
-// Automatic effect frame pacing.
-constexpr double measureSeconds = 1.0;
-constexpr double measureIntervalSeconds = 10.0;
-constexpr int minimumMeasuredPaints = 4;
-
 /** Union of two rectangles that ignores an empty one. */
 juce::Rectangle<int> uniteNonEmpty (juce::Rectangle<int> a, juce::Rectangle<int> b)
 {
@@ -40,34 +35,6 @@ juce::Rectangle<int> uniteNonEmpty (juce::Rectangle<int> a, juce::Rectangle<int>
 void GainAudioProcessorEditor::timerCallback()
 {
     advanceFrame (clockSeconds());
-}
-
-double GainAudioProcessorEditor::effectFramePeriod (double now)
-{
-    if (const auto hz = processor.vfxFrameHz.load(); hz > 0)
-        return 1.0 / (double) hz;
-
-    // Automatic: every ten seconds paint at 60 Hz for one second, count the paints that really
-    // happened and run the effects at 85 % of that rate.
-    if (nextMeasureTime <= 0.0 || (now >= nextMeasureTime && ! measuring))
-    {
-        measuring = true;
-        measureStart = now;
-        paintCount = 0;
-        nextMeasureTime = now + measureSeconds;
-    }
-    else if (now >= nextMeasureTime && measuring)
-    {
-        if (paintCount >= minimumMeasuredPaints)
-        {
-            const auto fps = (double) paintCount / std::max (now - measureStart, 0.25);
-            measuredRate = fps >= 55.0 ? 60.0 : juce::jlimit (8.0, 60.0, 0.85 * fps);
-        }
-        measuring = false;
-        nextMeasureTime = now + measureIntervalSeconds;
-    }
-
-    return measuring ? 1.0 / 60.0 : 1.0 / measuredRate;
 }
 
 void GainAudioProcessorEditor::advanceFrame (double now)
@@ -206,7 +173,7 @@ void GainAudioProcessorEditor::advanceFrame (double now)
 
 void GainAudioProcessorEditor::decideRepaint (double now, bool bypassed)
 {
-    const auto period = effectFramePeriod (now);
+    const auto period = framePacer.period (now, processor.vfxFrameHz.load());
 
     PaintedFrame current;
     current.macro = smoothedMacro;

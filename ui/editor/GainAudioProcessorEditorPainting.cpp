@@ -50,7 +50,7 @@ void GainAudioProcessorEditor::paint (juce::Graphics& g)
 {
     g.addTransform (juce::AffineTransform::scale (editorScale));
     const auto& s = scheme != nullptr ? *scheme : colourSchemeAt (0);
-    ++paintCount;
+    framePacer.countPaint();
 
     const auto width = (float) logicalWidth;
     const auto height = (float) closedHeight;
