@@ -36,17 +36,17 @@ TEST_F (EditorFrameTimerTest, PanelAnimationAdvancesByCappedStepsAndEndsExactlyA
     ASSERT_EQ (e.getHeight(), 358);
 
     e.advancedToggle.onClick();
-    ASSERT_TRUE (e.panelAnimating);
+    ASSERT_TRUE (e.getPanelSlide().isSliding());
 
     // A 200 ms stall counts as 50 ms: a quarter of the animation.
     tick (0.2);
-    EXPECT_FLOAT_EQ (e.panelProgress, 0.25f);
-    EXPECT_FLOAT_EQ (e.panelAmount, 0.25f * 0.25f * (3.0f - 0.5f));
-    EXPECT_EQ (e.getHeight(), 358 + juce::roundToInt (325.0f * e.panelAmount));
+    EXPECT_FLOAT_EQ (e.getPanelSlide().getProgress(), 0.25f);
+    EXPECT_FLOAT_EQ (e.getPanelSlide().getAmount(), 0.25f * 0.25f * (3.0f - 0.5f));
+    EXPECT_EQ (e.getHeight(), 358 + juce::roundToInt (325.0f * e.getPanelSlide().getAmount()));
 
     run (0.2);
-    EXPECT_FALSE (e.panelAnimating);
-    EXPECT_EQ (e.panelAmount, 1.0f);
+    EXPECT_FALSE (e.getPanelSlide().isSliding());
+    EXPECT_EQ (e.getPanelSlide().getAmount(), 1.0f);
     EXPECT_EQ (e.getHeight(), 683);
     EXPECT_EQ (e.getWidth(), 700);
     EXPECT_TRUE (e.advancedPanel->isVisible());
@@ -54,8 +54,8 @@ TEST_F (EditorFrameTimerTest, PanelAnimationAdvancesByCappedStepsAndEndsExactlyA
     // Closing ends at exactly 0 with the panel hidden again.
     e.advancedToggle.onClick();
     run (0.25);
-    EXPECT_FALSE (e.panelAnimating);
-    EXPECT_EQ (e.panelAmount, 0.0f);
+    EXPECT_FALSE (e.getPanelSlide().isSliding());
+    EXPECT_EQ (e.getPanelSlide().getAmount(), 0.0f);
     EXPECT_EQ (e.getHeight(), 358);
     EXPECT_FALSE (e.advancedPanel->isVisible());
 }
@@ -148,15 +148,20 @@ TEST_F (EditorFrameTimerTest, TheFlyingLogoStartsAtTheKnobAndBouncesOffTheWindow
     // The bottom wall follows the window: 358 - 30.4 closed, 683 - 30.4 open.
     struct Case
     {
-        float panelAmount, bottom;
+        bool open;
+        float bottom;
     };
-    for (const auto& c : { Case { 0.0f, 327.6f }, Case { 1.0f, 652.6f } })
+    for (const auto& c : { Case { false, 327.6f }, Case { true, 652.6f } })
     {
-        e.panelAmount = c.panelAmount;
-        bypass().throwLogo ({ bypass().getLogoPosition().x, c.bottom - 1.0f }, { bypass().getLogoVelocity().x, 500.0f });
+        if (e.getPanelSlide().isOpen() != c.open)
+        {
+            e.advancedToggle.onClick();
+            run (0.3);
+        }
+        bypass().throwLogo ({ 349.5f, c.bottom - 1.0f }, { 0.0f, 500.0f }); // clear of the side walls
         const auto bounces = bypass().getBounceCount();
         tick();
-        EXPECT_FLOAT_EQ (bypass().getLogoPosition().y, c.bottom) << c.panelAmount;
+        EXPECT_FLOAT_EQ (bypass().getLogoPosition().y, c.bottom) << c.open;
         EXPECT_EQ (bypass().getLogoVelocity().y, -500.0f);
         EXPECT_EQ (bypass().getBounceCount(), bounces + 1);
     }
@@ -272,7 +277,7 @@ TEST_F (EditorFrameTimerTest, MetersAndReadoutsShowTheProcessorLevels)
 TEST_F (EditorFrameTimerTest, TheAnalyserRunsOnlyWhileThePanelShowsAndNothingIsBypassed)
 {
     auto& e = makeEditor();
-    ASSERT_TRUE (e.advancedOpen);
+    ASSERT_TRUE (e.getPanelSlide().isOpen());
     tick();
     EXPECT_NE (processor->scopeRing.getSelectedTap(), ScopeRing::none);
 

@@ -234,8 +234,8 @@ TEST_F (EditorTest, ClosedPanelHidesItsControlsAndShortensTheWindow)
 
     // Opening starts the animation: loose limits, no ratio, the panel shown for the way down.
     e.advancedToggle.onClick();
-    EXPECT_TRUE (e.advancedOpen);
-    EXPECT_TRUE (e.panelAnimating);
+    EXPECT_TRUE (e.getPanelSlide().isOpen());
+    EXPECT_TRUE (e.getPanelSlide().isSliding());
     EXPECT_TRUE (e.advancedPanel->isVisible());
     EXPECT_TRUE (e.glass->isVisible());
     EXPECT_TRUE (e.knobs[Editor::tightKnob]->isVisible());
@@ -395,7 +395,7 @@ TEST_F (EditorTest, TheWindowGetsTheSizeItsScaleGivesAndTheLayoutFollowsTheSizeI
             EXPECT_GE (e.getConstrainer()->getMaximumHeight(), 1708);
             for (int frame = 0; frame < 30; ++frame)
                 e.advanceFrame (now += 0.016);
-            ASSERT_FALSE (e.panelAnimating);
+            ASSERT_FALSE (e.getPanelSlide().isSliding());
         }
         expectConsistent (1750, 1708, "panel closed and opened at 2.5");
     }

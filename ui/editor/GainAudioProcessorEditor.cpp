@@ -156,10 +156,9 @@ GainAudioProcessorEditor::GainAudioProcessorEditor (GainAudioProcessor& p)
 
     {
         const auto prefs = KnubPrefs::get();
-        advancedOpen = prefs->file->getBoolValue ("advancedOpen", true);
-        panelProgress = panelAmount = advancedOpen ? 1.0f : 0.0f;
-        advancedPanel->setVisible (advancedOpen);
-        advancedToggle.setOpen (advancedOpen);
+        panelSlide.snapTo (prefs->file->getBoolValue ("advancedOpen", true));
+        advancedPanel->setVisible (panelSlide.isOpen());
+        advancedToggle.setOpen (panelSlide.isOpen());
 
         updateSizeLimits (false);
         // Only a finite number counts: the framework's text conversion would turn "nan" into NaN.
@@ -295,19 +294,19 @@ void GainAudioProcessorEditor::toggleBypass()
 
 void GainAudioProcessorEditor::toggleAdvancedPanel()
 {
-    advancedOpen = ! advancedOpen;
-    advancedToggle.setOpen (advancedOpen);
+    const auto startsFromRest = panelSlide.toggle();
+    const auto open = panelSlide.isOpen();
+    advancedToggle.setOpen (open);
 
     // Also visible while closing, so the closing animation shows it.
     advancedPanel->setVisible (true);
-    if (advancedOpen)
+    if (open)
         advancedPanel->refresh();
 
-    KnubPrefs::get()->file->setValue ("advancedOpen", advancedOpen);
+    KnubPrefs::get()->file->setValue ("advancedOpen", open);
 
-    if (! panelAnimating)
+    if (startsFromRest)
     {
-        panelAnimating = true;
         panelStartScale = editorScale;
         updateSizeLimits (true);
     }

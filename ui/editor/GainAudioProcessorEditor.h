@@ -22,6 +22,7 @@
 #include "ui/controls/TypedValueEntry.h"
 #include "ui/editor/BypassAnimation.h"
 #include "ui/editor/EffectFramePacer.h"
+#include "ui/editor/PanelSlide.h"
 #include "ui/editor/ParticleOverlay.h"
 #include "ui/editor/PresetGlide.h"
 #include "ui/editor/ScreenGlass.h"
@@ -101,6 +102,9 @@ public:
     qfn::BypassAnimation& getBypassAnimation() noexcept { return bypass; }
     const qfn::BypassAnimation& getBypassAnimation() const noexcept { return bypass; }
 
+    /** The advanced panel's open/close slide. */
+    const qfn::PanelSlide& getPanelSlide() const noexcept { return panelSlide; }
+
     //==============================================================================
     // Layout and scaling.
 
@@ -115,7 +119,7 @@ public:
         490..1750 wide, 0.7 H..2.5 H high, with the ratio 700 : H. */
     void updateSizeLimits (bool animating);
 
-    /** The logical height H = 358 + round (325 x panelAmount). */
+    /** The logical height H = 358 + round (325 x the panel slide's amount). */
     int logicalHeight() const noexcept;
 
     /** The macro knob's repaint rectangle in physical pixels (it follows the flying logo while
@@ -247,10 +251,7 @@ public:
     std::unique_ptr<ScreenGlass> glass;
     std::unique_ptr<ErosionPad> erosionPad;
     AdvancedToggle advancedToggle;
-    bool advancedOpen = false;
-    float panelProgress = 0.0f;    // linear progress of the panel animation, 0..1
-    float panelAmount = 0.0f;      // eased: 0 closed, 1 open
-    bool panelAnimating = false;
+    qfn::PanelSlide panelSlide;
     float panelStartScale = 1.0f;  // editorScale when the panel animation started
     bool settingScale = false;     // the editor is setting its own size: resized keeps editorScale
     std::unique_ptr<TextSlider> mixSlider, drySlider;

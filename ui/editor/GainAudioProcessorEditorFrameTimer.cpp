@@ -13,7 +13,6 @@ namespace
 {
 // Timer constants (seconds unless said).
 constexpr double maxFrameStep = 0.05;         // a longer stall advances the animations by this much only
-constexpr float panelAnimationSeconds = 0.2f;
 constexpr float levelEnvelopeSeconds = 0.15f; // fall time constant of the output level envelope
 constexpr float levelEnvelopeSnap = 0.0005f;
 constexpr float levelFloorDb = -60.0f;
@@ -48,20 +47,13 @@ void GainAudioProcessorEditor::advanceFrame (double now)
 
     // Advanced panel: linear progress, smoothstep amount, the window height following it at a
     // constant scale.
-    if (panelAnimating)
+    if (panelSlide.isSliding())
     {
-        panelProgress += (advancedOpen ? dt : -dt) / panelAnimationSeconds;
-        panelProgress = juce::jlimit (0.0f, 1.0f, panelProgress);
-        const auto p = panelProgress;
-        panelAmount = p * p * (3.0f - 2.0f * p);
-
-        if ((advancedOpen && p >= 1.0f) || (! advancedOpen && p <= 0.0f))
+        if (panelSlide.advance (dt))
         {
             const juce::ScopedValueSetter<bool> guard (settingScale, true);
-            panelAmount = advancedOpen ? 1.0f : 0.0f;
-            panelAnimating = false;
             if (advancedPanel != nullptr)
-                advancedPanel->setVisible (advancedOpen);
+                advancedPanel->setVisible (panelSlide.isOpen());
             updateSizeLimits (false);
             editorScale = panelStartScale;
             setEditorScale (panelStartScale);
@@ -133,9 +125,9 @@ void GainAudioProcessorEditor::advanceFrame (double now)
         erosionPad->refresh();
 
     if (advancedPanel != nullptr)
-        advancedPanel->getCurve().updateAnalyser (dt, (advancedOpen || panelAnimating) && ! bypassed);
+        advancedPanel->getCurve().updateAnalyser (dt, panelSlide.isShown() && ! bypassed);
 
-    if (advancedPanel != nullptr && advancedOpen)
+    if (advancedPanel != nullptr && panelSlide.isOpen())
     {
         advancedPanel->setSampleRate (processor.getSampleRate());
         advancedPanel->refresh();

@@ -65,7 +65,7 @@ constexpr float knobRepaintHalf = 80.0f;
 
 int GainAudioProcessorEditor::logicalHeight() const noexcept
 {
-    return closedHeight + juce::roundToInt ((float) panelHeight * panelAmount);
+    return closedHeight + juce::roundToInt ((float) panelHeight * panelSlide.getAmount());
 }
 
 void GainAudioProcessorEditor::setEditorScale (float newScale)
@@ -129,7 +129,7 @@ void GainAudioProcessorEditor::resized()
         editorScale = juce::jlimit (minimumScale, maximumScale, (float) getWidth() / (float) logicalWidth);
 
     const auto transform = juce::AffineTransform::scale (editorScale);
-    const auto panelShown = advancedOpen || panelAnimating;
+    const auto panelShown = panelSlide.isShown();
 
     const auto place = [&transform] (juce::Component& child, juce::Rectangle<int> logical) {
         child.setBounds (logical);
