@@ -251,15 +251,11 @@ public:
     std::unique_ptr<ScreenGlass> glass;
     std::unique_ptr<ErosionPad> erosionPad;
     AdvancedToggle advancedToggle;
-    qfn::PanelSlide panelSlide;
-    float panelStartScale = 1.0f;  // editorScale when the panel animation started
-    bool settingScale = false;     // the editor is setting its own size: resized keeps editorScale
     std::unique_ptr<TextSlider> mixSlider, drySlider;
     std::unique_ptr<juce::TooltipWindow> tooltipWindow; // only while tooltips are on
     std::unique_ptr<qfn::GestureSliderAttachment> macroAttachment;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> softClipAttachment, syncAttachment;
     std::unique_ptr<juce::Drawable> knobDrawable, logoDrawable;
-    qfn::BypassAnimation bypass;
     juce::Rectangle<int> lastKnobArea;                 // physical pixels
     std::array<std::unique_ptr<juce::Drawable>, 4> logoVariants; // text, primary, secondary, fxAccent
     float smoothedMacro = 0.0f;                        // macro display value, 0..1
@@ -269,19 +265,13 @@ public:
     const ColourScheme* backgroundCacheScheme = nullptr;
     double lastResizeTime = 0.0;                       // seconds, on clockSeconds()
     double lastTickTime = 0.0;                         // seconds, on clockSeconds()
-    juce::Random random;
     PaintedFrame lastPainted;
-    qfn::EffectFramePacer framePacer;
     juce::Rectangle<int> macroKnobArea, macroValueArea; // logical units
     juce::Image vignette;
-    VignetteKey vignetteKey;
-    int dragStartY = 0;           // physical pixels
-    double dragStartValue = 0.0;
     bool draggingMacro = false;
     Tween macroHoverTween;
     Tween macroPressTween;
     qfn::TypedValueEntry macroEntry;
-    ShadowImageCache knobShadowCache, knobRimCache;
 
 private:
     void makeKnob (int slot, const juce::String& parameterId, const juce::String& label, const juce::String& unit,
@@ -296,6 +286,18 @@ private:
     juce::String shiftValueText (double value) const;
     double shiftValueFromText (const juce::String& text) const;
     bool isShiftSynced() const;
+
+    // State no other class reads: built after the members above, destroyed before them.
+    qfn::PanelSlide panelSlide;
+    float panelStartScale = 1.0f;  // editorScale when the panel animation started
+    bool settingScale = false;     // the editor is setting its own size: resized keeps editorScale
+    qfn::BypassAnimation bypass;
+    qfn::EffectFramePacer framePacer;
+    juce::Random random;
+    VignetteKey vignetteKey;
+    int dragStartY = 0;           // physical pixels
+    double dragStartValue = 0.0;
+    ShadowImageCache knobShadowCache, knobRimCache;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GainAudioProcessorEditor)
 };
