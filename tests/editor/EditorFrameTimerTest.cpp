@@ -181,33 +181,33 @@ TEST_F (EditorFrameTimerTest, HeatFollowsTheMacroAndTheOutputLevel)
     setMacro (127.0f);
     processor->outputLevel = 1.0f;
     tick();
-    EXPECT_EQ (e.rawHeat, 1.0f);
-    EXPECT_EQ (e.heat, 1.0f);
-    EXPECT_EQ (e.levelEnvelope, 1.0f);
+    EXPECT_EQ (e.getMacroHeat().getRawHeat(), 1.0f);
+    EXPECT_EQ (e.getMacroHeat().getHeat(), 1.0f);
+    EXPECT_EQ (e.getMacroHeat().getLevelEnvelope(), 1.0f);
     EXPECT_FLOAT_EQ (e.particles.intensity, 1.0f);
     EXPECT_NE (e.shakeA, juce::Point<float>());
 
     // Heat starts above 40 % of the macro (the parameter moves in whole steps).
     setMacro (50.0f);
     tick();
-    EXPECT_EQ (e.rawHeat, 0.0f);
+    EXPECT_EQ (e.getMacroHeat().getRawHeat(), 0.0f);
     setMacro (89.0f);
     tick();
-    EXPECT_NEAR (e.rawHeat, (89.0f / 127.0f - 0.4f) / 0.6f, 1.0e-6f);
+    EXPECT_NEAR (e.getMacroHeat().getRawHeat(), (89.0f / 127.0f - 0.4f) / 0.6f, 1.0e-6f);
 
     // Silence (-60 dB or below) lets the envelope fall with a 0.15 s time constant.
     setMacro (127.0f);
     processor->outputLevel = 0.0001f;
     tick();
-    EXPECT_NEAR (e.levelEnvelope, std::exp (-0.016f / 0.15f), 1.0e-5f);
-    EXPECT_EQ (e.rawHeat, 1.0f);
-    EXPECT_FLOAT_EQ (e.heat, e.levelEnvelope);
+    EXPECT_NEAR (e.getMacroHeat().getLevelEnvelope(), std::exp (-0.016f / 0.15f), 1.0e-5f);
+    EXPECT_EQ (e.getMacroHeat().getRawHeat(), 1.0f);
+    EXPECT_FLOAT_EQ (e.getMacroHeat().getHeat(), e.getMacroHeat().getLevelEnvelope());
 
     // Once the heat is gone: no particles and no shake, even with the macro at 127.
     processor->outputLevel = 0.0f;
     run (1.5);
-    EXPECT_EQ (e.levelEnvelope, 0.0f);
-    EXPECT_EQ (e.heat, 0.0f);
+    EXPECT_EQ (e.getMacroHeat().getLevelEnvelope(), 0.0f);
+    EXPECT_EQ (e.getMacroHeat().getHeat(), 0.0f);
     EXPECT_TRUE (e.particles.streaks.empty());
     EXPECT_EQ (e.shakeA, juce::Point<float>());
     EXPECT_EQ (e.shakeB, juce::Point<float>());
@@ -215,7 +215,7 @@ TEST_F (EditorFrameTimerTest, HeatFollowsTheMacroAndTheOutputLevel)
     // A rise is instant.
     processor->outputLevel = juce::Decibels::decibelsToGain (-30.0f);
     tick();
-    EXPECT_NEAR (e.levelEnvelope, 0.5f, 1.0e-5f);
+    EXPECT_NEAR (e.getMacroHeat().getLevelEnvelope(), 0.5f, 1.0e-5f);
 }
 
 TEST_F (EditorFrameTimerTest, WithoutVisualEffectsTheBypassShowsNoFlightParticlesOrShake)
@@ -225,7 +225,7 @@ TEST_F (EditorFrameTimerTest, WithoutVisualEffectsTheBypassShowsNoFlightParticle
     setMacro (127.0f);
     processor->outputLevel = 1.0f;
     run (0.2);
-    EXPECT_EQ (e.heat, 1.0f);
+    EXPECT_EQ (e.getMacroHeat().getHeat(), 1.0f);
     EXPECT_EQ (e.particles.intensity, 0.0f);
     EXPECT_TRUE (e.particles.streaks.empty());
     EXPECT_EQ (e.shakeA, juce::Point<float>());
@@ -236,8 +236,8 @@ TEST_F (EditorFrameTimerTest, WithoutVisualEffectsTheBypassShowsNoFlightParticle
     EXPECT_FALSE (bypass().isLogoFlying());
     EXPECT_EQ (bypass().getLogoPosition().x, 349.5f);
     EXPECT_EQ (bypass().getLogoPosition().y, 192.0f);
-    EXPECT_EQ (e.heat, 0.0f);
-    EXPECT_EQ (e.levelEnvelope, 0.0f);
+    EXPECT_EQ (e.getMacroHeat().getHeat(), 0.0f);
+    EXPECT_EQ (e.getMacroHeat().getLevelEnvelope(), 0.0f);
 }
 
 TEST_F (EditorFrameTimerTest, TheDisplayedMacroMovesAQuarterOfTheWayPerTick)
@@ -245,15 +245,15 @@ TEST_F (EditorFrameTimerTest, TheDisplayedMacroMovesAQuarterOfTheWayPerTick)
     auto& e = makeEditor();
     setMacro (0.0f);
     run (0.5);
-    ASSERT_EQ (e.smoothedMacro, 0.0f);
+    ASSERT_EQ (e.getMacroHeat().getShownMacro(), 0.0f);
 
     setMacro (127.0f);
     tick (0.05);
-    EXPECT_FLOAT_EQ (e.smoothedMacro, 0.25f);
+    EXPECT_FLOAT_EQ (e.getMacroHeat().getShownMacro(), 0.25f);
     tick (0.001); // per tick, not per second
-    EXPECT_FLOAT_EQ (e.smoothedMacro, 0.4375f);
+    EXPECT_FLOAT_EQ (e.getMacroHeat().getShownMacro(), 0.4375f);
     run (1.0);
-    EXPECT_EQ (e.smoothedMacro, 1.0f);
+    EXPECT_EQ (e.getMacroHeat().getShownMacro(), 1.0f);
 }
 
 TEST_F (EditorFrameTimerTest, MetersAndReadoutsShowTheProcessorLevels)

@@ -48,7 +48,7 @@ protected:
     void showMacro (float knub)
     {
         setMacro (knub);
-        editor->smoothedMacro = knub / 127.0f;
+        editor->getMacroHeat().showMacro (knub / 127.0f);
     }
 
     static juce::Colour at (const juce::Image& image, float x, float y) { return image.getPixelAt ((int) x, (int) y); }
@@ -176,7 +176,7 @@ TEST_F (EditorPaintTest, TheWordmarkGlowsFromTheMacrosHalfWayPointOnDarkSchemesO
     for (const auto scheme : { relayScheme, prismScheme })
     {
         e.applyTheme (scheme);
-        e.smoothedMacro = 0.5f; // the knob itself stays put
+        e.getMacroHeat().showMacro (0.5f); // the knob itself stays put
         setMacro (0.0f);
         const auto off = paintEditor();
         setMacro (63.0f);
@@ -216,7 +216,7 @@ TEST_F (EditorPaintTest, TheValueArcAndPointerFollowTheDisplayedMacro)
     EXPECT_GT (colourDistance (at (full, lowerLeft.x, lowerLeft.y), s.primary), 200);
 
     // Values outside 0..1 are clamped for every use.
-    e.smoothedMacro = 1.7f;
+    e.getMacroHeat().showMacro (1.7f);
     const auto beyond = paintEditor();
     EXPECT_TRUE (sameArea (beyond, full, { 215, 110, 267, 160 }));
 }

@@ -45,7 +45,7 @@ GainAudioProcessorEditor::GainAudioProcessorEditor (GainAudioProcessor& p)
         logoDrawable = buildThemedLogo (artworkScheme, artworkScheme.text);
     }
 
-    smoothedMacro = (float) (macroSlider.getValue() / qfn::macroMaximum);
+    macroHeat.showMacro ((float) (macroSlider.getValue() / qfn::macroMaximum));
 
     makeKnob (fuzzKnob, "buzz", "FUZZ", "%", "Adds some fuzzy noise to your sound");
     makeKnob (wideKnob, "wd_wide", "WIDE", "%", "Gives your sound some stereo width");

@@ -22,6 +22,7 @@
 #include "ui/controls/TypedValueEntry.h"
 #include "ui/editor/BypassAnimation.h"
 #include "ui/editor/EffectFramePacer.h"
+#include "ui/editor/MacroHeat.h"
 #include "ui/editor/PanelSlide.h"
 #include "ui/editor/ParticleOverlay.h"
 #include "ui/editor/PresetGlide.h"
@@ -101,6 +102,10 @@ public:
         paint shows them. */
     qfn::BypassAnimation& getBypassAnimation() noexcept { return bypass; }
     const qfn::BypassAnimation& getBypassAnimation() const noexcept { return bypass; }
+
+    /** The macro display's shown value, heat and output level envelope. */
+    qfn::MacroHeat& getMacroHeat() noexcept { return macroHeat; }
+    const qfn::MacroHeat& getMacroHeat() const noexcept { return macroHeat; }
 
     /** The advanced panel's open/close slide. */
     const qfn::PanelSlide& getPanelSlide() const noexcept { return panelSlide; }
@@ -227,9 +232,6 @@ public:
 
     bool macroHovered = false;
     juce::Point<float> shakeA, shakeB; // jitter offsets of the value text and the wordmark, logical units
-    float heat = 0.0f;                 // macro heat scaled by the output level envelope, 0..1
-    float levelEnvelope = 1.0f;        // output level envelope, 0..1
-    float rawHeat = 0.0f;              // macro heat before the envelope
     const ColourScheme* scheme = nullptr; // null: registry entry 0
 
     GainAudioProcessor& processor;
@@ -258,7 +260,6 @@ public:
     std::unique_ptr<juce::Drawable> knobDrawable, logoDrawable;
     juce::Rectangle<int> lastKnobArea;                 // physical pixels
     std::array<std::unique_ptr<juce::Drawable>, 4> logoVariants; // text, primary, secondary, fxAccent
-    float smoothedMacro = 0.0f;                        // macro display value, 0..1
     juce::Image grainImage;
     juce::Colour grainColour;
     juce::Image backgroundCache;
@@ -293,6 +294,7 @@ private:
     bool settingScale = false;     // the editor is setting its own size: resized keeps editorScale
     qfn::BypassAnimation bypass;
     qfn::EffectFramePacer framePacer;
+    qfn::MacroHeat macroHeat;
     juce::Random random;
     VignetteKey vignetteKey;
     int dragStartY = 0;           // physical pixels

@@ -13,12 +13,6 @@ namespace
 {
 // Timer constants (seconds unless said).
 constexpr double maxFrameStep = 0.05;         // a longer stall advances the animations by this much only
-constexpr float levelEnvelopeSeconds = 0.15f; // fall time constant of the output level envelope
-constexpr float levelEnvelopeSnap = 0.0005f;
-constexpr float levelFloorDb = -60.0f;
-constexpr float macroSmoothing = 0.25f;       // fraction of the remaining distance per tick
-constexpr float macroSnap = 0.0005f;
-constexpr float heatStart = 0.4f;             // the macro heats up above 40 %
 
 /** Union of two rectangles that ignores an empty one. */
 juce::Rectangle<int> uniteNonEmpty (juce::Rectangle<int> a, juce::Rectangle<int> b)
@@ -79,30 +73,8 @@ void GainAudioProcessorEditor::advanceFrame (double now)
 
     // Macro heat, scaled by how loud the output is.
     const auto m = (float) (macroSlider.getValue() / macroMaximum);
-    const auto macroHeat = bypassed ? 0.0f : std::max (m - heatStart, 0.0f) / (1.0f - heatStart);
-
-    if (bypassed)
-    {
-        levelEnvelope = 0.0f;
-    }
-    else
-    {
-        const auto outputDb = juce::Decibels::gainToDecibels (processor.outputLevel.load(), levelFloorDb);
-        const auto u = juce::jlimit (0.0f, 1.0f, (outputDb - levelFloorDb) / -levelFloorDb);
-        if (u > levelEnvelope)
-            levelEnvelope = u; // instant rise
-        else
-            levelEnvelope += (u - levelEnvelope) * (1.0f - std::exp (-dt / levelEnvelopeSeconds));
-        if (std::abs (u - levelEnvelope) < levelEnvelopeSnap)
-            levelEnvelope = u;
-    }
-
-    rawHeat = macroHeat;
-    heat = macroHeat * levelEnvelope;
-
-    smoothedMacro += (m - smoothedMacro) * macroSmoothing;
-    if (std::abs (m - smoothedMacro) < macroSnap)
-        smoothedMacro = m;
+    macroHeat.advance (dt, m, bypassed, processor.outputLevel.load());
+    const auto heat = macroHeat.getHeat();
 
     const auto effectAmount = vfx && ! bypassed ? heat : 0.0f;
     shakeOffset (shakeA.x, shakeA.y, effectAmount, 0.2f, 3.0f, random);
@@ -168,8 +140,8 @@ void GainAudioProcessorEditor::decideRepaint (double now, bool bypassed)
     const auto period = framePacer.period (now, processor.vfxFrameHz.load());
 
     PaintedFrame current;
-    current.macro = smoothedMacro;
-    current.rawHeat = rawHeat;
+    current.macro = macroHeat.getShownMacro();
+    current.rawHeat = macroHeat.getRawHeat();
     current.wordmarkGlow = juce::jlimit (0.0f, 1.0f, ((float) (macroSlider.getValue() / macroMaximum) - 0.5f) * 2.0f);
     current.highlight = macroHighlight();
     current.percent = nearestInt (macroSlider.getValue() * 100.0 / macroMaximum);
@@ -179,7 +151,7 @@ void GainAudioProcessorEditor::decideRepaint (double now, bool bypassed)
     current.boltCount = (std::int64_t) particles.bolts.size();
     current.entryOpen = macroEntry.isOpen();
     current.labelLit = bypass.getFade() > 0.0f && bypass.isLabelLit();
-    current.levelEnvelope = levelEnvelope;
+    current.levelEnvelope = macroHeat.getLevelEnvelope();
     current.time = now;
 
     const auto fadeMoving = bypass.isFading (bypassed);

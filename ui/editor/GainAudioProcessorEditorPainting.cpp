@@ -264,7 +264,7 @@ void GainAudioProcessorEditor::drawSoftClipLabel (juce::Graphics& g, const Colou
 void GainAudioProcessorEditor::drawMacroDisplay (juce::Graphics& g, const ColourScheme& s)
 {
     const auto light = isLightScheme (s);
-    const auto v = juce::jlimit (0.0f, 1.0f, smoothedMacro);
+    const auto v = juce::jlimit (0.0f, 1.0f, macroHeat.getShownMacro());
     const auto angle = sweepStart + sweepAngle * v;
     const juce::Point<float> centre { knobCentreX, knobCentreY };
 
@@ -469,7 +469,7 @@ void GainAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
 
     const auto k = (0.9f * f + 1.0f) * logoScale;
     const auto position = bypass.getDrawnLogoPosition();
-    const auto theta = (1.0f - f) * (juce::jlimit (0.0f, 1.0f, smoothedMacro) - 1.0f) * sweepAngle;
+    const auto theta = (1.0f - f) * (juce::jlimit (0.0f, 1.0f, macroHeat.getShownMacro()) - 1.0f) * sweepAngle;
 
     const juce::Graphics::ScopedSaveState state (g);
     g.addTransform (juce::AffineTransform::scale (s));
