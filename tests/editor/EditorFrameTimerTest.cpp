@@ -24,6 +24,8 @@ protected:
     }
 
     bool repaintedThisTick() const { return editor->lastPainted.time == now; }
+
+    qfn::BypassAnimation& bypass() { return editor->getBypassAnimation(); }
 };
 
 //==============================================================================
@@ -34,17 +36,17 @@ TEST_F (EditorFrameTimerTest, PanelAnimationAdvancesByCappedStepsAndEndsExactlyA
     ASSERT_EQ (e.getHeight(), 358);
 
     e.advancedToggle.onClick();
-    ASSERT_TRUE (e.panelAnimating);
+    ASSERT_TRUE (e.getPanelSlide().isSliding());
 
     // A 200 ms stall counts as 50 ms: a quarter of the animation.
     tick (0.2);
-    EXPECT_FLOAT_EQ (e.panelProgress, 0.25f);
-    EXPECT_FLOAT_EQ (e.panelAmount, 0.25f * 0.25f * (3.0f - 0.5f));
-    EXPECT_EQ (e.getHeight(), 358 + juce::roundToInt (325.0f * e.panelAmount));
+    EXPECT_FLOAT_EQ (e.getPanelSlide().getProgress(), 0.25f);
+    EXPECT_FLOAT_EQ (e.getPanelSlide().getAmount(), 0.25f * 0.25f * (3.0f - 0.5f));
+    EXPECT_EQ (e.getHeight(), 358 + juce::roundToInt (325.0f * e.getPanelSlide().getAmount()));
 
     run (0.2);
-    EXPECT_FALSE (e.panelAnimating);
-    EXPECT_EQ (e.panelAmount, 1.0f);
+    EXPECT_FALSE (e.getPanelSlide().isSliding());
+    EXPECT_EQ (e.getPanelSlide().getAmount(), 1.0f);
     EXPECT_EQ (e.getHeight(), 683);
     EXPECT_EQ (e.getWidth(), 700);
     EXPECT_TRUE (e.advancedPanel->isVisible());
@@ -52,8 +54,8 @@ TEST_F (EditorFrameTimerTest, PanelAnimationAdvancesByCappedStepsAndEndsExactlyA
     // Closing ends at exactly 0 with the panel hidden again.
     e.advancedToggle.onClick();
     run (0.25);
-    EXPECT_FALSE (e.panelAnimating);
-    EXPECT_EQ (e.panelAmount, 0.0f);
+    EXPECT_FALSE (e.getPanelSlide().isSliding());
+    EXPECT_EQ (e.getPanelSlide().getAmount(), 0.0f);
     EXPECT_EQ (e.getHeight(), 358);
     EXPECT_FALSE (e.advancedPanel->isVisible());
 }
@@ -81,9 +83,9 @@ TEST_F (EditorFrameTimerTest, BypassFadesInWithABlinkingLabelAndResetsTheMeters)
 
     setBypass (true);
     tick();
-    EXPECT_NEAR (e.bypassFade, 1.0f - std::exp (-0.016f / 0.16f), 1.0e-6f);
+    EXPECT_NEAR (bypass().getFade(), 1.0f - std::exp (-0.016f / 0.16f), 1.0e-6f);
     EXPECT_EQ (e.inputMeter.getLevelDb(), LevelMeter::floorDb);
-    EXPECT_EQ (e.logoBounces, 0);
+    EXPECT_EQ (bypass().getBounceCount(), 0);
 
     // While bypassed the meters are not fed.
     tick();
@@ -91,12 +93,12 @@ TEST_F (EditorFrameTimerTest, BypassFadesInWithABlinkingLabelAndResetsTheMeters)
 
     // The fade snaps to 1 once within 0.002 of it.
     run (1.0);
-    EXPECT_EQ (e.bypassFade, 1.0f);
+    EXPECT_EQ (bypass().getFade(), 1.0f);
 
     // Blink: lit for 0.68 s of every 1.15 s, starting lit.
     setBypass (false);
     run (2.0);
-    ASSERT_EQ (e.bypassFade, 0.0f);
+    ASSERT_EQ (bypass().getFade(), 0.0f);
     setBypass (true);
 
     double firstDark = -1.0, relit = -1.0;
@@ -104,9 +106,9 @@ TEST_F (EditorFrameTimerTest, BypassFadesInWithABlinkingLabelAndResetsTheMeters)
     for (int i = 0; i < 130 && relit < 0.0; ++i)
     {
         tick (0.01);
-        if (firstDark < 0.0 && ! e.labelLit)
+        if (firstDark < 0.0 && ! bypass().isLabelLit())
             firstDark = now - start;
-        else if (firstDark >= 0.0 && e.labelLit)
+        else if (firstDark >= 0.0 && bypass().isLabelLit())
             relit = now - start;
     }
     EXPECT_NEAR (firstDark, 0.68, 0.015);
@@ -115,61 +117,62 @@ TEST_F (EditorFrameTimerTest, BypassFadesInWithABlinkingLabelAndResetsTheMeters)
     // Off: the fade falls back to 0 and the blink clock rests.
     setBypass (false);
     run (2.0);
-    EXPECT_EQ (e.bypassFade, 0.0f);
-    EXPECT_EQ (e.blinkClock, 0.0);
+    EXPECT_EQ (bypass().getFade(), 0.0f);
+    EXPECT_TRUE (bypass().isLabelLit()); // the blink rests at its lit start
 }
 
 TEST_F (EditorFrameTimerTest, TheFlyingLogoStartsAtTheKnobAndBouncesOffTheWindowWalls)
 {
     auto& e = makeEditor();
-    e.logoBounces = 7;
+    bypass().showStill (0.0f, { 100.0f, 100.0f }, 7, false);
     setBypass (true);
     tick();
-    EXPECT_TRUE (e.logoFlying);
-    EXPECT_EQ (e.logoBounces, 0);
-    EXPECT_NEAR (e.logoX, 349.5f + 58.9f * 0.016f, 1.0e-4f);
-    EXPECT_NEAR (e.logoY, 192.0f - 74.1f * 0.016f, 1.0e-4f);
+    EXPECT_TRUE (bypass().isLogoFlying());
+    EXPECT_EQ (bypass().getBounceCount(), 0);
+    EXPECT_NEAR (bypass().getLogoPosition().x, 349.5f + 58.9f * 0.016f, 1.0e-4f);
+    EXPECT_NEAR (bypass().getLogoPosition().y, 192.0f - 74.1f * 0.016f, 1.0e-4f);
 
     // The top wall (30.4) comes first, after (192 - 30.4) / 74.1 = 2.18 s.
     double bounceTime = -1.0;
     for (int i = 0; i < 300 && bounceTime < 0.0; ++i)
     {
         tick (0.01);
-        if (e.logoBounces > 0)
+        if (bypass().getBounceCount() > 0)
             bounceTime = now - startTime;
     }
     EXPECT_NEAR (bounceTime, 2.18, 0.02);
-    EXPECT_EQ (e.logoY, 30.4f);
-    EXPECT_GT (e.logoVelocityY, 0.0f);
-    EXPECT_GT (e.logoVelocityX, 0.0f);
+    EXPECT_EQ (bypass().getLogoPosition().y, 30.4f);
+    EXPECT_GT (bypass().getLogoVelocity().y, 0.0f);
+    EXPECT_GT (bypass().getLogoVelocity().x, 0.0f);
 
     // The bottom wall follows the window: 358 - 30.4 closed, 683 - 30.4 open.
     struct Case
     {
-        float panelAmount, bottom;
+        bool open;
+        float bottom;
     };
-    for (const auto& c : { Case { 0.0f, 327.6f }, Case { 1.0f, 652.6f } })
+    for (const auto& c : { Case { false, 327.6f }, Case { true, 652.6f } })
     {
-        e.panelAmount = c.panelAmount;
-        e.logoY = c.bottom - 1.0f;
-        e.logoVelocityY = 500.0f;
-        const auto bounces = e.logoBounces;
+        if (e.getPanelSlide().isOpen() != c.open)
+        {
+            e.advancedToggle.onClick();
+            run (0.3);
+        }
+        bypass().throwLogo ({ 349.5f, c.bottom - 1.0f }, { 0.0f, 500.0f }); // clear of the side walls
+        const auto bounces = bypass().getBounceCount();
         tick();
-        EXPECT_FLOAT_EQ (e.logoY, c.bottom) << c.panelAmount;
-        EXPECT_EQ (e.logoVelocityY, -500.0f);
-        EXPECT_EQ (e.logoBounces, bounces + 1);
+        EXPECT_FLOAT_EQ (bypass().getLogoPosition().y, c.bottom) << c.open;
+        EXPECT_EQ (bypass().getLogoVelocity().y, -500.0f);
+        EXPECT_EQ (bypass().getBounceCount(), bounces + 1);
     }
 
     // A corner hit bounces on both axes in one tick.
-    e.logoX = 669.0f;
-    e.logoY = 31.0f;
-    e.logoVelocityX = 100.0f;
-    e.logoVelocityY = -100.0f;
-    const auto bounces = e.logoBounces;
+    bypass().throwLogo ({ 669.0f, 31.0f }, { 100.0f, -100.0f });
+    const auto bounces = bypass().getBounceCount();
     tick();
-    EXPECT_EQ (e.logoBounces, bounces + 2);
-    EXPECT_EQ (e.logoX, 669.6f);
-    EXPECT_EQ (e.logoY, 30.4f);
+    EXPECT_EQ (bypass().getBounceCount(), bounces + 2);
+    EXPECT_EQ (bypass().getLogoPosition().x, 669.6f);
+    EXPECT_EQ (bypass().getLogoPosition().y, 30.4f);
 }
 
 TEST_F (EditorFrameTimerTest, HeatFollowsTheMacroAndTheOutputLevel)
@@ -178,33 +181,33 @@ TEST_F (EditorFrameTimerTest, HeatFollowsTheMacroAndTheOutputLevel)
     setMacro (127.0f);
     processor->outputLevel = 1.0f;
     tick();
-    EXPECT_EQ (e.rawHeat, 1.0f);
-    EXPECT_EQ (e.heat, 1.0f);
-    EXPECT_EQ (e.levelEnvelope, 1.0f);
+    EXPECT_EQ (e.getMacroHeat().getRawHeat(), 1.0f);
+    EXPECT_EQ (e.getMacroHeat().getHeat(), 1.0f);
+    EXPECT_EQ (e.getMacroHeat().getLevelEnvelope(), 1.0f);
     EXPECT_FLOAT_EQ (e.particles.intensity, 1.0f);
     EXPECT_NE (e.shakeA, juce::Point<float>());
 
     // Heat starts above 40 % of the macro (the parameter moves in whole steps).
     setMacro (50.0f);
     tick();
-    EXPECT_EQ (e.rawHeat, 0.0f);
+    EXPECT_EQ (e.getMacroHeat().getRawHeat(), 0.0f);
     setMacro (89.0f);
     tick();
-    EXPECT_NEAR (e.rawHeat, (89.0f / 127.0f - 0.4f) / 0.6f, 1.0e-6f);
+    EXPECT_NEAR (e.getMacroHeat().getRawHeat(), (89.0f / 127.0f - 0.4f) / 0.6f, 1.0e-6f);
 
     // Silence (-60 dB or below) lets the envelope fall with a 0.15 s time constant.
     setMacro (127.0f);
     processor->outputLevel = 0.0001f;
     tick();
-    EXPECT_NEAR (e.levelEnvelope, std::exp (-0.016f / 0.15f), 1.0e-5f);
-    EXPECT_EQ (e.rawHeat, 1.0f);
-    EXPECT_FLOAT_EQ (e.heat, e.levelEnvelope);
+    EXPECT_NEAR (e.getMacroHeat().getLevelEnvelope(), std::exp (-0.016f / 0.15f), 1.0e-5f);
+    EXPECT_EQ (e.getMacroHeat().getRawHeat(), 1.0f);
+    EXPECT_FLOAT_EQ (e.getMacroHeat().getHeat(), e.getMacroHeat().getLevelEnvelope());
 
     // Once the heat is gone: no particles and no shake, even with the macro at 127.
     processor->outputLevel = 0.0f;
     run (1.5);
-    EXPECT_EQ (e.levelEnvelope, 0.0f);
-    EXPECT_EQ (e.heat, 0.0f);
+    EXPECT_EQ (e.getMacroHeat().getLevelEnvelope(), 0.0f);
+    EXPECT_EQ (e.getMacroHeat().getHeat(), 0.0f);
     EXPECT_TRUE (e.particles.streaks.empty());
     EXPECT_EQ (e.shakeA, juce::Point<float>());
     EXPECT_EQ (e.shakeB, juce::Point<float>());
@@ -212,7 +215,7 @@ TEST_F (EditorFrameTimerTest, HeatFollowsTheMacroAndTheOutputLevel)
     // A rise is instant.
     processor->outputLevel = juce::Decibels::decibelsToGain (-30.0f);
     tick();
-    EXPECT_NEAR (e.levelEnvelope, 0.5f, 1.0e-5f);
+    EXPECT_NEAR (e.getMacroHeat().getLevelEnvelope(), 0.5f, 1.0e-5f);
 }
 
 TEST_F (EditorFrameTimerTest, WithoutVisualEffectsTheBypassShowsNoFlightParticlesOrShake)
@@ -222,19 +225,19 @@ TEST_F (EditorFrameTimerTest, WithoutVisualEffectsTheBypassShowsNoFlightParticle
     setMacro (127.0f);
     processor->outputLevel = 1.0f;
     run (0.2);
-    EXPECT_EQ (e.heat, 1.0f);
+    EXPECT_EQ (e.getMacroHeat().getHeat(), 1.0f);
     EXPECT_EQ (e.particles.intensity, 0.0f);
     EXPECT_TRUE (e.particles.streaks.empty());
     EXPECT_EQ (e.shakeA, juce::Point<float>());
 
     setBypass (true);
     run (0.5);
-    EXPECT_GT (e.bypassFade, 0.9f);
-    EXPECT_FALSE (e.logoFlying);
-    EXPECT_EQ (e.logoX, 349.5f);
-    EXPECT_EQ (e.logoY, 192.0f);
-    EXPECT_EQ (e.heat, 0.0f);
-    EXPECT_EQ (e.levelEnvelope, 0.0f);
+    EXPECT_GT (bypass().getFade(), 0.9f);
+    EXPECT_FALSE (bypass().isLogoFlying());
+    EXPECT_EQ (bypass().getLogoPosition().x, 349.5f);
+    EXPECT_EQ (bypass().getLogoPosition().y, 192.0f);
+    EXPECT_EQ (e.getMacroHeat().getHeat(), 0.0f);
+    EXPECT_EQ (e.getMacroHeat().getLevelEnvelope(), 0.0f);
 }
 
 TEST_F (EditorFrameTimerTest, TheDisplayedMacroMovesAQuarterOfTheWayPerTick)
@@ -242,15 +245,15 @@ TEST_F (EditorFrameTimerTest, TheDisplayedMacroMovesAQuarterOfTheWayPerTick)
     auto& e = makeEditor();
     setMacro (0.0f);
     run (0.5);
-    ASSERT_EQ (e.smoothedMacro, 0.0f);
+    ASSERT_EQ (e.getMacroHeat().getShownMacro(), 0.0f);
 
     setMacro (127.0f);
     tick (0.05);
-    EXPECT_FLOAT_EQ (e.smoothedMacro, 0.25f);
+    EXPECT_FLOAT_EQ (e.getMacroHeat().getShownMacro(), 0.25f);
     tick (0.001); // per tick, not per second
-    EXPECT_FLOAT_EQ (e.smoothedMacro, 0.4375f);
+    EXPECT_FLOAT_EQ (e.getMacroHeat().getShownMacro(), 0.4375f);
     run (1.0);
-    EXPECT_EQ (e.smoothedMacro, 1.0f);
+    EXPECT_EQ (e.getMacroHeat().getShownMacro(), 1.0f);
 }
 
 TEST_F (EditorFrameTimerTest, MetersAndReadoutsShowTheProcessorLevels)
@@ -274,7 +277,7 @@ TEST_F (EditorFrameTimerTest, MetersAndReadoutsShowTheProcessorLevels)
 TEST_F (EditorFrameTimerTest, TheAnalyserRunsOnlyWhileThePanelShowsAndNothingIsBypassed)
 {
     auto& e = makeEditor();
-    ASSERT_TRUE (e.advancedOpen);
+    ASSERT_TRUE (e.getPanelSlide().isOpen());
     tick();
     EXPECT_NE (processor->scopeRing.getSelectedTap(), ScopeRing::none);
 
@@ -295,18 +298,15 @@ TEST_F (EditorFrameTimerTest, TheAnalyserRunsOnlyWhileThePanelShowsAndNothingIsB
 
 TEST_F (EditorFrameTimerTest, KnobsOfASwitchedOffModuleFadeTo42Percent)
 {
+    qfn::test::ManualClock clock; // the switch animations run on the Tween clock
     auto& e = makeEditor();
     tick();
     EXPECT_EQ (e.knobs[Editor::shiftKnob]->getAlpha(), 1.0f);
 
     setPlain ("shift_on", 0.0f);
     setPlain ("tight_on", 0.0f);
-    tick(); // the panel's refresh starts the two switch Tweens
-    auto& panel = *e.advancedPanel;
-    qfn::test::ageTween (panel.tileTweens[1], 500);
-    qfn::test::ageTween (panel.tightTween, 500);
-    panel.tileTweens[1].advance(); // the panel advances them as it paints
-    panel.tightTween.advance();
+    tick(); // the panel's refresh starts the two switch animations
+    clock.advanceMs (500.0);
     tick();
 
     // Alpha is stored as a byte: 0.42 reads back within 1/255.
@@ -412,42 +412,6 @@ TEST_F (EditorFrameTimerTest, NothingMovingAndNothingChangedRequestsNoRepaint)
     EXPECT_EQ (e.lastPainted.time, lastTime);
 }
 
-TEST_F (EditorFrameTimerTest, AutomaticPacingMeasuresThePaintRateEveryTenSeconds)
-{
-    auto& e = makeEditor();
-    processor->vfxFrameHz = 0;
-
-    struct Case
-    {
-        int paints;
-        double rate;
-    };
-    // 3 paints keep the previous rate (42.5 from the row before).
-    for (const auto& c : { Case { 58, 60.0 }, Case { 50, 42.5 }, Case { 5, 8.0 }, Case { 50, 42.5 }, Case { 3, 42.5 } })
-    {
-        const auto t0 = now;
-        e.nextMeasureTime = 0.0;
-        EXPECT_DOUBLE_EQ (e.effectFramePeriod (t0), 1.0 / 60.0); // measuring: 60 Hz
-        EXPECT_TRUE (e.measuring);
-        e.paintCount = c.paints;
-        EXPECT_DOUBLE_EQ (e.effectFramePeriod (t0 + 0.5), 1.0 / 60.0);
-        EXPECT_NEAR (e.effectFramePeriod (t0 + 1.0), 1.0 / c.rate, 1.0e-12) << c.paints;
-        EXPECT_FALSE (e.measuring);
-
-        // Ten seconds at that rate, then the next measurement.
-        EXPECT_NEAR (e.effectFramePeriod (t0 + 10.9), 1.0 / c.rate, 1.0e-12);
-        EXPECT_DOUBLE_EQ (e.effectFramePeriod (t0 + 11.0), 1.0 / 60.0);
-        EXPECT_EQ (e.paintCount, 0);
-        now = t0 + 20.0;
-    }
-
-    // A fixed rate leaves the measurement state alone.
-    processor->vfxFrameHz = 24;
-    const auto next = e.nextMeasureTime;
-    EXPECT_DOUBLE_EQ (e.effectFramePeriod (next + 100.0), 1.0 / 24.0);
-    EXPECT_EQ (e.nextMeasureTime, next);
-}
-
 TEST_F (EditorFrameTimerTest, DirtyRectangleCoversTheDisplayTheFadeOrTheFlyingLogo)
 {
     auto& e = makeEditor();
@@ -469,7 +433,7 @@ TEST_F (EditorFrameTimerTest, DirtyRectangleCoversTheDisplayTheFadeOrTheFlyingLo
 
     // Faded in with the logo flying: the display, the logo now and where it was, and the label.
     run (2.0);
-    ASSERT_EQ (e.bypassFade, 1.0f);
+    ASSERT_EQ (bypass().getFade(), 1.0f);
     const auto before = e.lastKnobArea;
     tick();
     ASSERT_TRUE (repaintedThisTick());

@@ -48,7 +48,7 @@ protected:
     void showMacro (float knub)
     {
         setMacro (knub);
-        editor->smoothedMacro = knub / 127.0f;
+        editor->getMacroHeat().showMacro (knub / 127.0f);
     }
 
     static juce::Colour at (const juce::Image& image, float x, float y) { return image.getPixelAt ((int) x, (int) y); }
@@ -176,7 +176,7 @@ TEST_F (EditorPaintTest, TheWordmarkGlowsFromTheMacrosHalfWayPointOnDarkSchemesO
     for (const auto scheme : { relayScheme, prismScheme })
     {
         e.applyTheme (scheme);
-        e.smoothedMacro = 0.5f; // the knob itself stays put
+        e.getMacroHeat().showMacro (0.5f); // the knob itself stays put
         setMacro (0.0f);
         const auto off = paintEditor();
         setMacro (63.0f);
@@ -216,7 +216,7 @@ TEST_F (EditorPaintTest, TheValueArcAndPointerFollowTheDisplayedMacro)
     EXPECT_GT (colourDistance (at (full, lowerLeft.x, lowerLeft.y), s.primary), 200);
 
     // Values outside 0..1 are clamped for every use.
-    e.smoothedMacro = 1.7f;
+    e.getMacroHeat().showMacro (1.7f);
     const auto beyond = paintEditor();
     EXPECT_TRUE (sameArea (beyond, full, { 215, 110, 267, 160 }));
 }
@@ -227,10 +227,11 @@ TEST_F (EditorPaintTest, TheKnobFaceLogoIsHiddenWhileTheBypassFadeIsAboveZero)
     showMacro (127.0f);
     const juce::Rectangle<int> face (320, 160, 60, 60);
 
+    auto& bypass = e.getBypassAnimation();
     const auto shown = paintEditor();
-    e.bypassFade = 0.01f;
+    bypass.showStill (0.01f, { 349.5f, 192.0f }, 0, false);
     const auto hidden = paintEditor();
-    e.bypassFade = 1.0f;
+    bypass.showStill (1.0f, { 349.5f, 192.0f }, 0, false);
     const auto hiddenToo = paintEditor();
 
     EXPECT_FALSE (sameArea (shown, hidden, face));
@@ -265,8 +266,7 @@ TEST_F (EditorPaintTest, TheReadOutAreaFollowsTheValueAlsoUnderTheTypedEntry)
 TEST_F (EditorPaintTest, WithoutBypassTheOverlayDrawsNothing)
 {
     auto& e = makeSettledEditor();
-    e.bypassFade = 0.0f;
-    e.labelLit = true;
+    e.getBypassAnimation().showStill (0.0f, { 349.5f, 192.0f }, 0, true);
     EXPECT_EQ (qfn::test::countInk (paintOverlay()), 0);
     EXPECT_FALSE (e.vignette.isValid());
 }
@@ -275,10 +275,7 @@ TEST_F (EditorPaintTest, TheVignetteCoversTheWindowExceptAroundTheBrandBadge)
 {
     auto& e = makeSettledEditor();
     e.applyTheme (relayScheme);
-    e.bypassFade = 1.0f;
-    e.labelLit = false;
-    e.logoX = 349.5f;
-    e.logoY = 192.0f;
+    e.getBypassAnimation().showStill (1.0f, { 349.5f, 192.0f }, 0, false);
 
     const auto overlay = paintOverlay();
     ASSERT_TRUE (e.vignette.isValid());
@@ -300,7 +297,7 @@ TEST_F (EditorPaintTest, TheVignetteCoversTheWindowExceptAroundTheBrandBadge)
     EXPECT_NE (e.vignette, image);
 
     // Half faded: half of the cover.
-    e.bypassFade = 0.5f;
+    e.getBypassAnimation().showStill (0.5f, { 349.5f, 192.0f }, 0, false);
     EXPECT_NEAR (paintOverlay().getPixelAt (760, 740).getAlpha(), 112, 1);
 }
 
@@ -308,9 +305,9 @@ TEST_F (EditorPaintTest, TheBypassedLabelBlinksUnderTheMakerName)
 {
     auto& e = makeSettledEditor();
     e.applyTheme (relayScheme);
-    e.bypassFade = 1.0f;
-    e.logoX = 500.0f; // the logo far from the label
-    e.logoY = 250.0f;
+    auto& bypass = e.getBypassAnimation();
+    const juce::Point<float> farFromTheLabel { 500.0f, 250.0f };
+    bypass.showStill (1.0f, farFromTheLabel, 0, false);
 
     const auto label = e.bypassedLabelBounds();
     const auto layout = e.brandBadge.wordmarkLayout();
@@ -320,9 +317,9 @@ TEST_F (EditorPaintTest, TheBypassedLabelBlinksUnderTheMakerName)
     EXPECT_FLOAT_EQ (label.getHeight(), 8.0f);
     EXPECT_FLOAT_EQ (label.getCentreY(), (badge.getY() + layout.baseline + 33.0f) / 2.0f);
 
-    e.labelLit = true;
+    bypass.showStill (1.0f, farFromTheLabel, 0, true);
     const auto lit = paintOverlay();
-    e.labelLit = false;
+    bypass.showStill (1.0f, farFromTheLabel, 0, false);
     const auto dark = paintOverlay();
     const auto area = label.getSmallestIntegerContainer();
     EXPECT_FALSE (sameArea (lit, dark, area));
@@ -342,10 +339,8 @@ TEST_F (EditorPaintTest, EachBounceTintsTheFlyingLogo)
     auto& e = makeSettledEditor();
     e.applyTheme (relayScheme);
     const auto& s = colourSchemeAt (relayScheme);
-    e.bypassFade = 1.0f;
-    e.labelLit = false;
-    e.logoX = 500.0f;
-    e.logoY = 250.0f;
+    auto& bypass = e.getBypassAnimation();
+    const juce::Point<float> flight { 500.0f, 250.0f };
     const juce::Rectangle<int> logoArea (440, 190, 120, 120);
 
     struct Case
@@ -356,7 +351,7 @@ TEST_F (EditorPaintTest, EachBounceTintsTheFlyingLogo)
     for (const auto& c : { Case { 0, s.text }, Case { 5, s.primary }, Case { 2, s.secondary }, Case { 7, s.fxAccent },
                            Case { -3, s.primary } })
     {
-        e.logoBounces = c.bounces;
+        bypass.showStill (1.0f, flight, c.bounces, false);
         const auto overlay = paintOverlay();
         EXPECT_LE (closestTo (overlay, logoArea, c.tint), 12) << c.bounces;
         if (c.bounces % 4 != 0)
@@ -367,8 +362,7 @@ TEST_F (EditorPaintTest, EachBounceTintsTheFlyingLogo)
 
     // Half faded the plain logo shows under the tinted one; the logo sits between the knob and its
     // flight position.
-    e.logoBounces = 5;
-    e.bypassFade = 0.5f;
+    bypass.showStill (0.5f, flight, 5, false);
     const auto half = paintOverlay();
     EXPECT_GT (qfn::test::countInk (half.getClippedImage ({ 390, 190, 60, 60 }).createCopy(), 200), 0);
 }

@@ -77,7 +77,7 @@ TEST_F (EditorTest, EveryChildExistsAndEachKnobIsBoundToItsParameter)
     EXPECT_EQ (e.drySlider->valueKind, TextSlider::decibelKind);
     EXPECT_EQ (e.inputReadout.meter, &e.inputMeter);
     EXPECT_EQ (e.outputReadout.meter, &e.outputMeter);
-    EXPECT_EQ (e.advancedPanel->curve.scopeRing, &processor->scopeRing);
+    EXPECT_EQ (e.advancedPanel->getCurve().scopeRing, &processor->scopeRing);
     EXPECT_FALSE (e.macroSlider.isVisible());
     EXPECT_TRUE (e.isTimerRunning());
     EXPECT_EQ (&e.getLookAndFeel(), &e.lookAndFeel);
@@ -234,8 +234,8 @@ TEST_F (EditorTest, ClosedPanelHidesItsControlsAndShortensTheWindow)
 
     // Opening starts the animation: loose limits, no ratio, the panel shown for the way down.
     e.advancedToggle.onClick();
-    EXPECT_TRUE (e.advancedOpen);
-    EXPECT_TRUE (e.panelAnimating);
+    EXPECT_TRUE (e.getPanelSlide().isOpen());
+    EXPECT_TRUE (e.getPanelSlide().isSliding());
     EXPECT_TRUE (e.advancedPanel->isVisible());
     EXPECT_TRUE (e.glass->isVisible());
     EXPECT_TRUE (e.knobs[Editor::tightKnob]->isVisible());
@@ -395,7 +395,7 @@ TEST_F (EditorTest, TheWindowGetsTheSizeItsScaleGivesAndTheLayoutFollowsTheSizeI
             EXPECT_GE (e.getConstrainer()->getMaximumHeight(), 1708);
             for (int frame = 0; frame < 30; ++frame)
                 e.advanceFrame (now += 0.016);
-            ASSERT_FALSE (e.panelAnimating);
+            ASSERT_FALSE (e.getPanelSlide().isSliding());
         }
         expectConsistent (1750, 1708, "panel closed and opened at 2.5");
     }
@@ -415,9 +415,7 @@ TEST_F (EditorTest, KnobRepaintAreaFollowsTheLogoWithTheBypassFade)
     e.setEditorScale (1.0f);
     EXPECT_EQ (e.knobRepaintArea(), juce::Rectangle<int> (269, 112, 161, 160)); // 349.5 +- 80, 192 +- 80
 
-    e.bypassFade = 1.0f;
-    e.logoX = 100.0f;
-    e.logoY = 100.0f;
+    e.getBypassAnimation().showStill (1.0f, { 100.0f, 100.0f }, 0, false);
     EXPECT_EQ (e.knobRepaintArea(), juce::Rectangle<int> (-52, -52, 304, 304)); // 80 x 1.9 around the logo
 
     e.setEditorScale (2.0f);
@@ -450,8 +448,8 @@ TEST_F (EditorTest, ThemeReachesTheProcessorTheLookAndFeelAndEveryChild)
     EXPECT_EQ (e.inputMeter.scheme, s);
     EXPECT_EQ (e.outputReadout.scheme, s);
     EXPECT_EQ (e.erosionPad->scheme, s);
-    EXPECT_EQ (e.advancedPanel->scheme, s);
-    EXPECT_EQ (e.advancedPanel->curve.scheme, s);
+    EXPECT_EQ (e.advancedPanel->getScheme(), s);
+    EXPECT_EQ (e.advancedPanel->getCurve().scheme, s);
     EXPECT_EQ (e.advancedToggle.scheme, s);
     EXPECT_EQ (e.mixSlider->scheme, s);
     EXPECT_EQ (e.drySlider->scheme, s);
@@ -460,9 +458,8 @@ TEST_F (EditorTest, ThemeReachesTheProcessorTheLookAndFeelAndEveryChild)
     EXPECT_EQ (e.syncBadge.accentColour, juce::Colour (0xFFE85B2E));
     EXPECT_EQ (e.inputMeter.hotColour, juce::Colour (0xFFE85B2E));
     EXPECT_EQ (e.outputMeter.hotColour, juce::Colour (0xFFE85B2E));
-    EXPECT_TRUE (e.advancedPanel->tileColoursSet);
-    EXPECT_EQ (e.advancedPanel->tileColours[0], juce::Colour (0xFFD2AE7A));
-    EXPECT_EQ (e.advancedPanel->tileColours[2], Editor::themeAccentColour (*s, 2, -0.0627f, 1.301f, 0.628f));
+    EXPECT_EQ (e.advancedPanel->getTileAccent (0), juce::Colour (0xFFD2AE7A));
+    EXPECT_EQ (e.advancedPanel->getTileAccent (2), Editor::themeAccentColour (*s, 2, -0.0627f, 1.301f, 0.628f));
     for (auto* logo : { e.knobDrawable.get(), e.logoDrawable.get(), e.logoVariants[0].get(), e.logoVariants[3].get() })
         EXPECT_NE (logo, nullptr);
 

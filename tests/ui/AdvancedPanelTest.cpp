@@ -18,6 +18,13 @@ void addUserParameters (juce::AudioProcessorValueTreeState::ParameterLayout& lay
     layout = createParameterLayout();
 }
 
+/** The panel's switches without "disp_on". */
+void addSwitchesButDisperser (juce::AudioProcessorValueTreeState::ParameterLayout& layout)
+{
+    for (const auto* id : { "shift_on", "ts_on", "tight_on" })
+        layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, 1 }, id, true));
+}
+
 class AdvancedPanelTest : public ::testing::Test
 {
 protected:
@@ -43,7 +50,7 @@ protected:
 
 TEST_F (AdvancedPanelTest, GeometryPlacesTilesSwitchesAndCurveForTheWidth)
 {
-    EXPECT_EQ (panel.curve.getBounds(), juce::Rectangle<int> (169, 6, 432, 150));
+    EXPECT_EQ (panel.getCurve().getBounds(), juce::Rectangle<int> (169, 6, 432, 150));
     EXPECT_EQ (AdvancedPanel::tileSwitchBounds (0, 700.0f), juce::Rectangle<float> (26.0f, 179.0f, 13.0f, 13.0f));
     EXPECT_EQ (AdvancedPanel::tileSwitchBounds (1, 700.0f).getX(), 251.0f);
     EXPECT_EQ (AdvancedPanel::tileSwitchBounds (2, 700.0f).getX(), 476.0f);
@@ -54,7 +61,7 @@ TEST_F (AdvancedPanelTest, GeometryPlacesTilesSwitchesAndCurveForTheWidth)
     EXPECT_LT (AdvancedPanel::tileBounds (0, 500.0f).getX(), 0.0f);
     EXPECT_LT (AdvancedPanel::tileBounds (1, 500.0f).getX(), AdvancedPanel::tileBounds (0, 500.0f).getRight());
     panel.setSize (250, 325);
-    EXPECT_EQ (panel.curve.getWidth(), 40);
+    EXPECT_EQ (panel.getCurve().getWidth(), 40);
 
     // Boxes hold their left and top edges only.
     panel.setSize (700, 325);
@@ -69,31 +76,30 @@ TEST_F (AdvancedPanelTest, FirstRefreshSnapsAndLaterChangesAnimateFromWhereTheSw
 {
     set ("shift_on", 0.0f);
     AdvancedPanel fresh (harness.getState());
-    EXPECT_FALSE (fresh.tileSwitchOn[1]);
-    EXPECT_TRUE (fresh.tileTweens[1].isAtRest());
-    EXPECT_EQ (fresh.tileTweens[1].getValue(), 0.0f);
-    EXPECT_FLOAT_EQ (fresh.tileTweens[0].getValue(), 1.0f);
+    EXPECT_FALSE (fresh.isSwitchOn (1));
+    EXPECT_EQ (fresh.switchAmount (AdvancedPanel::freqShiftTile), 0.0f);
+    EXPECT_FLOAT_EQ (fresh.switchAmount (AdvancedPanel::disperserTile), 1.0f);
+    clock.advanceMs (500);
+    fresh.advanceFrame();
+    EXPECT_EQ (fresh.switchAmount (AdvancedPanel::freqShiftTile), 0.0f); // at rest, not animating
 
     // A host change of "disp_on": the DISPERSER tile fades toward 42 % over 160 ms.
     auto& probe = qfn::test::RepaintProbe::attachTo (fresh);
     set ("disp_on", 0.0f);
     fresh.refresh();
-    EXPECT_FALSE (fresh.tileSwitchOn[0]);
-    EXPECT_FALSE (fresh.tileTweens[0].forward);
-    EXPECT_FALSE (fresh.tileTweens[0].isAtRest());
+    EXPECT_FALSE (fresh.isSwitchOn (0));
     EXPECT_GT (probe.count, 0);
 
     clock.advanceMs (80);
-    const auto halfway = fresh.tileTweens[0].advance();
-    EXPECT_FLOAT_EQ (fresh.tileTweens[0].progress, 0.5f);
+    fresh.advanceFrame();
+    const auto halfway = fresh.switchAmount (AdvancedPanel::disperserTile);
     EXPECT_GT (halfway, 0.0f);
     EXPECT_LT (halfway, 1.0f);
     clock.advanceMs (80);
-    EXPECT_EQ (fresh.tileTweens[0].advance(), 0.0f);
+    fresh.advanceFrame();
+    EXPECT_EQ (fresh.switchAmount (AdvancedPanel::disperserTile), 0.0f);
 
     // Once every animation has ended, an idle refresh asks for no repaint.
-    for (auto& t : fresh.hoverTweens)
-        ASSERT_TRUE (t.isAtRest());
     fresh.refresh();
     probe.count = 0;
     fresh.refresh();
@@ -103,15 +109,16 @@ TEST_F (AdvancedPanelTest, FirstRefreshSnapsAndLaterChangesAnimateFromWhereTheSw
 TEST_F (AdvancedPanelTest, SampleRateReachesTheCurveOnlyWhenPositiveAndNew)
 {
     panel.setSampleRate (96000.0);
-    EXPECT_EQ (panel.curve.sampleRate, 96000.0);
-    EXPECT_TRUE (panel.curve.curveDirty);
+    auto& curve = panel.getCurve();
+    EXPECT_EQ (curve.sampleRate, 96000.0);
+    EXPECT_TRUE (curve.curveDirty);
 
-    panel.curve.curveDirty = false;
+    curve.curveDirty = false;
     panel.setSampleRate (96000.0);
     panel.setSampleRate (0.0);
     panel.setSampleRate (-44100.0);
-    EXPECT_EQ (panel.curve.sampleRate, 96000.0);
-    EXPECT_FALSE (panel.curve.curveDirty);
+    EXPECT_EQ (curve.sampleRate, 96000.0);
+    EXPECT_FALSE (curve.curveDirty);
 }
 
 TEST_F (AdvancedPanelTest, PaintsNothingWithoutASchemeAndDimsAnOffTileTo42Percent)
@@ -119,22 +126,21 @@ TEST_F (AdvancedPanelTest, PaintsNothingWithoutASchemeAndDimsAnOffTileTo42Percen
     EXPECT_EQ (qfn::test::countInk (qfn::test::renderComponent (panel)), 0);
 
     const auto& scheme = colourSchemeAt (0);
-    panel.scheme = &scheme;
-    panel.curve.setScheme (&scheme);
-    panel.tileColours = { juce::Colour (0xFFFF4020), juce::Colour (0xFF20FF40), juce::Colour (0xFF4020FF) };
-    panel.tileColoursSet = true;
+    const juce::Colour disperserAccent (0xFFFF4020);
+    panel.setColours (&scheme, { disperserAccent, juce::Colour (0xFF20FF40), juce::Colour (0xFF4020FF) });
+    EXPECT_EQ (panel.getCurve().scheme, &scheme);
 
     // A point on the lower-left bracket of the DISPERSER tile (x0 = 25, y 303, 2 px wide).
     const juce::Point<int> onBracket (50, 303);
     auto image = qfn::test::renderComponent (panel);
     EXPECT_EQ (image.getPixelAt (350, 320), scheme.panel);
-    EXPECT_LE (qfn::test::colourDistance (image.getPixelAt (onBracket.x, onBracket.y), panel.tileColours[0]), 6);
+    EXPECT_LE (qfn::test::colourDistance (image.getPixelAt (onBracket.x, onBracket.y), disperserAccent), 6);
 
     set ("disp_on", 0.0f);
     panel.refresh();
-    qfn::test::ageTween (panel.tileTweens[0], 500);
+    clock.advanceMs (500);
     image = qfn::test::renderComponent (panel);
-    const auto expected = scheme.panel.interpolatedWith (panel.tileColours[0], 0.42f);
+    const auto expected = scheme.panel.interpolatedWith (disperserAccent, 0.42f);
     EXPECT_LE (qfn::test::colourDistance (image.getPixelAt (onBracket.x, onBracket.y), expected), 9);
 }
 
@@ -143,10 +149,10 @@ TEST_F (AdvancedPanelTest, ClicksOnASwitchToggleItInAGestureAndClicksElsewhereDo
     if (! qfn::test::hasDisplay())
         GTEST_SKIP() << "needs a display (run under xvfb-run)";
 
-    qfn::test::GestureLog gestures (*panel.tightParam);
+    qfn::test::GestureLog gestures (*harness.getState().getParameter ("tight_on"));
     click ({ 609.0f, 6.0f });
     EXPECT_EQ (get ("tight_on"), 0.0f);
-    EXPECT_FALSE (panel.tightOn); // refreshed right away
+    EXPECT_FALSE (panel.isSwitchOn (AdvancedPanel::tightIndex)); // refreshed right away
     EXPECT_EQ (gestures.begins, 1);
     EXPECT_EQ (gestures.ends, 1);
 
@@ -159,13 +165,18 @@ TEST_F (AdvancedPanelTest, ClicksOnASwitchToggleItInAGestureAndClicksElsewhereDo
     click ({ 480.0f, 192.0f });
     click ({ 550.0f, 250.0f });
     EXPECT_EQ (get ("ts_on"), 0.0f);
-    EXPECT_TRUE (panel.tileSwitchOn[2]);
+    EXPECT_TRUE (panel.isSwitchOn (2));
+    click ({ 30.0f, 185.0f });
+    EXPECT_FALSE (panel.isSwitchOn (2)); // the click's refresh caught up with "ts_on"
 
     // A missing switch counts as on and its click only refreshes.
-    panel.tileSwitchParams[0] = nullptr;
-    click ({ 30.0f, 185.0f });
-    EXPECT_TRUE (panel.tileSwitchOn[0]);
-    EXPECT_FALSE (panel.tileSwitchOn[2]); // the refresh caught up with "ts_on"
+    qfn::test::ModuleHarness partial { addSwitchesButDisperser };
+    AdvancedPanel withoutDisperser (partial.getState());
+    withoutDisperser.setSize (700, 325);
+    ASSERT_TRUE (partial.set ("ts_on", 0.0f));
+    withoutDisperser.mouseDown (qfn::test::mouseEventAt (withoutDisperser, { 30.0f, 185.0f }, qfn::test::leftButton));
+    EXPECT_TRUE (withoutDisperser.isSwitchOn (0));
+    EXPECT_FALSE (withoutDisperser.isSwitchOn (2));
 }
 
 TEST_F (AdvancedPanelTest, HoverMovesBetweenSwitchesRestartingAllFourTweens)
@@ -174,18 +185,26 @@ TEST_F (AdvancedPanelTest, HoverMovesBetweenSwitchesRestartingAllFourTweens)
         GTEST_SKIP() << "needs a display (run under xvfb-run)";
 
     auto move = [this] (juce::Point<float> p) { panel.mouseMove (qfn::test::mouseEventAt (panel, p, juce::ModifierKeys())); };
+    const auto settle = [this]
+    {
+        clock.advanceMs (200); // longer than the 120 ms hover animation
+        panel.advanceFrame();
+    };
     move ({ 30.0f, 185.0f });
-    EXPECT_EQ (panel.hoverIndex, 0);
-    EXPECT_TRUE (panel.hoverTweens[0].forward);
+    settle();
+    EXPECT_EQ (panel.getHoveredSwitch(), 0);
+    EXPECT_FLOAT_EQ (panel.hoverAmount (0), 1.0f);
 
     move ({ 255.0f, 185.0f }); // straight onto the next switch: the old fades out, the new in
-    EXPECT_EQ (panel.hoverIndex, 1);
-    EXPECT_FALSE (panel.hoverTweens[0].forward);
-    EXPECT_TRUE (panel.hoverTweens[1].forward);
-    EXPECT_FALSE (panel.hoverTweens[3].forward);
+    settle();
+    EXPECT_EQ (panel.getHoveredSwitch(), 1);
+    EXPECT_EQ (panel.hoverAmount (0), 0.0f);
+    EXPECT_FLOAT_EQ (panel.hoverAmount (1), 1.0f);
+    EXPECT_EQ (panel.hoverAmount (AdvancedPanel::tightIndex), 0.0f);
 
     panel.mouseExit (qfn::test::mouseEventAt (panel, juce::Point<float> (-1.0f, -1.0f), juce::ModifierKeys()));
-    EXPECT_EQ (panel.hoverIndex, -1);
-    for (const auto& t : panel.hoverTweens)
-        EXPECT_FALSE (t.forward);
+    settle();
+    EXPECT_EQ (panel.getHoveredSwitch(), -1);
+    for (int i = 0; i <= AdvancedPanel::tightIndex; ++i)
+        EXPECT_EQ (panel.hoverAmount (i), 0.0f) << i;
 }

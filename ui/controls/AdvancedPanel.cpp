@@ -44,7 +44,7 @@ float gapFor (float width)
 } // namespace
 
 AdvancedPanel::AdvancedPanel (juce::AudioProcessorValueTreeState& tree)
-    : parameters (tree), curve (tree)
+    : curve (tree)
 {
     addAndMakeVisible (curve);
     setOpaque (true);
@@ -108,6 +108,43 @@ void AdvancedPanel::refresh()
     refreshedOnce = true;
     if (moving)
         repaint();
+}
+
+void AdvancedPanel::advanceFrame() noexcept
+{
+    for (auto& t : tileTweens)
+        t.advance();
+    tightTween.advance();
+    for (auto& t : hoverTweens)
+        t.advance();
+}
+
+void AdvancedPanel::setColours (const ColourScheme* newScheme, const std::array<juce::Colour, numTiles>& tileAccents)
+{
+    scheme = newScheme;
+    curve.setScheme (newScheme);
+    tileColours = tileAccents;
+    tileColoursSet = true;
+    repaint();
+}
+
+juce::Colour AdvancedPanel::getTileAccent (int tile) const noexcept
+{
+    if (tileColoursSet)
+        return tileColours[(size_t) juce::jlimit (0, numTiles - 1, tile)];
+    return scheme != nullptr ? scheme->primary : juce::Colour();
+}
+
+bool AdvancedPanel::isSwitchOn (int index) const noexcept
+{
+    if (index == tightIndex)
+        return tightOn;
+    return index >= 0 && index < numTiles ? tileSwitchOn[(size_t) index] : false;
+}
+
+float AdvancedPanel::hoverAmount (int index) const noexcept
+{
+    return index >= 0 && index < (int) hoverTweens.size() ? hoverTweens[(size_t) index].getValue() : 0.0f;
 }
 
 juce::Rectangle<float> AdvancedPanel::tileBounds (int tile, float width)

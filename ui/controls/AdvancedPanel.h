@@ -23,9 +23,9 @@
     x0 + 200 and y 178..303, its switch is the 13 x 13 box at (x0 + 1, 179); the TIGHT switch is
     the 13 x 13 box at (w - 91, 6); the curve sits at (169, 6, max (w - 268, 40), 150).
 
-    The editor writes scheme, tileColours and tileColoursSet (then calls curve.setScheme and
-    repaints), sets curve.scopeRing, drives curve.updateAnalyser, and reads the switch amounts to
-    fade the knobs of each tile and TIGHT. Message thread only. */
+    The editor colours it through setColours, reaches the curve through getCurve (the scope ring and
+    the analyser), advances it every frame while open and reads the switch amounts to fade the
+    knobs of each tile and TIGHT. Message thread only. */
 class AdvancedPanel : public juce::Component
 {
 public:
@@ -53,7 +53,13 @@ public:
         while a switch or hover animation runs. */
     void refresh();
 
-    /** How far tile `tile`'s switch has animated towards on, 0..1, as last painted: the editor fades
+    /** Moves the switch animations on to the present moment of the Tween clock, so the amounts
+        below follow time whether or not the panel has painted since. The editor's frame calls it
+        after refresh(); paint advances them the same way. */
+    void advanceFrame() noexcept;
+
+    /** How far tile `tile`'s switch has animated towards on, 0..1, as of the last advanceFrame() or
+        paint: the editor fades
         the tile's knobs with it. */
     float switchAmount (Tile tile) const noexcept { return tileTweens[(size_t) tile].getValue(); }
 
@@ -75,13 +81,39 @@ public:
     /** The switch under p: 0..2 a tile, 3 TIGHT, -1 none (boxes include left and top edges only). */
     int switchAt (juce::Point<float> p) const;
 
+    /** Colours the panel and its curve with `newScheme` (null paints nothing) and draws tile i's
+        frame, title and switch in `tileAccents[i]`; repaints. */
+    void setColours (const ColourScheme* newScheme, const std::array<juce::Colour, numTiles>& tileAccents);
+
+    /** The scheme the panel paints with; null before the first setColours. */
+    const ColourScheme* getScheme() const noexcept { return scheme; }
+
+    /** The colour tile `tile` is drawn in: its accent once setColours gave one, else the scheme's
+        primary (transparent black without a scheme). */
+    juce::Colour getTileAccent (int tile) const noexcept;
+
+    /** The EQ display inside the panel. */
+    EqCurve& getCurve() noexcept { return curve; }
+    const EqCurve& getCurve() const noexcept { return curve; }
+
+    /** Whether switch `index` (0..2 a tile, 3 TIGHT) showed on at the last refresh; a switch whose
+        parameter is missing counts as on. */
+    bool isSwitchOn (int index) const noexcept;
+
+    /** The switch under the mouse (as switchAt), -1 for none. */
+    int getHoveredSwitch() const noexcept { return hoverIndex; }
+
+    /** How far switch `index`'s hover highlight has animated in, 0..1, as of the last
+        advanceFrame() or paint. */
+    float hoverAmount (int index) const noexcept;
+
     void mouseMove (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
     void resized() override;
 
-    juce::AudioProcessorValueTreeState& parameters;
+private:
     const ColourScheme* scheme = nullptr;
     EqCurve curve;
     std::array<juce::Colour, numTiles> tileColours {};
@@ -96,7 +128,6 @@ public:
     std::array<Tween, 4> hoverTweens {};
     int hoverIndex = -1;
 
-private:
     juce::RangedAudioParameter* switchParameter (int index) const;
     void toggle (juce::RangedAudioParameter* parameter);
     void paintTile (juce::Graphics&, int tile, float width);

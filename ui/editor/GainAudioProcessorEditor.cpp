@@ -45,7 +45,7 @@ GainAudioProcessorEditor::GainAudioProcessorEditor (GainAudioProcessor& p)
         logoDrawable = buildThemedLogo (artworkScheme, artworkScheme.text);
     }
 
-    smoothedMacro = (float) (macroSlider.getValue() / qfn::macroMaximum);
+    macroHeat.showMacro ((float) (macroSlider.getValue() / qfn::macroMaximum));
 
     makeKnob (fuzzKnob, "buzz", "FUZZ", "%", "Adds some fuzzy noise to your sound");
     makeKnob (wideKnob, "wd_wide", "WIDE", "%", "Gives your sound some stereo width");
@@ -120,7 +120,7 @@ GainAudioProcessorEditor::GainAudioProcessorEditor (GainAudioProcessor& p)
     advancedPanel = std::make_unique<AdvancedPanel> (tree);
     if (processor.getSampleRate() > 0.0)
         advancedPanel->setSampleRate (processor.getSampleRate());
-    advancedPanel->curve.scopeRing = &processor.scopeRing;
+    advancedPanel->getCurve().scopeRing = &processor.scopeRing;
     addChildComponent (*advancedPanel);
 
     glass = std::make_unique<ScreenGlass>();
@@ -156,10 +156,9 @@ GainAudioProcessorEditor::GainAudioProcessorEditor (GainAudioProcessor& p)
 
     {
         const auto prefs = KnubPrefs::get();
-        advancedOpen = prefs->file->getBoolValue ("advancedOpen", true);
-        panelProgress = panelAmount = advancedOpen ? 1.0f : 0.0f;
-        advancedPanel->setVisible (advancedOpen);
-        advancedToggle.setOpen (advancedOpen);
+        panelSlide.snapTo (prefs->file->getBoolValue ("advancedOpen", true));
+        advancedPanel->setVisible (panelSlide.isOpen());
+        advancedToggle.setOpen (panelSlide.isOpen());
 
         updateSizeLimits (false);
         // Only a finite number counts: the framework's text conversion would turn "nan" into NaN.
@@ -295,19 +294,19 @@ void GainAudioProcessorEditor::toggleBypass()
 
 void GainAudioProcessorEditor::toggleAdvancedPanel()
 {
-    advancedOpen = ! advancedOpen;
-    advancedToggle.setOpen (advancedOpen);
+    const auto startsFromRest = panelSlide.toggle();
+    const auto open = panelSlide.isOpen();
+    advancedToggle.setOpen (open);
 
     // Also visible while closing, so the closing animation shows it.
     advancedPanel->setVisible (true);
-    if (advancedOpen)
+    if (open)
         advancedPanel->refresh();
 
-    KnubPrefs::get()->file->setValue ("advancedOpen", advancedOpen);
+    KnubPrefs::get()->file->setValue ("advancedOpen", open);
 
-    if (! panelAnimating)
+    if (startsFromRest)
     {
-        panelAnimating = true;
         panelStartScale = editorScale;
         updateSizeLimits (true);
     }

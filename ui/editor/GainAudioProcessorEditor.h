@@ -20,6 +20,10 @@
 #include "ui/controls/TextSlider.h"
 #include "ui/controls/Tween.h"
 #include "ui/controls/TypedValueEntry.h"
+#include "ui/editor/BypassAnimation.h"
+#include "ui/editor/EffectFramePacer.h"
+#include "ui/editor/MacroHeat.h"
+#include "ui/editor/PanelSlide.h"
 #include "ui/editor/ParticleOverlay.h"
 #include "ui/editor/PresetGlide.h"
 #include "ui/editor/ScreenGlass.h"
@@ -75,11 +79,6 @@ public:
         its dirty rectangle. */
     void advanceFrame (double nowSeconds);
 
-    /** The seconds between effect frames: 1 / vfxFrameHz, or in automatic mode 1/60 while a
-        one-second paint-rate measurement runs and 1 / measuredRate between measurements (one every
-        ten seconds). Starts and ends the measurements. */
-    double effectFramePeriod (double nowSeconds);
-
     //==============================================================================
     // Construction and wiring.
 
@@ -99,6 +98,18 @@ public:
     /** The glides of the last preset load. */
     const qfn::PresetGlide& getPresetGlide() const noexcept { return presetGlide; }
 
+    /** The bypass overlay's fade, label blink and flying logo, as the frames advance them and the
+        paint shows them. */
+    qfn::BypassAnimation& getBypassAnimation() noexcept { return bypass; }
+    const qfn::BypassAnimation& getBypassAnimation() const noexcept { return bypass; }
+
+    /** The macro display's shown value, heat and output level envelope. */
+    qfn::MacroHeat& getMacroHeat() noexcept { return macroHeat; }
+    const qfn::MacroHeat& getMacroHeat() const noexcept { return macroHeat; }
+
+    /** The advanced panel's open/close slide. */
+    const qfn::PanelSlide& getPanelSlide() const noexcept { return panelSlide; }
+
     //==============================================================================
     // Layout and scaling.
 
@@ -113,7 +124,7 @@ public:
         490..1750 wide, 0.7 H..2.5 H high, with the ratio 700 : H. */
     void updateSizeLimits (bool animating);
 
-    /** The logical height H = 358 + round (325 x panelAmount). */
+    /** The logical height H = 358 + round (325 x the panel slide's amount). */
     int logicalHeight() const noexcept;
 
     /** The macro knob's repaint rectangle in physical pixels (it follows the flying logo while
@@ -221,9 +232,6 @@ public:
 
     bool macroHovered = false;
     juce::Point<float> shakeA, shakeB; // jitter offsets of the value text and the wordmark, logical units
-    float heat = 0.0f;                 // macro heat scaled by the output level envelope, 0..1
-    float levelEnvelope = 1.0f;        // output level envelope, 0..1
-    float rawHeat = 0.0f;              // macro heat before the envelope
     const ColourScheme* scheme = nullptr; // null: registry entry 0
 
     GainAudioProcessor& processor;
@@ -245,57 +253,33 @@ public:
     std::unique_ptr<ScreenGlass> glass;
     std::unique_ptr<ErosionPad> erosionPad;
     AdvancedToggle advancedToggle;
-    bool advancedOpen = false;
-    float panelProgress = 0.0f;    // linear progress of the panel animation, 0..1
-    float panelAmount = 0.0f;      // eased: 0 closed, 1 open
-    bool panelAnimating = false;
-    float panelStartScale = 1.0f;  // editorScale when the panel animation started
-    bool settingScale = false;     // the editor is setting its own size: resized keeps editorScale
     std::unique_ptr<TextSlider> mixSlider, drySlider;
     std::unique_ptr<juce::TooltipWindow> tooltipWindow; // only while tooltips are on
     std::unique_ptr<qfn::GestureSliderAttachment> macroAttachment;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> softClipAttachment, syncAttachment;
     std::unique_ptr<juce::Drawable> knobDrawable, logoDrawable;
-    float bypassFade = 0.0f;
-    float logoX = 0.0f, logoY = 0.0f;                  // flying logo, logical units
-    float logoVelocityX = 0.0f, logoVelocityY = 0.0f;  // logical units per second
-    int logoBounces = 0;
-    bool logoFlying = false;
     juce::Rectangle<int> lastKnobArea;                 // physical pixels
     std::array<std::unique_ptr<juce::Drawable>, 4> logoVariants; // text, primary, secondary, fxAccent
-    float smoothedMacro = 0.0f;                        // macro display value, 0..1
     juce::Image grainImage;
     juce::Colour grainColour;
     juce::Image backgroundCache;
     const ColourScheme* backgroundCacheScheme = nullptr;
     double lastResizeTime = 0.0;                       // seconds, on clockSeconds()
     double lastTickTime = 0.0;                         // seconds, on clockSeconds()
-    juce::Random random;
     PaintedFrame lastPainted;
-    bool measuring = true;
-    double measureStart = 0.0, nextMeasureTime = 0.0;  // seconds
-    int paintCount = 0;
-    double measuredRate = 60.0;                        // Hz
     juce::Rectangle<int> macroKnobArea, macroValueArea; // logical units
     juce::Image vignette;
-    VignetteKey vignetteKey;
-    double blinkClock = 0.0;
-    bool labelLit = false;
-    bool lastBypassed = false;
-    int dragStartY = 0;           // physical pixels
-    double dragStartValue = 0.0;
     bool draggingMacro = false;
     Tween macroHoverTween;
     Tween macroPressTween;
     qfn::TypedValueEntry macroEntry;
-    ShadowImageCache knobShadowCache, knobRimCache;
 
 private:
     void makeKnob (int slot, const juce::String& parameterId, const juce::String& label, const juce::String& unit,
                    const juce::String& tooltip);
     void configureKnobs();
     void updateParticleDirection();
-    void decideRepaint (double nowSeconds, float bypassFadeTarget);
+    void decideRepaint (double nowSeconds, bool bypassed);
     void toggleBypass();
     void toggleAdvancedPanel();
     void applyGripHeight (int physicalHeight);
@@ -303,6 +287,19 @@ private:
     juce::String shiftValueText (double value) const;
     double shiftValueFromText (const juce::String& text) const;
     bool isShiftSynced() const;
+
+    // State no other class reads: built after the members above, destroyed before them.
+    qfn::PanelSlide panelSlide;
+    float panelStartScale = 1.0f;  // editorScale when the panel animation started
+    bool settingScale = false;     // the editor is setting its own size: resized keeps editorScale
+    qfn::BypassAnimation bypass;
+    qfn::EffectFramePacer framePacer;
+    qfn::MacroHeat macroHeat;
+    juce::Random random;
+    VignetteKey vignetteKey;
+    int dragStartY = 0;           // physical pixels
+    double dragStartValue = 0.0;
+    ShadowImageCache knobShadowCache, knobRimCache;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GainAudioProcessorEditor)
 };

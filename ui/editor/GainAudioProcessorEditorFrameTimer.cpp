@@ -13,27 +13,6 @@ namespace
 {
 // Timer constants (seconds unless said).
 constexpr double maxFrameStep = 0.05;         // a longer stall advances the animations by this much only
-constexpr float panelAnimationSeconds = 0.2f;
-constexpr float bypassFadeSeconds = 0.16f;    // time constant of the bypass fade
-constexpr float bypassFadeSnap = 0.002f;
-constexpr double blinkPeriod = 1.15;          // "BYPASSED" blink: lit for the first 0.68 s of each period
-constexpr double blinkLitSeconds = 0.68;
-constexpr float levelEnvelopeSeconds = 0.15f; // fall time constant of the output level envelope
-constexpr float levelEnvelopeSnap = 0.0005f;
-constexpr float levelFloorDb = -60.0f;
-constexpr float macroSmoothing = 0.25f;       // fraction of the remaining distance per tick
-constexpr float macroSnap = 0.0005f;
-constexpr float heatStart = 0.4f;             // the macro heats up above 40 %
-
-// The flying logo's walls (logical units from the editor's edges) and its start velocity.
-constexpr float logoWallMargin = 30.4f;
-constexpr float logoStartVelocityX = 58.9f;
-constexpr float logoStartVelocityY = -74.1f;
-
-// Automatic effect frame pacing.
-constexpr double measureSeconds = 1.0;
-constexpr double measureIntervalSeconds = 10.0;
-constexpr int minimumMeasuredPaints = 4;
 
 /** Union of two rectangles that ignores an empty one. */
 juce::Rectangle<int> uniteNonEmpty (juce::Rectangle<int> a, juce::Rectangle<int> b)
@@ -51,34 +30,6 @@ void GainAudioProcessorEditor::timerCallback()
     advanceFrame (clockSeconds());
 }
 
-double GainAudioProcessorEditor::effectFramePeriod (double now)
-{
-    if (const auto hz = processor.vfxFrameHz.load(); hz > 0)
-        return 1.0 / (double) hz;
-
-    // Automatic: every ten seconds paint at 60 Hz for one second, count the paints that really
-    // happened and run the effects at 85 % of that rate.
-    if (nextMeasureTime <= 0.0 || (now >= nextMeasureTime && ! measuring))
-    {
-        measuring = true;
-        measureStart = now;
-        paintCount = 0;
-        nextMeasureTime = now + measureSeconds;
-    }
-    else if (now >= nextMeasureTime && measuring)
-    {
-        if (paintCount >= minimumMeasuredPaints)
-        {
-            const auto fps = (double) paintCount / std::max (now - measureStart, 0.25);
-            measuredRate = fps >= 55.0 ? 60.0 : juce::jlimit (8.0, 60.0, 0.85 * fps);
-        }
-        measuring = false;
-        nextMeasureTime = now + measureIntervalSeconds;
-    }
-
-    return measuring ? 1.0 / 60.0 : 1.0 / measuredRate;
-}
-
 void GainAudioProcessorEditor::advanceFrame (double now)
 {
     stepParameterGlides();
@@ -90,20 +41,13 @@ void GainAudioProcessorEditor::advanceFrame (double now)
 
     // Advanced panel: linear progress, smoothstep amount, the window height following it at a
     // constant scale.
-    if (panelAnimating)
+    if (panelSlide.isSliding())
     {
-        panelProgress += (advancedOpen ? dt : -dt) / panelAnimationSeconds;
-        panelProgress = juce::jlimit (0.0f, 1.0f, panelProgress);
-        const auto p = panelProgress;
-        panelAmount = p * p * (3.0f - 2.0f * p);
-
-        if ((advancedOpen && p >= 1.0f) || (! advancedOpen && p <= 0.0f))
+        if (panelSlide.advance (dt))
         {
             const juce::ScopedValueSetter<bool> guard (settingScale, true);
-            panelAmount = advancedOpen ? 1.0f : 0.0f;
-            panelAnimating = false;
             if (advancedPanel != nullptr)
-                advancedPanel->setVisible (advancedOpen);
+                advancedPanel->setVisible (panelSlide.isOpen());
             updateSizeLimits (false);
             editorScale = panelStartScale;
             setEditorScale (panelStartScale);
@@ -118,96 +62,19 @@ void GainAudioProcessorEditor::advanceFrame (double now)
     // Bypass.
     const auto* bypassParameter = processor.parameters.getParameter ("bypass");
     const auto bypassed = bypassParameter != nullptr && bypassParameter->getValue() > 0.5f;
-    if (bypassed != lastBypassed)
+    const auto vfx = processor.vfxEnabled.load();
+    if (bypass.advance (dt, bypassed, vfx, (float) logicalWidth, (float) logicalHeight()))
     {
-        lastBypassed = bypassed;
         particles.clear();
         inputMeter.reset();
         outputMeter.reset();
-        if (bypassed)
-        {
-            // Every bypass starts the logo's flight the same way, from the knob centre.
-            logoX = knobCentreX;
-            logoY = knobCentreY;
-            logoVelocityX = logoStartVelocityX;
-            logoVelocityY = logoStartVelocityY;
-            logoBounces = 0;
-        }
         repaint();
-    }
-
-    const auto fadeTarget = bypassed ? 1.0f : 0.0f;
-    bypassFade += (fadeTarget - bypassFade) * (1.0f - std::exp (-dt / bypassFadeSeconds));
-    if (std::abs (fadeTarget - bypassFade) < bypassFadeSnap)
-        bypassFade = fadeTarget;
-
-    if (bypassFade > 0.0f)
-    {
-        blinkClock += dt;
-        if (blinkClock >= blinkPeriod)
-            blinkClock -= blinkPeriod;
-    }
-    else
-    {
-        blinkClock = 0.0;
-    }
-    labelLit = blinkClock < blinkLitSeconds;
-
-    const auto vfx = processor.vfxEnabled.load();
-
-    // The flying logo bounces off the walls of the current window, horizontal wall first.
-    if (bypassFade > 0.0f && vfx)
-    {
-        logoFlying = true;
-        logoX += logoVelocityX * dt;
-        logoY += logoVelocityY * dt;
-
-        // Along one axis: a position past a wall goes back onto it and the velocity turns round.
-        const auto bounceBetweenWalls = [this] (float& position, float& velocity, float farWall)
-        {
-            if (position < logoWallMargin)
-                position = logoWallMargin;
-            else if (position > farWall)
-                position = farWall;
-            else
-                return;
-            velocity = -velocity;
-            ++logoBounces;
-        };
-        bounceBetweenWalls (logoX, logoVelocityX, (float) logicalWidth - logoWallMargin);
-        bounceBetweenWalls (logoY, logoVelocityY, (float) logicalHeight() - logoWallMargin);
-    }
-    else
-    {
-        logoFlying = false;
     }
 
     // Macro heat, scaled by how loud the output is.
     const auto m = (float) (macroSlider.getValue() / macroMaximum);
-    const auto macroHeat = bypassed ? 0.0f : std::max (m - heatStart, 0.0f) / (1.0f - heatStart);
-
-    if (bypassed)
-    {
-        levelEnvelope = 0.0f;
-    }
-    else
-    {
-        const auto outputDb = juce::Decibels::gainToDecibels (processor.outputLevel.load(), levelFloorDb);
-        const auto u = juce::jlimit (0.0f, 1.0f, (outputDb - levelFloorDb) / -levelFloorDb);
-        if (u > levelEnvelope)
-            levelEnvelope = u; // instant rise
-        else
-            levelEnvelope += (u - levelEnvelope) * (1.0f - std::exp (-dt / levelEnvelopeSeconds));
-        if (std::abs (u - levelEnvelope) < levelEnvelopeSnap)
-            levelEnvelope = u;
-    }
-
-    rawHeat = macroHeat;
-    heat = macroHeat * levelEnvelope;
-
-    smoothedMacro += (m - smoothedMacro) * macroSmoothing;
-    if (std::abs (m - smoothedMacro) < macroSnap)
-        smoothedMacro = m;
+    macroHeat.advance (dt, m, bypassed, processor.outputLevel.load());
+    const auto heat = macroHeat.getHeat();
 
     const auto effectAmount = vfx && ! bypassed ? heat : 0.0f;
     shakeOffset (shakeA.x, shakeA.y, effectAmount, 0.2f, 3.0f, random);
@@ -230,12 +97,13 @@ void GainAudioProcessorEditor::advanceFrame (double now)
         erosionPad->refresh();
 
     if (advancedPanel != nullptr)
-        advancedPanel->curve.updateAnalyser (dt, (advancedOpen || panelAnimating) && ! bypassed);
+        advancedPanel->getCurve().updateAnalyser (dt, panelSlide.isShown() && ! bypassed);
 
-    if (advancedPanel != nullptr && advancedOpen)
+    if (advancedPanel != nullptr && panelSlide.isOpen())
     {
         advancedPanel->setSampleRate (processor.getSampleRate());
         advancedPanel->refresh();
+        advancedPanel->advanceFrame();
     }
 
     if (mixSlider != nullptr)
@@ -264,16 +132,16 @@ void GainAudioProcessorEditor::advanceFrame (double now)
     macroHoverTween.advance();
     macroPressTween.advance();
 
-    decideRepaint (now, fadeTarget);
+    decideRepaint (now, bypassed);
 }
 
-void GainAudioProcessorEditor::decideRepaint (double now, float fadeTarget)
+void GainAudioProcessorEditor::decideRepaint (double now, bool bypassed)
 {
-    const auto period = effectFramePeriod (now);
+    const auto period = framePacer.period (now, processor.vfxFrameHz.load());
 
     PaintedFrame current;
-    current.macro = smoothedMacro;
-    current.rawHeat = rawHeat;
+    current.macro = macroHeat.getShownMacro();
+    current.rawHeat = macroHeat.getRawHeat();
     current.wordmarkGlow = juce::jlimit (0.0f, 1.0f, ((float) (macroSlider.getValue() / macroMaximum) - 0.5f) * 2.0f);
     current.highlight = macroHighlight();
     current.percent = nearestInt (macroSlider.getValue() * 100.0 / macroMaximum);
@@ -282,12 +150,12 @@ void GainAudioProcessorEditor::decideRepaint (double now, float fadeTarget)
     current.streakCount = (std::int64_t) particles.streaks.size();
     current.boltCount = (std::int64_t) particles.bolts.size();
     current.entryOpen = macroEntry.isOpen();
-    current.labelLit = bypassFade > 0.0f && labelLit;
-    current.levelEnvelope = levelEnvelope;
+    current.labelLit = bypass.getFade() > 0.0f && bypass.isLabelLit();
+    current.levelEnvelope = macroHeat.getLevelEnvelope();
     current.time = now;
 
-    const auto fadeMoving = ! juce::approximatelyEqual (bypassFade, fadeTarget);
-    const auto moving = ! particles.streaks.empty() || ! particles.bolts.empty() || fadeMoving || logoFlying;
+    const auto fadeMoving = bypass.isFading (bypassed);
+    const auto moving = ! particles.streaks.empty() || ! particles.bolts.empty() || fadeMoving || bypass.isLogoFlying();
 
     const auto staticChange = current.macro != lastPainted.macro || current.rawHeat != lastPainted.rawHeat
                               || current.wordmarkGlow != lastPainted.wordmarkGlow
@@ -313,14 +181,14 @@ void GainAudioProcessorEditor::decideRepaint (double now, float fadeTarget)
         dirty = getLocalBounds();
         lastKnobArea = knobRepaintArea();
     }
-    else if (logoFlying)
+    else if (bypass.isLogoFlying())
     {
         const auto knobArea = knobRepaintArea();
         dirty = uniteNonEmpty (uniteNonEmpty (dirty, knobArea), lastKnobArea);
         lastKnobArea = knobArea;
     }
 
-    if (bypassFade > 0.0f)
+    if (bypass.getFade() > 0.0f)
         dirty = uniteNonEmpty (dirty, (bypassedLabelBounds() * editorScale).getSmallestIntegerContainer().expanded (2));
 
     if (staticChange || due)

@@ -65,7 +65,7 @@ constexpr float knobRepaintHalf = 80.0f;
 
 int GainAudioProcessorEditor::logicalHeight() const noexcept
 {
-    return closedHeight + juce::roundToInt ((float) panelHeight * panelAmount);
+    return closedHeight + juce::roundToInt ((float) panelHeight * panelSlide.getAmount());
 }
 
 void GainAudioProcessorEditor::setEditorScale (float newScale)
@@ -112,12 +112,10 @@ void GainAudioProcessorEditor::applyGripHeight (int physicalHeight)
 
 juce::Rectangle<int> GainAudioProcessorEditor::knobRepaintArea() const
 {
-    const auto a = bypassFade;
-    const auto half = knobRepaintHalf * (1.0f + 0.9f * a);
-    const auto cx = knobCentreX + (logoX - knobCentreX) * a;
-    const auto cy = knobCentreY + (logoY - knobCentreY) * a;
+    const auto half = knobRepaintHalf * (1.0f + 0.9f * bypass.getFade());
+    const auto centre = bypass.getDrawnLogoPosition();
 
-    const auto area = juce::Rectangle<float> (cx - half, cy - half, 2.0f * half, 2.0f * half) * editorScale;
+    const auto area = juce::Rectangle<float> (centre.x - half, centre.y - half, 2.0f * half, 2.0f * half) * editorScale;
     return area.getSmallestIntegerContainer();
 }
 
@@ -131,7 +129,7 @@ void GainAudioProcessorEditor::resized()
         editorScale = juce::jlimit (minimumScale, maximumScale, (float) getWidth() / (float) logicalWidth);
 
     const auto transform = juce::AffineTransform::scale (editorScale);
-    const auto panelShown = advancedOpen || panelAnimating;
+    const auto panelShown = panelSlide.isShown();
 
     const auto place = [&transform] (juce::Component& child, juce::Rectangle<int> logical) {
         child.setBounds (logical);

@@ -50,7 +50,7 @@ void GainAudioProcessorEditor::paint (juce::Graphics& g)
 {
     g.addTransform (juce::AffineTransform::scale (editorScale));
     const auto& s = scheme != nullptr ? *scheme : colourSchemeAt (0);
-    ++paintCount;
+    framePacer.countPaint();
 
     const auto width = (float) logicalWidth;
     const auto height = (float) closedHeight;
@@ -264,7 +264,7 @@ void GainAudioProcessorEditor::drawSoftClipLabel (juce::Graphics& g, const Colou
 void GainAudioProcessorEditor::drawMacroDisplay (juce::Graphics& g, const ColourScheme& s)
 {
     const auto light = isLightScheme (s);
-    const auto v = juce::jlimit (0.0f, 1.0f, smoothedMacro);
+    const auto v = juce::jlimit (0.0f, 1.0f, macroHeat.getShownMacro());
     const auto angle = sweepStart + sweepAngle * v;
     const juce::Point<float> centre { knobCentreX, knobCentreY };
 
@@ -344,7 +344,7 @@ void GainAudioProcessorEditor::drawMacroDisplay (juce::Graphics& g, const Colour
 
     // The logo on the knob face stands upright at the maximum and turns back by up to 270 degrees;
     // while bypassed it flies instead (paintOverChildren).
-    if (bypassFade <= 0.0f && logoDrawable != nullptr && logoDrawable->getDrawableBounds().getHeight() > 0.0f)
+    if (bypass.getFade() <= 0.0f && logoDrawable != nullptr && logoDrawable->getDrawableBounds().getHeight() > 0.0f)
     {
         const juce::Graphics::ScopedSaveState state (g);
         g.addTransform (juce::AffineTransform::rotation ((v - 1.0f) * sweepAngle, centre.x, centre.y));
@@ -397,7 +397,7 @@ juce::Rectangle<float> GainAudioProcessorEditor::bypassedLabelBounds() const
 
 void GainAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
 {
-    const auto f = bypassFade;
+    const auto f = bypass.getFade();
     if (f <= 0.0f)
         return;
 
@@ -451,7 +451,7 @@ void GainAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
         g.drawImageTransformed (vignette, juce::AffineTransform::scale (4.0f, 4.0f), true);
     }
 
-    if (labelLit)
+    if (bypass.isLabelLit())
     {
         const juce::Graphics::ScopedSaveState state (g);
         g.addTransform (juce::AffineTransform::scale (s));
@@ -462,14 +462,14 @@ void GainAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
 
     // The flying logo: it slides from the knob to its flight position, grows to 1.9 times its knob
     // size and unwinds to upright as the fade completes; each bounce changes its tint.
-    const auto index = ((logoBounces % 4) + 4) % 4;
+    const auto index = ((bypass.getBounceCount() % 4) + 4) % 4;
     auto* logo = logoVariants[(size_t) index].get();
     if (logo == nullptr || logo->getDrawableBounds().getHeight() <= 0.0f)
         return;
 
     const auto k = (0.9f * f + 1.0f) * logoScale;
-    const juce::Point<float> position { knobCentreX + (logoX - knobCentreX) * f, knobCentreY + (logoY - knobCentreY) * f };
-    const auto theta = (1.0f - f) * (juce::jlimit (0.0f, 1.0f, smoothedMacro) - 1.0f) * sweepAngle;
+    const auto position = bypass.getDrawnLogoPosition();
+    const auto theta = (1.0f - f) * (juce::jlimit (0.0f, 1.0f, macroHeat.getShownMacro()) - 1.0f) * sweepAngle;
 
     const juce::Graphics::ScopedSaveState state (g);
     g.addTransform (juce::AffineTransform::scale (s));

@@ -61,13 +61,9 @@ void GainAudioProcessorEditor::applyTheme (int index)
 
     if (advancedPanel != nullptr)
     {
-        advancedPanel->scheme = scheme;
-        advancedPanel->curve.setScheme (scheme);
-        advancedPanel->tileColours = { themeAccentColour (*scheme, 0, 0.2055f, 0.553f, 0.872f),
-                                       themeAccentColour (*scheme, 1, -0.2498f, 1.243f, 0.628f),
-                                       themeAccentColour (*scheme, 2, -0.0627f, 1.301f, 0.628f) };
-        advancedPanel->tileColoursSet = true;
-        advancedPanel->repaint();
+        advancedPanel->setColours (scheme, { themeAccentColour (*scheme, 0, 0.2055f, 0.553f, 0.872f),
+                                             themeAccentColour (*scheme, 1, -0.2498f, 1.243f, 0.628f),
+                                             themeAccentColour (*scheme, 2, -0.0627f, 1.301f, 0.628f) });
     }
 
     if (glass != nullptr)
