@@ -286,7 +286,7 @@ void ChorusEnsemble::processAtWorkingRate (juce::dsp::AudioBlock<float> block, d
         if (warmth > 0.0f)
         {
             // tanh(k x) / k: unity slope at 0, bounded by 1/k; both channels in one register
-            const auto warmed = fastTanh (warmthDrive * FloatVector { wetL, wetR, 0.0f, 0.0f }) / warmthDrive;
+            const auto warmed = fastTanh (warmthDrive * Float4 { wetL, wetR, 0.0f, 0.0f }) / warmthDrive;
             wetL = warmed[0];
             wetR = warmed[1];
         }

@@ -459,7 +459,7 @@ void DynamicTube::process (juce::AudioBuffer<float>& buffer)
 
         const auto sL = stageAt (envelopeL * amount + bias), sR = stageAt (envelopeR * amount + bias);
         const auto hL = vL * (1.0f + (sL.driveGain - 1.0f) * d), hR = vR * (1.0f + (sR.driveGain - 1.0f) * d);
-        const auto t = fastTanh (FloatVector { sL.k * (sL.u + hL), sL.k * sL.u, sR.k * (sR.u + hR), sR.k * sR.u });
+        const auto t = fastTanh (Float4 { sL.k * (sL.u + hL), sL.k * sL.u, sR.k * (sR.u + hR), sR.k * sR.u });
         auto yL = combine (sL, hL, t[0] - t[1]), yR = combine (sR, hR, t[2] - t[3]);
 
         if (toneActive)

@@ -12,7 +12,7 @@
     sin and atan for the transfer curves and oscillators. A library call per sample costs more than the
     rest of such a loop and keeps the compiler from vectorising it; these call nothing.
 
-    exp, expm1, tanh, sin and atan are templates over float and FloatVector (four floats in one SSE
+    log2, exp2, exp, expm1, tanh, sin and atan are templates over float and Float4 (four floats in one SSE
     register, a GCC vector extension): the same operations in the same order, so a sample gives the
     same result whether it is computed alone or in a vector. forEachSampleOf() runs one over a block,
     four samples at a time. (Written out as vectors because the compiler does not vectorise the
@@ -27,48 +27,13 @@ namespace qfn::dsp
 inline constexpr float decibelsPerOctave = 6.0206f;    // 20 log10 (2)
 inline constexpr float octavesPerDecibel = 0.1660964f; // log2 (10) / 20
 
-/** log2 (x) for a positive normal float: the exponent field plus a sixth-order fit over the mantissa
-    in [1, 2), within 5e-6 of the exact value. */
-inline float fastLog2 (float x) noexcept
-{
-    std::uint32_t bits;
-    std::memcpy (&bits, &x, sizeof (bits));
-    const auto exponent = (int) ((bits >> 23) & 0xFFu) - 127;
-    const std::uint32_t mantissaBits = (bits & 0x007FFFFFu) | 0x3F800000u; // the mantissa as a value in [1, 2)
-    float m;
-    std::memcpy (&m, &mantissaBits, sizeof (m));
-    return (float) exponent
-         + ((((((0.27684674f - 0.025841467f * m) * m - 1.2745169f) * m + 3.3039792f) * m - 5.3638263f) * m + 6.127143f) * m
-            - 3.0437841f);
-}
-
-/** 2^t for t in -126..126 (clamped): 2^floor (t) written into the exponent field, times a
-    seventh-order fit over the fractional part, within 1.5e-7 relative of the exact value. */
-inline float fastExp2 (float t) noexcept
-{
-    t = std::clamp (t, -126.0f, 126.0f);
-    const auto whole = std::floor (t);
-    const auto f = t - whole;
-    const auto powerBits = (std::uint32_t) ((int) whole + 127) << 23; // 2^whole as a float
-    float power;
-    std::memcpy (&power, &powerBits, sizeof (power));
-    return power
-         * (((((((0.00021892284f * f + 0.0012388324f) * f + 0.0096838446f) * f + 0.055481277f) * f + 0.24023013f) * f
-              + 0.693147f) * f)
-            + 1.0f);
-}
-
 // The approximations are a few dozen instructions each; inlined into the sample loops they cost less
 // than a call, which the compiler's size heuristics would otherwise keep for some callers.
 #define QFN_ALWAYS_INLINE inline __attribute__ ((always_inline))
 
-/** Four floats, one SSE register. Arithmetic works lane by lane and a scalar operand is broadcast;
-    a comparison gives a lane mask, and mask ? a : b selects lane by lane. */
-using FloatVector = float __attribute__ ((vector_size (16)));
 
 namespace detail
 {
-    using IntVector = std::int32_t __attribute__ ((vector_size (16)));
     using BitsVector = std::uint32_t __attribute__ ((vector_size (16)));
 
     inline std::uint32_t bitsOf (float x) noexcept
@@ -78,7 +43,7 @@ namespace detail
         return bits;
     }
 
-    inline BitsVector bitsOf (FloatVector x) noexcept
+    inline BitsVector bitsOf (Float4 x) noexcept
     {
         BitsVector bits;
         std::memcpy (&bits, &x, sizeof (bits));
@@ -92,9 +57,9 @@ namespace detail
         return x;
     }
 
-    inline FloatVector fromBits (BitsVector bits) noexcept
+    inline Float4 fromBits (BitsVector bits) noexcept
     {
-        FloatVector x;
+        Float4 x;
         std::memcpy (&x, &bits, sizeof (x));
         return x;
     }
@@ -102,13 +67,20 @@ namespace detail
     /** 2^n as a float for integral n in -126..127 (held in a float): n + 127 in the exponent field. */
     inline float powerOfTwo (float n) noexcept { return fromBits ((std::uint32_t) ((std::int32_t) n + 127) << 23); }
 
-    inline FloatVector powerOfTwo (FloatVector n) noexcept
+    inline Float4 powerOfTwo (Float4 n) noexcept
     {
-        const auto biased = __builtin_convertvector (n, IntVector) + 127;
+        const auto biased = __builtin_convertvector (n, Int4) + 127;
         BitsVector bits;
         std::memcpy (&bits, &biased, sizeof (bits));
         return fromBits (bits << 23);
     }
+
+    /** An integer held in the bit pattern's type, as a float (exact below 2^24). */
+    inline float toFloat (std::uint32_t n) noexcept { return (float) n; }
+    inline Float4 toFloat (BitsVector n) noexcept { return __builtin_convertvector (n, Float4); }
+
+    inline float floorOf (float x) noexcept { return std::floor (x); }
+    inline Float4 floorOf (Float4 x) noexcept { return floorLanes (x); }
 
     template <typename Float>
     Float clamp (Float x, float lowest, float highest) noexcept
@@ -152,6 +124,33 @@ namespace detail
 } // namespace detail
 
 /** |x|, by clearing the sign bit. */
+/** log2 (x) for a positive normal float: the exponent field plus a sixth-order fit over the mantissa
+    in [1, 2), within 5e-6 of the exact value. */
+template <typename Float>
+QFN_ALWAYS_INLINE Float fastLog2 (Float x) noexcept
+{
+    const auto bits = detail::bitsOf (x);
+    const auto exponent = detail::toFloat ((bits >> 23) & 0xFFu) - 127.0f;  // exact: a small integer
+    const auto m = detail::fromBits ((bits & 0x007FFFFFu) | 0x3F800000u);  // the mantissa as a value in [1, 2)
+    return exponent
+         + ((((((0.27684674f - 0.025841467f * m) * m - 1.2745169f) * m + 3.3039792f) * m - 5.3638263f) * m + 6.127143f) * m
+            - 3.0437841f);
+}
+
+/** 2^t for t in -126..126 (clamped): 2^floor (t) written into the exponent field, times a
+    seventh-order fit over the fractional part, within 1.5e-7 relative of the exact value. */
+template <typename Float>
+QFN_ALWAYS_INLINE Float fastExp2 (Float t) noexcept
+{
+    t = detail::clamp (t, -126.0f, 126.0f);
+    const auto whole = detail::floorOf (t);
+    const auto f = t - whole;
+    return detail::powerOfTwo (whole)
+         * (((((((0.00021892284f * f + 0.0012388324f) * f + 0.0096838446f) * f + 0.055481277f) * f + 0.24023013f) * f
+              + 0.693147f) * f)
+            + 1.0f);
+}
+
 template <typename Float>
 QFN_ALWAYS_INLINE Float fastAbs (Float x) noexcept
 {
@@ -244,17 +243,17 @@ QFN_ALWAYS_INLINE Float fastAtan (Float x) noexcept
     return detail::withSignOf (inverted ? halfPi - inner : inner, x);
 }
 
-/** data[i] = function (data[i]) for i in 0..numSamples-1: four samples at a time as a FloatVector, the
+/** data[i] = function (data[i]) for i in 0..numSamples-1: four samples at a time as a Float4, the
     remainder one by one as float. function must take and return both (a generic lambda over the
     templates above), and give each lane what it gives the float alone. */
 template <typename Function>
 void forEachSampleOf (float* data, int numSamples, Function&& function) noexcept
 {
-    constexpr int lanes = (int) (sizeof (FloatVector) / sizeof (float));
+    constexpr int lanes = (int) (sizeof (Float4) / sizeof (float));
     int i = 0;
     for (; i + lanes <= numSamples; i += lanes)
     {
-        FloatVector v;
+        Float4 v;
         std::memcpy (&v, data + i, sizeof (v));
         v = function (v);
         std::memcpy (data + i, &v, sizeof (v));
@@ -263,28 +262,4 @@ void forEachSampleOf (float* data, int numSamples, Function&& function) noexcept
         data[i] = function (data[i]);
 }
 
-/** fastLog2 on four lanes at once, with lane for lane the same result as the scalar version. */
-inline Float4 fastLog2 (Float4 x) noexcept
-{
-    const auto bits = (Int4) x;
-    const auto exponent = ((bits >> 23) & 0xFF) - 127;
-    const auto m = (Float4) ((bits & 0x007FFFFF) | 0x3F800000);
-    return __builtin_convertvector (exponent, Float4)
-         + ((((((0.27684674f - 0.025841467f * m) * m - 1.2745169f) * m + 3.3039792f) * m - 5.3638263f) * m + 6.127143f) * m
-            - 3.0437841f);
-}
-
-/** fastExp2 on four lanes at once, with lane for lane the same result as the scalar version. */
-inline Float4 fastExp2 (Float4 t) noexcept
-{
-    t = select (t < broadcast (-126.0f), broadcast (-126.0f), t);
-    t = select (broadcast (126.0f) < t, broadcast (126.0f), t);
-    const auto whole = floorLanes (t);
-    const auto f = t - whole;
-    const auto power = (Float4) ((__builtin_convertvector (whole, Int4) + 127) << 23);
-    return power
-         * (((((((0.00021892284f * f + 0.0012388324f) * f + 0.0096838446f) * f + 0.055481277f) * f + 0.24023013f) * f
-              + 0.693147f) * f)
-            + 1.0f);
-}
 } // namespace qfn::dsp

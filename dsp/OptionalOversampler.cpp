@@ -53,14 +53,14 @@ void designChains (float transitionWidth, float stopBandDb, int numChannelsWithS
     delayedState.assign ((size_t) (numChannelsWithSpare * OptionalOversampler::maxSections), 0.0f);
 }
 
-FloatVector lanes (float a, float b, float c, float d) noexcept { return FloatVector { a, b, c, d }; }
+Float4 lanes (float a, float b, float c, float d) noexcept { return Float4 { a, b, c, d }; }
 
 /** The section states of two channels as vectors {first direct, second direct, first delayed, second
     delayed} for the sections both chains have, and {first, second, 0, 0} for the direct chain's extra one. */
 struct PairState
 {
-    std::array<FloatVector, OptionalOversampler::maxSections> section {};
-    FloatVector extra {};
+    std::array<Float4, OptionalOversampler::maxSections> section {};
+    Float4 extra {};
 };
 } // namespace
 
@@ -194,8 +194,8 @@ void storePair (const PairState& pair, float* directFirst, float* directSecond, 
 
 /** Both chains of both channels, one sample each: lanes {first direct, second direct, first delayed,
     second delayed}. Each section: y = a x + s, s = x - a y. */
-FloatVector runChains (FloatVector x, PairState& pair, const std::array<FloatVector, OptionalOversampler::maxSections>& a,
-                       FloatVector extraA, int numDelayed, bool hasExtra) noexcept
+Float4 runChains (Float4 x, PairState& pair, const std::array<Float4, OptionalOversampler::maxSections>& a,
+                       Float4 extraA, int numDelayed, bool hasExtra) noexcept
 {
     for (int j = 0; j < numDelayed; ++j)
     {
@@ -207,7 +207,7 @@ FloatVector runChains (FloatVector x, PairState& pair, const std::array<FloatVec
     {
         const auto y = extraA * x + pair.extra;
         pair.extra = x - extraA * y;
-        x = FloatVector { y[0], y[1], x[2], x[3] };
+        x = Float4 { y[0], y[1], x[2], x[3] };
     }
     return x;
 }
@@ -215,12 +215,12 @@ FloatVector runChains (FloatVector x, PairState& pair, const std::array<FloatVec
 /** The coefficients as vectors, to match PairState's lanes. */
 void coefficientLanes (const std::array<float, OptionalOversampler::maxSections>& direct,
                        const std::array<float, OptionalOversampler::maxSections>& delayed, int numDirect, int numDelayed,
-                       std::array<FloatVector, OptionalOversampler::maxSections>& a, FloatVector& extraA) noexcept
+                       std::array<Float4, OptionalOversampler::maxSections>& a, Float4& extraA) noexcept
 {
     for (int j = 0; j < numDelayed; ++j)
         a[(size_t) j] = lanes (direct[(size_t) j], direct[(size_t) j], delayed[(size_t) j], delayed[(size_t) j]);
     extraA = numDirect > numDelayed ? lanes (direct[(size_t) numDelayed], direct[(size_t) numDelayed], 0.0f, 0.0f)
-                                    : FloatVector {};
+                                    : Float4 {};
 }
 } // namespace
 
@@ -234,8 +234,8 @@ void OptionalOversampler::upsamplePair (Chains& chains, int first, int second, c
 
     PairState pair;
     loadPair (pair, directFirst, directSecond, delayedFirst, delayedSecond, chains.numDirect, chains.numDelayed);
-    std::array<FloatVector, maxSections> a;
-    FloatVector extraA;
+    std::array<Float4, maxSections> a;
+    Float4 extraA;
     coefficientLanes (chains.direct, chains.delayed, chains.numDirect, chains.numDelayed, a, extraA);
     const auto hasExtra = chains.numDirect > chains.numDelayed;
 
@@ -262,8 +262,8 @@ void OptionalOversampler::downsamplePair (Chains& chains, float* delays, int fir
 
     PairState pair;
     loadPair (pair, directFirst, directSecond, delayedFirst, delayedSecond, chains.numDirect, chains.numDelayed);
-    std::array<FloatVector, maxSections> a;
-    FloatVector extraA;
+    std::array<Float4, maxSections> a;
+    Float4 extraA;
     coefficientLanes (chains.direct, chains.delayed, chains.numDirect, chains.numDelayed, a, extraA);
     const auto hasExtra = chains.numDirect > chains.numDelayed;
 

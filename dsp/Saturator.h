@@ -90,7 +90,7 @@ private:
     void processSlice (juce::AudioBuffer<float>& buffer) noexcept;
     void processWorkingBlock (juce::dsp::AudioBlock<float> block) noexcept;
 
-    /** The transfer curve curveIndex for a float or, lane by lane, a FloatVector. */
+    /** The transfer curve curveIndex for a float or, lane by lane, a Float4. */
     template <typename Float>
     Float curveOf (int curveIndex, Float x) const noexcept;
 

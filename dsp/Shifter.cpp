@@ -47,11 +47,11 @@ namespace
     }
 
     /** The four taps' reads in one go, lanes { left at q, left at p, right at q, right at p }. */
-    inline FloatVector readTaps (const Taps& l, const Taps& r) noexcept
+    inline Float4 readTaps (const Taps& l, const Taps& r) noexcept
     {
         const auto lanes = [&l, &r] (float FractionalDelayLine::HermitePoints::*point)
         {
-            return FloatVector { l.atQ.*point, l.atP.*point, r.atQ.*point, r.atP.*point };
+            return Float4 { l.atQ.*point, l.atP.*point, r.atQ.*point, r.atP.*point };
         };
         using Points = FractionalDelayLine::HermitePoints;
         return FractionalDelayLine::hermite (lanes (&Points::ym1), lanes (&Points::y0), lanes (&Points::y1),
@@ -141,7 +141,7 @@ void Shifter::process (juce::AudioBuffer<float>& buffer)
 
         // The four reads and the four window gains in one go: sin (p pi) and sin (q pi) of each channel.
         const auto taps = readTaps (l, r);
-        const auto gains = fastSin (FloatVector { l.p, l.q, r.p, r.q } * pi);
+        const auto gains = fastSin (Float4 { l.p, l.q, r.p, r.q } * pi);
 
         left[n] = (taps[1] * gains[0] + taps[0] * gains[1]) * k.wetGain + xL * k.dryGain;
         if (right != nullptr)
