@@ -83,11 +83,12 @@ TEST_F (EditorMacroKnobTest, VerticalDragCovers127In200PhysicalPixelsAtAnyScale)
         ASSERT_TRUE (e.draggingMacro) << scale;
         EXPECT_TRUE (e.macroPressTween.forward);
 
+        // No message loop runs while the button is held: the virtual display's own pointer events
+        // (an enter or leave as the window grows under its pointer) would reach the peer with no
+        // button down and end the drag, which no real mouse can do.
         // 100 px up: 27 + 63.5 = 90.5, which the parameter's whole steps make 91.
         input->press (start.translated (0.0f, -100.0f));
         EXPECT_DOUBLE_EQ (e.macroSlider.getValue(), 91.0) << scale;
-        settle();
-        EXPECT_FLOAT_EQ (plain ("knub"), 91.0f) << scale;
 
         // Down again past the start: back to 27 - 12.7 = 14.3 -> 14.
         input->press (start.translated (0.0f, 20.0f));
@@ -99,11 +100,16 @@ TEST_F (EditorMacroKnobTest, VerticalDragCovers127In200PhysicalPixelsAtAnyScale)
         input->press (start.translated (0.0f, 400.0f));
         EXPECT_DOUBLE_EQ (e.macroSlider.getValue(), 0.0);
 
-        input->release (start);
+        // And back up 100 px from the start, where the button is let go.
+        input->press (start.translated (0.0f, -100.0f));
+        input->release (start.translated (0.0f, -100.0f));
         EXPECT_FALSE (e.draggingMacro);
         EXPECT_FALSE (e.macroPressTween.forward);
-        input->move (start.translated (0.0f, -100.0f)); // no drag after the release
-        EXPECT_DOUBLE_EQ (e.macroSlider.getValue(), 0.0);
+        input->move (start); // no drag after the release
+        EXPECT_DOUBLE_EQ (e.macroSlider.getValue(), 91.0);
+
+        // The parameter follows the knob.
+        EXPECT_TRUE (qfn::test::pumpMessagesUntil ([this] { return plain ("knub") == 91.0f; })) << scale;
         settle();
     }
 }
