@@ -15,8 +15,8 @@ namespace
 {
 using qfn::test::ModuleHarness;
 
-constexpr int blockSize = 512;
-constexpr double rate = 44100.0;
+constexpr int buzzChainBlockSize = 512;
+constexpr double buzzChainRate = 44100.0;
 
 /** The tone settings the processor hands over with FUZZ every block. */
 struct Tone
@@ -50,7 +50,7 @@ protected:
     }
 
     /** A second chain on the same tree: equal construction gives equal noise generators. */
-    std::unique_ptr<BuzzChain> makeChain (double sampleRate = rate, int maxBlock = blockSize, int channels = 2)
+    std::unique_ptr<BuzzChain> makeChain (double sampleRate = buzzChainRate, int maxBlock = buzzChainBlockSize, int channels = 2)
     {
         auto other = std::make_unique<BuzzChain>();
         bindBuzzChain (*other, harness.getState());
@@ -58,13 +58,13 @@ protected:
         return other;
     }
 
-    static void prepare (BuzzChain& target, double sampleRate = rate, int maxBlock = blockSize, int channels = 2)
+    static void prepare (BuzzChain& target, double sampleRate = buzzChainRate, int maxBlock = buzzChainBlockSize, int channels = 2)
     {
         target.prepare ({ sampleRate, (juce::uint32) maxBlock, (juce::uint32) channels });
     }
 
     /** applyFuzz + process per block, as the processor does. */
-    static void run (BuzzChain& target, juce::AudioBuffer<float>& buffer, float fuzz, Tone tone = {}, int block = blockSize)
+    static void run (BuzzChain& target, juce::AudioBuffer<float>& buffer, float fuzz, Tone tone = {}, int block = buzzChainBlockSize)
     {
         for (int start = 0; start < buffer.getNumSamples(); start += block)
         {
@@ -77,9 +77,9 @@ protected:
     /** process only, per block: the fade stays where the test put it. */
     static void processOnly (BuzzChain& target, juce::AudioBuffer<float>& buffer)
     {
-        for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
+        for (int start = 0; start < buffer.getNumSamples(); start += buzzChainBlockSize)
         {
-            auto part = sliceOf (buffer, start, std::min (blockSize, buffer.getNumSamples() - start));
+            auto part = sliceOf (buffer, start, std::min (buzzChainBlockSize, buffer.getNumSamples() - start));
             target.process (part);
         }
     }
@@ -152,16 +152,16 @@ TEST_F (BuzzChainTest, NonZeroTrimScalesEveryChannelEvenWhileAsleep)
 {
     harness.set ("bz_input_trim", -6.0f);
     prepare (chain); // two channels
-    const auto input = qfn::test::noise (blockSize, 3, 4);
+    const auto input = qfn::test::noise (buzzChainBlockSize, 3, 4);
     auto output = input;
     run (chain, output, 0.0f);
 
     const auto gain = std::pow (10.0f, -6.0f / 20.0f);
     for (int ch = 0; ch < 3; ++ch)
-        for (int n = 0; n < blockSize; ++n)
+        for (int n = 0; n < buzzChainBlockSize; ++n)
             ASSERT_EQ (output.getSample (ch, n), input.getSample (ch, n) * gain) << "channel " << ch << ", sample " << n;
 
-    juce::AudioBuffer<float> silent (2, blockSize);
+    juce::AudioBuffer<float> silent (2, buzzChainBlockSize);
     silent.clear();
     chain.process (silent);
     EXPECT_TRUE (silent.hasBeenCleared()); // a buffer marked clear is not touched
@@ -170,32 +170,32 @@ TEST_F (BuzzChainTest, NonZeroTrimScalesEveryChannelEvenWhileAsleep)
 TEST_F (BuzzChainTest, SilenceGateClosesAfterFifteenHundredthsOfASecondAndTheFirstLouderBlockReopensIt)
 {
     prepare (chain);
-    auto music = qfn::test::sine (440.0, rate, 43 * blockSize);
+    auto music = qfn::test::sine (440.0, buzzChainRate, 43 * buzzChainBlockSize);
     run (chain, music, 127.0f);
     ASSERT_EQ (chain.getSilenceGate().getTargetValue(), 1.0f);
 
-    const auto limit = (int) std::floor (0.15 * rate);       // 6615 samples
-    const auto rampSteps = (int) std::floor (0.05 * rate);   // 2205 samples
+    const auto limit = (int) std::floor (0.15 * buzzChainRate);       // 6615 samples
+    const auto rampSteps = (int) std::floor (0.05 * buzzChainRate);   // 2205 samples
     ASSERT_EQ (limit, 6615);
     ASSERT_EQ (chain.getSilenceGate().getRampLengthInSteps(), rampSteps);
 
     constexpr int numBlocks = 24;
-    juce::AudioBuffer<float> silence (2, numBlocks * blockSize);
+    juce::AudioBuffer<float> silence (2, numBlocks * buzzChainBlockSize);
     silence.clear();
     auto closingStart = -1;
     for (int b = 0; b < numBlocks; ++b)
     {
-        auto block = sliceOf (silence, b * blockSize, blockSize);
+        auto block = sliceOf (silence, b * buzzChainBlockSize, buzzChainBlockSize);
         chain.applyFuzz (127.0f, false, 4000.0f, 1.0f);
         chain.process (block);
 
-        const auto counted = (b + 1) * blockSize;
+        const auto counted = (b + 1) * buzzChainBlockSize;
         EXPECT_EQ (chain.getSilentSampleCount(), counted);
         EXPECT_EQ (chain.getSilenceGate().getTargetValue(), counted > limit ? 0.0f : 1.0f) << "block " << b;
         if (counted > limit && closingStart < 0)
-            closingStart = b * blockSize; // the gate glides from the start of the block that passed the count
+            closingStart = b * buzzChainBlockSize; // the gate glides from the start of the block that passed the count
     }
-    ASSERT_EQ (closingStart, 12 * blockSize);
+    ASSERT_EQ (closingStart, 12 * buzzChainBlockSize);
 
     // The branch tails are still audible while the gate is open, and exactly 0 once it has closed.
     auto tail = 0.0f;
@@ -208,21 +208,21 @@ TEST_F (BuzzChainTest, SilenceGateClosesAfterFifteenHundredthsOfASecondAndTheFir
             ASSERT_EQ (silence.getSample (ch, n), 0.0f) << "channel " << ch << ", sample " << n;
 
     // The gate survives sleeping and the reset on waking.
-    juce::AudioBuffer<float> more (2, 4 * blockSize);
+    juce::AudioBuffer<float> more (2, 4 * buzzChainBlockSize);
     more.clear();
     run (chain, more, 0.0f);
     run (chain, more, 127.0f);
     EXPECT_EQ (qfn::test::peak (more), 0.0f);
 
     // Below 0.001 still counts as silence: the input passes exactly, with nothing added.
-    const auto whisper = qfn::test::sine (440.0, rate, blockSize, 2, 0.0009f);
+    const auto whisper = qfn::test::sine (440.0, buzzChainRate, buzzChainBlockSize, 2, 0.0009f);
     auto whisperOut = whisper;
     run (chain, whisperOut, 127.0f);
     EXPECT_TRUE (identical (whisperOut, whisper));
     EXPECT_EQ (chain.getSilenceGate().getTargetValue(), 0.0f);
 
     // The first block above 0.001 reopens the gate at once.
-    const auto quiet = qfn::test::sine (440.0, rate, blockSize, 2, 0.002f);
+    const auto quiet = qfn::test::sine (440.0, buzzChainRate, buzzChainBlockSize, 2, 0.002f);
     auto quietOut = quiet;
     run (chain, quietOut, 127.0f);
     EXPECT_EQ (chain.getSilentSampleCount(), 0);
@@ -337,7 +337,7 @@ TEST_F (BuzzChainTest, EverySwitchAndTheSubShelfReachTheirStage)
 
 TEST_F (BuzzChainTest, LongBlocksRunInSlicesAndExtraChannelsGetNothingAdded)
 {
-    auto sliced = makeChain (rate, 256), whole = makeChain (rate, 256);
+    auto sliced = makeChain (buzzChainRate, 256), whole = makeChain (buzzChainRate, 256);
     const auto input = qfn::test::noise (1000, 3, 5);
 
     juce::AudioBuffer<float> reference (2, 1000);
@@ -378,7 +378,7 @@ TEST_F (BuzzChainTest, StaysFiniteAt32kHzWithTheToneAt18kHzAndAllocatesNothing)
 
 TEST_F (BuzzChainTest, MonoBufferRunsOnTheFirstFollowerAndToneFilter)
 {
-    auto mono = makeChain (rate, blockSize, 1);
+    auto mono = makeChain (buzzChainRate, buzzChainBlockSize, 1);
     const auto input = qfn::test::noise (4096, 1, 13);
     auto output = input;
 

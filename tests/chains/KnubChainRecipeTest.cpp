@@ -11,14 +11,14 @@ namespace
 {
 using qfn::test::ModuleHarness;
 
-struct StoredCase
+struct StoredKnubCase
 {
     const char* id;
     float plain; // as the design states it; the tree keeps it on the parameter's step
 };
 
 // What a fresh tree holds after the recipe, by module: the design's values where the records set them.
-const StoredCase designValues[] = {
+const StoredKnubCase knubDesignValues[] = {
     { "util_gain", -4.7244f }, { "util_width", 100.0f }, { "util_bassMonoFreq", 120.0f }, { "util_channelMode", 0.0f },
     { "util_mono", 0.0f }, { "util_dc", 0.0f },
 
@@ -70,7 +70,7 @@ TEST (KnubChainRecipe, FreshTreeHoldsTheDesignValues)
     ModuleHarness harness ([] (auto& layout) { addKnubChainParameters (layout); });
     loadKnubChainRecipe (harness.getState());
 
-    for (const auto& c : designValues)
+    for (const auto& c : knubDesignValues)
     {
         const auto expected = qfn::test::snappedPlain (harness.getState(), c.id, c.plain);
         ASSERT_FALSE (std::isnan (expected)) << c.id << " is not in the layout";

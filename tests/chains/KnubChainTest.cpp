@@ -15,7 +15,7 @@ namespace
 {
 using qfn::test::ModuleHarness;
 
-constexpr int blockSize = 256;
+constexpr int knubChainBlockSize = 256;
 
 /** The thirteen knob-driven parameters with their full-travel values (a = 1). */
 struct KnobDriven
@@ -44,18 +44,18 @@ protected:
         loadKnubChainRecipe (harness.getState());
     }
 
-    void prepare (double rate, int order = 0, int channels = 2, int maxBlock = blockSize)
+    void prepare (double rate, int order = 0, int channels = 2, int maxBlock = knubChainBlockSize)
     {
         chain.prepare ({ rate, (juce::uint32) maxBlock, (juce::uint32) channels }, order);
     }
 
-    /** applyKnub + process per block of blockSize, as the processor does. */
+    /** applyKnub + process per block of knubChainBlockSize, as the processor does. */
     void run (juce::AudioBuffer<float>& buffer, float knub)
     {
-        for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
+        for (int start = 0; start < buffer.getNumSamples(); start += knubChainBlockSize)
         {
             juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start,
-                                            std::min (blockSize, buffer.getNumSamples() - start));
+                                            std::min (knubChainBlockSize, buffer.getNumSamples() - start));
             chain.applyKnub (knub);
             chain.process (block);
         }
@@ -301,11 +301,11 @@ TEST_F (KnubChainTest, LongBlocksRunInSlicesAndExtraChannelsStayUntouched)
     // Both runs start fully processed and from a repeat preparation: the modules' glides start from
     // the values of their last block, so one block has to run before the reference.
     chain.applyKnub (127.0f);
-    prepare (44100.0, 0, 2, blockSize);
-    juce::AudioBuffer<float> warmUp (2, blockSize);
+    prepare (44100.0, 0, 2, knubChainBlockSize);
+    juce::AudioBuffer<float> warmUp (2, knubChainBlockSize);
     warmUp.clear();
     chain.process (warmUp);
-    prepare (44100.0, 0, 2, blockSize);
+    prepare (44100.0, 0, 2, knubChainBlockSize);
     const auto input = qfn::test::noise (1000, 3, 5);
 
     // Reference: the same audio in prepared-size blocks on two channels.
@@ -314,7 +314,7 @@ TEST_F (KnubChainTest, LongBlocksRunInSlicesAndExtraChannelsStayUntouched)
         reference.copyFrom (ch, 0, input, ch, 0, 1000);
     run (reference, 127.0f);
 
-    prepare (44100.0, 0, 2, blockSize);
+    prepare (44100.0, 0, 2, knubChainBlockSize);
     chain.knubDetector.rearm();
     auto whole = input;
     chain.applyKnub (127.0f);
@@ -329,7 +329,7 @@ TEST_F (KnubChainTest, LongBlocksRunInSlicesAndExtraChannelsStayUntouched)
 TEST_F (KnubChainTest, ProcessesAtFullKnubAndAsleepWithoutAllocating)
 {
     prepare (48000.0, 1);
-    auto buffer = qfn::test::sine (220.0, 48000.0, blockSize);
+    auto buffer = qfn::test::sine (220.0, 48000.0, knubChainBlockSize);
     chain.applyKnub (0.0f);
     chain.process (buffer);
 
@@ -357,7 +357,7 @@ TEST_F (KnubChainTest, ProcessesAtFullKnubAndAsleepWithoutAllocating)
 TEST_F (KnubChainTest, WakingAfterALongRestSoundsLikeNeverHavingSlept)
 {
     constexpr double rate = 48000.0;
-    constexpr int restSamples = 188 * blockSize, wakeSamples = 48000; // about a second each
+    constexpr int restSamples = 188 * knubChainBlockSize, wakeSamples = 48000; // about a second each
     constexpr int windowSamples = 480;                      // 10 ms
     constexpr int settledAfter = 24000;                     // 500 ms after the move
     constexpr double anyTimeLimitDb = -30.0, settledLimitDb = -60.0;
@@ -372,15 +372,15 @@ TEST_F (KnubChainTest, WakingAfterALongRestSoundsLikeNeverHavingSlept)
     {
         for (auto* c : { &chain, &neverSleeps })
         {
-            c->prepare ({ rate, (juce::uint32) blockSize, 2 }, order);
+            c->prepare ({ rate, (juce::uint32) knubChainBlockSize, 2 }, order);
             c->knubDetector.rearm();
         }
 
         auto sleeping = input, reference = input;
         auto wasAsleep = false;
-        for (int start = 0; start < input.getNumSamples(); start += blockSize)
+        for (int start = 0; start < input.getNumSamples(); start += knubChainBlockSize)
         {
-            const auto length = std::min (blockSize, input.getNumSamples() - start);
+            const auto length = std::min (knubChainBlockSize, input.getNumSamples() - start);
             const auto knub = start < restSamples ? 0.0f : 44.0f;
             for (auto [c, buffer] : { std::pair { &chain, &sleeping }, std::pair { &neverSleeps, &reference } })
             {

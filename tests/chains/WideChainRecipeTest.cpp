@@ -22,13 +22,13 @@ juce::String idOf (juce::AudioProcessorParameter* parameter)
     return dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter)->paramID;
 }
 
-struct StoredCase
+struct StoredWideCase
 {
     const char* id;
     float plain; // as the design states it; the tree keeps it on the parameter's step
 };
 
-const StoredCase designValues[] = {
+const StoredWideCase wideDesignValues[] = {
     // Type codes: the design's 1 is "LC 12" (index 0), its 0 is "LC 48" (index 1).
     { "wd_dry_eq_band1_type", 0.0f }, { "wd_dry_eq_band1_on", 0.0f }, { "wd_dry_eq_band1_freq", 121.1374f },
     { "wd_sh_eq_band1_type", 1.0f }, { "wd_ens_eq_band1_type", 1.0f }, { "wd_del_eq_band1_type", 1.0f }, { "wd_pf_eq_band1_type", 1.0f },
@@ -74,7 +74,7 @@ TEST (WideChainRecipe, StoresTheDesignValues)
     auto harness = makeWideTree();
     loadWideChainRecipe (harness.getState());
 
-    for (const auto& c : designValues)
+    for (const auto& c : wideDesignValues)
         EXPECT_FLOAT_EQ (harness.get (c.id), qfn::test::snappedPlain (harness.getState(), c.id, c.plain)) << c.id;
 
     // The stored values the chain's behaviour rests on, stated as the tree keeps them.

@@ -14,7 +14,7 @@ namespace
 {
 using qfn::test::ModuleHarness;
 
-constexpr int blockSize = 256;
+constexpr int wideChainBlockSize = 256;
 constexpr float wideOff = 0.0f;
 constexpr float wideFull = 127.0f;
 
@@ -32,13 +32,13 @@ protected:
         loadWideChainRecipe (harness.getState());
     }
 
-    void prepare (double rate, int channels = 2, int maxBlock = blockSize)
+    void prepare (double rate, int channels = 2, int maxBlock = wideChainBlockSize)
     {
         chain.prepare ({ rate, (juce::uint32) maxBlock, (juce::uint32) channels });
     }
 
     /** applyWide + process per block, as the processor does. */
-    void run (juce::AudioBuffer<float>& buffer, float wide, int block = blockSize)
+    void run (juce::AudioBuffer<float>& buffer, float wide, int block = wideChainBlockSize)
     {
         for (int start = 0; start < buffer.getNumSamples(); start += block)
         {
@@ -191,7 +191,7 @@ TEST_F (WideChainTest, NoTailSurvivesTheSleep)
     EXPECT_EQ (qfn::test::peak (silence), 0.0f);
     EXPECT_FALSE (silence.hasBeenCleared()); // written as real samples
 
-    juce::AudioBuffer<float> clearBlock (2, blockSize);
+    juce::AudioBuffer<float> clearBlock (2, wideChainBlockSize);
     clearBlock.clear();
     chain.applyWide (wideFull);
     chain.process (clearBlock);
@@ -245,15 +245,15 @@ TEST_F (WideChainTest, FadeAtRestBetweenItsEndsBlendsEverySampleExactly)
     prepare (48000.0);
     auto full = std::make_unique<WideChain>();
     bindWideChain (*full, harness.getState());
-    full->prepare ({ 48000.0, (juce::uint32) blockSize, 2u });
+    full->prepare ({ 48000.0, (juce::uint32) wideChainBlockSize, 2u });
 
     constexpr float v = 0.3f;
-    const auto input = qfn::test::noise (4 * blockSize, 2, 9);
+    const auto input = qfn::test::noise (4 * wideChainBlockSize, 2, 9);
     auto blended = input, processed = input;
-    for (int start = 0; start < input.getNumSamples(); start += blockSize)
+    for (int start = 0; start < input.getNumSamples(); start += wideChainBlockSize)
     {
-        juce::AudioBuffer<float> a (blended.getArrayOfWritePointers(), 2, start, blockSize);
-        juce::AudioBuffer<float> b (processed.getArrayOfWritePointers(), 2, start, blockSize);
+        juce::AudioBuffer<float> a (blended.getArrayOfWritePointers(), 2, start, wideChainBlockSize);
+        juce::AudioBuffer<float> b (processed.getArrayOfWritePointers(), 2, start, wideChainBlockSize);
         chain.applyWide (wideFull);
         chain.fade.setCurrentAndTargetValue (v);
         chain.process (a);
@@ -300,7 +300,7 @@ TEST_F (WideChainTest, SideEqualiserIsIdleWithinFiveThousandthsOfADecibel)
     for (const auto& c : cases)
     {
         SideEq side;
-        sideEqPrepare (side, 48000.0, blockSize);
+        sideEqPrepare (side, 48000.0, wideChainBlockSize);
         auto buffer = qfn::test::noise (600, 2, 10);
         const auto input = buffer;
         sideEqProcess (side, buffer, 1000.0f, c.shelfDb, c.bassDb, c.highDb);
@@ -312,7 +312,7 @@ TEST_F (WideChainTest, SideEqualiserIsIdleWithinFiveThousandthsOfADecibel)
 
     // A mono buffer passes unchanged, and the equaliser keeps its state.
     SideEq side;
-    sideEqPrepare (side, 48000.0, blockSize);
+    sideEqPrepare (side, 48000.0, wideChainBlockSize);
     auto mono = qfn::test::noise (300, 1, 11);
     const auto monoInput = mono;
     sideEqProcess (side, mono, 100.0f, -3.0f, -2.5f, 7.0f);
@@ -368,7 +368,7 @@ TEST_F (WideChainTest, LongBlocksRunInSlicesAndExtraChannelsStayUntouched)
         prepare (44100.0);
     };
     prepare (44100.0);
-    juce::AudioBuffer<float> warmUp (2, blockSize);
+    juce::AudioBuffer<float> warmUp (2, wideChainBlockSize);
     warmUp.clear();
     run (warmUp, 90.0f);
     startAsleep();
@@ -391,7 +391,7 @@ TEST_F (WideChainTest, LongBlocksRunInSlicesAndExtraChannelsStayUntouched)
 TEST_F (WideChainTest, ProcessesWithoutAllocatingIncludingWakingAndShortBlocks)
 {
     prepare (48000.0);
-    auto buffer = qfn::test::sine (220.0, 48000.0, blockSize);
+    auto buffer = qfn::test::sine (220.0, 48000.0, wideChainBlockSize);
     auto mono = qfn::test::sine (330.0, 48000.0, 100, 1);
 
     qfn::test::AllocationGuard guard;

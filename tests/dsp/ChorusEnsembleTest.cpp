@@ -12,8 +12,8 @@ using qfn::dsp::ChorusEnsemble;
 
 namespace
 {
-constexpr double fs = 48000.0;
-constexpr int blockSize = 512;
+constexpr double chorusEnsembleFs = 48000.0;
+constexpr int chorusEnsembleBlockSize = 512;
 constexpr float foldWeight = 0.629f, midInWet = 0.541f;
 
 class ChorusEnsembleTest : public ::testing::Test
@@ -23,16 +23,16 @@ protected:
     {
         qfn::dsp::bindChorusEnsemble (chorus, harness.getState(), "c_");
         chorus.oversamplingEnabled = false; // as the processor prepares it
-        prepare (fs);
+        prepare (chorusEnsembleFs);
     }
 
-    void prepare (double rate, int channels = 2) { chorus.prepare ({ rate, (juce::uint32) blockSize, (juce::uint32) channels }); }
+    void prepare (double rate, int channels = 2) { chorus.prepare ({ rate, (juce::uint32) chorusEnsembleBlockSize, (juce::uint32) channels }); }
 
     void set (const char* localId, float value) { ASSERT_TRUE (harness.set (juce::String ("c_") + localId, value)) << localId; }
 
-    void run (juce::AudioBuffer<float>& buffer, int chunk = blockSize) { runModule (chorus, buffer, chunk); }
+    void run (juce::AudioBuffer<float>& buffer, int chunk = chorusEnsembleBlockSize) { runModule (chorus, buffer, chunk); }
 
-    static void runModule (ChorusEnsemble& module, juce::AudioBuffer<float>& buffer, int chunk = blockSize)
+    static void runModule (ChorusEnsemble& module, juce::AudioBuffer<float>& buffer, int chunk = chorusEnsembleBlockSize)
     {
         for (int start = 0; start < buffer.getNumSamples(); start += chunk)
         {
@@ -273,9 +273,9 @@ TEST_F (ChorusEnsembleTest, HighPassRemovesLowsFromTheWetAndStaysFiniteAtLowRate
     still (1);
     set ("hpEnable", 1.0f);
     set ("hpFreq", 187.8048f);
-    auto low = qfn::test::sine (30.0, fs, 48000);
+    auto low = qfn::test::sine (30.0, chorusEnsembleFs, 48000);
     run (low);
-    EXPECT_LT (qfn::test::rmsDb (low, 0, 24000) - qfn::test::rmsDb (qfn::test::sine (30.0, fs, 48000), 0, 24000), -25.0);
+    EXPECT_LT (qfn::test::rmsDb (low, 0, 24000) - qfn::test::rmsDb (qfn::test::sine (30.0, chorusEnsembleFs, 48000), 0, 24000), -25.0);
 
     prepare (4000.0); // 2 kHz is above half of the rate: the design is held at 0.49 x 4 kHz
     set ("hpFreq", 2000.0f);
@@ -294,7 +294,7 @@ TEST_F (ChorusEnsembleTest, OversamplingKeepsTheDelayAndLevelAndReportsNoLatency
     auto response = [&] (bool oversampled, juce::AudioBuffer<float> buffer)
     {
         chorus.oversamplingEnabled = oversampled;
-        prepare (fs);
+        prepare (chorusEnsembleFs);
         EXPECT_EQ (chorus.isOversampling(), oversampled);
         EXPECT_EQ (chorus.getLatencySamples(), 0);
         run (buffer);
@@ -310,8 +310,8 @@ TEST_F (ChorusEnsembleTest, OversamplingKeepsTheDelayAndLevelAndReportsNoLatency
     EXPECT_LE (loudest, 486); // plus the half-band filters' few samples of delay
 
     // Well inside the passband the oversampled path has the host-rate level.
-    const auto oversampled = response (true, qfn::test::sine (500.0, fs, 9600));
-    const auto plain = response (false, qfn::test::sine (500.0, fs, 9600));
+    const auto oversampled = response (true, qfn::test::sine (500.0, chorusEnsembleFs, 9600));
+    const auto plain = response (false, qfn::test::sine (500.0, chorusEnsembleFs, 9600));
     EXPECT_NEAR (qfn::test::rmsDb (oversampled, 0, 4800), qfn::test::rmsDb (plain, 0, 4800), 0.05);
 }
 
@@ -331,7 +331,7 @@ TEST_F (ChorusEnsembleTest, MonoBufferMatchesTheLeftOfAStereoCopyAndExtraChannel
     ChorusEnsemble fresh; // same parameters, same start, so the high-pass glides alike
     qfn::dsp::bindChorusEnsemble (fresh, harness.getState(), "c_");
     fresh.oversamplingEnabled = false;
-    fresh.prepare ({ fs, (juce::uint32) blockSize, 2 });
+    fresh.prepare ({ chorusEnsembleFs, (juce::uint32) chorusEnsembleBlockSize, 2 });
     runModule (fresh, threeChannels);
 
     EXPECT_EQ (qfn::test::firstDifference (mono.getReadPointer (0), threeChannels.getReadPointer (0), 4096), -1);
@@ -353,8 +353,8 @@ TEST_F (ChorusEnsembleTest, OversampledMonoBufferOnAStereoPreparationIsProcessed
         qfn::dsp::bindChorusEnsemble (*module, harness.getState(), "c_");
         module->oversamplingEnabled = true;
     }
-    stereoPrepared.prepare ({ fs, (juce::uint32) blockSize, 2 });
-    monoPrepared.prepare ({ fs, (juce::uint32) blockSize, 1 });
+    stereoPrepared.prepare ({ chorusEnsembleFs, (juce::uint32) chorusEnsembleBlockSize, 2 });
+    monoPrepared.prepare ({ chorusEnsembleFs, (juce::uint32) chorusEnsembleBlockSize, 1 });
 
     auto a = source, b = source;
     runModule (stereoPrepared, a);
@@ -382,11 +382,11 @@ TEST_F (ChorusEnsembleTest, ProcessDoesNotAllocateWithOrWithoutOversampling)
     for (const auto oversampled : { false, true })
     {
         chorus.oversamplingEnabled = oversampled;
-        prepare (fs);
+        prepare (chorusEnsembleFs);
         set ("mode", 1.0f);
         set ("hpEnable", 1.0f);
         set ("warmth", 30.0f);
-        auto buffer = qfn::test::noise (3 * blockSize + 7, 2, 19); // longer than prepared: processed in slices
+        auto buffer = qfn::test::noise (3 * chorusEnsembleBlockSize + 7, 2, 19); // longer than prepared: processed in slices
         juce::AudioBuffer<float> empty (2, 0);
 
         qfn::test::AllocationGuard guard;

@@ -12,8 +12,8 @@ using qfn::dsp::Delay;
 
 namespace
 {
-constexpr double fs = 48000.0;
-constexpr int blockSize = 512;
+constexpr double delayFs = 48000.0;
+constexpr int delayBlockSize = 512;
 
 class DelayTest : public ::testing::Test
 {
@@ -21,10 +21,10 @@ protected:
     void SetUp() override
     {
         qfn::dsp::bindDelay (delay, harness.getState(), "d_");
-        prepare (fs);
+        prepare (delayFs);
     }
 
-    void prepare (double rate, int maxBlock = blockSize) { delay.prepare ({ rate, (juce::uint32) maxBlock, 2 }); }
+    void prepare (double rate, int maxBlock = delayBlockSize) { delay.prepare ({ rate, (juce::uint32) maxBlock, 2 }); }
 
     void set (const char* localId, float value) { ASSERT_TRUE (harness.set (juce::String ("d_") + localId, value)) << localId; }
 
@@ -37,7 +37,7 @@ protected:
         set ("dryWet", 100.0f);
     }
 
-    void run (juce::AudioBuffer<float>& buffer, int chunk = blockSize)
+    void run (juce::AudioBuffer<float>& buffer, int chunk = delayBlockSize)
     {
         for (int start = 0; start < buffer.getNumSamples(); start += chunk)
         {
@@ -219,8 +219,8 @@ TEST_F (DelayTest, BandPassInTheLoopPeaksAtQ)
 
     const auto* response = buffer.getReadPointer (0) + 480; // the first repeat is the band-pass's impulse response
     const auto q = 1.0 / (2.0 * std::sinh (0.34657359 * 1.0));
-    EXPECT_NEAR (qfn::test::magnitudeDbAt (response, 8192, 2000.0, fs), 20.0 * std::log10 (q), 0.05);
-    EXPECT_LT (qfn::test::magnitudeDbAt (response, 8192, 200.0, fs), -15.0);
+    EXPECT_NEAR (qfn::test::magnitudeDbAt (response, 8192, 2000.0, delayFs), 20.0 * std::log10 (q), 0.05);
+    EXPECT_LT (qfn::test::magnitudeDbAt (response, 8192, 200.0, delayFs), -15.0);
 }
 
 TEST_F (DelayTest, UnboundModuleUsesItsFallbacks)
@@ -254,10 +254,10 @@ TEST_F (DelayTest, MonoBufferMatchesTheLeftOfAStereoCopyAndExtraChannelsAreUntou
     run (mono);
     Delay fresh; // a second instance on the same parameters: both start with the same filter glide
     qfn::dsp::bindDelay (fresh, harness.getState(), "d_");
-    fresh.prepare ({ fs, (juce::uint32) blockSize, 2 });
-    for (int start = 0; start < 4096; start += blockSize)
+    fresh.prepare ({ delayFs, (juce::uint32) delayBlockSize, 2 });
+    for (int start = 0; start < 4096; start += delayBlockSize)
     {
-        juce::AudioBuffer<float> slice (threeChannels.getArrayOfWritePointers(), 3, start, blockSize);
+        juce::AudioBuffer<float> slice (threeChannels.getArrayOfWritePointers(), 3, start, delayBlockSize);
         fresh.process (slice);
     }
 
@@ -287,7 +287,7 @@ TEST_F (DelayTest, ProcessDoesNotAllocateEvenForBlocksLongerThanPrepared)
     set ("lfoFiltAmt", 100.0f);
     set ("lfoDelayAmt", 100.0f);
     set ("pingPong", 1.0f);
-    auto buffer = qfn::test::noise (4 * blockSize, 2, 9);
+    auto buffer = qfn::test::noise (4 * delayBlockSize, 2, 9);
     juce::AudioBuffer<float> empty (2, 0);
 
     qfn::test::AllocationGuard guard;
@@ -304,7 +304,7 @@ TEST_F (DelayTest, WideChainSettingsStayBoundedOverThirtySecondsOfNoise)
     for (const auto loopClosed : { false, true })
     {
         constexpr int bigBlock = 16384;
-        prepare (fs, bigBlock);
+        prepare (delayFs, bigBlock);
         set ("stereoLink", 0.0f);
         set ("timeL", 15.0f);
         set ("timeR", 20.0f);
@@ -319,7 +319,7 @@ TEST_F (DelayTest, WideChainSettingsStayBoundedOverThirtySecondsOfNoise)
         juce::Random random (77);
         juce::AudioBuffer<float> block (2, bigBlock);
         float largest = 0.0f;
-        for (int done = 0; done < (int) (30.0 * fs); done += bigBlock)
+        for (int done = 0; done < (int) (30.0 * delayFs); done += bigBlock)
         {
             for (int ch = 0; ch < 2; ++ch)
                 for (int n = 0; n < bigBlock; ++n)

@@ -12,19 +12,12 @@ using qfn::dsp::Disperser;
 
 namespace
 {
-const juce::String prefix = "disp_";
-constexpr double rate = 48000.0;
+const juce::String disperserPrefix = "disp_";
+constexpr double disperserRate = 48000.0;
 
 void processIn (Disperser& disperser, juce::AudioBuffer<float>& buffer, int blockSize = 512)
 {
     qfn::dsp::forEachSlice (buffer, blockSize, [&] (juce::AudioBuffer<float>& slice) { disperser.process (slice); });
-}
-
-juce::AudioBuffer<float> silence (int numSamples, int numChannels = 2)
-{
-    juce::AudioBuffer<float> buffer (numChannels, numSamples);
-    buffer.clear();
-    return buffer;
 }
 
 // The processor's range voicing: stages from rangeLowHz up to the centre.
@@ -44,8 +37,8 @@ class DisperserTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        qfn::dsp::bindDisperser (disperser, harness.getState(), prefix);
-        disperser.prepare ({ rate, 512, 2 });
+        qfn::dsp::bindDisperser (disperser, harness.getState(), disperserPrefix);
+        disperser.prepare ({ disperserRate, 512, 2 });
     }
 
     std::vector<float> stageFrequencies() const
@@ -59,12 +52,12 @@ protected:
     // Lets the 20 ms smoothers and the 5 ms stage ramps settle, then clears the stages.
     void settle()
     {
-        auto quiet = silence (2048);
+        auto quiet = qfn::test::silence (2048);
         processIn (disperser, quiet);
         disperser.reset();
     }
 
-    qfn::test::ModuleHarness harness { [] (auto& layout) { qfn::dsp::addDisperserParameters (layout, prefix); } };
+    qfn::test::ModuleHarness harness { [] (auto& layout) { qfn::dsp::addDisperserParameters (layout, disperserPrefix); } };
     Disperser disperser;
 };
 } // namespace
@@ -85,8 +78,8 @@ TEST_F (DisperserTest, CentredStagesSitSymmetricallyAroundTheCentre)
 
 TEST_F (DisperserTest, ParametersApplyUnlessOverridden)
 {
-    harness.set (prefix + "notches", 9.0f);
-    harness.set (prefix + "center", 3000.0f);
+    harness.set (disperserPrefix + "notches", 9.0f);
+    harness.set (disperserPrefix + "center", 3000.0f);
     disperser.updateLayout();
     disperser.designStages (3000.0f);
     EXPECT_EQ (disperser.getActiveStages(), 9);
@@ -166,7 +159,7 @@ TEST_F (DisperserTest, FirstFractionalStageEntersFromTheNyquistEnd)
     disperser.updateLayout();
     disperser.designStages (1000.0f);
     ASSERT_EQ (disperser.getActiveStages(), 1);
-    const auto nyquist = 0.49f * (float) rate;
+    const auto nyquist = 0.49f * (float) disperserRate;
     EXPECT_NEAR (disperser.getStage (0).frequency, nyquist * std::pow (70.0f / nyquist, 0.25f), 0.5f);
 }
 
@@ -196,7 +189,7 @@ TEST_F (DisperserTest, ExtraStagesShareTheCapOfSeventyTwo)
     EXPECT_EQ (disperser.getActiveStages(), 72);
     EXPECT_EQ (disperser.getMainStageCount(), 27);
     ASSERT_EQ (disperser.getExtraFractionIndex(), 71);
-    const auto nyquist = 0.49f * (float) rate;
+    const auto nyquist = 0.49f * (float) disperserRate;
     EXPECT_NEAR (disperser.getStage (71).frequency, nyquist * std::pow (1500.0f / nyquist, 0.5f), 1.0f);
 }
 
@@ -219,7 +212,7 @@ TEST_F (DisperserTest, LoudSignalRaisesTheTopAndSilenceBringsItBack)
     EXPECT_NEAR (disperser.getStage (3).frequency, 1000.0f * std::exp2 (3.5f), 0.5f); // x 11.3
 
     disperser.envelopeReleaseMs = 1.0f;
-    auto quiet = silence (24000);
+    auto quiet = qfn::test::silence (24000);
     processIn (disperser, quiet);
     EXPECT_NEAR (disperser.getStage (3).frequency, 1000.0f, 0.02f);
 }
@@ -231,16 +224,16 @@ TEST_F (DisperserTest, EnvelopeFallsWithItsTimeConstantWhateverTheBlockSize)
     useRange (disperser, 70.0f, 1000.0f, 4.0f);
     disperser.envelopeDepthOctaves = 3.5f;
     constexpr int silentSamples = 48000;          // a whole number of 32-sample steps
-    constexpr double timeConstantSamples = 32.0 * 0.2 * rate;
+    constexpr double timeConstantSamples = 32.0 * 0.2 * disperserRate;
     for (int blockSize : { 1, 17, 441, 512, 4096 })
     {
-        disperser.prepare ({ rate, 512, 2 }); // the envelope and its step count start from 0
+        disperser.prepare ({ disperserRate, 512, 2 }); // the envelope and its step count start from 0
         auto loud = qfn::test::noise (4096, 2, 4, 0.5f);
         processIn (disperser, loud);
         const auto start = disperser.getEnvelope();
         ASSERT_GT (start, 0.1f);
 
-        auto quiet = silence (silentSamples);
+        auto quiet = qfn::test::silence (silentSamples);
         processIn (disperser, quiet, blockSize);
         EXPECT_NEAR (disperser.getEnvelope(), start * std::exp (-silentSamples / timeConstantSamples), start * 1.0e-3)
             << "block size " << blockSize;
@@ -259,22 +252,22 @@ TEST_F (DisperserTest, WetSignalIsAllPass)
         }
         else
         {
-            harness.set (prefix + "notches", 20.0f);
+            harness.set (disperserPrefix + "notches", 20.0f);
         }
         settle();
         auto buffer = qfn::test::impulse (16384, 2);
         processIn (disperser, buffer);
         for (double hz : { 50.0, 200.0, 1000.0, 3000.0, 12000.0 })
-            EXPECT_NEAR (qfn::test::magnitudeDbAt (buffer.getReadPointer (0), 16384, hz, rate), 0.0, 0.01)
+            EXPECT_NEAR (qfn::test::magnitudeDbAt (buffer.getReadPointer (0), 16384, hz, disperserRate), 0.0, 0.01)
                 << (range ? "range" : "centred") << ", " << hz << " Hz";
     }
 }
 
 TEST_F (DisperserTest, MixZeroIsTheInputTimesTheOutputGain)
 {
-    harness.set (prefix + "dryWet", 0.0f);
-    harness.set (prefix + "output", 6.0f);
-    harness.set (prefix + "notches", 12.0f);
+    harness.set (disperserPrefix + "dryWet", 0.0f);
+    harness.set (disperserPrefix + "output", 6.0f);
+    harness.set (disperserPrefix + "notches", 12.0f);
     settle();
     const auto input = qfn::test::noise (2048, 2, 6);
     auto output = input;
@@ -288,8 +281,8 @@ TEST_F (DisperserTest, MixZeroIsTheInputTimesTheOutputGain)
 TEST_F (DisperserTest, MonoBufferRunsItsChannelAsBothSides)
 {
     Disperser mono;
-    qfn::dsp::bindDisperser (mono, harness.getState(), prefix);
-    mono.prepare ({ rate, 512, 1 });
+    qfn::dsp::bindDisperser (mono, harness.getState(), disperserPrefix);
+    mono.prepare ({ disperserRate, 512, 1 });
 
     auto single = qfn::test::noise (3000, 1, 7);
     juce::AudioBuffer<float> twins (2, 3000);

@@ -13,7 +13,7 @@ using qfn::dsp::DrumBussCompressor;
 
 namespace
 {
-constexpr int blockSize = 512;
+constexpr int drumBussBlockSize = 512;
 using Settings = std::vector<std::pair<const char*, float>>;
 
 /** Clean defaults for measurements: no drive, "Medium" in Legacy mode (unity below an envelope of 0.5),
@@ -35,15 +35,15 @@ protected:
     void prepare (double rate, bool oversample, int channels = 2)
     {
         drumBuss.oversample = oversample;
-        drumBuss.prepare ({ rate, (juce::uint32) blockSize, (juce::uint32) channels });
+        drumBuss.prepare ({ rate, (juce::uint32) drumBussBlockSize, (juce::uint32) channels });
     }
 
     void run (juce::AudioBuffer<float>& buffer)
     {
-        for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
+        for (int start = 0; start < buffer.getNumSamples(); start += drumBussBlockSize)
         {
             juce::AudioBuffer<float> slice (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start,
-                                            std::min (blockSize, buffer.getNumSamples() - start));
+                                            std::min (drumBussBlockSize, buffer.getNumSamples() - start));
             drumBuss.process (slice);
         }
     }
@@ -68,7 +68,6 @@ protected:
     DrumBuss drumBuss;
 };
 
-double toDb (double gain) { return 20.0 * std::log10 (gain); }
 
 /** A tone at a quarter of the rate with a 45 degree phase: every sample has magnitude m (+m, +m, -m, -m), so
     a peak detector settles exactly on m, and the RMS over whole periods is m. */
@@ -97,13 +96,13 @@ TEST_F (DrumBussTest, DryWetZeroWhenOversamplingIsTheOversamplersRoundTrip)
     setAll ({ { "d_dryWet", 0.0f }, { "d_drive", 100.0f } });
     prepare (48000.0, true);
     juce::dsp::Oversampling<float> reference (2, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
-    reference.initProcessing (blockSize);
+    reference.initProcessing (drumBussBlockSize);
 
     auto expected = qfn::test::noise (4096, 2, 4, 0.9f), output = expected;
     run (output);
-    for (int start = 0; start < 4096; start += blockSize)
+    for (int start = 0; start < 4096; start += drumBussBlockSize)
     {
-        juce::dsp::AudioBlock<float> block (expected.getArrayOfWritePointers(), 2, (size_t) start, (size_t) blockSize);
+        juce::dsp::AudioBlock<float> block (expected.getArrayOfWritePointers(), 2, (size_t) start, (size_t) drumBussBlockSize);
         reference.processSamplesUp (block);
         reference.processSamplesDown (block);
     }
@@ -135,7 +134,7 @@ TEST_F (DrumBussTest, CompressorFollowsItsStaticCurve)
         return qfn::test::rmsDb (buffer, 0, 8192, 8192);
     };
 
-    const auto referenceDb = outputDb (0.01f, false) - toDb (0.01); // gain of the linear stages at fs / 4
+    const auto referenceDb = outputDb (0.01f, false) - qfn::test::gainToDb (0.01); // gain of the linear stages at fs / 4
     for (const double levelDb : { -40.0, -22.0, -19.0, -16.0, -6.0, 0.0 })
     {
         SCOPED_TRACE (testing::Message() << "input " << levelDb << " dB");
@@ -205,7 +204,7 @@ TEST_F (DrumBussTest, BoomResonatesAtDecayHundred)
     setAll ({ { "d_boomAudition", 1.0f }, { "d_decay", 100.0f } });
     const auto audition = steadyLevelDb (60.0, 0.005f);
     setAll ({ { "d_boomAudition", 0.0f }, { "d_boom", 0.0f } });
-    EXPECT_NEAR (audition - steadyLevelDb (60.0, 0.005f), toDb (12.7071), 0.02);
+    EXPECT_NEAR (audition - steadyLevelDb (60.0, 0.005f), qfn::test::gainToDb (12.7071), 0.02);
 }
 
 // At boom 0 the resonant band is not computed: whatever its tuning, the output must be bit for bit
@@ -299,7 +298,7 @@ TEST_F (DrumBussTest, OverLongBlockDoesNotAllocateAndChannelsBeyondTheSecondStay
 {
     setAll ({ { "d_drive", 60.0f }, { "d_comp", 1.0f }, { "d_transients", -50.0f }, { "d_boom", 40.0f }, { "d_crunch", 30.0f } });
     prepare (48000.0, true, 3);
-    auto buffer = qfn::test::noise (blockSize * 2 + 77, 3, 6, 0.5f);
+    auto buffer = qfn::test::noise (drumBussBlockSize * 2 + 77, 3, 6, 0.5f);
     const auto input = buffer;
     {
         qfn::test::AllocationGuard guard;
@@ -335,7 +334,7 @@ TEST_F (DrumBussTest, UnboundModuleUsesFallbacksAndEmptyBuffersComeBackUnchanged
     // Fallbacks: no drive ("Soft": u - u^3 / 3), boom 0, fully wet; a quiet 1 kHz tone passes nearly unchanged.
     auto buffer = qfn::test::sine (1000.0, 44100.0, 44100, 2, 0.001f);
     unbound.process (buffer);
-    EXPECT_NEAR (qfn::test::rmsDb (buffer, 0, 22050, 22050), toDb (0.001 / std::sqrt (2.0)), 0.01);
+    EXPECT_NEAR (qfn::test::rmsDb (buffer, 0, 22050, 22050), qfn::test::gainToDb (0.001 / std::sqrt (2.0)), 0.01);
 
     juce::AudioBuffer<float> empty (2, 0), noChannels (0, 32);
     unbound.process (empty);

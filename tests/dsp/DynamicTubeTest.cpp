@@ -18,8 +18,8 @@ using qfn::dsp::TubeOverrides;
 
 namespace
 {
-constexpr double fs = 48000.0;
-constexpr int blockSize = 256;
+constexpr double dynamicTubeFs = 48000.0;
+constexpr int dynamicTubeBlockSize = 256;
 constexpr int rampSteps = 960; // floor (0.02 * 48000)
 
 /** The seven curve values at one bias position. */
@@ -55,10 +55,10 @@ protected:
     void bindAndPrepare (DynamicTube& target)
     {
         qfn::dsp::bindDynamicTube (target, harness.getState(), "dt_");
-        target.prepare ({ fs, (juce::uint32) blockSize, 2 });
+        target.prepare ({ dynamicTubeFs, (juce::uint32) dynamicTubeBlockSize, 2 });
     }
 
-    void run (DynamicTube& target, juce::AudioBuffer<float>& buffer, int chunk = blockSize)
+    void run (DynamicTube& target, juce::AudioBuffer<float>& buffer, int chunk = dynamicTubeBlockSize)
     {
         for (int start = 0; start < buffer.getNumSamples(); start += chunk)
         {
@@ -310,7 +310,7 @@ TEST_F (DynamicTubeTest, ToneTiltsTwelveDecibelsAroundOneKilohertzAndTinyTiltsAr
         harness.set ("dt_tone", tone);
         DynamicTube fresh { TubeOverrides {} };
         bindAndPrepare (fresh);
-        auto buffer = qfn::test::sine (hz, fs, 16384, 1, 0.001f);
+        auto buffer = qfn::test::sine (hz, dynamicTubeFs, 16384, 1, 0.001f);
         run (fresh, buffer);
         return qfn::test::rmsDb (buffer, 0, 8192, 8192);
     };
@@ -338,7 +338,7 @@ TEST_F (DynamicTubeTest, DryWetZeroReturnsTheInputIncludingDcAfterTheGlide)
     auto settle = qfn::test::noise (rampSteps, 2, 3);
     run (tube, settle);
 
-    auto buffer = qfn::test::sine (300.0, fs, 2048, 2, 0.4f);
+    auto buffer = qfn::test::sine (300.0, dynamicTubeFs, 2048, 2, 0.4f);
     for (int ch = 0; ch < 2; ++ch)
         juce::FloatVectorOperations::add (buffer.getWritePointer (ch), 0.3f, 2048); // a DC offset
     const auto input = buffer;
@@ -350,7 +350,7 @@ TEST_F (DynamicTubeTest, DryWetZeroReturnsTheInputIncludingDcAfterTheGlide)
 TEST_F (DynamicTubeTest, UnboundModuleUsesFallbacksEqualToTheLayoutDefaults)
 {
     DynamicTube unbound { TubeOverrides {} };
-    unbound.prepare ({ fs, (juce::uint32) blockSize, 2 });
+    unbound.prepare ({ dynamicTubeFs, (juce::uint32) dynamicTubeBlockSize, 2 });
     auto a = qfn::test::noise (4096, 2, 8, 0.9f), b = a;
     run (unbound, a);
     run (tube, b);
@@ -364,7 +364,7 @@ TEST_F (DynamicTubeTest, OddBuffersAreSafeAndProcessingDoesNotAllocate)
     harness.set ("dt_envelope", 80.0f);
     harness.set ("dt_drive", 0.7f);
     tube.prepare ({ 0.0, 0, 0 }); // rate 0: runs at 44100 Hz
-    auto longBlock = qfn::test::noise (8 * blockSize, 3, 21, 2.0f);
+    auto longBlock = qfn::test::noise (8 * dynamicTubeBlockSize, 3, 21, 2.0f);
     const auto third = longBlock;
     juce::AudioBuffer<float> empty (2, 0), noChannels (0, 32);
     auto mono = qfn::test::noise (100, 1, 4);
@@ -378,7 +378,7 @@ TEST_F (DynamicTubeTest, OddBuffersAreSafeAndProcessingDoesNotAllocate)
     }
     EXPECT_TRUE (qfn::test::allFinite (longBlock));
     EXPECT_TRUE (qfn::test::allFinite (mono));
-    EXPECT_EQ (qfn::test::firstDifference (longBlock.getReadPointer (2), third.getReadPointer (2), 8 * blockSize), -1);
+    EXPECT_EQ (qfn::test::firstDifference (longBlock.getReadPointer (2), third.getReadPointer (2), 8 * dynamicTubeBlockSize), -1);
 }
 
 TEST_F (DynamicTubeTest, SoundMatchesTheFiguresOfTheReferenceBuildAtKeySettings)
@@ -416,7 +416,7 @@ TEST_F (DynamicTubeTest, SoundMatchesTheFiguresOfTheReferenceBuildAtKeySettings)
         DynamicTube fresh (TubeOverrides {}); // its first block glides from the constructor's values
         bindAndPrepare (fresh);
         auto buffer = qfn::test::noise (12000, 2, 31, 0.5f);
-        buffer.addFrom (0, 0, qfn::test::drums (fs, 12000, 2, 7, 0.6f), 0, 0, 12000);
+        buffer.addFrom (0, 0, qfn::test::drums (dynamicTubeFs, 12000, 2, 7, 0.6f), 0, 0, 12000);
         run (fresh, buffer);
         const auto actual = qfn::test::SoundFingerprint::of (buffer);
         EXPECT_TRUE (actual.matches (c.expected, 1.0e-4)) << "actual " << actual << ", expected " << c.expected;

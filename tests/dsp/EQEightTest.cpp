@@ -13,11 +13,11 @@ using qfn::dsp::EQEight;
 
 namespace
 {
-const juce::String prefix = "eq_";
+const juce::String eqPrefix = "eq_";
 
 juce::String bandId (int band, const char* localId)
 {
-    return prefix + "band" + juce::String (band) + "_" + localId;
+    return eqPrefix + "band" + juce::String (band) + "_" + localId;
 }
 
 // Magnitude of the prewarped analogue prototype at the digital frequency f: the bilinear transform
@@ -64,7 +64,7 @@ class EQEightTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        qfn::dsp::bindEQEight (eq, harness.getState(), prefix);
+        qfn::dsp::bindEQEight (eq, harness.getState(), eqPrefix);
         prepare (48000.0);
     }
 
@@ -105,7 +105,7 @@ protected:
         return { buffer.getReadPointer (0), buffer.getReadPointer (0) + length };
     }
 
-    qfn::test::ModuleHarness harness { [] (auto& layout) { qfn::dsp::addEQEightParameters (layout, prefix); } };
+    qfn::test::ModuleHarness harness { [] (auto& layout) { qfn::dsp::addEQEightParameters (layout, eqPrefix); } };
     EQEight eq;
     double rate = 48000.0;
 };
@@ -131,7 +131,7 @@ TEST_F (EQEightTest, MissingParametersFallBackToPassThrough)
 {
     qfn::test::ModuleHarness empty { [] (auto&) {} };
     EQEight unbound;
-    qfn::dsp::bindEQEight (unbound, empty.getState(), prefix);
+    qfn::dsp::bindEQEight (unbound, empty.getState(), eqPrefix);
     unbound.prepare ({ 0.0, 0, 2 }); // rate 0 -> 44100 Hz
     EXPECT_EQ (unbound.getSection (0, 0, 0).getSampleRate(), 44100.0);
 
@@ -168,7 +168,7 @@ class EQEightResponse : public EQEightTest, public ::testing::WithParamInterface
 TEST_P (EQEightResponse, MagnitudeMatchesPrototype)
 {
     const auto c = GetParam();
-    harness.set (prefix + "adaptiveQ", 0.0f);
+    harness.set (eqPrefix + "adaptiveQ", 0.0f);
     setBand (4, c.type, c.frequencyHz, c.gainDb, c.q);
     const auto ir = impulseResponse();
     EXPECT_NEAR (qfn::test::magnitudeDbAt (ir.data(), (int) ir.size(), c.probeHz, rate), c.expectedDb, c.toleranceDb)
@@ -333,7 +333,7 @@ class EQEightAdaptiveQ : public EQEightTest, public ::testing::WithParamInterfac
 TEST_P (EQEightAdaptiveQ, WidensOnlyShelvesAndPeaks)
 {
     const auto c = GetParam();
-    harness.set (prefix + "adaptiveQ", c.adaptive ? 1.0f : 0.0f);
+    harness.set (eqPrefix + "adaptiveQ", c.adaptive ? 1.0f : 0.0f);
     setBand (6, c.type, 2000.0f, c.gainDb, 1.0f);
     auto buffer = qfn::test::noise (64, 2, 1);
     run (buffer);
@@ -353,7 +353,7 @@ INSTANTIATE_TEST_SUITE_P (Cases, EQEightAdaptiveQ, ::testing::Values (
 
 TEST_F (EQEightTest, MidSideFiltersTheSideAndLeavesTheMidSilent)
 {
-    harness.set (prefix + "mode", 1.0f);
+    harness.set (eqPrefix + "mode", 1.0f);
     setBand (1, EQEight::lowCut12, 8000.0f, 0.0f, 0.7071f);
 
     auto side = qfn::test::noise (4096, 2, 11);
@@ -384,7 +384,7 @@ TEST_F (EQEightTest, StereoLoopMatchesMonoProcessingBitForBit)
     setBand (8, EQEight::highCut12, 15000.0f, 0.0f, 0.7071f);
 
     EQEight mono;
-    qfn::dsp::bindEQEight (mono, harness.getState(), prefix);
+    qfn::dsp::bindEQEight (mono, harness.getState(), eqPrefix);
     mono.prepare ({ rate, 512, 1 });
 
     const auto source = qfn::test::noise (2048, 1, 21);
@@ -417,7 +417,7 @@ TEST_F (EQEightTest, BandChangesGlideOverFiveMillisecondsAndGainOverTwenty)
     EXPECT_FALSE (eq.getSection (0, 2, 0).isSmoothing());
 
     harness.set (bandId (3, "on"), 0.0f);
-    harness.set (prefix + "outGain", 6.0f);
+    harness.set (eqPrefix + "outGain", 6.0f);
     juce::AudioBuffer<float> ones (2, 1200);
     for (int ch = 0; ch < 2; ++ch)
         juce::FloatVectorOperations::fill (ones.getWritePointer (ch), 1.0f, 1200);
@@ -433,7 +433,7 @@ TEST_F (EQEightTest, ProcessDoesNotAllocate)
 {
     for (int band = 1; band <= 8; ++band)
         setBand (band, band - 1, 100.0f * (float) band, 3.0f, 1.0f);
-    harness.set (prefix + "mode", 1.0f);
+    harness.set (eqPrefix + "mode", 1.0f);
     auto buffer = qfn::test::noise (512, 2, 2);
 
     qfn::test::AllocationGuard guard;
@@ -462,7 +462,7 @@ TEST_F (EQEightTest, EverySettingChangeReachesTheSectionsAndAHandDesignIsReplace
 
         // A fresh equaliser designed from the same parameters.
         EQEight fresh;
-        qfn::dsp::bindEQEight (fresh, harness.getState(), prefix);
+        qfn::dsp::bindEQEight (fresh, harness.getState(), eqPrefix);
         fresh.prepare ({ rate, 512, 2 });
         juce::AudioBuffer<float> silence (2, 2048);
         silence.clear();

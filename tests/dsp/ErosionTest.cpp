@@ -14,9 +14,9 @@ using qfn::dsp::Erosion;
 
 namespace
 {
-constexpr double fs = 48000.0;
-constexpr int blockSize = 256;
-constexpr double restDelay = 0.00016 * fs; // 7.68 samples
+constexpr double erosionFs = 48000.0;
+constexpr int erosionBlockSize = 256;
+constexpr double restDelay = 0.00016 * erosionFs; // 7.68 samples
 constexpr int ringSize = 32;               // 0.32 ms at 48 kHz rounds up to 32 slots
 constexpr float rampStep = 0.001f;
 
@@ -27,13 +27,13 @@ class ErosionTest : public ::testing::Test
 protected:
     void SetUp() override { bindAndPrepare (erosion); }
 
-    void bindAndPrepare (Erosion& target, double rate = fs)
+    void bindAndPrepare (Erosion& target, double rate = erosionFs)
     {
         qfn::dsp::bindErosion (target, harness.getState(), "er_");
-        target.prepare ({ rate, (juce::uint32) blockSize, 2 });
+        target.prepare ({ rate, (juce::uint32) erosionBlockSize, 2 });
     }
 
-    static void run (Erosion& target, juce::AudioBuffer<float>& buffer, int chunk = blockSize)
+    static void run (Erosion& target, juce::AudioBuffer<float>& buffer, int chunk = erosionBlockSize)
     {
         for (int start = 0; start < buffer.getNumSamples(); start += chunk)
         {
@@ -125,7 +125,7 @@ TEST_F (ErosionTest, SineModulationSwingsTheRestDelayAtTheErosionFrequency)
             run (erosion, buffer);
             for (int n = ringSize; n < 2048; ++n)
             {
-                const auto sine = std::sin (juce::MathConstants<double>::twoPi * f * n / fs);
+                const auto sine = std::sin (juce::MathConstants<double>::twoPi * f * n / erosionFs);
                 const auto right = width > 0.0f ? -sine : sine;
                 ASSERT_NEAR (measuredDelay (buffer, 0, n), std::max (0.0, restDelay * (1.0 + a * sine)), 2.0e-3)
                     << "width " << width << " sample " << n;
@@ -209,7 +209,7 @@ TEST_F (ErosionTest, FilterWidthFromOnePointNineFiveSaturatesIndependentNoise)
         harness.set ("er_stereoWidth", stereoWidth);
         Erosion fresh;
         bindAndPrepare (fresh);
-        auto buffer = qfn::test::sine (220.0, fs, 2048, 2, 0.7f);
+        auto buffer = qfn::test::sine (220.0, erosionFs, 2048, 2, 0.7f);
         run (fresh, buffer);
         return buffer;
     };
@@ -248,26 +248,26 @@ TEST_F (ErosionTest, AmountModulationOverridesTheBoundAmountForOneBlockWithinIts
     // Zeros (and NaN, which counts as 0) make the block dry; past the array's end the bound amount returns.
     std::vector<float> amounts (40, 0.0f);
     amounts[7] = nan;
-    auto buffer = qfn::test::noise (blockSize, 2, 31), input = buffer;
+    auto buffer = qfn::test::noise (erosionBlockSize, 2, 31), input = buffer;
     erosion.setAmountModulation (amounts.data(), (int) amounts.size());
     erosion.process (buffer);
     EXPECT_FALSE (erosion.hasAmountModulation());
-    EXPECT_EQ (qfn::test::firstDifference (buffer.getReadPointer (0), input.getReadPointer (0), blockSize), 40);
+    EXPECT_EQ (qfn::test::firstDifference (buffer.getReadPointer (0), input.getReadPointer (0), erosionBlockSize), 40);
     EXPECT_TRUE (qfn::test::allFinite (buffer));
 
     // The next block, without an array, runs on the bound amount.
-    auto next = qfn::test::noise (blockSize, 2, 32), nextInput = next;
+    auto next = qfn::test::noise (erosionBlockSize, 2, 32), nextInput = next;
     erosion.process (next);
-    EXPECT_NE (qfn::test::firstDifference (next.getReadPointer (0), nextInput.getReadPointer (0), blockSize), -1);
+    EXPECT_NE (qfn::test::firstDifference (next.getReadPointer (0), nextInput.getReadPointer (0), erosionBlockSize), -1);
 
     // Amounts above 200 are limited: 1000 and 200 give the same output.
     const auto render = [this] (float value)
     {
         Erosion fresh;
         bindAndPrepare (fresh);
-        std::vector<float> values (blockSize, value);
-        auto out = qfn::test::noise (blockSize, 2, 33);
-        fresh.setAmountModulation (values.data(), blockSize);
+        std::vector<float> values (erosionBlockSize, value);
+        auto out = qfn::test::noise (erosionBlockSize, 2, 33);
+        fresh.setAmountModulation (values.data(), erosionBlockSize);
         fresh.process (out);
         return out;
     };
@@ -284,7 +284,7 @@ TEST_F (ErosionTest, AmountModulationOverridesTheBoundAmountForOneBlockWithinIts
 TEST_F (ErosionTest, UnboundModuleRunsDryOnItsFallbacks)
 {
     Erosion unbound; // fallbacks: amount 0, so fully dry
-    unbound.prepare ({ fs, (juce::uint32) blockSize, 2 });
+    unbound.prepare ({ erosionFs, (juce::uint32) erosionBlockSize, 2 });
     auto buffer = qfn::test::noise (1024, 2, 2), input = buffer;
     run (unbound, buffer);
     EXPECT_TRUE (identical (buffer, 0, input, 0));
@@ -300,7 +300,7 @@ TEST_F (ErosionTest, ExtremeSettingsAtLowRatesStayFiniteWithoutAllocating)
     for (const auto rate : { 8000.0, 0.0, 192000.0 })
     {
         bindAndPrepare (erosion, rate);
-        auto longBlock = qfn::test::noise (6 * blockSize, 3, 17, 1.0f);
+        auto longBlock = qfn::test::noise (6 * erosionBlockSize, 3, 17, 1.0f);
         const auto third = longBlock;
         juce::AudioBuffer<float> noChannels (0, 16);
         {
@@ -347,7 +347,7 @@ TEST_F (ErosionTest, SoundMatchesTheFiguresOfTheReferenceBuildAtKeySettings)
         Erosion fresh;
         bindAndPrepare (fresh);
         auto buffer = qfn::test::noise (12000, 2, 37, 0.5f);
-        buffer.addFrom (0, 0, qfn::test::drums (fs, 12000, 2, 11, 0.6f), 0, 0, 12000);
+        buffer.addFrom (0, 0, qfn::test::drums (erosionFs, 12000, 2, 11, 0.6f), 0, 0, 12000);
         run (fresh, buffer);
         const auto actual = qfn::test::SoundFingerprint::of (buffer);
         EXPECT_TRUE (actual.matches (c.expected, 1.0e-4)) << "actual " << actual << ", expected " << c.expected;

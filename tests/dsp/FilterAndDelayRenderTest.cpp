@@ -28,7 +28,7 @@
 
 namespace
 {
-constexpr double fs = 48000.0;
+constexpr double renderFs = 48000.0;
 constexpr int renderLength = 24000; // half a second
 constexpr int changeAt = 9000;      // the settings move here, so every ramp runs inside the render
 constexpr int chunk = 160;          // not a power of two: ramps end in the middle of blocks
@@ -99,7 +99,7 @@ juce::AudioBuffer<float> renderModule (const qfn::test::ModuleHarness::LayoutFun
         configure (module);
     for (const auto& [id, value] : before)
         EXPECT_TRUE (harness.set (id, value)) << id;
-    module.prepare ({ fs, 512, 2 });
+    module.prepare ({ renderFs, 512, 2 });
 
     auto buffer = qfn::test::noise (renderLength, 2, 7, 0.5f);
     const auto process = [&module] (juce::AudioBuffer<float>& slice) { module.process (slice); };
@@ -150,7 +150,7 @@ struct EdgeSettings
 juce::AudioBuffer<float> renderFilterBank (EdgeSettings before, EdgeSettings after)
 {
     FilterBank bank;
-    bank.prepare (fs);
+    bank.prepare (renderFs);
     auto buffer = qfn::test::noise (renderLength, 2, 7, 0.5f);
     const auto run = [&bank] (const EdgeSettings& e)
     {
@@ -168,7 +168,7 @@ juce::AudioBuffer<float> renderFilterBank (EdgeSettings before, EdgeSettings aft
 juce::AudioBuffer<float> renderBells (BellBand before1, BellBand before2, BellBand after1, BellBand after2)
 {
     BellEq bells;
-    bells.prepare (fs);
+    bells.prepare (renderFs);
     auto buffer = qfn::test::noise (renderLength, 2, 7, 0.5f);
     renderInChunks (buffer, 0, changeAt, [&] (auto& slice) { bells.process (slice, before1, before2); });
     renderInChunks (buffer, changeAt, renderLength, [&] (auto& slice) { bells.process (slice, after1, after2); });
@@ -178,7 +178,7 @@ juce::AudioBuffer<float> renderBells (BellBand before1, BellBand before2, BellBa
 juce::AudioBuffer<float> renderSideEq (std::array<float, 4> before, std::array<float, 4> after)
 {
     SideEq side;
-    sideEqPrepare (side, fs, 256);
+    sideEqPrepare (side, renderFs, 256);
     auto buffer = qfn::test::noise (renderLength, 2, 7, 0.5f);
     renderInChunks (buffer, 0, changeAt, [&] (auto& slice) { sideEqProcess (side, slice, before[0], before[1], before[2], before[3]); });
     renderInChunks (buffer, changeAt, renderLength, [&] (auto& slice) { sideEqProcess (side, slice, after[0], after[1], after[2], after[3]); });

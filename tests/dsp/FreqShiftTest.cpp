@@ -13,7 +13,7 @@ namespace test = qfn::test;
 
 namespace
 {
-constexpr double fs = 48000.0;
+constexpr double freqShiftFs = 48000.0;
 constexpr double twoPi = juce::MathConstants<double>::twoPi;
 constexpr int settleSamples = 14400;  // 0.3 s: the slowest all-pass pole (0.9992) decays by ~100 dB
 constexpr int measureSamples = 9600;  // 0.2 s analysed after settling
@@ -24,7 +24,7 @@ constexpr float inputAmplitude = 0.5f;
 double toneAmplitude (const juce::AudioBuffer<float>& buffer, int channel, int start, int length, double frequencyHz)
 {
     double re = 0.0, im = 0.0, windowSum = 0.0;
-    const auto w = twoPi * frequencyHz / fs;
+    const auto w = twoPi * frequencyHz / freqShiftFs;
     for (int n = 0; n < length; ++n)
     {
         const auto window = 0.5 - 0.5 * std::cos (twoPi * n / (length - 1));
@@ -51,13 +51,6 @@ void processInBlocks (FreqShift& shifter, juce::AudioBuffer<float>& buffer, int 
     }
 }
 
-juce::AudioBuffer<float> silence (int numSamples, int numChannels = 2)
-{
-    juce::AudioBuffer<float> buffer (numChannels, numSamples);
-    buffer.clear();
-    return buffer;
-}
-
 void expectIdentical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
 {
     ASSERT_EQ (a.getNumChannels(), b.getNumChannels());
@@ -66,7 +59,7 @@ void expectIdentical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer
             << "channel " << ch;
 }
 
-FreqShift preparedShifter (double rate = fs)
+FreqShift preparedShifter (double rate = freqShiftFs)
 {
     FreqShift shifter;
     shifter.prepare ({ rate, 512, 2 });
@@ -99,7 +92,7 @@ TEST_P (FreqShiftTone, SineComesOutAtItsFrequencyPlusTheShift)
     shifter.shiftHzOverride = c.overrideHz;
     shifter.crossoverHz = c.crossoverHz;
 
-    auto buffer = test::sine (c.inputHz, fs, settleSamples + measureSamples, 2, inputAmplitude);
+    auto buffer = test::sine (c.inputHz, freqShiftFs, settleSamples + measureSamples, 2, inputAmplitude);
     processInBlocks (shifter, buffer);
 
     const auto wantedHz = c.inputHz + c.expectedShiftHz;
@@ -121,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P (Table, FreqShiftTone, ::testing::Values (
 TEST (FreqShift, DeadZoneLeavesTheBlockAndTheStateUntouched)
 {
     const auto input = test::noise (1024, 2, 4);
-    const auto signal = test::sine (1500.0, fs, 2048);
+    const auto signal = test::sine (1500.0, freqShiftFs, 2048);
 
     // Reference: the first active block right after preparation.
     auto fresh = preparedShifter();
@@ -162,7 +155,7 @@ TEST (FreqShift, ZeroShiftPassesEveryBandAtUnityGainThroughTheAllPassPaths)
         shifter.controlValue = 64.5f; // just outside the dead zone
         shifter.useShiftHzOverride = true;
         shifter.shiftHzOverride = 0.0f;
-        const auto input = test::sine (hz, fs, settleSamples + measureSamples, 1, inputAmplitude);
+        const auto input = test::sine (hz, freqShiftFs, settleSamples + measureSamples, 1, inputAmplitude);
         auto buffer = input;
         processInBlocks (shifter, buffer);
         EXPECT_NEAR (toneDb (buffer, hz), 0.0, 0.02) << hz << " Hz";
@@ -180,17 +173,17 @@ TEST (FreqShift, OnlyTheBandAboveTheCrossoverMovesAndANewCrossoverActsAtOnce)
 
     // An eighth-order split passes (f / fc)^8 / (1 + (f / fc)^8) of a tone into the upper band:
     // -79 dB at 0.32 fc, -0.001 dB at 3.2 fc.
-    auto low = test::sine (80.0, fs, settleSamples + measureSamples, 1, inputAmplitude);
+    auto low = test::sine (80.0, freqShiftFs, settleSamples + measureSamples, 1, inputAmplitude);
     processInBlocks (shifter, low);
     EXPECT_NEAR (toneDb (low, 80.0), 0.0, 0.02);
     EXPECT_LT (toneDb (low, 180.0), -70.0);
 
-    auto before = test::sine (800.0, fs, settleSamples + measureSamples, 1, inputAmplitude);
+    auto before = test::sine (800.0, freqShiftFs, settleSamples + measureSamples, 1, inputAmplitude);
     processInBlocks (shifter, before);
     EXPECT_NEAR (toneDb (before, 900.0), -0.1, 0.02);
 
     shifter.crossoverHz = 2500.0f; // 800 Hz now lies in the low band
-    auto after = test::sine (800.0, fs, settleSamples + measureSamples, 1, inputAmplitude);
+    auto after = test::sine (800.0, freqShiftFs, settleSamples + measureSamples, 1, inputAmplitude);
     processInBlocks (shifter, after);
     EXPECT_NEAR (toneDb (after, 800.0), 0.0, 0.02);
     EXPECT_LT (toneDb (after, 900.0), -70.0);
@@ -215,12 +208,12 @@ TEST (FreqShift, ShiftGlidesLinearlyOverTenMilliseconds)
 
         auto measured = preparedShifter (rate);
         gliding (measured);
-        auto quiet = silence (rampLength);
+        auto quiet = qfn::test::silence (rampLength);
         measured.process (quiet); // exactly the ramp: both ramps must have landed by its end
 
         auto reference = preparedShifter (rate);
         gliding (reference);
-        auto longQuiet = silence (3 * rampLength);
+        auto longQuiet = qfn::test::silence (3 * rampLength);
         reference.process (longQuiet);
         reference.phaseResetRequested = true;
         reference.resetPhase = std::fmod (twoPi * shiftHz * (rampLength + 1) * 0.5 / rate, twoPi);
@@ -244,10 +237,10 @@ TEST (FreqShift, RequestedPhaseIsRestoredAtEveryBlock)
         shifter.controlValue = 40.0f;
         shifter.phaseResetRequested = true;
         shifter.resetPhase = 1.0;
-        auto quiet = silence (silentSamples);
+        auto quiet = qfn::test::silence (silentSamples);
         shifter.process (quiet);
         shifter.phaseResetRequested = requestInLastBlock;
-        auto signal = test::sine (2500.0, fs, 1024);
+        auto signal = test::sine (2500.0, freqShiftFs, 1024);
         shifter.process (signal);
         return signal;
     };
@@ -264,7 +257,7 @@ TEST (FreqShift, ChannelsKeepSeparateStatesAndExtraChannelsAreUntouched)
         s.controlValue = 90.0f;
         s.crossoverHz = 300.0f;
     };
-    const auto left = test::sine (1200.0, fs, 4096, 1);
+    const auto left = test::sine (1200.0, freqShiftFs, 4096, 1);
 
     auto mono = preparedShifter();
     configure (mono);
@@ -274,7 +267,7 @@ TEST (FreqShift, ChannelsKeepSeparateStatesAndExtraChannelsAreUntouched)
     // Left carries the same signal, right is silent, a third channel holds noise.
     auto multi = preparedShifter();
     configure (multi);
-    auto three = silence (4096, 3);
+    auto three = qfn::test::silence (4096, 3);
     three.copyFrom (0, 0, left, 0, 0, 4096);
     const auto noise = test::noise (4096, 1, 8);
     three.copyFrom (2, 0, noise, 0, 0, 4096);
@@ -353,11 +346,11 @@ TEST (FreqShift, SoundMatchesTheFiguresOfTheReferenceBuildAtKeySettings)
     {
         SCOPED_TRACE (c.name);
         FreqShift shifter;
-        shifter.prepare ({ fs, 512, 2 });
+        shifter.prepare ({ freqShiftFs, 512, 2 });
         shifter.controlValue = c.control;
         shifter.crossoverHz = c.crossoverHz;
         auto buffer = test::noise (12000, 2, 41, 0.5f);
-        buffer.addFrom (0, 0, test::drums (fs, 12000, 2, 13, 0.6f), 0, 0, 12000);
+        buffer.addFrom (0, 0, test::drums (freqShiftFs, 12000, 2, 13, 0.6f), 0, 0, 12000);
         for (int start = 0; start < buffer.getNumSamples(); start += 512)
         {
             juce::AudioBuffer<float> slice (buffer.getArrayOfWritePointers(), 2, start, std::min (512, buffer.getNumSamples() - start));

@@ -16,7 +16,7 @@ using qfn::dsp::MultibandDynamics;
 
 namespace
 {
-const juce::String prefix = "mbd_";
+const juce::String multibandPrefix = "mbd_";
 
 double energy (const juce::AudioBuffer<float>& buffer, int channel)
 {
@@ -36,7 +36,7 @@ protected:
 
     void prepare (MultibandDynamics& module, double fs, bool oversampling = false, int blockSize = 512, int channels = 2)
     {
-        qfn::dsp::bindMultibandDynamics (module, harness.getState(), prefix);
+        qfn::dsp::bindMultibandDynamics (module, harness.getState(), multibandPrefix);
         module.oversamplingEnabled = oversampling;
         module.prepare ({ fs, (juce::uint32) blockSize, (juce::uint32) channels });
     }
@@ -46,7 +46,7 @@ protected:
         qfn::dsp::forEachSlice (buffer, blockSize, [&] (juce::AudioBuffer<float>& slice) { module.process (slice); });
     }
 
-    void set (const juce::String& localId, float value) { ASSERT_TRUE (harness.set (prefix + localId, value)) << localId; }
+    void set (const juce::String& localId, float value) { ASSERT_TRUE (harness.set (multibandPrefix + localId, value)) << localId; }
 
     // Every band linear (ratios 1, no band gain): what remains is the split and the soft clip.
     void makeLinear()
@@ -60,7 +60,7 @@ protected:
         }
     }
 
-    qfn::test::ModuleHarness harness { [] (auto& layout) { qfn::dsp::addMultibandDynamicsParameters (layout, prefix); } };
+    qfn::test::ModuleHarness harness { [] (auto& layout) { qfn::dsp::addMultibandDynamicsParameters (layout, multibandPrefix); } };
     MultibandDynamics mbd;
 };
 
@@ -376,7 +376,7 @@ TEST_F (MultibandDynamicsTest, MissingParametersUseTheirFallbacks)
     // nothing reaches the output.
     qfn::test::ModuleHarness empty { [] (auto&) {} };
     MultibandDynamics unbound;
-    qfn::dsp::bindMultibandDynamics (unbound, empty.getState(), prefix);
+    qfn::dsp::bindMultibandDynamics (unbound, empty.getState(), multibandPrefix);
     unbound.prepare ({ 48000.0, 0, 0 });
     auto buffer = qfn::test::noise (2048, 2, 1);
     unbound.process (buffer);

@@ -15,13 +15,13 @@ using qfn::dsp::numNoiseColourTaps;
 
 namespace
 {
-constexpr double fs = 48000.0;
-constexpr int blockSize = 256;
+constexpr double noiseModulatorFs = 48000.0;
+constexpr int noiseModulatorBlockSize = 256;
 
 /** Magnitude of the colouring filter in dB at a frequency given as a fraction of the sample rate. */
 double tableDb (double fraction)
 {
-    return qfn::test::magnitudeDbAt (noiseColourTaps, numNoiseColourTaps, fraction * fs, fs);
+    return qfn::test::magnitudeDbAt (noiseColourTaps, numNoiseColourTaps, fraction * noiseModulatorFs, noiseModulatorFs);
 }
 
 class NoiseModulatorTest : public ::testing::Test
@@ -32,10 +32,10 @@ protected:
     void bindAndPrepare (NoiseModulator& target)
     {
         qfn::dsp::bindNoiseModulator (target, harness.getState(), "nm_");
-        target.prepare (fs);
+        target.prepare (noiseModulatorFs);
     }
 
-    static void run (NoiseModulator& target, juce::AudioBuffer<float>& buffer, int chunk = blockSize)
+    static void run (NoiseModulator& target, juce::AudioBuffer<float>& buffer, int chunk = noiseModulatorBlockSize)
     {
         for (int start = 0; start < buffer.getNumSamples(); start += chunk)
         {
@@ -124,16 +124,16 @@ TEST (NoiseColourTaps, MeasuredResponseRejectsLowFrequenciesAndPeaksNearPointTwo
     };
     const Point points[] = {
         { 0.03, -19.8, 1.5 },        // the steep lower edge
-        { 2000.0 / fs, -5.0, 1.5 },
+        { 2000.0 / noiseModulatorFs, -5.0, 1.5 },
         { 0.049, 0.0, 1.0 },         // first 0 dB crossing
         { 0.1, 9.4, 1.0 },
-        { 8000.0 / fs, 13.0, 1.0 },
+        { 8000.0 / noiseModulatorFs, 13.0, 1.0 },
         { 0.195, 13.7, 1.0 },
-        { 10000.0 / fs, 13.0, 1.0 },
+        { 10000.0 / noiseModulatorFs, 13.0, 1.0 },
         { 0.3, 11.5, 1.0 },
         { 0.4, 3.5, 1.0 },
         { 0.411, 0.0, 1.0 },         // second 0 dB crossing
-        { 20000.0 / fs, -3.0, 1.0 },
+        { 20000.0 / noiseModulatorFs, -3.0, 1.0 },
         { 0.45, -25.5, 2.5 },
     };
     for (const auto& p : points)
@@ -239,7 +239,7 @@ TEST_F (NoiseModulatorTest, TrebleDrivesTheFizzWhileBassPassesAlmostUnchanged)
     {
         NoiseModulator fresh;
         bindAndPrepare (fresh);
-        auto input = qfn::test::sine (hz, fs, 16384, 1, 0.5f), output = input;
+        auto input = qfn::test::sine (hz, noiseModulatorFs, 16384, 1, 0.5f), output = input;
         run (fresh, output);
         auto difference = output;
         difference.addFrom (0, 0, input, 0, 0, 16384, -1.0f);
@@ -256,7 +256,7 @@ TEST_F (NoiseModulatorTest, UnreadParametersChangeNothingAndUnboundUsesTheDefaul
         NoiseModulator fresh;
         if (bound)
             qfn::dsp::bindNoiseModulator (fresh, harness.getState(), "nm_");
-        fresh.prepare (fs);
+        fresh.prepare (noiseModulatorFs);
         auto buffer = qfn::test::noise (4096, 2, 6);
         run (fresh, buffer);
         return buffer;
@@ -285,7 +285,7 @@ TEST_F (NoiseModulatorTest, TimesBelowTheirRangeAreLimitedAndThePreparationSetsT
     modulator.process (buffer);
     EXPECT_FLOAT_EQ (modulator.followerLeft.attackMs, 0.1f);
     EXPECT_FLOAT_EQ (modulator.followerRight.releaseMs, 1.0f);
-    EXPECT_FLOAT_EQ (modulator.followerLeft.attackCoeff, (float) std::exp (-1.0 / (0.1 * 0.001 * fs)));
+    EXPECT_FLOAT_EQ (modulator.followerLeft.attackCoeff, (float) std::exp (-1.0 / (0.1 * 0.001 * noiseModulatorFs)));
 
     NoiseModulator other;
     other.attackMs = 3.0f;
@@ -304,7 +304,7 @@ TEST_F (NoiseModulatorTest, TimesBelowTheirRangeAreLimitedAndThePreparationSetsT
 TEST_F (NoiseModulatorTest, MonoUsesTheLeftSideOnlyAndTheGeneratorsRunOnAcrossResets)
 {
     const auto rightState = modulator.noiseStateRight;
-    auto mono = qfn::test::sine (9000.0, fs, 1000, 1);
+    auto mono = qfn::test::sine (9000.0, noiseModulatorFs, 1000, 1);
     run (modulator, mono);
     EXPECT_EQ (modulator.noiseStateRight, rightState);
     EXPECT_EQ (modulator.followerRight.peakState, 0.0f);
@@ -312,7 +312,7 @@ TEST_F (NoiseModulatorTest, MonoUsesTheLeftSideOnlyAndTheGeneratorsRunOnAcrossRe
 
     const auto leftState = modulator.noiseStateLeft;
     modulator.reset();
-    modulator.prepare (fs);
+    modulator.prepare (noiseModulatorFs);
     EXPECT_EQ (modulator.noiseStateLeft, leftState);
     EXPECT_EQ (modulator.ringIndex, 0);
     EXPECT_EQ (modulator.followerLeft.peakState, 0.0f);
@@ -320,7 +320,7 @@ TEST_F (NoiseModulatorTest, MonoUsesTheLeftSideOnlyAndTheGeneratorsRunOnAcrossRe
 
 TEST_F (NoiseModulatorTest, OddBuffersAreSafeAndProcessingDoesNotAllocate)
 {
-    auto longBlock = qfn::test::noise (16 * blockSize, 3, 44, 1.0f);
+    auto longBlock = qfn::test::noise (16 * noiseModulatorBlockSize, 3, 44, 1.0f);
     const auto third = longBlock;
     juce::AudioBuffer<float> empty (2, 0), noChannels (0, 8);
     {
@@ -331,5 +331,5 @@ TEST_F (NoiseModulatorTest, OddBuffersAreSafeAndProcessingDoesNotAllocate)
         EXPECT_EQ (guard.count(), 0u);
     }
     EXPECT_TRUE (qfn::test::allFinite (longBlock));
-    EXPECT_EQ (qfn::test::firstDifference (longBlock.getReadPointer (2), third.getReadPointer (2), 16 * blockSize), -1);
+    EXPECT_EQ (qfn::test::firstDifference (longBlock.getReadPointer (2), third.getReadPointer (2), 16 * noiseModulatorBlockSize), -1);
 }

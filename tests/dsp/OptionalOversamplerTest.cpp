@@ -8,7 +8,7 @@ using qfn::dsp::OptionalOversampler;
 
 namespace
 {
-constexpr int blockSize = 64;
+constexpr int optionalOversamplerBlockSize = 64;
 
 struct OrderCase
 {
@@ -28,12 +28,12 @@ TEST_P (OptionalOversamplerOrder, WorkRunsAtTheFactorTimesTheHostRate)
 {
     const auto [order, factor] = GetParam();
     OptionalOversampler oversampler;
-    oversampler.prepare (order, 2, blockSize);
+    oversampler.prepare (order, 2, optionalOversamplerBlockSize);
     EXPECT_EQ (oversampler.getFactor(), factor);
     EXPECT_EQ (oversampler.isActive(), factor > 1);
     EXPECT_EQ (oversampler.getLatencySamples() > 0, factor > 1);
 
-    auto buffer = qfn::test::noise (blockSize, 2, 3);
+    auto buffer = qfn::test::noise (optionalOversamplerBlockSize, 2, 3);
     size_t seenChannels = 0, seenSamples = 0;
     oversampler.process (juce::dsp::AudioBlock<float> (buffer), [&] (juce::dsp::AudioBlock<float> block)
     {
@@ -41,7 +41,7 @@ TEST_P (OptionalOversamplerOrder, WorkRunsAtTheFactorTimesTheHostRate)
         seenSamples = block.getNumSamples();
     });
     EXPECT_EQ (seenChannels, 2u);
-    EXPECT_EQ (seenSamples, (size_t) (blockSize * factor));
+    EXPECT_EQ (seenSamples, (size_t) (optionalOversamplerBlockSize * factor));
 }
 
 INSTANTIATE_TEST_SUITE_P (Orders, OptionalOversamplerOrder, ::testing::Values (
@@ -53,7 +53,7 @@ TEST (OptionalOversampler, MonoBlocksOnAStereoPreparationLeaveTheSecondChannelAl
     // blocks had never been there, and the work must see only the block's own channel.
     OptionalOversampler withMono, reference;
     for (auto* oversampler : { &withMono, &reference })
-        oversampler->prepare (1, 2, blockSize);
+        oversampler->prepare (1, 2, optionalOversamplerBlockSize);
 
     auto run = [] (OptionalOversampler& oversampler, juce::AudioBuffer<float>& buffer)
     {
@@ -66,27 +66,27 @@ TEST (OptionalOversampler, MonoBlocksOnAStereoPreparationLeaveTheSecondChannelAl
         return seenChannels;
     };
 
-    auto first = qfn::test::noise (blockSize, 2, 5), firstReference = first;
+    auto first = qfn::test::noise (optionalOversamplerBlockSize, 2, 5), firstReference = first;
     run (withMono, first);
     run (reference, firstReference);
 
     for (int n = 0; n < 8; ++n)
     {
-        auto mono = qfn::test::noise (blockSize, 1, 11 + (std::uint32_t) n);
+        auto mono = qfn::test::noise (optionalOversamplerBlockSize, 1, 11 + (std::uint32_t) n);
         EXPECT_EQ (run (withMono, mono), 1u);
     }
 
-    auto last = qfn::test::noise (blockSize, 2, 7), lastReference = last;
+    auto last = qfn::test::noise (optionalOversamplerBlockSize, 2, 7), lastReference = last;
     run (withMono, last);
     run (reference, lastReference);
-    EXPECT_EQ (qfn::test::firstDifference (last.getReadPointer (1), lastReference.getReadPointer (1), blockSize), -1);
+    EXPECT_EQ (qfn::test::firstDifference (last.getReadPointer (1), lastReference.getReadPointer (1), optionalOversamplerBlockSize), -1);
 }
 
 TEST (OptionalOversampler, SlicesLongBuffersWithoutAllocatingAndKeepsToTheChannelLimit)
 {
     OptionalOversampler oversampler;
-    oversampler.prepare (2, 3, blockSize);
-    auto buffer = qfn::test::noise (5 * blockSize + 3, 3, 13);
+    oversampler.prepare (2, 3, optionalOversamplerBlockSize);
+    auto buffer = qfn::test::noise (5 * optionalOversamplerBlockSize + 3, 3, 13);
     const auto input = buffer;
 
     size_t longestWork = 0;
@@ -100,7 +100,7 @@ TEST (OptionalOversampler, SlicesLongBuffersWithoutAllocatingAndKeepsToTheChanne
         EXPECT_EQ (guard.count(), 0u);
     }
 
-    EXPECT_EQ (longestWork, (size_t) (4 * blockSize));
+    EXPECT_EQ (longestWork, (size_t) (4 * optionalOversamplerBlockSize));
     EXPECT_EQ (qfn::test::firstDifference (input.getReadPointer (2), buffer.getReadPointer (2), buffer.getNumSamples()), -1);
     EXPECT_GT (qfn::test::rmsDb (buffer, 0), qfn::test::rmsDb (input, 0) + 5.0); // doubled, less the filters' edges
 }
@@ -125,14 +125,14 @@ TEST (OptionalOversampler, GivesTheFrameworksHalfBandIirOversamplingToTheBit)
         {
             SCOPED_TRACE (testing::Message() << channels << " channels, order " << order);
             OptionalOversampler oversampler;
-            oversampler.prepare (order, channels, blockSize);
+            oversampler.prepare (order, channels, optionalOversamplerBlockSize);
             juce::dsp::Oversampling<float> reference ((size_t) channels, (size_t) order,
                                                       juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
-            reference.initProcessing ((size_t) blockSize);
+            reference.initProcessing ((size_t) optionalOversamplerBlockSize);
             EXPECT_EQ (oversampler.getLatencySamples(), (int) std::ceil (reference.getLatencyInSamples()));
 
             std::uint32_t seed = 40;
-            for (const auto length : { blockSize, 17, 1, blockSize, 63, blockSize, 2, blockSize })
+            for (const auto length : { optionalOversamplerBlockSize, 17, 1, optionalOversamplerBlockSize, 63, optionalOversamplerBlockSize, 2, optionalOversamplerBlockSize })
             {
                 auto ours = qfn::test::noise (length, channels, ++seed, 0.8f), theirs = ours;
                 oversampler.process (juce::dsp::AudioBlock<float> (ours), work);

@@ -12,7 +12,7 @@ using qfn::dsp::Overdrive;
 
 namespace
 {
-constexpr int blockSize = 512;
+constexpr int overdriveBlockSize = 512;
 
 class OverdriveTest : public ::testing::Test
 {
@@ -22,7 +22,7 @@ protected:
     void prepare (double rate, bool oversample, int channels = 2)
     {
         overdrive.oversample = oversample;
-        overdrive.prepare ({ rate, (juce::uint32) blockSize, (juce::uint32) channels });
+        overdrive.prepare ({ rate, (juce::uint32) overdriveBlockSize, (juce::uint32) channels });
     }
 
     /** Prepares with the ramps already at the parameters' values: one block lets them reach their targets,
@@ -30,19 +30,19 @@ protected:
     void prepareSettled (double rate, bool oversample, int channels = 2)
     {
         prepare (rate, oversample, channels);
-        juce::AudioBuffer<float> silence (channels, blockSize);
+        juce::AudioBuffer<float> silence (channels, overdriveBlockSize);
         silence.clear();
-        for (int n = 0; n < (int) (0.05 * rate) / blockSize + 1; ++n)
+        for (int n = 0; n < (int) (0.05 * rate) / overdriveBlockSize + 1; ++n)
             overdrive.process (silence);
         prepare (rate, oversample, channels);
     }
 
     void run (juce::AudioBuffer<float>& buffer)
     {
-        for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
+        for (int start = 0; start < buffer.getNumSamples(); start += overdriveBlockSize)
         {
             juce::AudioBuffer<float> slice (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start,
-                                            std::min (blockSize, buffer.getNumSamples() - start));
+                                            std::min (overdriveBlockSize, buffer.getNumSamples() - start));
             overdrive.process (slice);
         }
     }
@@ -57,7 +57,6 @@ protected:
     Overdrive overdrive;
 };
 
-double toDb (double gain) { return 20.0 * std::log10 (gain); }
 } // namespace
 
 TEST_F (OverdriveTest, DryWetZeroPassesTheInputBitForBit)
@@ -78,13 +77,13 @@ TEST_F (OverdriveTest, DryWetZeroWhenOversamplingIsTheOversamplersRoundTrip)
     prepareSettled (44100.0, true);
 
     juce::dsp::Oversampling<float> reference (2, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
-    reference.initProcessing (blockSize);
+    reference.initProcessing (overdriveBlockSize);
 
     auto expected = qfn::test::noise (4096, 2, 12, 0.9f), output = expected;
     run (output);
-    for (int start = 0; start < 4096; start += blockSize)
+    for (int start = 0; start < 4096; start += overdriveBlockSize)
     {
-        juce::dsp::AudioBlock<float> block (expected.getArrayOfWritePointers(), 2, (size_t) start, (size_t) blockSize);
+        juce::dsp::AudioBlock<float> block (expected.getArrayOfWritePointers(), 2, (size_t) start, (size_t) overdriveBlockSize);
         reference.processSamplesUp (block);
         reference.processSamplesDown (block);
     }
@@ -104,7 +103,7 @@ TEST_F (OverdriveTest, DriveZeroAndFlatToneHaveUnityGainAtTheBandCentre)
         auto buffer = qfn::test::sine (1250.0, c.rate, length, 2, 0.01f); // tanh is linear within 0.003 %
         run (buffer);
         // Unit-peak band-pass at its centre, 0 dB shelves, ratio 1: only tanh's tiny curvature remains.
-        EXPECT_NEAR (qfn::test::rmsDb (buffer, 0, length / 2, length / 2), toDb (0.01 / std::sqrt (2.0)), 0.01);
+        EXPECT_NEAR (qfn::test::rmsDb (buffer, 0, length / 2, length / 2), qfn::test::gainToDb (0.01 / std::sqrt (2.0)), 0.01);
     }
 }
 
@@ -130,7 +129,7 @@ TEST_F (OverdriveTest, BandPassWidthSetsTheMinusThreeDecibelEdges)
         const auto warp = [] (double hz) { return std::tan (juce::MathConstants<double>::pi * hz / fs); };
         const auto ratio = warp (c.probeHz) / warp (centreHz);
         const auto expectedDb = -10.0 * std::log10 (1.0 + q * q * std::pow (ratio - 1.0 / ratio, 2.0));
-        EXPECT_NEAR (qfn::test::rmsDb (buffer, 0, 24000, 24000) - toDb (0.01 / std::sqrt (2.0)), expectedDb, 0.02);
+        EXPECT_NEAR (qfn::test::rmsDb (buffer, 0, 24000, 24000) - qfn::test::gainToDb (0.01 / std::sqrt (2.0)), expectedDb, 0.02);
     }
 }
 
@@ -176,12 +175,12 @@ TEST_F (OverdriveTest, FullDriveCompressesFiveToOneAboveMinusEighteenDecibels)
                 buffer.setSample (ch, n, (float) ((n & 2) == 0 ? c.magnitude : -c.magnitude));
         run (buffer);
 
-        const auto shapedDb = toDb (std::tanh (13.0 * c.magnitude));
+        const auto shapedDb = qfn::test::gainToDb (std::tanh (13.0 * c.magnitude));
         auto expectedDb = shapedDb;
         if (c.dynamics == 0.0f)
             expectedDb = (shapedDb > thresholdDb ? thresholdDb + (shapedDb - thresholdDb) / 5.0 : shapedDb) + makeupDb;
         for (const int n : { 6000, 7001, 8190 })
-            EXPECT_NEAR (toDb (std::abs (buffer.getSample (0, n))), expectedDb, 0.01) << "sample " << n;
+            EXPECT_NEAR (qfn::test::gainToDb (std::abs (buffer.getSample (0, n))), expectedDb, 0.01) << "sample " << n;
     }
 }
 
@@ -203,7 +202,7 @@ TEST_F (OverdriveTest, OverLongBlockDoesNotAllocateAndChannelsBeyondTheSecondSta
 {
     setAll ({ { "od_drive", 90.0f }, { "od_dryWet", 100.0f } });
     prepare (48000.0, true, 3);
-    auto buffer = qfn::test::noise (blockSize * 2 + 100, 3, 31, 0.5f);
+    auto buffer = qfn::test::noise (overdriveBlockSize * 2 + 100, 3, 31, 0.5f);
     const auto input = buffer;
     {
         qfn::test::AllocationGuard guard;
@@ -274,12 +273,12 @@ TEST_F (OverdriveTest, SoundMatchesTheFiguresOfTheReferenceBuildAtKeySettings)
         Overdrive fresh; // its first block glides from the constructor's values
         qfn::dsp::bindOverdrive (fresh, harness.getState(), "od_");
         fresh.oversample = c.oversample;
-        fresh.prepare ({ 48000.0, (juce::uint32) blockSize, 2 });
+        fresh.prepare ({ 48000.0, (juce::uint32) overdriveBlockSize, 2 });
         auto buffer = qfn::test::noise (12000, 2, 29, 0.5f);
         buffer.addFrom (0, 0, qfn::test::drums (48000.0, 12000, 2, 3, 0.6f), 0, 0, 12000);
-        for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
+        for (int start = 0; start < buffer.getNumSamples(); start += overdriveBlockSize)
         {
-            juce::AudioBuffer<float> slice (buffer.getArrayOfWritePointers(), 2, start, std::min (blockSize, buffer.getNumSamples() - start));
+            juce::AudioBuffer<float> slice (buffer.getArrayOfWritePointers(), 2, start, std::min (overdriveBlockSize, buffer.getNumSamples() - start));
             fresh.process (slice);
         }
         const auto actual = qfn::test::SoundFingerprint::of (buffer);

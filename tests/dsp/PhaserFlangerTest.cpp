@@ -12,8 +12,8 @@ using qfn::dsp::PhaserFlanger;
 
 namespace
 {
-constexpr double fs = 48000.0;
-constexpr int blockSize = 512;
+constexpr double phaserFlangerFs = 48000.0;
+constexpr int phaserFlangerBlockSize = 512;
 constexpr double pi = juce::MathConstants<double>::pi;
 
 enum
@@ -29,16 +29,16 @@ protected:
     void SetUp() override
     {
         qfn::dsp::bindPhaserFlanger (module, harness.getState(), "p_");
-        prepare (fs);
+        prepare (phaserFlangerFs);
     }
 
-    void prepare (double rate) { module.prepare ({ rate, (juce::uint32) blockSize, 2 }); }
+    void prepare (double rate) { module.prepare ({ rate, (juce::uint32) phaserFlangerBlockSize, 2 }); }
 
     void set (const char* localId, float value) { ASSERT_TRUE (harness.set (juce::String ("p_") + localId, value)) << localId; }
 
-    void run (juce::AudioBuffer<float>& buffer, int chunk = blockSize) { runModule (module, buffer, chunk); }
+    void run (juce::AudioBuffer<float>& buffer, int chunk = phaserFlangerBlockSize) { runModule (module, buffer, chunk); }
 
-    static void runModule (PhaserFlanger& target, juce::AudioBuffer<float>& buffer, int chunk = blockSize)
+    static void runModule (PhaserFlanger& target, juce::AudioBuffer<float>& buffer, int chunk = phaserFlangerBlockSize)
     {
         for (int start = 0; start < buffer.getNumSamples(); start += chunk)
         {
@@ -119,17 +119,17 @@ class PhaserNotches : public PhaserFlangerTest, public ::testing::WithParamInter
 protected:
     /** Phase of the static cascade at f in radians, from the analogue prototypes through the
         bilinear transform: first order -2 atan (W / Wk), second order -2 atan2 (W / (Q Wk), 1 - (W / Wk)^2),
-        with W = tan (pi f / fs) and Wk the same for stage k. */
+        with W = tan (pi f / phaserFlangerFs) and Wk the same for stage k. */
     static double cascadePhase (const NotchCase& c, double f)
     {
         const auto stages = 2 * c.notches;
         const auto octaves = 2.0 * c.spreadPercent * 0.01;
-        const auto w = std::tan (pi * f / fs);
+        const auto w = std::tan (pi * f / phaserFlangerFs);
         double phase = 0.0;
         for (int k = 0; k < stages; ++k)
         {
             const auto fk = c.centreHz * std::pow (2.0, ((double) k / (stages - 1) - 0.5) * octaves);
-            const auto ratio = w / std::tan (pi * fk / fs);
+            const auto ratio = w / std::tan (pi * fk / phaserFlangerFs);
             phase += c.stageOrder == 1 ? -2.0 * std::atan (ratio)
                                        : -2.0 * std::atan2 (ratio / c.stageQ, 1.0 - ratio * ratio);
         }
@@ -143,7 +143,7 @@ protected:
         const auto target = [notches] (double phase) { return notches ? std::floor ((-phase + pi) / (2.0 * pi)) : std::floor (-phase / (2.0 * pi)); };
         auto previousF = 20.0;
         auto previous = target (cascadePhase (c, previousF));
-        for (auto f = previousF * 1.002; f < 0.45 * fs; f *= 1.002)
+        for (auto f = previousF * 1.002; f < 0.45 * phaserFlangerFs; f *= 1.002)
         {
             const auto now = target (cascadePhase (c, f));
             if (now != previous)
@@ -186,9 +186,9 @@ TEST_P (PhaserNotches, StaticPhaserNotchesSitWhereTheCascadePhaseIsAnOddMultiple
     const auto notchFrequencies = crossings (c, true);
     ASSERT_FALSE (notchFrequencies.empty());
     for (const auto f : notchFrequencies)
-        EXPECT_LT (qfn::test::magnitudeDbAt (buffer.getReadPointer (0), length, f, fs), -35.0) << "notch at " << f << " Hz";
+        EXPECT_LT (qfn::test::magnitudeDbAt (buffer.getReadPointer (0), length, f, phaserFlangerFs), -35.0) << "notch at " << f << " Hz";
     for (const auto f : crossings (c, false))
-        EXPECT_GT (qfn::test::magnitudeDbAt (buffer.getReadPointer (0), length, f, fs), -0.1) << "peak at " << f << " Hz";
+        EXPECT_GT (qfn::test::magnitudeDbAt (buffer.getReadPointer (0), length, f, phaserFlangerFs), -0.1) << "peak at " << f << " Hz";
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, PhaserNotches, ::testing::Values (
@@ -214,8 +214,8 @@ TEST_F (PhaserFlangerTest, NotchCountAboveTheLayoutIsHeldAtEightyFourStages)
     PhaserFlanger many, most;
     qfn::dsp::bindPhaserFlanger (many, other.getState(), "q_");
     qfn::dsp::bindPhaserFlanger (most, other.getState(), "q_");
-    many.prepare ({ fs, 4096, 2 });
-    most.prepare ({ fs, 4096, 2 });
+    many.prepare ({ phaserFlangerFs, 4096, 2 });
+    most.prepare ({ phaserFlangerFs, 4096, 2 });
 
     auto a = qfn::test::impulse (4096), b = a;
     many.process (a);            // 100 notches asked for
@@ -251,7 +251,7 @@ TEST_F (PhaserFlangerTest, StaticSecondOrderStagesFollowSpreadChangesAndTheEndOf
 
         PhaserFlanger fresh;
         qfn::dsp::bindPhaserFlanger (fresh, harness.getState(), "p_");
-        fresh.prepare ({ fs, (juce::uint32) blockSize, 2 });
+        fresh.prepare ({ phaserFlangerFs, (juce::uint32) phaserFlangerBlockSize, 2 });
 
         auto changed = qfn::test::impulse (2048), reference = changed;
         run (changed);
@@ -288,7 +288,7 @@ TEST_P (PhaserFlangerSweep, DelayFollowsTheTriangleWithTheRightChannelOffset)
     auto buffer = straightLine (length, slope);
     run (buffer);
 
-    const auto increment = 10.0 / fs;
+    const auto increment = 10.0 / phaserFlangerFs;
     for (int ch = 0; ch < 2; ++ch)
     {
         const auto startPhase = ch == 0 ? 0.0 : c.phaseDeg / 360.0;
@@ -373,7 +373,7 @@ TEST_F (PhaserFlangerTest, SafeBassKeepsTheLowsOutOfTheEffect)
     // 3 kHz the lows bypass it and come back as they went in.
     set ("amount", 0.0f);
     set ("invertWet", 1.0f);
-    const auto input = qfn::test::sine (40.0, fs, 24000);
+    const auto input = qfn::test::sine (40.0, phaserFlangerFs, 24000);
     const auto inputDb = qfn::test::rmsDb (input, 0, 12000);
 
     auto errorAgainstInput = [&] (float safeBassHz)
@@ -440,7 +440,7 @@ TEST_F (PhaserFlangerTest, MonoBufferMatchesTheLeftOfAStereoCopyAndExtraChannels
 
     PhaserFlanger fresh;
     qfn::dsp::bindPhaserFlanger (fresh, harness.getState(), "p_");
-    fresh.prepare ({ fs, (juce::uint32) blockSize, 2 });
+    fresh.prepare ({ phaserFlangerFs, (juce::uint32) phaserFlangerBlockSize, 2 });
     runModule (fresh, threeChannels);
 
     EXPECT_EQ (qfn::test::firstDifference (mono.getReadPointer (0), threeChannels.getReadPointer (0), 4096), -1);
@@ -472,7 +472,7 @@ TEST_F (PhaserFlangerTest, ProcessDoesNotAllocateAndKeepsTheSplitForBlocksLonger
     set ("stageOrder", 1.0f);
     set ("notches", 42.0f);
     set ("safeBassFreq", 200.0f);
-    auto longBlock = qfn::test::noise (3 * blockSize + 5, 2, 47), sliced = longBlock;
+    auto longBlock = qfn::test::noise (3 * phaserFlangerBlockSize + 5, 2, 47), sliced = longBlock;
     juce::AudioBuffer<float> empty (2, 0);
 
     qfn::test::AllocationGuard guard;

@@ -13,8 +13,8 @@ using qfn::dsp::Redux;
 
 namespace
 {
-constexpr double fs = 44100.0;
-constexpr int blockSize = 512;
+constexpr double reduxFs = 44100.0;
+constexpr int reduxBlockSize = 512;
 constexpr int dryWetRampSteps = 882; // floor (0.02 * 44100)
 
 class ReduxTest : public ::testing::Test
@@ -23,7 +23,7 @@ protected:
     void SetUp() override
     {
         qfn::dsp::bindRedux (redux, harness.getState(), "rd_");
-        redux.prepare ({ fs, (juce::uint32) blockSize, 2 });
+        redux.prepare ({ reduxFs, (juce::uint32) reduxBlockSize, 2 });
     }
 
     /** Rate at the sample rate (a hold of one sample) and both filters off: only the quantiser acts. */
@@ -34,10 +34,10 @@ protected:
         harness.set ("rd_bits", bits);
         harness.set ("rd_shape", shape);
         harness.set ("rd_dcShift", dcShift ? 1.0f : 0.0f);
-        redux.prepare ({ 27000.0, (juce::uint32) blockSize, 2 }); // 27 kHz: the rate parameter's maximum equals fs
+        redux.prepare ({ 27000.0, (juce::uint32) reduxBlockSize, 2 }); // 27 kHz: the rate parameter's maximum equals fs
     }
 
-    void run (juce::AudioBuffer<float>& buffer, int chunk = blockSize)
+    void run (juce::AudioBuffer<float>& buffer, int chunk = reduxBlockSize)
     {
         for (int start = 0; start < buffer.getNumSamples(); start += chunk)
         {
@@ -244,11 +244,11 @@ TEST_F (ReduxTest, PreFilterActsBeforeTheHoldAndPostOctaveMovesTheAfterFilter)
     // A 5 kHz tone held at 2 kHz aliases at full strength; the 800 Hz pre-filter removes most of it first.
     harness.set ("rd_rate", 2000.0f);
     harness.set ("rd_postOn", 0.0f);
-    auto plain = qfn::test::sine (5000.0, fs, 8192, 1);
+    auto plain = qfn::test::sine (5000.0, reduxFs, 8192, 1);
     run (plain);
     harness.set ("rd_preOn", 1.0f);
     redux.reset();
-    auto filtered = qfn::test::sine (5000.0, fs, 8192, 1);
+    auto filtered = qfn::test::sine (5000.0, reduxFs, 8192, 1);
     run (filtered);
     EXPECT_LT (qfn::test::rmsDb (filtered, 0, 4096, 4096), qfn::test::rmsDb (plain, 0, 4096, 4096) - 25.0);
 
@@ -260,8 +260,8 @@ TEST_F (ReduxTest, PreFilterActsBeforeTheHoldAndPostOctaveMovesTheAfterFilter)
     for (const auto octaves : { -2.0f, 2.0f })
     {
         harness.set ("rd_postOct", octaves);
-        redux.prepare ({ fs, (juce::uint32) blockSize, 2 });
-        auto tone = qfn::test::sine (1000.0, fs, 8192, 1);
+        redux.prepare ({ reduxFs, (juce::uint32) reduxBlockSize, 2 });
+        auto tone = qfn::test::sine (1000.0, reduxFs, 8192, 1);
         run (tone);
         levels.push_back (qfn::test::rmsDb (tone, 0, 4096, 4096));
     }
@@ -296,7 +296,7 @@ TEST_F (ReduxTest, UnboundModuleUsesFallbacksThatMatchTheLayoutDefaults)
 {
     // Fallbacks: rate 22050, no jitter, pre off, post ON, 0 octaves, 16 bits, no shape, no shift, 100 % wet.
     Redux unbound;
-    unbound.prepare ({ fs, (juce::uint32) blockSize, 2 });
+    unbound.prepare ({ reduxFs, (juce::uint32) reduxBlockSize, 2 });
     auto a = qfn::test::noise (2048, 2, 4), b = a;
     unbound.process (a);
     run (b, 2048);
@@ -304,7 +304,7 @@ TEST_F (ReduxTest, UnboundModuleUsesFallbacksThatMatchTheLayoutDefaults)
         EXPECT_EQ (qfn::test::firstDifference (a.getReadPointer (ch), b.getReadPointer (ch), 2048), -1);
 
     harness.set ("rd_postOn", 0.0f); // proves the post filter was acting above
-    redux.prepare ({ fs, (juce::uint32) blockSize, 2 });
+    redux.prepare ({ reduxFs, (juce::uint32) reduxBlockSize, 2 });
     auto c = qfn::test::noise (2048, 2, 4);
     run (c, 2048);
     EXPECT_NE (qfn::test::firstDifference (a.getReadPointer (0), c.getReadPointer (0), 2048), -1);
@@ -320,9 +320,9 @@ TEST_F (ReduxTest, BadRateFallsBackAndOddBuffersAreSafeWithoutAllocating)
     EXPECT_NEAR (held.getSample (0, 1), held.getSample (0, 2), wetResidue);
     EXPECT_GT (std::abs (held.getSample (0, 3) - held.getSample (0, 2)), 1.0e-4f);
 
-    redux.prepare ({ fs, 64, 2 });
+    redux.prepare ({ reduxFs, 64, 2 });
     juce::AudioBuffer<float> empty (2, 0), noChannels (0, 16);
-    auto threeChannels = qfn::test::noise (4 * blockSize, 3, 11); // longer than prepared, one channel more
+    auto threeChannels = qfn::test::noise (4 * reduxBlockSize, 3, 11); // longer than prepared, one channel more
     const auto third = threeChannels;
     {
         qfn::test::AllocationGuard guard;
@@ -331,6 +331,6 @@ TEST_F (ReduxTest, BadRateFallsBackAndOddBuffersAreSafeWithoutAllocating)
         redux.process (threeChannels);
         EXPECT_EQ (guard.count(), 0u);
     }
-    EXPECT_EQ (qfn::test::firstDifference (threeChannels.getReadPointer (2), third.getReadPointer (2), 4 * blockSize), -1);
+    EXPECT_EQ (qfn::test::firstDifference (threeChannels.getReadPointer (2), third.getReadPointer (2), 4 * reduxBlockSize), -1);
     EXPECT_TRUE (qfn::test::allFinite (threeChannels));
 }

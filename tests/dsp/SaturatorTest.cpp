@@ -14,7 +14,7 @@ using qfn::dsp::Saturator;
 
 namespace
 {
-constexpr int blockSize = 512;
+constexpr int saturatorBlockSize = 512;
 using Settings = std::vector<std::pair<const char*, float>>;
 
 class SaturatorTest : public ::testing::Test
@@ -25,7 +25,7 @@ protected:
     void prepare (double rate, int order, int channels = 2)
     {
         saturator.oversamplingOrder = order;
-        saturator.prepare ({ rate, (juce::uint32) blockSize, (juce::uint32) channels });
+        saturator.prepare ({ rate, (juce::uint32) saturatorBlockSize, (juce::uint32) channels });
     }
 
     /** Prepares with the ramps already at the parameters' values: enough blocks for the 20 ms glides, then a
@@ -33,19 +33,19 @@ protected:
     void prepareSettled (double rate, int order, int channels = 2)
     {
         prepare (rate, order, channels);
-        juce::AudioBuffer<float> silence (channels, blockSize);
+        juce::AudioBuffer<float> silence (channels, saturatorBlockSize);
         silence.clear();
-        for (int n = 0; n < (int) (0.05 * rate) / blockSize + 1; ++n)
+        for (int n = 0; n < (int) (0.05 * rate) / saturatorBlockSize + 1; ++n)
             saturator.process (silence);
         prepare (rate, order, channels);
     }
 
     void run (juce::AudioBuffer<float>& buffer)
     {
-        for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
+        for (int start = 0; start < buffer.getNumSamples(); start += saturatorBlockSize)
         {
             juce::AudioBuffer<float> slice (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start,
-                                            std::min (blockSize, buffer.getNumSamples() - start));
+                                            std::min (saturatorBlockSize, buffer.getNumSamples() - start));
             saturator.process (slice);
         }
     }
@@ -60,7 +60,6 @@ protected:
     Saturator saturator;
 };
 
-double toDb (double gain) { return 20.0 * std::log10 (gain); }
 
 struct CurveCase
 {
@@ -143,12 +142,12 @@ TEST_F (SaturatorTest, DrySideTakesTheSameOversamplingFiltersAsTheWetSide)
     {
         SCOPED_TRACE (testing::Message() << "order " << order);
         prepareSettled (44100.0, order);
-        const auto input = qfn::test::noise (blockSize * 3, 2, 7, 0.5f);
+        const auto input = qfn::test::noise (saturatorBlockSize * 3, 2, 7, 0.5f);
         auto output = input;
         run (output);
 
         qfn::dsp::OptionalOversampler filtersOnly;
-        filtersOnly.prepare (order, 2, blockSize);
+        filtersOnly.prepare (order, 2, saturatorBlockSize);
         auto expected = input;
         filtersOnly.processInSlices (expected, 2, [] (juce::dsp::AudioBlock<float>) {});
         for (int ch = 0; ch < 2; ++ch)
@@ -215,7 +214,7 @@ TEST_F (SaturatorTest, SoftSineSmallSignalGainFollowsItsDriveFits)
         auto buffer = qfn::test::sine (1000.0, fs, 44100, 2, (float) amplitude);
         run (buffer);
         const auto slope = (1.4299 - 0.02779 * c + 0.0004432 * c * c) * (1.2837 - 0.1537 * c + 0.04809 * c * c);
-        EXPECT_NEAR (qfn::test::rmsDb (buffer, 0, 22050, 22050) - toDb (amplitude / std::sqrt (2.0)), toDb (slope), 0.01);
+        EXPECT_NEAR (qfn::test::rmsDb (buffer, 0, 22050, 22050) - qfn::test::gainToDb (amplitude / std::sqrt (2.0)), qfn::test::gainToDb (slope), 0.01);
     }
 }
 
@@ -251,7 +250,7 @@ TEST_F (SaturatorTest, ColourShelvesAroundALinearCurveCancel)
         prepareSettled (fs, 0);
         auto buffer = qfn::test::sine (probeHz, fs, 48000, 2, 0.1f);
         run (buffer);
-        EXPECT_NEAR (qfn::test::rmsDb (buffer, 0, 24000, 24000), toDb (0.1 / std::sqrt (2.0)), 0.02);
+        EXPECT_NEAR (qfn::test::rmsDb (buffer, 0, 24000, 24000), qfn::test::gainToDb (0.1 / std::sqrt (2.0)), 0.02);
     }
 }
 
@@ -259,7 +258,7 @@ TEST_F (SaturatorTest, OverLongBlockDoesNotAllocateAndChannelsBeyondTheSecondSta
 {
     setAll ({ { "s_curve", 0 }, { "s_drive", 20.0f }, { "s_colorOn", 1.0f }, { "s_amtHi", 50.0f }, { "s_dryWet", 70.0f } });
     prepare (48000.0, 2, 3);
-    auto buffer = qfn::test::noise (blockSize * 3 + 5, 3, 23, 0.5f);
+    auto buffer = qfn::test::noise (saturatorBlockSize * 3 + 5, 3, 23, 0.5f);
     const auto input = buffer;
     {
         qfn::test::AllocationGuard guard;
@@ -297,28 +296,28 @@ TEST_F (SaturatorTest, MonoBlocksOnAStereoPreparationLeaveTheRightPathAlone)
         Saturator reference;
         qfn::dsp::bindSaturator (reference, harness.getState(), "s_");
         reference.oversamplingOrder = order;
-        reference.prepare ({ 48000.0, (juce::uint32) blockSize, 2 });
+        reference.prepare ({ 48000.0, (juce::uint32) saturatorBlockSize, 2 });
         juce::AudioBuffer<float> silence (2, 2400); // past the 20 ms glides, then a preparation from there
         silence.clear();
         reference.process (silence);
-        reference.prepare ({ 48000.0, (juce::uint32) blockSize, 2 });
+        reference.prepare ({ 48000.0, (juce::uint32) saturatorBlockSize, 2 });
 
-        auto first = qfn::test::noise (blockSize, 2, 43, 0.5f), firstReference = first;
+        auto first = qfn::test::noise (saturatorBlockSize, 2, 43, 0.5f), firstReference = first;
         saturator.process (first);
         reference.process (firstReference);
         for (int n = 0; n < 40; ++n)
         {
-            auto mono = qfn::test::noise (blockSize, 1, 47 + (std::uint32_t) n, 0.5f);
+            auto mono = qfn::test::noise (saturatorBlockSize, 1, 47 + (std::uint32_t) n, 0.5f);
             saturator.process (mono);
         }
-        auto last = qfn::test::noise (blockSize, 2, 53, 0.5f), lastReference = last;
+        auto last = qfn::test::noise (saturatorBlockSize, 2, 53, 0.5f), lastReference = last;
         saturator.process (last);
         reference.process (lastReference);
 
         EXPECT_TRUE (qfn::test::allFinite (last)) << "order " << order;
         if (order == 1)
         {
-            EXPECT_EQ (qfn::test::firstDifference (last.getReadPointer (1), lastReference.getReadPointer (1), blockSize), -1);
+            EXPECT_EQ (qfn::test::firstDifference (last.getReadPointer (1), lastReference.getReadPointer (1), saturatorBlockSize), -1);
         }
     }
 }
@@ -345,7 +344,7 @@ TEST_F (SaturatorTest, UnboundModuleUsesFallbacksAndEmptyBuffersComeBackUnchange
     auto buffer = qfn::test::sine (1000.0, 44100.0, 44100, 2, 1.0e-5f);
     unbound.process (buffer);
     // Fallbacks: "Soft Sine" at drive 0, output 0 dB, fully wet: the small-signal slope 1.4299 x 1.2837.
-    EXPECT_NEAR (qfn::test::rmsDb (buffer, 1, 22050, 22050) - toDb (1.0e-5 / std::sqrt (2.0)), toDb (1.4299 * 1.2837), 0.01);
+    EXPECT_NEAR (qfn::test::rmsDb (buffer, 1, 22050, 22050) - qfn::test::gainToDb (1.0e-5 / std::sqrt (2.0)), qfn::test::gainToDb (1.4299 * 1.2837), 0.01);
 
     juce::AudioBuffer<float> empty (2, 0), noChannels (0, 32);
     unbound.process (empty);
@@ -406,10 +405,10 @@ TEST_F (SaturatorTest, SoundMatchesTheFiguresOfTheReferenceBuildAtKeySettings)
         Saturator fresh; // its first block glides from the constructor's unity values
         qfn::dsp::bindSaturator (fresh, harness.getState(), "s_");
         fresh.oversamplingOrder = c.order;
-        fresh.prepare ({ 48000.0, (juce::uint32) blockSize, 2 });
+        fresh.prepare ({ 48000.0, (juce::uint32) saturatorBlockSize, 2 });
         auto buffer = qfn::test::noise (12000, 2, 23, 0.6f);
         buffer.addFrom (0, 0, qfn::test::drums (48000.0, 12000, 2, 5, 0.5f), 0, 0, 12000);
-        qfn::dsp::forEachSlice (buffer, blockSize, [&] (juce::AudioBuffer<float>& slice) { fresh.process (slice); });
+        qfn::dsp::forEachSlice (buffer, saturatorBlockSize, [&] (juce::AudioBuffer<float>& slice) { fresh.process (slice); });
         const auto actual = qfn::test::SoundFingerprint::of (buffer);
         EXPECT_TRUE (actual.matches (c.expected, 1.0e-4)) << "actual " << actual << ", expected " << c.expected;
     }

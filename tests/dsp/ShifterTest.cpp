@@ -12,8 +12,8 @@ using qfn::dsp::Shifter;
 
 namespace
 {
-constexpr double fs = 48000.0;
-constexpr int blockSize = 512;
+constexpr double shifterFs = 48000.0;
+constexpr int shifterBlockSize = 512;
 constexpr int glideSamples = 960; // floor (0.02 s x 48000)
 
 class ShifterTest : public ::testing::Test
@@ -22,14 +22,14 @@ protected:
     void SetUp() override
     {
         qfn::dsp::bindShifter (shifter, harness.getState(), "s_");
-        prepare (fs);
+        prepare (shifterFs);
     }
 
-    void prepare (double rate) { shifter.prepare ({ rate, (juce::uint32) blockSize, 2 }); }
+    void prepare (double rate) { shifter.prepare ({ rate, (juce::uint32) shifterBlockSize, 2 }); }
 
     void set (const char* localId, float value) { ASSERT_TRUE (harness.set (juce::String ("s_") + localId, value)) << localId; }
 
-    void run (juce::AudioBuffer<float>& buffer, int chunk = blockSize)
+    void run (juce::AudioBuffer<float>& buffer, int chunk = shifterBlockSize)
     {
         for (int start = 0; start < buffer.getNumSamples(); start += chunk)
         {
@@ -62,7 +62,7 @@ double strongestFrequency (const juce::AudioBuffer<float>& buffer, int channel, 
                            * (float) (0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * n / (length - 1)));
 
     juce::dsp::FFT (order).performFrequencyOnlyForwardTransform (data.data());
-    const auto binHz = fs / length;
+    const auto binHz = shifterFs / length;
     auto best = (int) std::ceil (lowHz / binHz);
     for (auto bin = best; bin <= (int) (highHz / binHz); ++bin)
         if (data[(size_t) bin] > data[(size_t) best])
@@ -100,7 +100,7 @@ TEST_P (ShifterPitch, SineLandsAtTheShiftedFrequencyAndPositiveShiftsLowerThePit
     settle();
 
     constexpr double inputHz = 1000.0;
-    auto buffer = qfn::test::sine (inputHz, fs, 4800 + 32768);
+    auto buffer = qfn::test::sine (inputHz, shifterFs, 4800 + 32768);
     run (buffer);
 
     // after the line has filled; the 1.46 Hz bins resolve the sidebands of the 20 Hz window ripple
@@ -219,10 +219,10 @@ TEST_F (ShifterTest, MonoBufferRunsOnlyTheLeftPath)
 
     Shifter fresh;
     qfn::dsp::bindShifter (fresh, harness.getState(), "s_");
-    fresh.prepare ({ fs, (juce::uint32) blockSize, 2 });
-    for (int start = 0; start < 4096; start += blockSize)
+    fresh.prepare ({ shifterFs, (juce::uint32) shifterBlockSize, 2 });
+    for (int start = 0; start < 4096; start += shifterBlockSize)
     {
-        juce::AudioBuffer<float> slice (stereo.getArrayOfWritePointers(), 2, start, blockSize);
+        juce::AudioBuffer<float> slice (stereo.getArrayOfWritePointers(), 2, start, shifterBlockSize);
         fresh.process (slice);
     }
     EXPECT_EQ (qfn::test::firstDifference (mono.getReadPointer (0), stereo.getReadPointer (0), 4096), -1);
@@ -247,7 +247,7 @@ TEST_F (ShifterTest, ProcessDoesNotAllocateAndStaysFiniteAtTheExtremes)
     set ("coarse", -24.0f);
     set ("spread", 100.0f);
     set ("window", 1.0f);
-    auto buffer = qfn::test::noise (4 * blockSize, 2, 6);
+    auto buffer = qfn::test::noise (4 * shifterBlockSize, 2, 6);
     juce::AudioBuffer<float> empty (2, 0);
 
     qfn::test::AllocationGuard guard;

@@ -16,7 +16,7 @@ using qfn::test::firstDifference;
 
 namespace
 {
-constexpr double fs = 48000.0;
+constexpr double stereoSectionCascadeFs = 48000.0;
 constexpr int length = 1500;
 
 StateVariableFilter makeSection (int mode, float frequencyHz, float q, float gainDb)
@@ -25,7 +25,7 @@ StateVariableFilter makeSection (int mode, float frequencyHz, float q, float gai
     section.setMode (mode);
     section.setFrequencyAndQ (frequencyHz, q);
     section.setGainDb (gainDb);
-    section.prepare (fs); // no ramp runs after prepare()
+    section.prepare (stereoSectionCascadeFs); // no ramp runs after prepare()
     return section;
 }
 

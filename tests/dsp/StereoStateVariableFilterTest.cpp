@@ -12,7 +12,7 @@ using qfn::dsp::StereoStateVariableFilter;
 
 namespace
 {
-constexpr double fs = 48000.0;
+constexpr double stereoFilterFs = 48000.0;
 
 StereoStateVariableFilter makeStereo (int mode, float frequencyHz, float q, float gainDb, double rampSeconds = 0.005)
 {
@@ -22,7 +22,7 @@ StereoStateVariableFilter makeStereo (int mode, float frequencyHz, float q, floa
     filter.frequency = frequencyHz;
     filter.q = q;
     filter.gain = std::pow (10.0f, gainDb * 0.025f);
-    filter.prepare (fs);
+    filter.prepare (stereoFilterFs);
     return filter;
 }
 } // namespace
@@ -39,7 +39,7 @@ TEST (StereoStateVariableFilter, BothChannelsMatchTheMonoFilterThroughARamp)
         mono.setMode (mode);
         mono.setFrequencyAndQ (1200.0f, 0.9f);
         mono.setGainDb (5.0f);
-        mono.prepare (fs);
+        mono.prepare (stereoFilterFs);
 
         for (int n = 0; n < 800; ++n)
         {

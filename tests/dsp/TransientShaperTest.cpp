@@ -15,8 +15,8 @@ namespace test = qfn::test;
 
 namespace
 {
-constexpr double fs = 48000.0;
-constexpr int blockSize = 512;
+constexpr double transientShaperFs = 48000.0;
+constexpr int transientShaperBlockSize = 512;
 constexpr float boostDepthDb = 30.0f; // the depth the plug-in's owner sets
 constexpr float cutDepthDb = 18.0618f;
 constexpr float minimumAmount = 0.014356f;
@@ -67,12 +67,12 @@ protected:
         qfn::dsp::bindTransientShaper (shaper, harness.getState(), "ts_amount", "ts_speed");
         shaper.boostDepthDb = boostDepthDb;
         shaper.updateCoefficients();
-        shaper.prepare ({ fs, (juce::uint32) blockSize, 2 });
+        shaper.prepare ({ transientShaperFs, (juce::uint32) transientShaperBlockSize, 2 });
     }
 
     void run (juce::AudioBuffer<float>& buffer)
     {
-        qfn::dsp::forEachSlice (buffer, blockSize, [this] (juce::AudioBuffer<float>& slice) { shaper.process (slice); });
+        qfn::dsp::forEachSlice (buffer, transientShaperBlockSize, [this] (juce::AudioBuffer<float>& slice) { shaper.process (slice); });
     }
 
     /** Time constant (ms) of the transient amount's decay after a constant-level onset, read back
@@ -89,7 +89,7 @@ protected:
         { return gainDbAt (output, input, 0, n) / (amountPercent * 0.01 * depthDb) - minimumAmount; };
         const int n1 = onset + shaper.getWindowLength() + 50, n2 = n1 + 2000;
         const auto decayPerSample = std::log (amountAt (n2) / amountAt (n1)) / (n2 - n1);
-        return -1000.0 / (decayPerSample * fs);
+        return -1000.0 / (decayPerSample * transientShaperFs);
     }
 
     test::ModuleHarness harness { [] (auto& layout) { addShaperParameters (layout, true); } };
@@ -174,7 +174,7 @@ TEST_F (TransientShaperTest, SteadySineGetsOnlyTheMinimumAmount)
     {
         harness.set ("ts_amount", amountPercent);
         shaper.reset();
-        const auto input = test::sine (frequencyHz, fs, 48000);
+        const auto input = test::sine (frequencyHz, transientShaperFs, 48000);
         auto output = input;
         run (output);
 
@@ -278,7 +278,7 @@ TEST_F (TransientShaperTest, BypassFlagAndMissingParametersLeaveTheBufferUnchang
     test::ModuleHarness empty { [] (auto&) {} };
     TransientShaper unboundAmount;
     qfn::dsp::bindTransientShaper (unboundAmount, empty.getState(), "ts_amount", "ts_speed");
-    unboundAmount.prepare ({ fs, (juce::uint32) blockSize, 2 });
+    unboundAmount.prepare ({ transientShaperFs, (juce::uint32) transientShaperBlockSize, 2 });
     auto missing = input;
     unboundAmount.process (missing);
     expectIdentical (missing, input);
@@ -286,7 +286,7 @@ TEST_F (TransientShaperTest, BypassFlagAndMissingParametersLeaveTheBufferUnchang
     // Never bound: the fallbacks apply.
     TransientShaper unbound;
     unbound.amountFallback = 100.0f;
-    unbound.prepare ({ fs, (juce::uint32) blockSize, 2 });
+    unbound.prepare ({ transientShaperFs, (juce::uint32) transientShaperBlockSize, 2 });
     auto fallback = input;
     unbound.process (fallback);
     EXPECT_NE (test::firstDifference (fallback.getReadPointer (0), input.getReadPointer (0), 1000), -1);
@@ -298,7 +298,7 @@ TEST_F (TransientShaperTest, MissingSpeedReadsTwentyPercent)
     shaper = TransientShaper {};
     qfn::dsp::bindTransientShaper (shaper, amountOnly.getState(), "ts_amount", "ts_speed");
     shaper.boostDepthDb = boostDepthDb;
-    shaper.prepare ({ fs, (juce::uint32) blockSize, 2 });
+    shaper.prepare ({ transientShaperFs, (juce::uint32) transientShaperBlockSize, 2 });
     amountOnly.set ("ts_amount", 100.0f);
     EXPECT_NEAR (measuredReleaseMs (100.0f, boostDepthDb), 197.675, 0.4);
 }
@@ -313,10 +313,10 @@ TEST_F (TransientShaperTest, WindowShortenedMidStreamForgetsTheSamplesItLeftBehi
     qfn::dsp::bindTransientShaper (reference, harness.getState(), "ts_amount", "ts_speed");
     reference.boostDepthDb = boostDepthDb;
     reference.rmsWindowMs = 5.0f;
-    reference.prepare ({ fs, (juce::uint32) blockSize, 2 });
+    reference.prepare ({ transientShaperFs, (juce::uint32) transientShaperBlockSize, 2 });
 
     constexpr int changeAt = 7168, silenceAt = 14336, onset = 19456, numSamples = 24576;
-    auto input = test::sine (1000.0, fs, numSamples, 2, 0.9f);
+    auto input = test::sine (1000.0, transientShaperFs, numSamples, 2, 0.9f);
     for (int ch = 0; ch < 2; ++ch)
     {
         input.clear (ch, silenceAt, numSamples - silenceAt);
@@ -331,7 +331,7 @@ TEST_F (TransientShaperTest, WindowShortenedMidStreamForgetsTheSamplesItLeftBehi
     shaper.rmsWindowMs = 5.0f;
     shaper.updateCoefficients();
     run (after);
-    qfn::dsp::forEachSlice (referenceOutput, blockSize, [&] (juce::AudioBuffer<float>& slice) { reference.process (slice); });
+    qfn::dsp::forEachSlice (referenceOutput, transientShaperBlockSize, [&] (juce::AudioBuffer<float>& slice) { reference.process (slice); });
 
     EXPECT_EQ (shaper.getWindowLength(), 240);
     EXPECT_NEAR (gainDbAt (output, input, 0, onset), boostDepthDb, 0.001);
@@ -380,7 +380,7 @@ TEST_F (TransientShaperTest, ProcessDoesNotAllocate)
 {
     harness.set ("ts_amount", -40.0f);
     harness.set ("ts_speed", 250.0f);
-    auto buffer = test::noise (blockSize, 2, 11);
+    auto buffer = test::noise (transientShaperBlockSize, 2, 11);
     test::AllocationGuard guard;
     shaper.process (buffer);
     EXPECT_EQ (guard.count(), 0u);
@@ -409,10 +409,10 @@ TEST_P (TransientShaperReference, RenderKeepsItsLevelProfile)
     const auto& c = GetParam();
     ASSERT_TRUE (harness.set ("ts_amount", c.amountPercent));
     ASSERT_TRUE (harness.set ("ts_speed", c.speedPercent));
-    shaper.prepare ({ fs, (juce::uint32) blockSize, (juce::uint32) c.channels });
+    shaper.prepare ({ transientShaperFs, (juce::uint32) transientShaperBlockSize, (juce::uint32) c.channels });
 
-    const auto length = (int) fs;
-    auto buffer = test::drums (fs, length, c.channels);
+    const auto length = (int) transientShaperFs;
+    auto buffer = test::drums (transientShaperFs, length, c.channels);
     const auto floor = test::noise (length, c.channels, 11, 0.003f);
     for (int ch = 0; ch < c.channels; ++ch)
         buffer.addFrom (ch, 0, floor, ch, 0, length);

@@ -12,8 +12,8 @@ using qfn::dsp::Utility;
 
 namespace
 {
-constexpr double fs = 44100.0;
-constexpr int blockSize = 512;
+constexpr double utilityFs = 44100.0;
+constexpr int utilityBlockSize = 512;
 
 class UtilityTest : public ::testing::Test
 {
@@ -21,15 +21,15 @@ protected:
     void SetUp() override
     {
         qfn::dsp::bindUtility (utility, harness.getState(), "u_");
-        prepare (fs, 2);
+        prepare (utilityFs, 2);
     }
 
     void prepare (double rate, int channels)
     {
-        utility.prepare ({ rate, (juce::uint32) blockSize, (juce::uint32) channels });
+        utility.prepare ({ rate, (juce::uint32) utilityBlockSize, (juce::uint32) channels });
     }
 
-    void run (juce::AudioBuffer<float>& buffer, int chunk = blockSize)
+    void run (juce::AudioBuffer<float>& buffer, int chunk = utilityBlockSize)
     {
         for (int start = 0; start < buffer.getNumSamples(); start += chunk)
         {
@@ -54,7 +54,7 @@ protected:
 /** Left: a 440 Hz sine; right: independent noise, so every routing shows. */
 juce::AudioBuffer<float> stereoProgramme (int numSamples)
 {
-    auto buffer = qfn::test::sine (440.0, fs, numSamples, 2, 0.5f);
+    auto buffer = qfn::test::sine (440.0, utilityFs, numSamples, 2, 0.5f);
     auto right = qfn::test::noise (numSamples, 1, 3, 0.4f);
     buffer.copyFrom (1, 0, right, 0, 0, numSamples);
     return buffer;
@@ -176,7 +176,7 @@ TEST_F (UtilityTest, GainChangeRampsLinearlyOverTwentyMilliseconds)
         juce::FloatVectorOperations::fill (ones.getWritePointer (ch), 1.0f, 2048);
     run (ones, 300); // block boundaries inside the ramp must not matter
 
-    const int steps = (int) std::floor (0.02 * fs); // 882
+    const int steps = (int) std::floor (0.02 * utilityFs); // 882
     for (int n = 0; n < steps - 1; ++n)
         ASSERT_NEAR (ones.getSample (0, n), (float) (n + 1) / (float) steps, 1.0e-5f) << "sample " << n;
     EXPECT_EQ (ones.getSample (0, steps - 1), 1.0f);
@@ -219,8 +219,8 @@ TEST_F (UtilityTest, BassMonoFoldsOnlyTheLowBandToMono)
     constexpr int length = 44100;
     const auto makeInput = [&]
     {
-        auto low = qfn::test::sine (20.0, fs, length, 2, 1.0f);
-        auto high = qfn::test::sine (3000.0, fs, length, 1, 0.25f);
+        auto low = qfn::test::sine (20.0, utilityFs, length, 2, 1.0f);
+        auto high = qfn::test::sine (3000.0, utilityFs, length, 1, 0.25f);
         low.applyGain (0, 0, length, 0.5f);
         low.applyGain (1, 0, length, 0.1f);
         low.addFrom (0, 0, high, 0, 0, length); // the 3 kHz tone is on the left only
@@ -258,7 +258,7 @@ TEST_F (UtilityTest, BassMonoCrossoverFollowsTheFrequencyButIgnoresHalfHertzMove
         harness.set ("u_bassMonoFreq", hz);
         settle();
         utility.reset();
-        auto buffer = qfn::test::sine (500.0, fs, 8820, 2, 0.5f);
+        auto buffer = qfn::test::sine (500.0, utilityFs, 8820, 2, 0.5f);
         run (buffer);
         return buffer;
     };
@@ -280,7 +280,7 @@ TEST_F (UtilityTest, OneChannelBufferTreatsItsRightInputAsACopyOfTheLeft)
     harness.set ("u_bassMono", 1.0f);    // needs two channels: must not run
     settle();
 
-    auto input = qfn::test::sine (50.0, fs, 1024, 1, 0.5f), output = input;
+    auto input = qfn::test::sine (50.0, utilityFs, 1024, 1, 0.5f), output = input;
     run (output);
     for (int n = 0; n < 1024; ++n)
         ASSERT_EQ (output.getSample (0, n), -input.getSample (0, n)) << "sample " << n;
@@ -336,18 +336,18 @@ TEST_F (UtilityTest, OverLongBlockIsSlicedWithoutAllocating)
     // the same audio in prepared-size pieces.
     Utility chunked;
     qfn::dsp::bindUtility (chunked, harness.getState(), "u_");
-    chunked.prepare ({ fs, (juce::uint32) blockSize, 2 });
-    auto longBlock = stereoProgramme (blockSize * 3 + 17);
+    chunked.prepare ({ utilityFs, (juce::uint32) utilityBlockSize, 2 });
+    auto longBlock = stereoProgramme (utilityBlockSize * 3 + 17);
     auto pieces = longBlock;
     {
         qfn::test::AllocationGuard guard;
         utility.process (longBlock);
         EXPECT_EQ (guard.count(), 0u);
     }
-    for (int start = 0; start < pieces.getNumSamples(); start += blockSize)
+    for (int start = 0; start < pieces.getNumSamples(); start += utilityBlockSize)
     {
         juce::AudioBuffer<float> slice (pieces.getArrayOfWritePointers(), 2, start,
-                                        std::min (blockSize, pieces.getNumSamples() - start));
+                                        std::min (utilityBlockSize, pieces.getNumSamples() - start));
         chunked.process (slice);
     }
     for (int ch = 0; ch < 2; ++ch)

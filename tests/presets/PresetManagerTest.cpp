@@ -11,11 +11,6 @@
 
 namespace
 {
-void addUserParameters (juce::AudioProcessorValueTreeState::ParameterLayout& layout)
-{
-    layout = createParameterLayout();
-}
-
 const juce::StringArray factoryOrder { "Default", "Tectonic Thump", "Stick of Dynamite",
                                        "Plasma Cannon", "Crispy Lungs", "Kaboom Casserole" };
 
@@ -35,7 +30,7 @@ protected:
     PresetManager& construct()
     {
         manager.reset();
-        harness = std::make_unique<qfn::test::ModuleHarness> (addUserParameters);
+        harness = std::make_unique<qfn::test::ModuleHarness> (qfn::test::addProcessorParameters);
         manager = std::make_unique<PresetManager> (harness->getState());
         manager->seedFactoryPresets();
         manager->rescanPresets();

@@ -37,25 +37,18 @@ const Stage constantOne = [] (juce::AudioBuffer<float>& b)
 
 const Stage mute = [] (juce::AudioBuffer<float>& b) { b.clear(); };
 
-juce::AudioBuffer<float> silence (int numSamples, int numChannels = 2)
-{
-    juce::AudioBuffer<float> b (numChannels, numSamples);
-    b.clear();
-    return b;
-}
-
 // The fade weights of a switch-on against silence: the stage outputs 1, so each output sample is the weight.
 std::vector<float> fadeInWeights (double sampleRate, float fadeMs, int blockSize, int totalSamples)
 {
     BypassCrossfader fader;
     fader.prepare (sampleRate, blockSize, 2, 0, fadeMs);
-    auto first = silence (blockSize);
+    auto first = qfn::test::silence (blockSize);
     runBlock (fader, first, false, constantOne);
 
     std::vector<float> weights;
     while ((int) weights.size() < totalSamples)
     {
-        auto block = silence (blockSize);
+        auto block = qfn::test::silence (blockSize);
         runBlock (fader, block, true, constantOne);
         for (int n = 0; n < blockSize; ++n)
         {
@@ -189,17 +182,17 @@ TEST (BypassCrossfader, ReversalMidFadeContinuesFromTheCurrentMixWithoutReactiva
 {
     BypassCrossfader fader;
     fader.prepare (48000.0, 100, 2, 0, 10.0f); // 480-sample fade
-    auto block = silence (100);
+    auto block = qfn::test::silence (100);
     runBlock (fader, block, true, constantOne); // on at once
     for (int n = 0; n < 2; ++n)
     {
-        block = silence (100);
+        block = qfn::test::silence (100);
         runBlock (fader, block, false, constantOne); // fading out: 200 of 480 steps
     }
     const auto mixBefore = fader.getCurrentMix();
     EXPECT_NEAR (mixBefore, 1.0f - 200.0f / 480.0f, 1.0e-4f);
 
-    block = silence (100);
+    block = qfn::test::silence (100);
     bool justActivated = true;
     EXPECT_TRUE (runBlock (fader, block, true, constantOne, &justActivated));
     EXPECT_FALSE (justActivated); // the stage never stopped
@@ -209,11 +202,11 @@ TEST (BypassCrossfader, ReversalMidFadeContinuesFromTheCurrentMixWithoutReactiva
     // Switching off, fading out completely, then on again: a fresh activation.
     for (int n = 0; n < 6; ++n)
     {
-        block = silence (100);
+        block = qfn::test::silence (100);
         runBlock (fader, block, false, constantOne);
     }
     EXPECT_EQ (fader.getCurrentMix(), 0.0f);
-    block = silence (100);
+    block = qfn::test::silence (100);
     EXPECT_FALSE (runBlock (fader, block, false, constantOne));
     runBlock (fader, block, true, constantOne, &justActivated);
     EXPECT_TRUE (justActivated);

@@ -15,14 +15,8 @@
 namespace
 {
 const juce::String prefix = "dispz_";
-constexpr double rate = 48000.0;
+constexpr double disperserStageRate = 48000.0;
 
-juce::AudioBuffer<float> silence (int numSamples, int numChannels = 2)
-{
-    juce::AudioBuffer<float> buffer (numChannels, numSamples);
-    buffer.clear();
-    return buffer;
-}
 } // namespace
 
 namespace
@@ -30,7 +24,7 @@ namespace
 class DisperserStageTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { stage = makeStage (rate, 512, 2); }
+    void SetUp() override { stage = makeStage (disperserStageRate, 512, 2); }
 
     std::unique_ptr<DisperserStage> makeStage (double sampleRate, int blockSize, int channels)
     {
@@ -49,7 +43,7 @@ protected:
     // Settles the output smoothers and stage ramps at the current settings, then clears the signal state.
     void settle()
     {
-        auto quiet = silence (4096);
+        auto quiet = qfn::test::silence (4096);
         run (*stage, quiet);
         stage->reset();
     }
@@ -77,7 +71,7 @@ TEST_F (DisperserStageTest, ActiveStageIsFlatAwayFromTheSplit)
         buffer.applyGain (amplitude);
         run (*stage, buffer);
         for (double hz : { 40.0, 80.0, 3000.0, 6000.0, 15000.0 })
-            EXPECT_NEAR (qfn::test::magnitudeDbAt (buffer.getReadPointer (0), 32768, hz, rate) - 20.0 * std::log10 (amplitude), -2.5, 0.1)
+            EXPECT_NEAR (qfn::test::magnitudeDbAt (buffer.getReadPointer (0), 32768, hz, disperserStageRate) - 20.0 * std::log10 (amplitude), -2.5, 0.1)
                 << "disp " << c.disp << ", freq " << c.frequencyHz << ", at " << hz << " Hz";
     }
 }
@@ -89,7 +83,7 @@ TEST_F (DisperserStageTest, JustAboveTheThresholdTheWholeRangeIsFlat)
     auto buffer = qfn::test::impulse (16384, 2);
     run (*stage, buffer);
     for (double hz : { 40.0, 200.0, 400.0, 500.0, 630.0, 1000.0, 5000.0 })
-        EXPECT_NEAR (qfn::test::magnitudeDbAt (buffer.getReadPointer (1), 16384, hz, rate), -2.5, 0.05) << hz << " Hz";
+        EXPECT_NEAR (qfn::test::magnitudeDbAt (buffer.getReadPointer (1), 16384, hz, disperserStageRate), -2.5, 0.05) << hz << " Hz";
 }
 
 namespace
@@ -109,7 +103,7 @@ TEST_P (DisperserStageVoicing, MacroAndFrequencySetBothRanges)
     const auto c = GetParam();
     disp = c.disp;
     dispFrequency = c.frequencyHz;
-    auto quiet = silence (64);
+    auto quiet = qfn::test::silence (64);
     run (*stage, quiet);
 
     const auto& low = stage->lowDisperser;
@@ -133,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P (Table, DisperserStageVoicing, ::testing::Values (
 TEST_F (DisperserStageTest, JustAboveTheThresholdEachBandHasAFractionalStage)
 {
     disp = 0.6f; // k = 0.0047: 0.19 of a stage
-    auto quiet = silence (64);
+    auto quiet = qfn::test::silence (64);
     run (*stage, quiet);
     for (auto* disperser : { &stage->lowDisperser, &stage->highDisperser })
     {
@@ -147,7 +141,7 @@ TEST_F (DisperserStageTest, JustAboveTheThresholdEachBandHasAFractionalStage)
 
 TEST_F (DisperserStageTest, MissingControlsReadFullDispAt1500Hz)
 {
-    auto quiet = silence (64);
+    auto quiet = qfn::test::silence (64);
     stage->process (quiet, nullptr, nullptr);
     EXPECT_EQ (stage->lowDisperser.getActiveStages(), 40);
     EXPECT_NEAR (stage->lowDisperser.getStage (39).frequency, 1500.0f, 0.02f);
@@ -164,7 +158,7 @@ TEST_F (DisperserStageTest, HiddenParametersHaveNoEffectWhenEveryOverrideIsGiven
     harness.set (prefix + "spread", 100.0f);
     harness.set (prefix + "dryWet", 0.0f);
     harness.set (prefix + "output", 12.0f);
-    auto other = makeStage (rate, 512, 2);
+    auto other = makeStage (disperserStageRate, 512, 2);
     auto changed = input;
     run (*other, changed);
     EXPECT_EQ (qfn::test::firstDifference (reference.getReadPointer (0), changed.getReadPointer (0), 4096), -1);
@@ -184,7 +178,7 @@ TEST_F (DisperserStageTest, NonPositiveRateFallsBackTo44100)
 
 TEST_F (DisperserStageTest, ChannelsBeyondThePreparedOnesAreLeftAlone)
 {
-    auto mono = makeStage (rate, 512, 1);
+    auto mono = makeStage (disperserStageRate, 512, 1);
     auto stereoInput = qfn::test::noise (1024, 2, 6);
     const auto untouched = stereoInput;
     run (*mono, stereoInput);
@@ -199,8 +193,8 @@ TEST_F (DisperserStageTest, ChannelsBeyondThePreparedOnesAreLeftAlone)
 
 TEST_F (DisperserStageTest, OverLongBlockGoesInPreparedSlicesWithoutAllocating)
 {
-    auto whole = makeStage (rate, 256, 2);
-    auto pieces = makeStage (rate, 256, 2);
+    auto whole = makeStage (disperserStageRate, 256, 2);
+    auto pieces = makeStage (disperserStageRate, 256, 2);
     const auto input = qfn::test::noise (1000, 2, 8);
     auto a = input, b = input;
     {
@@ -217,7 +211,7 @@ TEST_F (DisperserStageTest, ResetClearsEveryState)
     auto loud = qfn::test::noise (4096, 2, 9);
     run (*stage, loud);
     stage->reset();
-    auto quiet = silence (2048);
+    auto quiet = qfn::test::silence (2048);
     run (*stage, quiet);
     EXPECT_EQ (qfn::test::peak (quiet), 0.0f);
 }
@@ -246,7 +240,7 @@ class DisperserStageBlockSizes : public DisperserStageTest
 protected:
     BlockedRun runInBlocks (const juce::AudioBuffer<float>& input, int blockSize)
     {
-        auto blocked = makeStage (rate, blockSize, 2);
+        auto blocked = makeStage (disperserStageRate, blockSize, 2);
         BlockedRun result { input, {}, {} };
         auto done = 0;
         qfn::dsp::forEachSlice (result.output, blockSize, [&] (juce::AudioBuffer<float>& slice)
@@ -281,7 +275,7 @@ double nullDb (const juce::AudioBuffer<float>& reference, const juce::AudioBuffe
 TEST_F (DisperserStageBlockSizes, OutputAndEnvelopeDoNotDependOnTheBlockSize)
 {
     constexpr int length = 120000; // 2.5 s
-    auto input = qfn::test::drums (rate, length, 2, 11, 0.25f);
+    auto input = qfn::test::drums (disperserStageRate, length, 2, 11, 0.25f);
     for (int ch = 0; ch < 2; ++ch)
         input.clear (ch, 72000, length - 72000);
     disp = 100.0f;

@@ -14,15 +14,10 @@ using qfn::test::firstDifference;
 
 namespace
 {
-constexpr double fs = 48000.0;
-constexpr int blockSize = 256;
+constexpr double dryPathFs = 48000.0;
+constexpr int dryPathBlockSize = 256;
 
 // The processor's full user-facing layout: the dry path binds to it as the processor does.
-void addUserParameters (juce::AudioProcessorValueTreeState::ParameterLayout& layout)
-{
-    layout = createParameterLayout();
-}
-
 // The same EQ built by hand from plain settings: the reference for the bound path.
 struct ManualEq
 {
@@ -34,7 +29,7 @@ struct ManualEq
     FilterBank filters;
     BellEq bells;
 
-    void prepare() { filters.prepare (fs); bells.prepare (fs); }
+    void prepare() { filters.prepare (dryPathFs); bells.prepare (dryPathFs); }
     void process (juce::AudioBuffer<float>& buffer)
     {
         filters.process (buffer, hpHz, lpHz, hpSlope, lpSlope, hpRes, hpShelf, lpRes, lpShelf);
@@ -48,10 +43,10 @@ protected:
     void SetUp() override
     {
         path.bind (harness.getState(), qfn::ids::eq::dryPath);
-        path.prepare (fs, blockSize, 2);
+        path.prepare (dryPathFs, dryPathBlockSize, 2);
     }
 
-    qfn::test::ModuleHarness harness { addUserParameters };
+    qfn::test::ModuleHarness harness { qfn::test::addProcessorParameters };
     DryPath path;
 };
 } // namespace
@@ -60,11 +55,11 @@ TEST_F (DryPathTest, DefaultsPassTheDrySignalBitForBit)
 {
     for (int block = 0; block < 4; ++block)
     {
-        const auto input = qfn::test::noise (blockSize, 2, (std::uint32_t) block + 3);
+        const auto input = qfn::test::noise (dryPathBlockSize, 2, (std::uint32_t) block + 3);
         auto buffer = input;
         path.process (buffer);
         for (int c = 0; c < 2; ++c)
-            ASSERT_EQ (firstDifference (buffer.getReadPointer (c), input.getReadPointer (c), blockSize), -1);
+            ASSERT_EQ (firstDifference (buffer.getReadPointer (c), input.getReadPointer (c), dryPathBlockSize), -1);
     }
 }
 
@@ -91,7 +86,7 @@ TEST_F (DryPathTest, EveryParameterReachesItsOwnSetting)
 
         DryPath fresh;
         fresh.bind (harness.getState(), "dry");
-        fresh.prepare (fs, blockSize, 2);
+        fresh.prepare (dryPathFs, dryPathBlockSize, 2);
 
         ManualEq manual { harness.get ("dry_hp"), harness.get ("dry_lp"), (int) setup.hpSlope, (int) setup.lpSlope,
                           harness.get ("dry_hp_res"), harness.get ("dry_hp_shelf"), harness.get ("dry_lp_res"),
@@ -103,12 +98,12 @@ TEST_F (DryPathTest, EveryParameterReachesItsOwnSetting)
 
         for (int block = 0; block < 3; ++block)
         {
-            auto actual = qfn::test::noise (blockSize, 2, (std::uint32_t) block + 10);
+            auto actual = qfn::test::noise (dryPathBlockSize, 2, (std::uint32_t) block + 10);
             auto expected = actual;
             fresh.process (actual);
             manual.process (expected);
             for (int c = 0; c < 2; ++c)
-                ASSERT_EQ (firstDifference (actual.getReadPointer (c), expected.getReadPointer (c), blockSize), -1)
+                ASSERT_EQ (firstDifference (actual.getReadPointer (c), expected.getReadPointer (c), dryPathBlockSize), -1)
                     << "slopes " << setup.hpSlope << "/" << setup.lpSlope << ", block " << block;
         }
     }
@@ -118,11 +113,11 @@ TEST (DryPath, MissingParametersUseTheirFallbacks)
 {
     // Unbound: on, edges at the range ends, flat bells: a bit-exact pass-through.
     DryPath unbound;
-    unbound.prepare (fs, blockSize, 2);
-    const auto input = qfn::test::noise (blockSize, 2, 12);
+    unbound.prepare (dryPathFs, dryPathBlockSize, 2);
+    const auto input = qfn::test::noise (dryPathBlockSize, 2, 12);
     auto buffer = input;
     unbound.process (buffer);
-    EXPECT_EQ (firstDifference (buffer.getReadPointer (0), input.getReadPointer (0), blockSize), -1);
+    EXPECT_EQ (firstDifference (buffer.getReadPointer (0), input.getReadPointer (0), dryPathBlockSize), -1);
 
     // Only a shelf slope and a frequency in the tree: the shelf gain falls back to -6 dB.
     qfn::test::ModuleHarness partial ([] (juce::AudioProcessorValueTreeState::ParameterLayout& layout)
@@ -134,16 +129,16 @@ TEST (DryPath, MissingParametersUseTheirFallbacks)
     });
     DryPath path;
     path.bind (partial.getState(), "dry");
-    path.prepare (fs, blockSize, 2);
+    path.prepare (dryPathFs, dryPathBlockSize, 2);
     ManualEq manual { 500.0f, 20000.0f, 2, 0, 0.70710677f, -6.0f, 0.70710677f, -6.0f,
                       BellBand { 1000.0f, 0.0f, 0.9f }, BellBand { 1000.0f, 0.0f, 0.9f }, {}, {} };
     manual.prepare();
-    auto actual = qfn::test::noise (blockSize, 2, 13);
+    auto actual = qfn::test::noise (dryPathBlockSize, 2, 13);
     auto expected = actual;
     path.process (actual);
     manual.process (expected);
-    EXPECT_EQ (firstDifference (actual.getReadPointer (1), expected.getReadPointer (1), blockSize), -1);
-    EXPECT_NE (firstDifference (actual.getReadPointer (1), input.getReadPointer (1), blockSize), -1);
+    EXPECT_EQ (firstDifference (actual.getReadPointer (1), expected.getReadPointer (1), dryPathBlockSize), -1);
+    EXPECT_NE (firstDifference (actual.getReadPointer (1), input.getReadPointer (1), dryPathBlockSize), -1);
 }
 
 TEST_F (DryPathTest, SwitchingOffFadesOverTenMillisecondsAndSwitchingOnResetsTheFilters)
@@ -154,7 +149,7 @@ TEST_F (DryPathTest, SwitchingOffFadesOverTenMillisecondsAndSwitchingOnResetsThe
                       BellBand { 320.0f, 0.0f, 0.9f }, BellBand { 1250.0f, 0.0f, 0.9f }, {}, {} };
     manual.prepare();
 
-    const auto total = 12 * blockSize;
+    const auto total = 12 * dryPathBlockSize;
     const auto input = qfn::test::noise (total, 2, 14);
     auto output = input, filtered = input;
 
@@ -168,14 +163,14 @@ TEST_F (DryPathTest, SwitchingOffFadesOverTenMillisecondsAndSwitchingOnResetsThe
             manual.filters.reset(); // what the path must do on a fresh activation
             manual.bells.reset();
         }
-        juce::AudioBuffer<float> out (output.getArrayOfWritePointers(), 2, block * blockSize, blockSize);
-        juce::AudioBuffer<float> ref (filtered.getArrayOfWritePointers(), 2, block * blockSize, blockSize);
+        juce::AudioBuffer<float> out (output.getArrayOfWritePointers(), 2, block * dryPathBlockSize, dryPathBlockSize);
+        juce::AudioBuffer<float> ref (filtered.getArrayOfWritePointers(), 2, block * dryPathBlockSize, dryPathBlockSize);
         path.process (out);
         if (block < 4 || block >= 6) // the stage runs while on and while fading out (480 samples)
             manual.process (ref);
     }
 
-    const auto offAt = 2 * blockSize, fadeSamples = 480;
+    const auto offAt = 2 * dryPathBlockSize, fadeSamples = 480;
     for (int n = 0; n < total; ++n)
     {
         const auto x = input.getSample (0, n), f = filtered.getSample (0, n);
@@ -186,14 +181,14 @@ TEST_F (DryPathTest, SwitchingOffFadesOverTenMillisecondsAndSwitchingOnResetsThe
             const auto g = 1.0f - (float) (n - offAt + 1) / (float) fadeSamples;
             ASSERT_NEAR (output.getSample (0, n), x + (f - x) * g, 1.0e-5f) << n;
         }
-        else if (n < 6 * blockSize)
+        else if (n < 6 * dryPathBlockSize)
             ASSERT_EQ (output.getSample (0, n), x) << n; // off: bit for bit
-        else if (n < 6 * blockSize + fadeSamples)
+        else if (n < 6 * dryPathBlockSize + fadeSamples)
         {
-            const auto g = (float) (n - 6 * blockSize + 1) / (float) fadeSamples;
+            const auto g = (float) (n - 6 * dryPathBlockSize + 1) / (float) fadeSamples;
             ASSERT_NEAR (output.getSample (0, n), x + (f - x) * g, 1.0e-5f) << n;
         }
-        else if (n < 8 * blockSize) // the block the fade ends in still blends, dry + (f - dry) * 1
+        else if (n < 8 * dryPathBlockSize) // the block the fade ends in still blends, dry + (f - dry) * 1
             ASSERT_NEAR (output.getSample (0, n), f, 1.0e-6f) << n;
         else
             ASSERT_EQ (output.getSample (0, n), f) << n;
@@ -204,7 +199,7 @@ TEST_F (DryPathTest, ProcessDoesNotAllocate)
 {
     harness.set ("dry_hp", 300.0f);
     harness.set ("dry_eq1_gain", 4.0f);
-    auto buffer = qfn::test::noise (blockSize);
+    auto buffer = qfn::test::noise (dryPathBlockSize);
     qfn::test::AllocationGuard guard;
     for (int block = 0; block < 4; ++block)
         path.process (buffer);

@@ -11,7 +11,7 @@ using qfn::test::magnitudeDbAt;
 
 namespace
 {
-constexpr double fs = 48000.0;
+constexpr double filterBankFs = 48000.0;
 constexpr float butterworthQ = 0.70710677f;
 
 struct EdgeSettings
@@ -32,7 +32,7 @@ void run (FilterBank& bank, juce::AudioBuffer<float>& buffer, const EdgeSettings
 juce::AudioBuffer<float> settledImpulseResponse (const EdgeSettings& s, int length = 16384)
 {
     FilterBank bank;
-    bank.prepare (fs);
+    bank.prepare (filterBankFs);
     juce::AudioBuffer<float> silence (1, 512);
     silence.clear();
     run (bank, silence, s);
@@ -44,13 +44,13 @@ juce::AudioBuffer<float> settledImpulseResponse (const EdgeSettings& s, int leng
 // Magnitude of the bilinear-transform Butterworth edge of the given order, in dB.
 double butterworthDb (bool highPass, int order, double cutoffHz, double probeHz)
 {
-    const auto ratio = std::tan (juce::MathConstants<double>::pi * probeHz / fs)
-                     / std::tan (juce::MathConstants<double>::pi * cutoffHz / fs);
+    const auto ratio = std::tan (juce::MathConstants<double>::pi * probeHz / filterBankFs)
+                     / std::tan (juce::MathConstants<double>::pi * cutoffHz / filterBankFs);
     const auto normalised = highPass ? 1.0 / ratio : ratio;
     return -10.0 * std::log10 (1.0 + std::pow (normalised, 2 * order));
 }
 
-bool statesAreZero (const StateVariableFilter& filter) { return filter.ic1eq == 0.0f && filter.ic2eq == 0.0f; }
+bool bankStatesAreZero (const StateVariableFilter& filter) { return filter.ic1eq == 0.0f && filter.ic2eq == 0.0f; }
 } // namespace
 
 TEST (FilterBank, DefaultsAndEdgesAtTheRangeEndsLeaveTheBufferUntouched)
@@ -69,7 +69,7 @@ TEST (FilterBank, DefaultsAndEdgesAtTheRangeEndsLeaveTheBufferUntouched)
     for (const auto& s : transparent)
     {
         FilterBank bank;
-        bank.prepare (fs);
+        bank.prepare (filterBankFs);
         const auto input = qfn::test::noise (512, 2, 9);
         auto buffer = input;
         run (bank, buffer, s);
@@ -104,7 +104,7 @@ TEST (FilterBank, CascadesAreButterworthEdges)
         }
         const auto h = settledImpulseResponse (s);
         for (const auto probe : { c.cutoffHz * 0.5, c.cutoffHz, c.cutoffHz * 1.5 })
-            EXPECT_NEAR (magnitudeDbAt (h.getReadPointer (0), h.getNumSamples(), probe, fs),
+            EXPECT_NEAR (magnitudeDbAt (h.getReadPointer (0), h.getNumSamples(), probe, filterBankFs),
                          butterworthDb (c.highPass, c.order, c.cutoffHz, probe), 0.01) // float cascade vs double formula
                 << (c.highPass ? "high" : "low") << "-pass order " << c.order << ", probe " << probe << " Hz";
     }
@@ -115,14 +115,14 @@ TEST (FilterBank, CascadesAreButterworthEdges)
     s.highPassSlope = FilterBank::slope48;
     s.lowPassHz = 20000.0f;
     const auto h = settledImpulseResponse (s);
-    EXPECT_NEAR (magnitudeDbAt (h.getReadPointer (0), h.getNumSamples(), 1000.0, fs), -3.0103, 0.001);
-    EXPECT_NEAR (magnitudeDbAt (h.getReadPointer (0), h.getNumSamples(), 500.0, fs), -48.2, 0.1);
+    EXPECT_NEAR (magnitudeDbAt (h.getReadPointer (0), h.getNumSamples(), 1000.0, filterBankFs), -3.0103, 0.001);
+    EXPECT_NEAR (magnitudeDbAt (h.getReadPointer (0), h.getNumSamples(), 500.0, filterBankFs), -48.2, 0.1);
 }
 
 TEST (FilterBank, ResonanceScalesOnlyTheHighestQSection)
 {
     FilterBank bank;
-    bank.prepare (fs);
+    bank.prepare (filterBankFs);
     EdgeSettings s;
     s.highPassHz = 500.0f;
     s.highPassSlope = FilterBank::slope48;
@@ -147,8 +147,8 @@ TEST (FilterBank, ShelfSlopeIsALowShelfAtTheHighPassFrequencyIgnoringResonance)
     s.highPassShelfDb = -6.0f;
     s.lowPassHz = 20000.0f;
     const auto h = settledImpulseResponse (s);
-    EXPECT_NEAR (magnitudeDbAt (h.getReadPointer (0), h.getNumSamples(), 0.0, fs), -6.0, 0.001);
-    EXPECT_NEAR (magnitudeDbAt (h.getReadPointer (0), h.getNumSamples(), fs / 2.0, fs), 0.0, 0.001);
+    EXPECT_NEAR (magnitudeDbAt (h.getReadPointer (0), h.getNumSamples(), 0.0, filterBankFs), -6.0, 0.001);
+    EXPECT_NEAR (magnitudeDbAt (h.getReadPointer (0), h.getNumSamples(), filterBankFs / 2.0, filterBankFs), 0.0, 0.001);
 
     s.highPassResonance = 4.0f;
     const auto withResonance = settledImpulseResponse (s);
@@ -160,14 +160,14 @@ TEST (FilterBank, ShelfSlopeIsALowShelfAtTheHighPassFrequencyIgnoringResonance)
     high.lowPassHz = 3000.0f;
     high.lowPassShelfDb = 4.0f;
     const auto g = settledImpulseResponse (high);
-    EXPECT_NEAR (magnitudeDbAt (g.getReadPointer (0), g.getNumSamples(), 0.0, fs), 0.0, 0.001);
-    EXPECT_NEAR (magnitudeDbAt (g.getReadPointer (0), g.getNumSamples(), fs / 2.0, fs), 4.0, 0.001);
+    EXPECT_NEAR (magnitudeDbAt (g.getReadPointer (0), g.getNumSamples(), 0.0, filterBankFs), 0.0, 0.001);
+    EXPECT_NEAR (magnitudeDbAt (g.getReadPointer (0), g.getNumSamples(), filterBankFs / 2.0, filterBankFs), 4.0, 0.001);
 }
 
 TEST (FilterBank, SlopeChangesClearTheSectionsThatJoinOrChangeResponse)
 {
     FilterBank bank;
-    bank.prepare (fs);
+    bank.prepare (filterBankFs);
     EdgeSettings s;
     s.highPassHz = 400.0f;
     s.lowPassHz = 6000.0f;
@@ -182,9 +182,9 @@ TEST (FilterBank, SlopeChangesClearTheSectionsThatJoinOrChangeResponse)
     {
         for (int c = 0; c < 2; ++c)
         {
-            EXPECT_FALSE (statesAreZero ((*sections)[0][c])) << "stage 0 keeps its states";
+            EXPECT_FALSE (bankStatesAreZero ((*sections)[0][c])) << "stage 0 keeps its states";
             for (int stage = 1; stage < 4; ++stage)
-                EXPECT_TRUE (statesAreZero ((*sections)[stage][c])) << "stage " << stage;
+                EXPECT_TRUE (bankStatesAreZero ((*sections)[stage][c])) << "stage " << stage;
         }
     }
 
@@ -195,8 +195,8 @@ TEST (FilterBank, SlopeChangesClearTheSectionsThatJoinOrChangeResponse)
     run (bank, empty, s);
     for (int c = 0; c < 2; ++c)
     {
-        EXPECT_TRUE (statesAreZero (bank.highPass[0][c])) << "entering the shelf clears stage 0";
-        EXPECT_FALSE (statesAreZero (bank.lowPass[0][c])) << "the other edge is not affected";
+        EXPECT_TRUE (bankStatesAreZero (bank.highPass[0][c])) << "entering the shelf clears stage 0";
+        EXPECT_FALSE (bankStatesAreZero (bank.lowPass[0][c])) << "the other edge is not affected";
     }
     EXPECT_EQ (bank.highPass[0][0].getMode(), StateVariableFilter::lowShelf);
 }
@@ -211,14 +211,14 @@ TEST (FilterBank, FiltersAtMostTheFirstTwoChannels)
     const auto input = qfn::test::noise (512, 3, 21);
     auto wide = input;
     FilterBank bank;
-    bank.prepare (fs);
+    bank.prepare (filterBankFs);
     run (bank, wide, s);
     EXPECT_EQ (firstDifference (wide.getReadPointer (2), input.getReadPointer (2), 512), -1);
 
     juce::AudioBuffer<float> mono (1, 512);
     mono.copyFrom (0, 0, input, 0, 0, 512);
     FilterBank monoBank;
-    monoBank.prepare (fs);
+    monoBank.prepare (filterBankFs);
     run (monoBank, mono, s);
     EXPECT_EQ (firstDifference (mono.getReadPointer (0), wide.getReadPointer (0), 512), -1);
     EXPECT_NE (firstDifference (mono.getReadPointer (0), input.getReadPointer (0), 512), -1);

@@ -10,8 +10,8 @@
 
 namespace
 {
-constexpr double rate = 48000.0;
-constexpr int block = 256;
+constexpr double blockTestRate = 48000.0;
+constexpr int blockTestSize = 256;
 
 juce::AudioBuffer<float> constant (float value, int numSamples, int numChannels = 2)
 {
@@ -49,7 +49,7 @@ std::vector<float> latestScope (const ScopeRing& ring, int count)
 class ProcessorBlockTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { harness.prepare (rate, block); }
+    void SetUp() override { harness.prepare (blockTestRate, blockTestSize); }
 
     int latency() const { return harness.processor.getLatencySamples(); }
 
@@ -64,7 +64,7 @@ TEST_F (ProcessorBlockTest, NeutralPathIsTheInputDelayedByTheLatency)
     harness.makeNeutral();
     auto buffer = qfn::test::noise (8192, 2, 5, 0.3f);
     const auto input = buffer;
-    harness.processInBlocks (buffer, block);
+    harness.processInBlocks (buffer, blockTestSize);
 
     ASSERT_EQ (latency(), 288);
     for (int c = 0; c < 2; ++c)
@@ -79,10 +79,10 @@ TEST_F (ProcessorBlockTest, NeutralPathIsTheInputDelayedByTheLatency)
 TEST_F (ProcessorBlockTest, BypassReplaysTheInputDelayedByTheLatencyForAnyBlockSize)
 {
     harness.set ("bypass", 1.0f);
-    for (const int hostBlock : { 1, 37, block, block + 1, 1000 })
+    for (const int hostBlock : { 1, 37, blockTestSize, blockTestSize + 1, 1000 })
     {
         SCOPED_TRACE (hostBlock);
-        harness.prepare (rate, block); // a silent ring: the first latency() samples are silence
+        harness.prepare (blockTestRate, blockTestSize); // a silent ring: the first latency() samples are silence
         auto buffer = qfn::test::noise (4000, 2, 11, 0.5f);
         const auto input = buffer;
         harness.processInBlocks (buffer, hostBlock);
@@ -96,10 +96,10 @@ TEST_F (ProcessorBlockTest, BypassReplaysTheInputDelayedByTheLatencyForAnyBlockS
     }
 
     // Both meters show the delayed block that was output.
-    auto last = qfn::test::noise (block, 2, 12, 0.25f);
+    auto last = qfn::test::noise (blockTestSize, 2, 12, 0.25f);
     harness.process (last);
-    EXPECT_EQ (harness.processor.inputLevel.load(), last.getMagnitude (0, block));
-    EXPECT_EQ (harness.processor.outputLevel.load(), last.getMagnitude (0, block));
+    EXPECT_EQ (harness.processor.inputLevel.load(), last.getMagnitude (0, blockTestSize));
+    EXPECT_EQ (harness.processor.outputLevel.load(), last.getMagnitude (0, blockTestSize));
 }
 
 TEST_F (ProcessorBlockTest, ReleasingBypassContinuesFromTheLastProcessedBlockWithoutAFade)
@@ -107,53 +107,53 @@ TEST_F (ProcessorBlockTest, ReleasingBypassContinuesFromTheLastProcessedBlockWit
     // While bypassed no stage runs, so after release the path picks up where it stopped: the
     // processed stream is the input without the bypassed blocks, delayed by the latency.
     harness.makeNeutral();
-    auto buffer = qfn::test::noise (6 * block, 2, 13, 0.3f);
+    auto buffer = qfn::test::noise (6 * blockTestSize, 2, 13, 0.3f);
     const auto input = buffer;
     for (int i = 0; i < 6; ++i)
     {
         harness.set ("bypass", (i == 2 || i == 3) ? 1.0f : 0.0f);
-        juce::AudioBuffer<float> hostBlock (buffer.getArrayOfWritePointers(), 2, i * block, block);
+        juce::AudioBuffer<float> hostBlock (buffer.getArrayOfWritePointers(), 2, i * blockTestSize, blockTestSize);
         harness.process (hostBlock);
     }
 
-    juce::AudioBuffer<float> processedStream (2, 4 * block);
+    juce::AudioBuffer<float> processedStream (2, 4 * blockTestSize);
     for (int c = 0; c < 2; ++c)
     {
-        processedStream.copyFrom (c, 0, input, c, 0, 2 * block);
-        processedStream.copyFrom (c, 2 * block, input, c, 4 * block, 2 * block);
+        processedStream.copyFrom (c, 0, input, c, 0, 2 * blockTestSize);
+        processedStream.copyFrom (c, 2 * blockTestSize, input, c, 4 * blockTestSize, 2 * blockTestSize);
     }
     for (int c = 0; c < 2; ++c)
     {
         // Bypassed blocks: the input of 288 samples earlier.
-        EXPECT_EQ (qfn::test::firstDifference (buffer.getReadPointer (c) + 2 * block,
-                                               input.getReadPointer (c) + 2 * block - latency(), 2 * block), -1);
+        EXPECT_EQ (qfn::test::firstDifference (buffer.getReadPointer (c) + 2 * blockTestSize,
+                                               input.getReadPointer (c) + 2 * blockTestSize - latency(), 2 * blockTestSize), -1);
         // After release: the processed stream continues.
-        EXPECT_EQ (qfn::test::firstDifference (buffer.getReadPointer (c) + 4 * block,
-                                               processedStream.getReadPointer (c) + 2 * block - latency(), 2 * block), -1);
+        EXPECT_EQ (qfn::test::firstDifference (buffer.getReadPointer (c) + 4 * blockTestSize,
+                                               processedStream.getReadPointer (c) + 2 * blockTestSize - latency(), 2 * blockTestSize), -1);
     }
 }
 
 TEST_F (ProcessorBlockTest, EmptyBlocksChangeNothing)
 {
     qfn::test::ProcessorHarness reference;
-    reference.prepare (rate, block);
+    reference.prepare (blockTestRate, blockTestSize);
 
-    auto first = qfn::test::noise (block, 2, 3, 0.2f), firstCopy = first;
+    auto first = qfn::test::noise (blockTestSize, 2, 3, 0.2f), firstCopy = first;
     harness.process (first);
     reference.process (firstCopy);
     const auto inputLevel = harness.processor.inputLevel.load(), outputLevel = harness.processor.outputLevel.load();
 
-    juce::AudioBuffer<float> noSamples (2, 0), noChannels (0, block);
+    juce::AudioBuffer<float> noSamples (2, 0), noChannels (0, blockTestSize);
     harness.process (noSamples);
     harness.process (noChannels);
     EXPECT_EQ (harness.processor.inputLevel.load(), inputLevel);
     EXPECT_EQ (harness.processor.outputLevel.load(), outputLevel);
 
-    auto second = qfn::test::noise (block, 2, 4, 0.2f), secondCopy = second;
+    auto second = qfn::test::noise (blockTestSize, 2, 4, 0.2f), secondCopy = second;
     harness.process (second);
     reference.process (secondCopy);
     for (int c = 0; c < 2; ++c)
-        EXPECT_EQ (qfn::test::firstDifference (second.getReadPointer (c), secondCopy.getReadPointer (c), block), -1);
+        EXPECT_EQ (qfn::test::firstDifference (second.getReadPointer (c), secondCopy.getReadPointer (c), blockTestSize), -1);
 }
 
 TEST_F (ProcessorBlockTest, OverLongBlockWithEveryStageRunningIsFiniteAndAllocatesNothing)
@@ -175,7 +175,7 @@ TEST_F (ProcessorBlockTest, OverLongBlockWithEveryStageRunningIsFiniteAndAllocat
 
 TEST_F (ProcessorBlockTest, NonFiniteInputIsSilencedAtTheDoor)
 {
-    auto buffer = qfn::test::noise (block, 2, 8, 0.3f);
+    auto buffer = qfn::test::noise (blockTestSize, 2, 8, 0.3f);
     buffer.setSample (0, 10, std::numeric_limits<float>::quiet_NaN());
     buffer.setSample (1, 20, std::numeric_limits<float>::infinity());
     buffer.setSample (1, 21, -std::numeric_limits<float>::infinity());
@@ -184,7 +184,7 @@ TEST_F (ProcessorBlockTest, NonFiniteInputIsSilencedAtTheDoor)
 
     for (int i = 0; i < 40; ++i) // the stages' states stayed finite too
     {
-        auto next = qfn::test::noise (block, 2, (std::uint32_t) (100 + i), 0.3f);
+        auto next = qfn::test::noise (blockTestSize, 2, (std::uint32_t) (100 + i), 0.3f);
         harness.process (next);
         ASSERT_TRUE (qfn::test::allFinite (next)) << "block " << i;
     }
@@ -205,7 +205,7 @@ TEST_F (ProcessorBlockTest, NonFiniteSamplesBecomeZeroAndFiniteOnesPassUnchanged
                               { 1, 31, -largest, true },
                               { 0, 40, std::numeric_limits<float>::min(), true } };
 
-    auto buffer = qfn::test::noise (4 * block, 2, 9, 0.3f);
+    auto buffer = qfn::test::noise (4 * blockTestSize, 2, 9, 0.3f);
     for (const auto& p : planted)
         buffer.setSample (p.channel, p.index, p.value);
     auto expected = buffer;
@@ -213,23 +213,23 @@ TEST_F (ProcessorBlockTest, NonFiniteSamplesBecomeZeroAndFiniteOnesPassUnchanged
         if (! p.finite)
             expected.setSample (p.channel, p.index, 0.0f);
 
-    harness.processInBlocks (buffer, block);
+    harness.processInBlocks (buffer, blockTestSize);
     for (int c = 0; c < 2; ++c)
         EXPECT_EQ (qfn::test::firstDifference (buffer.getReadPointer (c) + latency(), expected.getReadPointer (c),
-                                               4 * block - latency()), -1) << "channel " << c;
+                                               4 * blockTestSize - latency()), -1) << "channel " << c;
 }
 
 TEST_F (ProcessorBlockTest, MonoBlocksAndExtraChannels)
 {
-    auto mono = qfn::test::noise (block, 1, 30, 0.3f);
+    auto mono = qfn::test::noise (blockTestSize, 1, 30, 0.3f);
     harness.process (mono);
     EXPECT_TRUE (qfn::test::allFinite (mono));
 
     // A third channel reaches no stage: it keeps what the host put there.
-    auto three = qfn::test::noise (block, 3, 31, 0.3f);
+    auto three = qfn::test::noise (blockTestSize, 3, 31, 0.3f);
     const auto original = three;
     harness.process (three);
-    EXPECT_EQ (qfn::test::firstDifference (three.getReadPointer (2), original.getReadPointer (2), block), -1);
+    EXPECT_EQ (qfn::test::firstDifference (three.getReadPointer (2), original.getReadPointer (2), blockTestSize), -1);
     EXPECT_TRUE (qfn::test::allFinite (three));
 }
 
@@ -248,18 +248,18 @@ TEST_F (ProcessorBlockTest, InputGainAndDefaultInputEqAsTheAnalyserSeesThem)
         SCOPED_TRACE (c.inGainDb);
         harness.set ("in_gain", c.inGainDb);
         harness.set ("in_eq1_gain", c.bellGainDb);
-        auto buffer = qfn::test::noise (block, 2, 40, 0.3f);
-        const auto expected = mid (buffer, 0, block);
+        auto buffer = qfn::test::noise (blockTestSize, 2, 40, 0.3f);
+        const auto expected = mid (buffer, 0, blockTestSize);
         harness.process (buffer);
-        const auto seen = latestScope (harness.processor.scopeRing, block);
+        const auto seen = latestScope (harness.processor.scopeRing, blockTestSize);
 
         if (c.exact)
-            EXPECT_EQ (qfn::test::firstDifference (seen.data(), expected.data(), block), -1);
+            EXPECT_EQ (qfn::test::firstDifference (seen.data(), expected.data(), blockTestSize), -1);
         else if (c.expectedScale > 0.0f)
-            for (int n = 0; n < block; ++n)
+            for (int n = 0; n < blockTestSize; ++n)
                 ASSERT_NEAR (seen[(size_t) n], expected[(size_t) n] * c.expectedScale, 1.0e-6f) << n;
         else
-            EXPECT_NE (qfn::test::firstDifference (seen.data(), expected.data(), block), -1);
+            EXPECT_NE (qfn::test::firstDifference (seen.data(), expected.data(), blockTestSize), -1);
     }
 }
 
@@ -267,12 +267,12 @@ TEST_F (ProcessorBlockTest, InputSilenceGateMutesTheWholePathAfterAQuarterSecond
 {
     harness.makeNeutral();
     auto loud = qfn::test::noise (4800, 2, 50, 0.3f);
-    harness.processInBlocks (loud, block);
+    harness.processInBlocks (loud, blockTestSize);
 
     // About -90 dB: after the 0.25 s hold the 120 ms release takes about 1.4 s down to -100 dB, where
     // the gain becomes exactly 0.
     auto quiet = qfn::test::noise (96000, 2, 51, 3.0e-5f);
-    harness.processInBlocks (quiet, block);
+    harness.processInBlocks (quiet, blockTestSize);
     EXPECT_GT (qfn::test::peak (section (quiet, 0, 12000)), 1.0e-5f);  // still open for the hold time
     EXPECT_EQ (qfn::test::peak (section (quiet, 84000, 12000)), 0.0f); // closed for good
 }
@@ -301,12 +301,12 @@ TEST_F (ProcessorBlockTest, MixBlendsTheUndelayedDryPathWithItsLevelAndEnergyMat
     // MIX 0: only the dry path, heard at once (no latency), at the automatic level plus DRY.
     harness.set ("mix", 0.0f);
     harness.set ("dry_gain", 6.0f);
-    auto impulse = qfn::test::impulse (block);
+    auto impulse = qfn::test::impulse (blockTestSize);
     harness.process (impulse);
     EXPECT_GT (impulse.getSample (0, 0), 0.9f); // the first smoothing step towards +6.2 dB from 1
 
     auto steady = constant (0.1f, 48000);
-    harness.processInBlocks (steady, block);
+    harness.processInBlocks (steady, blockTestSize);
     EXPECT_NEAR (steady.getSample (0, 47999), 0.1f * std::pow (10.0f, (6.0f + autoDryDb) / 20.0f), 1.0e-5f);
 
     // MIX 50 of noise and its own 288-sample-late copy (uncorrelated): the blend keeps the energy of
@@ -315,7 +315,7 @@ TEST_F (ProcessorBlockTest, MixBlendsTheUndelayedDryPathWithItsLevelAndEnergyMat
     harness.set ("dry_gain", 0.0f);
     auto noise = qfn::test::noise (96000, 2, 60, 0.3f);
     const auto inputDb = qfn::test::rmsDb (noise, 0, 48000, 48000);
-    harness.processInBlocks (noise, block);
+    harness.processInBlocks (noise, blockTestSize);
     const auto dryGain = std::pow (10.0, autoDryDb / 20.0);
     const auto expectedDb = inputDb + 10.0 * std::log10 ((dryGain * dryGain + 1.0) / 2.0);
     EXPECT_NEAR (qfn::test::rmsDb (noise, 0, 48000, 48000), expectedDb, 0.15);
@@ -330,13 +330,13 @@ TEST_F (ProcessorBlockTest, DryEqSwitchedOffFadesOverTenMillisecondsThenPassesBi
     harness.processor.scopeRing.setSelectedTap (ScopeRing::dryAfterEq);
 
     auto before = qfn::test::noise (24000, 2, 70, 0.3f);
-    harness.processInBlocks (before, block);
+    harness.processInBlocks (before, blockTestSize);
 
     harness.set ("dry_eq_on", 0.0f);
     constexpr int length = 2048, fadeSamples = 480; // 10 ms at 48 kHz
     auto after = qfn::test::noise (length, 2, 71, 0.3f);
     const auto input = mid (after, 0, length);
-    harness.processInBlocks (after, block);
+    harness.processInBlocks (after, blockTestSize);
     const auto seen = latestScope (harness.processor.scopeRing, length);
 
     // The last ramp step lands on the input at sample 480 of the fade; from then on it is the input.
@@ -352,11 +352,11 @@ TEST_F (ProcessorBlockTest, SoftClipMapsTwoToTanhTwo)
     harness.makeNeutral();
     harness.set ("softClip", 1.0f);
     auto buffer = constant (2.0f, 2048);
-    harness.processInBlocks (buffer, block);
+    harness.processInBlocks (buffer, blockTestSize);
     EXPECT_FLOAT_EQ (buffer.getSample (0, 2047), 0.9640276f);
 
     auto small = constant (0.01f, 2048);
-    harness.processInBlocks (small, block);
+    harness.processInBlocks (small, blockTestSize);
     EXPECT_NEAR (small.getSample (1, 2047), 0.01f, 1.0e-6f);
 }
 
@@ -378,7 +378,7 @@ TEST_F (ProcessorBlockTest, SoftClipStaysWithinItsBoundOfTheExactTanh)
         buffer.setSample (1, n, -x);
     }
     const auto input = buffer;
-    harness.processInBlocks (buffer, block);
+    harness.processInBlocks (buffer, blockTestSize);
 
     constexpr double relativeBound = 2.5e-7;
     for (int n = 0; n + latency() < length; ++n)
@@ -396,7 +396,7 @@ TEST_F (ProcessorBlockTest, OutputGainAndLevels)
     harness.makeNeutral();
     harness.set ("out_gain", -6.0f);
     auto buffer = constant (0.5f, 2048);
-    harness.processInBlocks (buffer, block);
+    harness.processInBlocks (buffer, blockTestSize);
     EXPECT_FLOAT_EQ (buffer.getSample (0, 2047), 0.5f * std::pow (10.0f, -0.3f));
     EXPECT_FLOAT_EQ (harness.processor.inputLevel.load(), 0.5f);
     EXPECT_FLOAT_EQ (harness.processor.outputLevel.load(), 0.5f * std::pow (10.0f, -0.3f));
@@ -410,14 +410,14 @@ TEST_F (ProcessorBlockTest, TightOffRampsTheGainReductionOutWithoutAStep)
 
     // A loud note, then a quiet tail 40 dB down: the gate closes on the tail.
     constexpr int loudLength = 14400, total = 48000, switchAt = 28928; // switch on a block boundary
-    auto buffer = qfn::test::sine (100.0, rate, total, 2, 0.5f);
+    auto buffer = qfn::test::sine (100.0, blockTestRate, total, 2, 0.5f);
     buffer.applyGain (loudLength, total - loudLength, 0.01f);
 
-    for (int start = 0; start < total; start += block)
+    for (int start = 0; start < total; start += blockTestSize)
     {
         if (start == switchAt)
             harness.set ("tight_on", 0.0f);
-        juce::AudioBuffer<float> hostBlock (buffer.getArrayOfWritePointers(), 2, start, std::min (block, total - start));
+        juce::AudioBuffer<float> hostBlock (buffer.getArrayOfWritePointers(), 2, start, std::min (blockTestSize, total - start));
         harness.process (hostBlock);
     }
 
@@ -432,19 +432,19 @@ TEST_F (ProcessorBlockTest, SettingTheSameOversamplingOrderDoesNotPrepare)
 {
     // A preparation would clear the bypass ring: the next bypassed block would then start with silence.
     harness.set ("bypass", 1.0f);
-    auto first = qfn::test::noise (2 * block, 2, 80, 0.3f);
+    auto first = qfn::test::noise (2 * blockTestSize, 2, 80, 0.3f);
     const auto input = first;
-    harness.processInBlocks (first, block);
+    harness.processInBlocks (first, blockTestSize);
 
     harness.processor.setOversamplingOrder (harness.processor.oversamplingOrder.load());
-    auto second = qfn::test::noise (block, 2, 81, 0.3f);
+    auto second = qfn::test::noise (blockTestSize, 2, 81, 0.3f);
     harness.process (second);
     // The block replays input from 288 samples ago: samples 224.. of the first two blocks.
-    EXPECT_EQ (qfn::test::firstDifference (second.getReadPointer (0), input.getReadPointer (0) + 2 * block - latency(),
-                                           latency() - block), -1);
+    EXPECT_EQ (qfn::test::firstDifference (second.getReadPointer (0), input.getReadPointer (0) + 2 * blockTestSize - latency(),
+                                           latency() - blockTestSize), -1);
 
     harness.processor.setOversamplingOrder (1); // a real change prepares: silence again
-    auto third = qfn::test::noise (block, 2, 82, 0.3f);
+    auto third = qfn::test::noise (blockTestSize, 2, 82, 0.3f);
     harness.process (third);
-    EXPECT_EQ (third.getMagnitude (0, block), 0.0f);
+    EXPECT_EQ (third.getMagnitude (0, blockTestSize), 0.0f);
 }

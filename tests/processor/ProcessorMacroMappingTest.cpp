@@ -9,8 +9,8 @@
 
 namespace
 {
-constexpr double rate = 48000.0;
-constexpr int block = 256;
+constexpr double macroMappingRate = 48000.0;
+constexpr int macroMappingBlock = 256;
 
 /** A host transport under the test's control. */
 class TestPlayHead : public juce::AudioPlayHead
@@ -44,11 +44,11 @@ float knobForDivision (int row, bool below = false)
 class ProcessorMacroMappingTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { harness.prepare (rate, block); }
+    void SetUp() override { harness.prepare (macroMappingRate, macroMappingBlock); }
 
     void runBlock()
     {
-        auto buffer = qfn::test::noise (block, 2, seed++, 0.2f);
+        auto buffer = qfn::test::noise (macroMappingBlock, 2, seed++, 0.2f);
         harness.process (buffer);
     }
 
@@ -161,7 +161,7 @@ TEST_F (ProcessorMacroMappingTest, GuardedWritesWaitForTheirThresholdAndReturnAf
 
     // A preparation re-arms the processor's own detectors, not the chains'.
     overwrite();
-    harness.prepare (rate, block);
+    harness.prepare (macroMappingRate, macroMappingBlock);
     runBlock();
     EXPECT_EQ (harness.hidden ("util_gain"), 3.0f);
     EXPECT_EQ (harness.hidden ("outer_eq.band5_gain"), snapped ("outer_eq.band5_gain", 8.0f * 100.0f / 127.0f));
@@ -260,11 +260,11 @@ TEST_F (ProcessorMacroMappingTest, DispSwitchesOnJustAboveHalfAKnobUnit)
 {
     harness.makeNeutral();
     auto at = [this] (float disp) {
-        harness.prepare (rate, block);
+        harness.prepare (macroMappingRate, macroMappingBlock);
         harness.set ("disp", disp);
         auto buffer = qfn::test::noise (4096, 2, 90, 0.3f);
         const auto input = buffer;
-        harness.processInBlocks (buffer, block);
+        harness.processInBlocks (buffer, macroMappingBlock);
         return qfn::test::firstDifference (buffer.getReadPointer (0) + 288, input.getReadPointer (0), 4096 - 288);
     };
     EXPECT_EQ (at (0.5f), -1);   // off: the neutral path stays exact

@@ -7,11 +7,11 @@
 
 namespace
 {
-constexpr double rate = 48000.0;
-constexpr int block = 480;
+constexpr double silenceGateRate = 48000.0;
+constexpr int silenceGateBlock = 480;
 
-/** A block of a constant level on two channels: the peak level in dB is exactly levelDb. */
-juce::AudioBuffer<float> constantBlock (float levelDb, int numSamples = block)
+/** A silenceGateBlock of a constant level on two channels: the peak level in dB is exactly levelDb. */
+juce::AudioBuffer<float> constantBlock (float levelDb, int numSamples = silenceGateBlock)
 {
     juce::AudioBuffer<float> buffer (2, numSamples);
     const auto value = std::pow (10.0f, levelDb / 20.0f);
@@ -25,11 +25,11 @@ class SilenceGateTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        gate.prepare (rate);
+        gate.prepare (silenceGateRate);
         feed (-20.0f); // a loud block opens the gate and clears the quiet count
     }
 
-    void feed (float levelDb, int numSamples = block)
+    void feed (float levelDb, int numSamples = silenceGateBlock)
     {
         auto buffer = constantBlock (levelDb, numSamples);
         gate.process (buffer);
@@ -42,7 +42,7 @@ protected:
 TEST (SilenceGatePreparation, CoefficientsAndHoldFollowTheRate)
 {
     SilenceGate gate;
-    gate.prepare (rate);
+    gate.prepare (silenceGateRate);
     EXPECT_FLOAT_EQ (gate.attack, 1.0f - std::exp (-1.0f / 48.0f));   // 1 ms
     EXPECT_FLOAT_EQ (gate.release, 1.0f - std::exp (-1.0f / 5760.0f)); // 120 ms
     EXPECT_EQ (gate.holdSamples, 12000);                               // 0.25 s
@@ -60,8 +60,8 @@ TEST_F (SilenceGateTest, QuietCountFollowsTheTwoThresholds)
     const Case cases[] {
         { -70.0f, 0, "above -75 dB restarts the count" },
         { -78.0f, 1000, "between the thresholds keeps it" },
-        { -81.0f, 1000 + block, "at -81 dB it grows by the block" },
-        { -90.0f, 1000 + block, "below it grows by the block" },
+        { -81.0f, 1000 + silenceGateBlock, "at -81 dB it grows by the block" },
+        { -90.0f, 1000 + silenceGateBlock, "below it grows by the block" },
     };
     for (const auto& c : cases)
     {
@@ -78,22 +78,22 @@ TEST_F (SilenceGateTest, QuietCountFollowsTheTwoThresholds)
 
 TEST_F (SilenceGateTest, OpenGateLeavesTheBlockUntouched)
 {
-    auto quiet = qfn::test::noise (block, 2, 3, 0.0001f); // -80 dB: count grows, gate stays open
+    auto quiet = qfn::test::noise (silenceGateBlock, 2, 3, 0.0001f); // -80 dB: count grows, gate stays open
     const auto original = quiet;
     gate.process (quiet);
     for (int c = 0; c < 2; ++c)
-        EXPECT_EQ (qfn::test::firstDifference (quiet.getReadPointer (c), original.getReadPointer (c), block), -1);
+        EXPECT_EQ (qfn::test::firstDifference (quiet.getReadPointer (c), original.getReadPointer (c), silenceGateBlock), -1);
 }
 
 TEST_F (SilenceGateTest, ClosesAfterAQuarterSecondAndReopensWithinAMillisecond)
 {
     // 0.25 s of -90 dB blocks reaches the hold time; the gain is still 1 until the last of them.
-    for (int i = 0; i < 12000 / block - 1; ++i)
+    for (int i = 0; i < 12000 / silenceGateBlock - 1; ++i)
         feed (-90.0f);
     EXPECT_EQ (gate.gain, 1.0f);
     feed (-90.0f);
     EXPECT_EQ (gate.quietSamples, gate.holdSamples);
-    EXPECT_NEAR (gate.gain, std::pow (1.0f - gate.release, (float) block), 1.0e-4f); // 120 ms one-pole
+    EXPECT_NEAR (gate.gain, std::pow (1.0f - gate.release, (float) silenceGateBlock), 1.0e-4f); // 120 ms one-pole
 
     // Closing settles on exactly 0.
     for (int i = 0; i < 200; ++i)
@@ -110,8 +110,8 @@ TEST_F (SilenceGateTest, ClosesAfterAQuarterSecondAndReopensWithinAMillisecond)
     // Opening settles on exactly 1, after which the block passes bit for bit again.
     feed (-60.0f);
     EXPECT_EQ (gate.gain, 1.0f);
-    auto after = qfn::test::noise (block, 2, 9, 0.01f);
+    auto after = qfn::test::noise (silenceGateBlock, 2, 9, 0.01f);
     const auto original = after;
     gate.process (after);
-    EXPECT_EQ (qfn::test::firstDifference (after.getReadPointer (0), original.getReadPointer (0), block), -1);
+    EXPECT_EQ (qfn::test::firstDifference (after.getReadPointer (0), original.getReadPointer (0), silenceGateBlock), -1);
 }

@@ -11,7 +11,7 @@ using qfn::test::magnitudeDbAt;
 
 namespace
 {
-constexpr double fs = 48000.0;
+constexpr double stateVariableFilterFs = 48000.0;
 constexpr double pi = juce::MathConstants<double>::pi;
 
 std::vector<float> noiseSamples (int numSamples, std::uint32_t seed = 3)
@@ -32,7 +32,7 @@ std::vector<float> impulseResponse (StateVariableFilter filter, int length, bool
     return h;
 }
 
-StateVariableFilter makeFilter (int mode, float frequencyHz, float q, float gainDb, double rate = fs)
+StateVariableFilter makeFilter (int mode, float frequencyHz, float q, float gainDb, double rate = stateVariableFilterFs)
 {
     StateVariableFilter filter;
     filter.setMode (mode);
@@ -46,10 +46,10 @@ StateVariableFilter makeFilter (int mode, float frequencyHz, float q, float gain
 TEST (StateVariableFilter, DefaultsAt48kAreTheBilinearButterworthLowPass)
 {
     StateVariableFilter filter;
-    filter.prepare (fs);
+    filter.prepare (stateVariableFilterFs);
 
     // Reference: the bilinear-transform Butterworth low-pass prewarped to 1 kHz, run in double.
-    const auto K = std::tan (pi * 1000.0 / fs), Q = 1.0 / std::sqrt (2.0);
+    const auto K = std::tan (pi * 1000.0 / stateVariableFilterFs), Q = 1.0 / std::sqrt (2.0);
     const auto norm = 1.0 / (1.0 + K / Q + K * K);
     const auto b0 = K * K * norm, b1 = 2.0 * b0, b2 = b0;
     const auto fb1 = 2.0 * (K * K - 1.0) * norm, fb2 = (1.0 - K / Q + K * K) * norm;
@@ -65,8 +65,8 @@ TEST (StateVariableFilter, DefaultsAt48kAreTheBilinearButterworthLowPass)
         ASSERT_NEAR (perSample[(size_t) n], y, 1.0e-6) << "sample " << n; // float rounding of a unit impulse
     }
 
-    EXPECT_NEAR (magnitudeDbAt (perSample.data(), length, 1000.0, fs), -3.0103, 0.001);
-    EXPECT_NEAR (magnitudeDbAt (perSample.data(), length, 0.0, fs), 0.0, 0.001);
+    EXPECT_NEAR (magnitudeDbAt (perSample.data(), length, 1000.0, stateVariableFilterFs), -3.0103, 0.001);
+    EXPECT_NEAR (magnitudeDbAt (perSample.data(), length, 0.0, stateVariableFilterFs), 0.0, 0.001);
 
     const auto block = impulseResponse (filter, length, true);
     EXPECT_EQ (firstDifference (perSample.data(), block.data(), length), -1);
@@ -95,7 +95,7 @@ struct ResponseCase
 
 TEST (StateVariableFilter, ResponsesHaveTheirGainsAtTheDefiningFrequencies)
 {
-    const auto nyquist = fs / 2.0;
+    const auto nyquist = stateVariableFilterFs / 2.0;
     const auto a2Db = 6.0; // A^2 names the dB value: +6 dB shelf and bell
     const std::vector<ResponseCase> cases {
         //  mode                               f       q      dB    probe    expected   tol
@@ -121,13 +121,13 @@ TEST (StateVariableFilter, ResponsesHaveTheirGainsAtTheDefiningFrequencies)
     {
         const auto filter = makeFilter (c.mode, c.frequencyHz, c.q, c.gainDb);
         const auto h = impulseResponse (filter, length, false);
-        EXPECT_NEAR (magnitudeDbAt (h.data(), length, c.probeHz, fs), c.expectedDb, c.toleranceDb)
+        EXPECT_NEAR (magnitudeDbAt (h.data(), length, c.probeHz, stateVariableFilterFs), c.expectedDb, c.toleranceDb)
             << "mode " << c.mode << ", probe " << c.probeHz << " Hz";
     }
 
     const auto notch = impulseResponse (makeFilter (StateVariableFilter::notch, 1000.0f, 1.0f, 0.0f), length, false);
-    EXPECT_LT (magnitudeDbAt (notch.data(), length, 1000.0, fs), -80.0);
-    EXPECT_NEAR (magnitudeDbAt (notch.data(), length, 0.0, fs), 0.0, 0.001);
+    EXPECT_LT (magnitudeDbAt (notch.data(), length, 1000.0, stateVariableFilterFs), -80.0);
+    EXPECT_NEAR (magnitudeDbAt (notch.data(), length, 0.0, stateVariableFilterFs), 0.0, 0.001);
 }
 
 TEST (StateVariableFilter, EveryModeHasBitIdenticalBlockAndSampleLoops)
@@ -209,7 +209,7 @@ TEST (StateVariableFilter, SameModeChangesNothingAndShelfSwitchRampsG)
     filter.setMode (StateVariableFilter::lowPass);
     EXPECT_FALSE (filter.isSmoothing());
 
-    const auto gBase = StateVariableFilter::warpedFrequency (1000.0f, fs);
+    const auto gBase = StateVariableFilter::warpedFrequency (1000.0f, stateVariableFilterFs);
     EXPECT_EQ (filter.getG(), gBase);
 
     filter.setMode (StateVariableFilter::lowShelf);
@@ -243,7 +243,7 @@ TEST (StateVariableFilter, WithoutRampsEveryChangeAppliesFromTheNextSample)
         StateVariableFilter filter;
         filter.rampSeconds = 0.0;
         filter.setMode (StateVariableFilter::highShelf);
-        filter.prepare (fs);
+        filter.prepare (stateVariableFilterFs);
         auto head = input;
         filter.processBlock (head.data(), 100);
 

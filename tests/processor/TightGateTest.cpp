@@ -12,7 +12,7 @@ using qfn::test::firstDifference;
 
 namespace
 {
-constexpr double fs = 48000.0;
+constexpr double tightGateFs = 48000.0;
 
 // Feeds a side-chain signal sample by sample (one-sample blocks) so the gate's state can be observed
 // after every sample; the gated signal is a constant 1, so each output sample is the gate's gain.
@@ -24,7 +24,7 @@ struct Probe
     std::vector<bool> openFlags;
     std::vector<float> gainDbs;
 
-    Probe() { gate.prepare (fs); }
+    Probe() { gate.prepare (tightGateFs); }
 
     void feed (float sideSample, int count, float amount)
     {
@@ -34,9 +34,9 @@ struct Probe
 
     void feedSine (float amplitude, double seconds, float amount)
     {
-        const auto count = (int) (seconds * fs);
+        const auto count = (int) (seconds * tightGateFs);
         for (int n = 0; n < count; ++n)
-            step (amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * (double) phase++ / fs), amount);
+            step (amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * (double) phase++ / tightGateFs), amount);
     }
 
     void step (float sideSample, float amount)
@@ -66,8 +66,8 @@ struct Probe
 TEST (TightGate, SteadySinePassesUnchanged)
 {
     TightGate gate;
-    gate.prepare (fs);
-    const auto input = qfn::test::sine (440.0, fs, (int) fs, 2, 0.5f);
+    gate.prepare (tightGateFs);
+    const auto input = qfn::test::sine (440.0, tightGateFs, (int) tightGateFs, 2, 0.5f);
     auto buffer = input;
     gate.process (buffer, input, 1.0f);
     for (int c = 0; c < 2; ++c)
@@ -83,12 +83,12 @@ TEST (TightGate, AmountSetsTheClosingSpeed)
                            Case { 3.0f, 400.0f, 0.01f } }) // amounts above 1 count as 1
     {
         TightGate gate;
-        gate.prepare (fs);
+        gate.prepare (tightGateFs);
         juce::AudioBuffer<float> buffer (1, 1), side (1, 1);
         buffer.clear();
         side.clear();
         gate.process (buffer, side, c.amount);
-        EXPECT_NEAR (gate.getCloseRateDbPerSample() * (float) fs, c.dbPerSecond, c.tolerance) << c.amount;
+        EXPECT_NEAR (gate.getCloseRateDbPerSample() * (float) tightGateFs, c.dbPerSecond, c.tolerance) << c.amount;
     }
 }
 
@@ -99,13 +99,13 @@ TEST (TightGate, DecayingHitClosesAtTheAmountsSpeedAndTheNextHitReopensIn2Ms)
     const auto hitEnd = (int) p.gains.size();
     ASSERT_EQ (p.firstIndexFrom (0, false), -1);
 
-    p.feed (0.0f, (int) (0.5 * fs), 1.0f); // silence: the fast level drops away from the slow one
+    p.feed (0.0f, (int) (0.5 * tightGateFs), 1.0f); // silence: the fast level drops away from the slow one
     const auto closedAt = p.firstIndexFrom (hitEnd, false);
     ASSERT_GT (closedAt, hitEnd);
-    EXPECT_LT (closedAt - hitEnd, (int) (0.1 * fs));
+    EXPECT_LT (closedAt - hitEnd, (int) (0.1 * tightGateFs));
 
     // 400 dB/s from the closing sample on, down to -72 dB.
-    const auto perSample = 400.0f / (float) fs;
+    const auto perSample = 400.0f / (float) tightGateFs;
     for (int k = 0; k < 100; ++k)
         ASSERT_NEAR (p.gainDbs[(size_t) (closedAt + k)], -perSample * (float) (k + 1), 1.0e-3f) << k;
     const auto floorReachedAt = closedAt + (int) std::ceil (72.0f / perSample);
@@ -132,12 +132,12 @@ TEST (TightGate, ASoundThatHoldsSteadyAfterADropReopensAfterAboutTwoSeconds)
 
     const auto closedAt = p.firstIndexFrom (dropAt, false);
     ASSERT_GE (closedAt, dropAt);
-    EXPECT_LT (closedAt - dropAt, (int) (0.1 * fs));
+    EXPECT_LT (closedAt - dropAt, (int) (0.1 * tightGateFs));
 
     // One second for the history to show the drop as older than a second, then a second of steady level.
     const auto reopenedAt = p.firstIndexFrom (closedAt, true);
     ASSERT_GT (reopenedAt, closedAt);
-    const auto seconds = (double) (reopenedAt - dropAt) / fs;
+    const auto seconds = (double) (reopenedAt - dropAt) / tightGateFs;
     EXPECT_GT (seconds, 1.9);
     EXPECT_LT (seconds, 2.2);
     EXPECT_EQ (p.firstIndexFrom (reopenedAt, false), -1) << "the restarted slow level keeps it open";
@@ -147,13 +147,13 @@ TEST (TightGate, SwitchingOffRampsTheReductionOutOverTheEnableFade)
 {
     Probe p;
     p.feedSine (0.8f, 0.1, 1.0f);
-    p.feed (0.0f, (int) (0.5 * fs), 1.0f);
+    p.feed (0.0f, (int) (0.5 * tightGateFs), 1.0f);
     ASSERT_EQ (p.gate.getGainDb(), -72.0f);
 
     // TIGHT off: the owner keeps running the gate with amount 0 while the fade is above 0.
     const auto offAt = (int) p.gains.size();
     int blocks = 0;
-    while (p.gate.isFadeAboveZero() && blocks < 10 * (int) fs)
+    while (p.gate.isFadeAboveZero() && blocks < 10 * (int) tightGateFs)
     {
         p.step (0.0f, 0.0f);
         ++blocks;
@@ -170,8 +170,8 @@ TEST (TightGate, SwitchingOffRampsTheReductionOutOverTheEnableFade)
 TEST (TightGate, MonoSideChainDrivesEveryChannelAndProcessDoesNotAllocate)
 {
     TightGate gate;
-    gate.prepare (fs);
-    auto side = qfn::test::sine (1000.0, fs, 4800, 1, 0.8f);
+    gate.prepare (tightGateFs);
+    auto side = qfn::test::sine (1000.0, tightGateFs, 4800, 1, 0.8f);
     juce::AudioBuffer<float> silent (1, 24000);
     silent.clear();
 
@@ -198,7 +198,7 @@ TEST (TightGate, ResetReopensWithoutReduction)
 {
     Probe p;
     p.feedSine (0.8f, 0.1, 1.0f);
-    p.feed (0.0f, (int) (0.3 * fs), 1.0f);
+    p.feed (0.0f, (int) (0.3 * tightGateFs), 1.0f);
     ASSERT_FALSE (p.gate.isOpen());
     p.gate.reset();
     EXPECT_TRUE (p.gate.isOpen());
@@ -228,8 +228,8 @@ TEST_P (TightGateReference, RenderKeepsItsLevelProfile)
 {
     const auto& c = GetParam();
     TightGate gate;
-    gate.prepare (fs);
-    const auto input = qfn::test::drums (fs, (int) fs, 2);
+    gate.prepare (tightGateFs);
+    const auto input = qfn::test::drums (tightGateFs, (int) tightGateFs, 2);
     auto output = input;
     for (int start = 0; start < input.getNumSamples(); start += c.blockSize)
     {

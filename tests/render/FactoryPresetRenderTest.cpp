@@ -33,7 +33,7 @@ class FactoryPresetRender : public ::testing::TestWithParam<PresetRenderCase>
 {
 };
 
-std::string caseName (const ::testing::TestParamInfo<PresetRenderCase>& info)
+std::string presetCaseName (const ::testing::TestParamInfo<PresetRenderCase>& info)
 {
     auto name = juce::String (info.param.preset).removeCharacters (" ") + "_" + juce::String ((int) info.param.sampleRate) + "Hz";
     return name.toStdString();
@@ -89,8 +89,8 @@ TEST_P (FactoryPresetRender, NoiseAndDrumsStayFiniteAndBoundedAtEveryBlockSize)
 
             if (! finite || peak > sanePeak)
                 qfn::test::writeArtifact (buffer, c.sampleRate,
-                                          caseName ({ c, 0 }) + "_" + signalName + "_" + std::to_string (blockSize));
+                                          presetCaseName ({ c, 0 }) + "_" + signalName + "_" + std::to_string (blockSize));
         }
 }
 
-INSTANTIATE_TEST_SUITE_P (EveryPreset, FactoryPresetRender, ::testing::ValuesIn (everyPresetAtEveryRate()), caseName);
+INSTANTIATE_TEST_SUITE_P (EveryPreset, FactoryPresetRender, ::testing::ValuesIn (everyPresetAtEveryRate()), presetCaseName);

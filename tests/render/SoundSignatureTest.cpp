@@ -27,7 +27,7 @@ class SoundSignatureTest : public ::testing::TestWithParam<SoundSignature::Case>
 {
 };
 
-std::string caseName (const ::testing::TestParamInfo<SoundSignature::Case>& info)
+std::string signatureCaseName (const ::testing::TestParamInfo<SoundSignature::Case>& info)
 {
     return juce::String (info.param.name).retainCharacters ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789").toStdString();
 }
@@ -55,4 +55,4 @@ TEST_P (SoundSignatureTest, MatchesTheReferenceTable)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (EveryCase, SoundSignatureTest, ::testing::ValuesIn (SoundSignature::cases()), caseName);
+INSTANTIATE_TEST_SUITE_P (EveryCase, SoundSignatureTest, ::testing::ValuesIn (SoundSignature::cases()), signatureCaseName);

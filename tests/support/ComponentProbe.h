@@ -17,7 +17,7 @@ inline juce::Image renderComponent (juce::Component& component)
 }
 
 /** A mouse event at `position` on `component` with no buttons or modifiers held. */
-inline juce::MouseEvent mouseEventAt (juce::Component& component, juce::Point<int> position = {})
+inline juce::MouseEvent hoverEventAt (juce::Component& component, juce::Point<int> position = {})
 {
     const auto p = position.toFloat();
     const auto now = juce::Time::getCurrentTime();

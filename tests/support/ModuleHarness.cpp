@@ -1,5 +1,7 @@
 #include "support/ModuleHarness.h"
 
+#include "processor/ParameterLayout.h"
+
 #include <limits>
 
 namespace qfn::test
@@ -53,5 +55,10 @@ float ModuleHarness::get (const juce::String& id) const
     if (auto* value = state->getRawParameterValue (id))
         return value->load();
     return std::numeric_limits<float>::quiet_NaN();
+}
+
+void addProcessorParameters (juce::AudioProcessorValueTreeState::ParameterLayout& layout)
+{
+    layout = createParameterLayout();
 }
 } // namespace qfn::test

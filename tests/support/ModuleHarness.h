@@ -31,4 +31,7 @@ private:
     std::unique_ptr<IdleProcessor> processor;
     std::unique_ptr<juce::AudioProcessorValueTreeState> state;
 };
+
+/** The plug-in's whole parameter layout, for a harness that drives the processor's own parameters. */
+void addProcessorParameters (juce::AudioProcessorValueTreeState::ParameterLayout& layout);
 } // namespace qfn::test

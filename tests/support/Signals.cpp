@@ -88,6 +88,13 @@ juce::AudioBuffer<float> drums (double sampleRate, int numSamples, int numChanne
     return buffer;
 }
 
+juce::AudioBuffer<float> silence (int numSamples, int numChannels)
+{
+    juce::AudioBuffer<float> buffer (numChannels, numSamples);
+    buffer.clear();
+    return buffer;
+}
+
 double rmsDb (const juce::AudioBuffer<float>& buffer, int channel, int start, int length)
 {
     if (length < 0)

@@ -2,6 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <cmath>
 #include <cstdint>
 
 /** Test signals and measurements shared by the test program. */
@@ -14,6 +15,9 @@ juce::AudioBuffer<float> sine (double frequencyHz, double sampleRate, int numSam
 /** A unit impulse at sample `position` on every channel. */
 juce::AudioBuffer<float> impulse (int numSamples, int numChannels = 2, int position = 0);
 
+/** Silence: every sample zero. */
+juce::AudioBuffer<float> silence (int numSamples, int numChannels = 2);
+
 /** Uniform white noise in [-amplitude, amplitude], independent per channel, from a seeded generator. */
 juce::AudioBuffer<float> noise (int numSamples, int numChannels = 2, std::uint32_t seed = 1, float amplitude = 0.5f);
 
@@ -23,6 +27,9 @@ juce::AudioBuffer<float> noise (int numSamples, int numChannels = 2, std::uint32
     centre). Scaled so its largest sample is `amplitude`. */
 juce::AudioBuffer<float> drums (double sampleRate, int numSamples, int numChannels = 2, std::uint32_t seed = 1,
                                 float amplitude = 0.9f);
+
+/** A linear gain in dB (-inf dB for zero). */
+inline double gainToDb (double gain) { return 20.0 * std::log10 (gain); }
 
 /** RMS of one channel over [start, start + length), in dB (-inf dB for silence). */
 double rmsDb (const juce::AudioBuffer<float>& buffer, int channel, int start = 0, int length = -1);

@@ -13,11 +13,6 @@
 
 namespace
 {
-void addUserParameters (juce::AudioProcessorValueTreeState::ParameterLayout& layout)
-{
-    layout = createParameterLayout();
-}
-
 /** The panel's switches without "disp_on". */
 void addSwitchesButDisperser (juce::AudioProcessorValueTreeState::ParameterLayout& layout)
 {
@@ -43,7 +38,7 @@ protected:
     }
 
     qfn::test::ManualClock clock; // the animations move by the test's time only
-    qfn::test::ModuleHarness harness { addUserParameters };
+    qfn::test::ModuleHarness harness { qfn::test::addProcessorParameters };
     AdvancedPanel panel { harness.getState() };
 };
 } // namespace

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include "presets/ColourSchemeRegistry.h"
+#include "support/ComponentProbe.h"
 #include "ui/controls/DrawingRoutines.h"
 #include "ui/controls/KnubTypefaces.h"
 #include "ui/controls/ShadowImageCache.h"
 
 namespace
 {
+using qfn::test::samePixels;
+
 juce::Image blankCanvas (int width = 120, int height = 120)
 {
     return { juce::Image::ARGB, width, height, true, juce::SoftwareImageType() };
@@ -22,15 +25,6 @@ int inkedPixels (const juce::Image& image, int threshold = 0)
         for (int x = 0; x < image.getWidth(); ++x)
             count += alphaAt (image, x, y) > threshold ? 1 : 0;
     return count;
-}
-
-bool samePixels (const juce::Image& a, const juce::Image& b)
-{
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-    return true;
 }
 
 /** Mean x of the inked pixels in rows [y0, y1). */

@@ -14,13 +14,8 @@
 
 namespace
 {
-constexpr double fs = 48000.0;
+constexpr double eqCurveAnalyserFs = 48000.0;
 constexpr float frameSeconds = 0.016f;
-
-void addUserParameters (juce::AudioProcessorValueTreeState::ParameterLayout& layout)
-{
-    layout = createParameterLayout();
-}
 
 /** Pushes `buffer` into the ring in 512-sample blocks under `tap`, as the audio thread does. */
 void feed (ScopeRing& ring, const juce::AudioBuffer<float>& buffer, int tap)
@@ -33,13 +28,6 @@ void feed (ScopeRing& ring, const juce::AudioBuffer<float>& buffer, int tap)
             block.copyFrom (ch, 0, buffer, ch, start, n);
         ring.push (block, n, tap);
     }
-}
-
-juce::AudioBuffer<float> silence (int numSamples)
-{
-    juce::AudioBuffer<float> buffer (2, numSamples);
-    buffer.clear();
-    return buffer;
 }
 
 int bandNearest (const EqAnalyser& analyser, float hz)
@@ -122,13 +110,13 @@ TEST (EqAnalyser, SnapshotNeedsAFullWindowAndCopiesTheNewestSamplesOldestFirstAc
 TEST (EqAnalyser, FullScaleSineReadsAboutZeroDecibelsInItsBand)
 {
     EqAnalyser analyser;
-    analyser.buildBandTables (fs);
+    analyser.buildBandTables (eqCurveAnalyserFs);
     ScopeRing ring;
     ring.setSelectedTap (ScopeRing::afterInputEq);
 
-    for (auto hz : { 85.0 * fs / 4096.0, 1234.5, 9000.0 })
+    for (auto hz : { 85.0 * eqCurveAnalyserFs / 4096.0, 1234.5, 9000.0 })
     {
-        feed (ring, qfn::test::sine (hz, fs, 4096, 2, 1.0f), ScopeRing::afterInputEq);
+        feed (ring, qfn::test::sine (hz, eqCurveAnalyserFs, 4096, 2, 1.0f), ScopeRing::afterInputEq);
         ASSERT_TRUE (analyser.takeSnapshot (ring));
         analyser.analyse();
         EXPECT_TRUE (analyser.hasData);
@@ -147,7 +135,7 @@ TEST (EqAnalyser, FullScaleSineReadsAboutZeroDecibelsInItsBand)
 TEST (EqAnalyser, LevelsRiseWithTheAttackFallAtFortyTwoDecibelsPerSecondAndReportOnlyRealMoves)
 {
     EqAnalyser analyser;
-    analyser.buildBandTables (fs);
+    analyser.buildBandTables (eqCurveAnalyserFs);
     analyser.bandPower.fill (1.0f);
     analyser.bandTiltDb.fill (0.0f); // target 0 dB everywhere
 
@@ -203,12 +191,12 @@ protected:
     {
         buildColourSchemes();
         curve.setSize (432, 150);
-        curve.sampleRate = fs;
+        curve.sampleRate = eqCurveAnalyserFs;
     }
 
     void set (const juce::String& id, float plain) { ASSERT_TRUE (harness.set (id, plain)) << id; }
 
-    qfn::test::ModuleHarness harness { addUserParameters };
+    qfn::test::ModuleHarness harness { qfn::test::addProcessorParameters };
     EqCurve curve { harness.getState() };
     ScopeRing ring;
 };
@@ -226,9 +214,9 @@ TEST_F (EqCurveAnalyser, RunningSelectsTheShownStagesTapAndStoppingTurnsItOffAnd
     curve.setStage (true, false);
     curve.updateAnalyser (frameSeconds, true);
     EXPECT_EQ (ring.getSelectedTap(), ScopeRing::dryAfterEq);
-    EXPECT_EQ (curve.analyser.tableRate, fs);
+    EXPECT_EQ (curve.analyser.tableRate, eqCurveAnalyserFs);
 
-    feed (ring, qfn::test::sine (1000.0, fs, 8192, 2, 0.5f), ScopeRing::dryAfterEq);
+    feed (ring, qfn::test::sine (1000.0, eqCurveAnalyserFs, 8192, 2, 0.5f), ScopeRing::dryAfterEq);
     set ("mix", 0.0f); // the whole dry signal: offset = the automatic dry level only
     curve.updateAnalyser (frameSeconds, true);
     EXPECT_TRUE (curve.analyser.hasData);
@@ -242,7 +230,7 @@ TEST_F (EqCurveAnalyser, RunningSelectsTheShownStagesTapAndStoppingTurnsItOffAnd
 
     // A stage change empties the display too; the curve's destructor turns the feed off.
     curve.updateAnalyser (frameSeconds, true);
-    feed (ring, qfn::test::sine (1000.0, fs, 8192, 2, 0.5f), ScopeRing::dryAfterEq);
+    feed (ring, qfn::test::sine (1000.0, eqCurveAnalyserFs, 8192, 2, 0.5f), ScopeRing::dryAfterEq);
     curve.updateAnalyser (frameSeconds, true);
     ASSERT_TRUE (curve.analyser.hasData);
     curve.setStage (false, true);
@@ -260,8 +248,8 @@ TEST_F (EqCurveAnalyser, SineRisesInItsBandAndSilenceFallsBackToTheFloor)
 {
     curve.scopeRing = &ring;
     curve.updateAnalyser (frameSeconds, true);
-    const auto hz = 85.0 * fs / 4096.0; // on a bin: no scalloping
-    feed (ring, qfn::test::sine (hz, fs, 8192, 2, 1.0f), ScopeRing::afterOutputEq);
+    const auto hz = 85.0 * eqCurveAnalyserFs / 4096.0; // on a bin: no scalloping
+    feed (ring, qfn::test::sine (hz, eqCurveAnalyserFs, 8192, 2, 1.0f), ScopeRing::afterOutputEq);
 
     for (int frame = 0; frame < 40; ++frame)
         curve.updateAnalyser (frameSeconds, true);
@@ -270,7 +258,7 @@ TEST_F (EqCurveAnalyser, SineRisesInItsBandAndSilenceFallsBackToTheFloor)
     EXPECT_GE (curve.analyser.display[band], curve.analyser.bandTiltDb[band] - 4.0f);
     EXPECT_EQ (curve.analyser.display[(size_t) bandNearest (curve.analyser, 100.0f)], EqAnalyser::floorDb);
 
-    feed (ring, silence (8192), ScopeRing::afterOutputEq);
+    feed (ring, qfn::test::silence (8192), ScopeRing::afterOutputEq);
     const auto before = curve.analyser.display[band];
     curve.updateAnalyser (frameSeconds, true);
     EXPECT_NEAR (curve.analyser.display[band], before - 42.0f * frameSeconds, 1.0e-4f);
@@ -314,7 +302,7 @@ TEST_F (EqCurveAnalyser, AfterATapChangeTheDisplayOnlyDecaysUntilTheNewTapFillsA
     curve.scopeRing = &ring;
     curve.setStage (false, false); // IN, with a loud sine
     curve.updateAnalyser (frameSeconds, true);
-    feed (ring, qfn::test::sine (1000.0, fs, 8192, 2, 1.0f), ScopeRing::afterInputEq);
+    feed (ring, qfn::test::sine (1000.0, eqCurveAnalyserFs, 8192, 2, 1.0f), ScopeRing::afterInputEq);
     for (int frame = 0; frame < 40; ++frame)
         curve.updateAnalyser (frameSeconds, true);
     const auto band = (size_t) bandNearest (curve.analyser, 1000.0f);
@@ -337,9 +325,9 @@ TEST_F (EqCurveAnalyser, AfterATapChangeTheDisplayOnlyDecaysUntilTheNewTapFillsA
     expectOnlyDecay (120, "no audio after the switch");
 
     // The OUT tap's own audio: nothing until a whole window of it has arrived.
-    feed (ring, qfn::test::sine (1000.0, fs, 4000, 2, 1.0f), ScopeRing::afterOutputEq);
+    feed (ring, qfn::test::sine (1000.0, eqCurveAnalyserFs, 4000, 2, 1.0f), ScopeRing::afterOutputEq);
     expectOnlyDecay (3, "fewer than 4096 samples of the new tap");
-    feed (ring, qfn::test::sine (1000.0, fs, 512, 2, 1.0f), ScopeRing::afterOutputEq);
+    feed (ring, qfn::test::sine (1000.0, eqCurveAnalyserFs, 512, 2, 1.0f), ScopeRing::afterOutputEq);
     curve.updateAnalyser (frameSeconds, true);
     EXPECT_TRUE (curve.analyser.hasData);
     EXPECT_GT (curve.analyser.display[band], EqAnalyser::floorDb);
@@ -349,7 +337,7 @@ TEST_F (EqCurveAnalyser, ClosingAndReopeningWithoutAudioShowsNothingOld)
 {
     curve.scopeRing = &ring;
     curve.updateAnalyser (frameSeconds, true); // OUT
-    feed (ring, qfn::test::sine (1000.0, fs, 8192, 2, 1.0f), ScopeRing::afterOutputEq);
+    feed (ring, qfn::test::sine (1000.0, eqCurveAnalyserFs, 8192, 2, 1.0f), ScopeRing::afterOutputEq);
     for (int frame = 0; frame < 40; ++frame)
         curve.updateAnalyser (frameSeconds, true);
     const auto band = (size_t) bandNearest (curve.analyser, 1000.0f);

@@ -24,11 +24,6 @@ constexpr int curveHeight = 150;
 constexpr float zeroDbY = 75.0f;
 constexpr float pixelsPer18Db = 68.0f;
 
-void addUserParameters (juce::AudioProcessorValueTreeState::ParameterLayout& layout)
-{
-    layout = createParameterLayout();
-}
-
 /** Counts change gestures per parameter ID: +1 on begin, -1 on end, and every begin. */
 struct GestureCounter : juce::AudioProcessorParameter::Listener
 {
@@ -105,7 +100,7 @@ protected:
         return qfn::test::mouseEventAt (*curve, p, mods);
     }
 
-    qfn::test::ModuleHarness harness { addUserParameters };
+    qfn::test::ModuleHarness harness { qfn::test::addProcessorParameters };
     juce::AudioProcessorValueTreeState& tree = harness.getState();
     std::unique_ptr<EqCurve> curve;
 };

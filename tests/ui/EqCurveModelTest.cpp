@@ -16,11 +16,6 @@ namespace
 {
 constexpr float butterworthQ = 0.70710677f;
 
-void addUserParameters (juce::AudioProcessorValueTreeState::ParameterLayout& layout)
-{
-    layout = createParameterLayout();
-}
-
 class EqCurveModel : public ::testing::Test
 {
 protected:
@@ -35,7 +30,7 @@ protected:
         set (stage + "_lp_slope", (float) lpSlope);
     }
 
-    qfn::test::ModuleHarness harness { addUserParameters };
+    qfn::test::ModuleHarness harness { qfn::test::addProcessorParameters };
     juce::AudioProcessorValueTreeState& tree = harness.getState();
 };
 } // namespace

@@ -12,7 +12,7 @@
 
 namespace
 {
-using qfn::test::mouseEventAt;
+using qfn::test::hoverEventAt;
 using qfn::test::renderComponent;
 
 struct HoverProbe : IconButton
@@ -41,7 +41,7 @@ TEST_F (HoverableButtonTest, HoverRunsOnEnterAndReversesFromWhereItStands)
     HoverProbe button;
     EXPECT_FALSE (button.isTimerRunning()); // idle after construction
 
-    button.mouseEnter (mouseEventAt (button));
+    button.mouseEnter (hoverEventAt (button));
     EXPECT_TRUE (button.hoverTween.forward);
     EXPECT_TRUE (button.isTimerRunning());
 
@@ -49,7 +49,7 @@ TEST_F (HoverableButtonTest, HoverRunsOnEnterAndReversesFromWhereItStands)
     renderComponent (button); // the Tween advances only while painting
     EXPECT_FLOAT_EQ (button.hoverTween.progress, 0.5f);
 
-    button.mouseExit (mouseEventAt (button));
+    button.mouseExit (hoverEventAt (button));
     EXPECT_FALSE (button.hoverTween.forward);
     EXPECT_FLOAT_EQ (button.hoverTween.progress, 0.5f); // no snap: the highlight never jumps
 
@@ -62,7 +62,7 @@ TEST_F (HoverableButtonTest, HoverMovesByTheClockNotByHowLongTheMachineTakesBetw
 {
     // A loaded machine: the steps of the test lie far apart in real time.
     HoverProbe button;
-    button.mouseEnter (mouseEventAt (button));
+    button.mouseEnter (hoverEventAt (button));
     juce::Thread::sleep (60);
     renderComponent (button);
     EXPECT_EQ (button.hoverTween.progress, 0.0f);
@@ -76,7 +76,7 @@ TEST_F (HoverableButtonTest, HoverMovesByTheClockNotByHowLongTheMachineTakesBetw
 TEST_F (HoverableButtonTest, TimerStopsAtTheFirstTickAfterTheHoverComesToRest)
 {
     HoverProbe button;
-    button.mouseEnter (mouseEventAt (button));
+    button.mouseEnter (hoverEventAt (button));
 
     button.timerCallback(); // still moving: keeps ticking
     EXPECT_TRUE (button.isTimerRunning());
@@ -87,7 +87,7 @@ TEST_F (HoverableButtonTest, TimerStopsAtTheFirstTickAfterTheHoverComesToRest)
     button.timerCallback();
     EXPECT_FALSE (button.isTimerRunning());
 
-    button.mouseExit (mouseEventAt (button)); // leaving starts it again
+    button.mouseExit (hoverEventAt (button)); // leaving starts it again
     EXPECT_TRUE (button.isTimerRunning());
 }
 
@@ -124,8 +124,8 @@ TEST_F (HoverableButtonTest, ButtonsThatDrawNothingWithoutASchemeStillComeToRest
     sync.setSize (46, 15);
     toggle.setSize (116, 18);
 
-    sync.mouseEnter (mouseEventAt (sync));
-    toggle.mouseEnter (mouseEventAt (toggle));
+    sync.mouseEnter (hoverEventAt (sync));
+    toggle.mouseEnter (hoverEventAt (toggle));
     toggle.setOpen (true);
     clock.advanceMs (500);
     renderComponent (sync);

@@ -8,7 +8,7 @@ namespace
 {
 using qfn::test::ageTween;
 using qfn::test::colourDistance;
-using qfn::test::mouseEventAt;
+using qfn::test::hoverEventAt;
 using qfn::test::renderComponent;
 using qfn::test::samePixels;
 
@@ -47,7 +47,7 @@ TEST_F (IconButtonTest, TileHasCutCornersAndBrightensWithHover)
     EXPECT_LE (colourDistance (rest.getPixelAt (20, 1), s.panelAccent.brighter (0.1f)), 3); // square top-right
     EXPECT_LE (colourDistance (rest.getPixelAt (1, 20), s.panelAccent.brighter (0.1f)), 3); // square bottom-left
 
-    button.mouseEnter (mouseEventAt (button));
+    button.mouseEnter (hoverEventAt (button));
     ageTween (button.hoverTween, 500);
     const auto hovered = renderComponent (button);
     EXPECT_LE (colourDistance (hovered.getPixelAt (20, 1), s.panelAccent.brighter (0.22f)), 3);

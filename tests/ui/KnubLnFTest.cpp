@@ -1,22 +1,17 @@
 #include <gtest/gtest.h>
 
 #include "presets/ColourSchemeRegistry.h"
+#include "support/ComponentProbe.h"
 #include "ui/controls/KnubLnF.h"
 
 namespace
 {
+using qfn::test::samePixels;
+using qfn::test::colourDistance;
+
 juce::Image blankCanvas (int width, int height)
 {
     return { juce::Image::ARGB, width, height, true, juce::SoftwareImageType() };
-}
-
-bool samePixels (const juce::Image& a, const juce::Image& b)
-{
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-    return true;
 }
 
 /** The bounding box of pixels with alpha above `threshold` inside `area`. */
@@ -33,11 +28,6 @@ juce::Rectangle<int> inkBounds (const juce::Image& image, juce::Rectangle<int> a
                 any = true;
             }
     return box;
-}
-
-int colourDistance (juce::Colour a, juce::Colour b)
-{
-    return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue());
 }
 
 class KnubLnFTest : public ::testing::Test

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "presets/ColourSchemeRegistry.h"
+#include "support/ComponentProbe.h"
 #include "support/RepaintProbe.h"
 #include "ui/controls/LevelMeter.h"
 #include "ui/controls/MeterReadout.h"
@@ -10,10 +11,7 @@
 
 namespace
 {
-int colourDistance (juce::Colour a, juce::Colour b)
-{
-    return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue());
-}
+using qfn::test::colourDistance;
 
 juce::Image render (juce::Component& component)
 {

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include "presets/ColourSchemeRegistry.h"
+#include "support/ComponentProbe.h"
 #include "ui/controls/PowerSwitchTile.h"
 
 #include <limits>
 
 namespace
 {
+using qfn::test::samePixels;
+using qfn::test::colourDistance;
+
 // A 48 x 24 tile (unit 1) with a 12-unit margin for its shadows and glows.
 const juce::Rectangle<float> tileBounds { 12.0f, 12.0f, 48.0f, 24.0f };
 
@@ -17,20 +21,6 @@ juce::Image render (const ColourScheme& scheme, float on, float hover, juce::Col
     g.fillAll (scheme.bg);
     drawPowerSwitchTile (g, tileBounds, scheme, on, hover, accent);
     return canvas;
-}
-
-bool samePixels (const juce::Image& a, const juce::Image& b)
-{
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-    return true;
-}
-
-int colourDistance (juce::Colour a, juce::Colour b)
-{
-    return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue());
 }
 
 /** The face-gradient centre: (F.x + F.w / 2, F.y + 0.38 F.h) with F the tile inset by 2.2 units. */

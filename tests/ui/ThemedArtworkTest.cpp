@@ -1,18 +1,16 @@
 #include <gtest/gtest.h>
 
 #include "presets/ColourSchemeRegistry.h"
+#include "support/ComponentProbe.h"
 #include "ui/controls/ThemedArtwork.h"
 
 #include <vector>
 
 namespace
 {
-const char* const knobKeys[] = { "#D9D9D9", "#131C13", "#343F37", "#1E271D", "#B7B6B6", "#2C2C2C" };
+using qfn::test::colourDistance;
 
-int colourDistance (juce::Colour a, juce::Colour b)
-{
-    return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue());
-}
+const char* const knobKeys[] = { "#D9D9D9", "#131C13", "#343F37", "#1E271D", "#B7B6B6", "#2C2C2C" };
 
 /** The paint of every path in document order: the fill, or the stroke colour of unfilled paths. */
 void collectPaints (const juce::Component& node, std::vector<juce::Colour>& paints)

@@ -20,12 +20,12 @@ constexpr float missingWidth = 1.0f;
 constexpr float changeThreshold = 1.0e-5f;
 
 const float logMinimum = std::log10 (ErosionPad::minimumHz);
-const float logSpan = std::log10 (ErosionPad::maximumHz) - std::log10 (ErosionPad::minimumHz);
+const float padLogSpan = std::log10 (ErosionPad::maximumHz) - std::log10 (ErosionPad::minimumHz);
 
 /** Fraction 0..1 of the log-frequency axis at `hz`. */
 float axisFraction (float hz)
 {
-    return (std::log10 (std::max (hz, 1.0e-6f)) - logMinimum) / logSpan;
+    return (std::log10 (std::max (hz, 1.0e-6f)) - logMinimum) / padLogSpan;
 }
 
 /** A colour alpha byte from a fraction: 0 at or below 0, 255 at or above 1, else rounded half to even. */
@@ -99,7 +99,7 @@ juce::Rectangle<float> ErosionPad::getPadArea() const
 float ErosionPad::frequencyAtX (float x, juce::Rectangle<float> area)
 {
     const auto fraction = juce::jlimit (0.0f, 1.0f, (x - area.getX() - axisInset) / std::max (area.getWidth() - 2.0f * axisInset, 1.0f));
-    return std::pow (10.0f, logMinimum + logSpan * fraction);
+    return std::pow (10.0f, logMinimum + padLogSpan * fraction);
 }
 
 juce::Point<float> ErosionPad::getHandlePosition (juce::Rectangle<float> area) const
@@ -376,7 +376,7 @@ std::vector<juce::Point<float>> ErosionPad::makeCurvePoints (juce::Rectangle<flo
             // (height `depth`) sits at the tone frequency and a larger k makes it narrower; the fade
             // blends it with a flat line at the handle's height.
             const auto fraction = (x - padArea.getX() - axisInset) / std::max (padArea.getWidth() - 2.0f * axisInset, 1.0f);
-            const auto hz = std::pow (10.0f, logMinimum + logSpan * fraction);
+            const auto hz = std::pow (10.0f, logMinimum + padLogSpan * fraction);
             const auto r = hz / centreHz;
             const auto q = sharpness * (r - 1.0f / std::max (r, 1.0e-6f));
             y = bottom - (blend / (q * q + 1.0f) + (1.0f - blend)) * depth;

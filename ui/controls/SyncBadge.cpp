@@ -5,7 +5,7 @@
 
 namespace
 {
-constexpr float textHeight = 10.5f;
+constexpr float badgeTextHeight = 10.5f;
 } // namespace
 
 SyncBadge::SyncBadge() : HoverableButton ("SYNC")
@@ -28,6 +28,6 @@ void SyncBadge::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlight
     g.fillPath (makeCutCornerPath ({ 0.0f, 0.0f, w, h }, 7.0f, 2.0f, 7.0f, 2.0f));
 
     g.setColour (getToggleState() ? accentColour.brighter (0.5f) : scheme->dim.withMultipliedAlpha (0.5f));
-    g.setFont (getTitleFont (textHeight));
+    g.setFont (getTitleFont (badgeTextHeight));
     g.drawText ("SYNC", juce::Rectangle<float> { 0.0f, 0.0f, w, h }, juce::Justification::centred, false);
 }
