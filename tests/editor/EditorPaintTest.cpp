@@ -18,22 +18,34 @@ constexpr int relayScheme = 0;
 class EditorPaintTest : public qfn::test::EditorFixture
 {
 protected:
-    /** The editor's own paint (no children) into a fresh transparent image. */
+    /** The editor's own paint (its background) with the macro display over it, and no other
+        child, into a fresh transparent image. */
     juce::Image paintEditor()
     {
         juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true, juce::SoftwareImageType());
         juce::Graphics g (image);
         editor->paint (g);
+
+        auto& display = macroDisplay();
+        g.addTransform (juce::AffineTransform::translation (display.getPosition().toFloat()).followedBy (display.getTransform()));
+        display.paintEntireComponent (g, true);
         return image;
     }
 
-    /** paintOverChildren alone into a fresh transparent image. */
+    /** The bypass overlay alone into a fresh transparent image (it covers the whole editor). */
     juce::Image paintOverlay()
     {
         juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true, juce::SoftwareImageType());
         juce::Graphics g (image);
-        editor->paintOverChildren (g);
+        bypassOverlay().paintEntireComponent (g, true);
         return image;
+    }
+
+    /** The macro percentage's hit rectangle in the editor's design units. */
+    juce::Rectangle<int> valueTextArea() const
+    {
+        const auto& display = macroDisplay();
+        return display.getValueTextArea() + display.getPosition();
     }
 
     /** The editor with its background cache in use (no resize in the last 0.25 s). */
@@ -48,7 +60,7 @@ protected:
     void showMacro (float knub)
     {
         setMacro (knub);
-        editor->getMacroHeat().showMacro (knub / 127.0f);
+        macroDisplay().getMacroHeat().showMacro (knub / 127.0f);
     }
 
     static juce::Colour at (const juce::Image& image, float x, float y) { return image.getPixelAt ((int) x, (int) y); }
@@ -176,7 +188,7 @@ TEST_F (EditorPaintTest, TheWordmarkGlowsFromTheMacrosHalfWayPointOnDarkSchemesO
     for (const auto scheme : { relayScheme, prismScheme })
     {
         e.applyTheme (scheme);
-        e.getMacroHeat().showMacro (0.5f); // the knob itself stays put
+        macroDisplay().getMacroHeat().showMacro (0.5f); // the knob itself stays put
         setMacro (0.0f);
         const auto off = paintEditor();
         setMacro (63.0f);
@@ -216,7 +228,7 @@ TEST_F (EditorPaintTest, TheValueArcAndPointerFollowTheDisplayedMacro)
     EXPECT_GT (colourDistance (at (full, lowerLeft.x, lowerLeft.y), s.primary), 200);
 
     // Values outside 0..1 are clamped for every use.
-    e.getMacroHeat().showMacro (1.7f);
+    macroDisplay().getMacroHeat().showMacro (1.7f);
     const auto beyond = paintEditor();
     EXPECT_TRUE (sameArea (beyond, full, { 215, 110, 267, 160 }));
 }
@@ -240,25 +252,25 @@ TEST_F (EditorPaintTest, TheKnobFaceLogoIsHiddenWhileTheBypassFadeIsAboveZero)
 
 TEST_F (EditorPaintTest, TheReadOutAreaFollowsTheValueAlsoUnderTheTypedEntry)
 {
-    auto& e = makeSettledEditor();
+    makeSettledEditor();
 
     showMacro (127.0f);
     const auto withText = paintEditor();
-    const auto hundred = e.macroValueArea;
+    const auto hundred = valueTextArea();
     // Centred on the knob's axis (x 349.5) before any shake, 46 units high from y 269.
     EXPECT_NEAR (hundred.toFloat().getCentreX(), 349.5f, 1.0f);
     EXPECT_EQ (hundred.getY(), 269);
     EXPECT_EQ (hundred.getHeight(), 46);
 
-    e.openMacroValueEntry();
+    macroDisplay().openValueEntry();
     const auto underEntry = paintEditor();
-    EXPECT_EQ (e.macroValueArea, hundred);
+    EXPECT_EQ (valueTextArea(), hundred);
     EXPECT_FALSE (sameArea (withText, underEntry, hundred)); // the read-out is not drawn
 
     showMacro (0.0f);
     paintEditor();
-    EXPECT_LT (e.macroValueArea.getWidth(), hundred.getWidth()); // "0" is narrower than "100"
-    e.closeMacroValueEntry();
+    EXPECT_LT (valueTextArea().getWidth(), hundred.getWidth()); // "0" is narrower than "100"
+    macroDisplay().cancelValueEntry();
     qfn::test::pumpMessagesFor (20);
 }
 
@@ -268,7 +280,7 @@ TEST_F (EditorPaintTest, WithoutBypassTheOverlayDrawsNothing)
     auto& e = makeSettledEditor();
     e.getBypassAnimation().showStill (0.0f, { 349.5f, 192.0f }, 0, true);
     EXPECT_EQ (qfn::test::countInk (paintOverlay()), 0);
-    EXPECT_FALSE (e.vignette.isValid());
+    EXPECT_FALSE (bypassOverlay().getVignette().isValid());
 }
 
 TEST_F (EditorPaintTest, TheVignetteCoversTheWindowExceptAroundTheBrandBadge)
@@ -278,8 +290,9 @@ TEST_F (EditorPaintTest, TheVignetteCoversTheWindowExceptAroundTheBrandBadge)
     e.getBypassAnimation().showStill (1.0f, { 349.5f, 192.0f }, 0, false);
 
     const auto overlay = paintOverlay();
-    ASSERT_TRUE (e.vignette.isValid());
-    EXPECT_EQ (e.vignette.getBounds(), juce::Rectangle<int> (0, 0, 175, 171)); // (700 + 3) / 4, (683 + 3) / 4
+    const auto& vignette = bypassOverlay().getVignette();
+    ASSERT_TRUE (vignette.isValid());
+    EXPECT_EQ (vignette.getBounds(), juce::Rectangle<int> (0, 0, 175, 171)); // (700 + 3) / 4, (683 + 3) / 4
 
     const auto corner = overlay.getPixelAt (690, 670);
     EXPECT_NEAR (corner.getAlpha(), 224, 1); // 0.88 of full
@@ -289,12 +302,12 @@ TEST_F (EditorPaintTest, TheVignetteCoversTheWindowExceptAroundTheBrandBadge)
     EXPECT_LE (overlay.getPixelAt (badgeCentre.x, badgeCentre.y).getAlpha(), 8);
 
     // The key holds: painting again reuses the image; a new size rebuilds it.
-    const auto image = e.vignette;
+    const auto image = vignette;
     paintOverlay();
-    EXPECT_EQ (e.vignette, image);
+    EXPECT_EQ (bypassOverlay().getVignette(), image);
     e.setEditorScale (1.1f);
     paintOverlay();
-    EXPECT_NE (e.vignette, image);
+    EXPECT_NE (bypassOverlay().getVignette(), image);
 
     // Half faded: half of the cover.
     e.getBypassAnimation().showStill (0.5f, { 349.5f, 192.0f }, 0, false);
@@ -309,7 +322,7 @@ TEST_F (EditorPaintTest, TheBypassedLabelBlinksUnderTheMakerName)
     const juce::Point<float> farFromTheLabel { 500.0f, 250.0f };
     bypass.showStill (1.0f, farFromTheLabel, 0, false);
 
-    const auto label = e.bypassedLabelBounds();
+    const auto label = bypassOverlay().getLabelBounds();
     const auto layout = e.brandBadge.wordmarkLayout();
     const auto badge = e.brandBadge.getBounds().toFloat();
     EXPECT_FLOAT_EQ (label.getX(), badge.getX() + layout.x);
@@ -329,9 +342,9 @@ TEST_F (EditorPaintTest, TheBypassedLabelBlinksUnderTheMakerName)
 
     // The label follows the badge; a badge with no room for the name gives it no width.
     e.brandBadge.setBounds (80, 6, 90, 21);
-    EXPECT_FLOAT_EQ (e.bypassedLabelBounds().getX(), 80.0f + e.brandBadge.wordmarkLayout().x);
+    EXPECT_FLOAT_EQ (bypassOverlay().getLabelBounds().getX(), 80.0f + e.brandBadge.wordmarkLayout().x);
     e.brandBadge.setBounds (50, 4, 21, 21);
-    EXPECT_FLOAT_EQ (e.bypassedLabelBounds().getWidth(), 0.0f);
+    EXPECT_FLOAT_EQ (bypassOverlay().getLabelBounds().getWidth(), 0.0f);
 }
 
 TEST_F (EditorPaintTest, EachBounceTintsTheFlyingLogo)

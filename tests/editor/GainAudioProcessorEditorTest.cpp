@@ -38,6 +38,18 @@ protected:
         editor = std::make_unique<Editor> (*processor);
         return *editor;
     }
+
+    /** The macro at full with a loud output, frame after frame until sparks fly. */
+    void throwSparks()
+    {
+        editor->stopTimer();
+        setMacro (127.0f);
+        processor->outputLevel = 1.0f;
+        editor->advanceFrame (now); // the frame clock starts here
+        for (int i = 0; i < 50 && macroDisplay().getParticles().streaks.empty(); ++i)
+            tick();
+        ASSERT_FALSE (macroDisplay().getParticles().streaks.empty());
+    }
 };
 
 //==============================================================================
@@ -63,7 +75,6 @@ TEST_F (EditorTest, EveryChildExistsAndEachKnobIsBoundToItsParameter)
         EXPECT_TRUE (knob->description.isNotEmpty()) << ids[slot];
     }
 
-    EXPECT_NE (e.macroAttachment, nullptr);
     EXPECT_NE (e.softClipAttachment, nullptr);
     EXPECT_NE (e.syncAttachment, nullptr);
     EXPECT_NE (e.presetBar, nullptr);
@@ -78,7 +89,16 @@ TEST_F (EditorTest, EveryChildExistsAndEachKnobIsBoundToItsParameter)
     EXPECT_EQ (e.inputReadout.meter, &e.inputMeter);
     EXPECT_EQ (e.outputReadout.meter, &e.outputMeter);
     EXPECT_EQ (e.advancedPanel->getCurve().scopeRing, &processor->scopeRing);
-    EXPECT_FALSE (e.macroSlider.isVisible());
+    EXPECT_TRUE (macroDisplay().isVisible());
+    EXPECT_EQ (e.getIndexOfChildComponent (&macroDisplay()), 0); // every other child lies in front of it
+    // The overlay lies in front of every child but the always-on-top ones (the tooltip window).
+    for (int i = e.getIndexOfChildComponent (&bypassOverlay()) + 1; i < e.getNumChildComponents(); ++i)
+        EXPECT_TRUE (e.getChildComponent (i)->isAlwaysOnTop()) << e.getChildComponent (i)->getName();
+    for (auto* displayChild : macroDisplay().getChildren())
+    {
+        if (dynamic_cast<juce::Slider*> (displayChild) != nullptr)
+            EXPECT_FALSE (displayChild->isVisible()); // the slider carrying "knub" is never shown
+    }
     EXPECT_TRUE (e.isTimerRunning());
     EXPECT_EQ (&e.getLookAndFeel(), &e.lookAndFeel);
     for (auto* filter : { e.knobs[Editor::inHpKnob].get(), e.knobs[Editor::inLpKnob].get(),
@@ -88,12 +108,12 @@ TEST_F (EditorTest, EveryChildExistsAndEachKnobIsBoundToItsParameter)
 
 TEST_F (EditorTest, TheMacroSliderFollowsKnubAndEachChangeIsOneCompleteGesture)
 {
-    auto& e = makeEditor();
+    makeEditor();
     setPlain ("knub", 80.0f);
-    EXPECT_DOUBLE_EQ (e.macroSlider.getValue(), 80.0);
+    EXPECT_DOUBLE_EQ (macroDisplay().getMacroValue(), 80.0);
 
     qfn::test::GestureLog log (*processor->parameters.getParameter ("knub"));
-    e.macroSlider.setValue (20.0, juce::sendNotificationSync);
+    macroDisplay().setMacroValue (20.0, juce::sendNotificationSync);
 
     EXPECT_FLOAT_EQ (plain ("knub"), 20.0f);
     EXPECT_EQ (log.begins, 1);
@@ -152,8 +172,8 @@ std::vector<ChildRect> layoutTable()
         { "ts AMOUNT", knob (Editor::tsAmountKnob), { 483, 558, 85, 82 } },
         { "SPEED", knob (Editor::tsSpeedKnob), { 583, 558, 85, 82 } },
         { "TIGHT", knob (Editor::tightKnob), { 609, 398, 85, 82 } },
-        { "particles", [] (Editor& e) -> juce::Component* { return &e.particles; }, qfn::editor::layout::display },
-        { "macro slider", [] (Editor& e) -> juce::Component* { return &e.macroSlider; }, { 299, 134, 100, 116 } },
+        { "macro display", [] (Editor& e) -> juce::Component* { return e.findChildWithID ("macroDisplay"); },
+          qfn::editor::layout::display },
         { "in meter", [] (Editor& e) -> juce::Component* { return &e.inputMeter; }, { 181, 52, 21, 228 } },
         { "out meter", [] (Editor& e) -> juce::Component* { return &e.outputMeter; }, { 496, 52, 21, 228 } },
         { "in readout", [] (Editor& e) -> juce::Component* { return &e.inputReadout; }, { 171, 281, 40, 14 } },
@@ -460,8 +480,6 @@ TEST_F (EditorTest, ThemeReachesTheProcessorTheLookAndFeelAndEveryChild)
     EXPECT_EQ (e.outputMeter.hotColour, juce::Colour (0xFFE85B2E));
     EXPECT_EQ (e.advancedPanel->getTileAccent (0), juce::Colour (0xFFD2AE7A));
     EXPECT_EQ (e.advancedPanel->getTileAccent (2), Editor::themeAccentColour (*s, 2, -0.0627f, 1.301f, 0.628f));
-    for (auto* logo : { e.knobDrawable.get(), e.logoDrawable.get(), e.logoVariants[0].get(), e.logoVariants[3].get() })
-        EXPECT_NE (logo, nullptr);
 
     // The glass shows on dark schemes only.
     EXPECT_EQ (e.glass->getStyle(), isLightScheme (*s) ? ScreenGlass::invisibleStyle : ScreenGlass::sheenStyle);
@@ -583,12 +601,12 @@ TEST_F (EditorTest, SettingsMenuResultsChangeTheProcessorAndTheSettings)
     auto settings = KnubPrefs::get();
 
     // VFX off clears the particles and is stored.
-    e.particles.streaks.push_back ({});
+    throwSparks();
     e.settingsCog.menuOpen = true;
     e.handleSettingsMenuResult (1);
     EXPECT_FALSE (e.settingsCog.menuOpen);
     EXPECT_FALSE (processor->vfxEnabled.load());
-    EXPECT_TRUE (e.particles.streaks.empty());
+    EXPECT_TRUE (macroDisplay().getParticles().streaks.empty());
     EXPECT_FALSE (settings->file->getBoolValue ("vfxEnabled", true));
     e.handleSettingsMenuResult (1);
     EXPECT_TRUE (processor->vfxEnabled.load());
@@ -1088,20 +1106,22 @@ TEST_F (EditorTest, WideDecidesTheParticleDirectionAndAChangeClearsTheParticles)
 {
     makeProcessor();
     setPlain ("wd_wide", 0.0f);
-    auto& e = makeEditor();
-    EXPECT_FALSE (e.particles.outward);
+    makeEditor();
+    const auto& particles = macroDisplay().getParticles();
+    EXPECT_FALSE (particles.outward);
 
-    e.particles.streaks.push_back ({});
+    throwSparks();
     setPlain ("wd_wide", 40.0f);
-    EXPECT_TRUE (e.particles.outward);
-    EXPECT_TRUE (e.particles.streaks.empty());
+    EXPECT_TRUE (particles.outward);
+    EXPECT_TRUE (particles.streaks.empty());
 
-    e.particles.streaks.push_back ({});
+    throwSparks();
+    const auto flying = particles.streaks.size();
     setPlain ("wd_wide", 60.0f); // same direction: the particles stay
-    EXPECT_EQ (e.particles.streaks.size(), 1u);
+    EXPECT_EQ (particles.streaks.size(), flying);
     setPlain ("wd_wide", 0.0f);
-    EXPECT_FALSE (e.particles.outward);
-    EXPECT_TRUE (e.particles.streaks.empty());
+    EXPECT_FALSE (particles.outward);
+    EXPECT_TRUE (particles.streaks.empty());
 }
 
 TEST_F (EditorTest, TooltipsSettingDecidesTheTooltipWindow)

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 
 namespace qfn::test
 {
@@ -77,12 +78,25 @@ protected:
 
     void setBypass (bool on) { processor->parameters.getParameter ("bypass")->setValueNotifyingHost (on ? 1.0f : 0.0f); }
 
-    /** The macro at `knub` (0..127) on the parameter and the hidden slider at once. */
+    /** The macro at `knub` (0..127) on the parameter and the macro display at once. */
     void setMacro (float knub)
     {
         setPlain ("knub", knub);
-        editor->macroSlider.setValue (knub, juce::dontSendNotification);
+        macroDisplay().setMacroValue (knub, juce::dontSendNotification);
     }
+
+    /** The editor's child found by its component ID, as the type it must have. */
+    template <typename Child>
+    Child& child (const juce::String& componentId) const
+    {
+        auto* found = dynamic_cast<Child*> (editor->findChildWithID (componentId));
+        if (found == nullptr)
+            throw std::runtime_error ("no child " + componentId.toStdString());
+        return *found;
+    }
+
+    qfn::MacroDisplay& macroDisplay() const { return child<qfn::MacroDisplay> ("macroDisplay"); }
+    qfn::BypassOverlay& bypassOverlay() const { return child<qfn::BypassOverlay> ("bypassOverlay"); }
 
     std::unique_ptr<GainAudioProcessor> processor;
     std::unique_ptr<GainAudioProcessorEditor> editor;

@@ -49,6 +49,13 @@ const ::ColourScheme& KnubLnF::activeScheme() const
     return scheme != nullptr ? *scheme : colourSchemeAt (0);
 }
 
+const ::ColourScheme& KnubLnF::schemeFor (const juce::Component& component)
+{
+    if (const auto* lnf = dynamic_cast<const KnubLnF*> (&component.getLookAndFeel()))
+        return lnf->activeScheme();
+    return colourSchemeAt (0);
+}
+
 void KnubLnF::drawScrollbar (juce::Graphics& g, juce::ScrollBar&, int x, int y, int width, int height,
                              bool isScrollbarVertical, int thumbStartPosition, int thumbSize, bool isMouseOver, bool)
 {

@@ -18,6 +18,13 @@ public:
         theme application; never changed here. */
     const ::ColourScheme* scheme = nullptr; // "::": LookAndFeel_V4 has a ColourScheme of its own
 
+    /** The active scheme: the one set, else registry entry 0. */
+    const ::ColourScheme& getColourScheme() const { return activeScheme(); }
+
+    /** The active scheme of `component`'s look-and-feel when that is a KnubLnF, else registry
+        entry 0. Components read their colours through it when they paint. */
+    static const ::ColourScheme& schemeFor (const juce::Component& component);
+
     void drawScrollbar (juce::Graphics&, juce::ScrollBar&, int x, int y, int width, int height, bool isScrollbarVertical,
                         int thumbStartPosition, int thumbSize, bool isMouseOver, bool isMouseDown) override;
 

@@ -12,40 +12,18 @@
 
 #include <cmath>
 
-namespace
-{
-Tween makeMacroTween (int durationMs)
-{
-    return Tween::fromZeroToOne (durationMs, TweenEasing::cubicOut, TweenEasing::sineIn);
-}
-} // namespace
-
 GainAudioProcessorEditor::GainAudioProcessorEditor (GainAudioProcessor& p)
     : juce::AudioProcessorEditor (p), processor (p), presetGlide (p.parameters, p.presetManager.get())
 {
-    macroHoverTween = makeMacroTween (90);
-    macroPressTween = makeMacroTween (60);
-
     setLookAndFeel (&lookAndFeel);
 
-    // The macro knob is painted by the editor; its value lives in this hidden slider.
-    macroSlider.setSliderStyle (juce::Slider::LinearVertical);
-    macroSlider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-    macroSlider.setRange (0.0, qfn::macroMaximum, 0.0);
-    addChildComponent (macroSlider);
-    macroSlider.setInterceptsMouseClicks (false, false);
-
     auto& tree = processor.parameters;
-    if (auto* knub = tree.getParameter ("knub"))
-        macroAttachment = std::make_unique<qfn::GestureSliderAttachment> (*knub, macroSlider);
+    const auto presetValue = [this] (const juce::String& id, double fallback) { return presetValueFor (id, fallback); };
 
-    {
-        const auto& artworkScheme = scheme != nullptr ? *scheme : colourSchemeAt (0);
-        knobDrawable = makeThemedKnobDrawable (artworkScheme);
-        logoDrawable = buildThemedLogo (artworkScheme, artworkScheme.text);
-    }
-
-    macroHeat.showMacro ((float) (macroSlider.getValue() / qfn::macroMaximum));
+    // The display is the first child: every other one lies in front of it.
+    macroDisplay = std::make_unique<qfn::MacroDisplay> (tree, presetValue, bypass);
+    macroDisplay->setComponentID ("macroDisplay");
+    addAndMakeVisible (*macroDisplay);
 
     makeKnob (fuzzKnob, "buzz", "FUZZ", "%", "Adds some fuzzy noise to your sound");
     makeKnob (wideKnob, "wd_wide", "WIDE", "%", "Gives your sound some stereo width");
@@ -133,8 +111,6 @@ GainAudioProcessorEditor::GainAudioProcessorEditor (GainAudioProcessor& p)
     advancedToggle.onClick = [this] { toggleAdvancedPanel(); };
     addAndMakeVisible (advancedToggle);
 
-    const auto presetValue = [this] (const juce::String& id, double fallback) { return presetValueFor (id, fallback); };
-
     mixSlider = std::make_unique<TextSlider> (tree, "mix", "MIX");
     mixSlider->setTooltip ("MIX - Blends the processed sound back in with the original");
     mixSlider->setDefaultValueProvider (presetValue);
@@ -147,8 +123,12 @@ GainAudioProcessorEditor::GainAudioProcessorEditor (GainAudioProcessor& p)
     drySlider->setDefaultValueProvider (presetValue);
     addAndMakeVisible (*drySlider);
 
-    addAndMakeVisible (particles);
     addAndMakeVisible (resizeGrip);
+
+    // Over everything, the grip included.
+    bypassOverlay = std::make_unique<qfn::BypassOverlay> (bypass, brandBadge, macroDisplay->getMacroHeat());
+    bypassOverlay->setComponentID ("bypassOverlay");
+    addAndMakeVisible (*bypassOverlay);
     resizeGrip.getTargetHeight = [this] { return getHeight(); };
     resizeGrip.setTargetHeight = [this] (int height) { applyGripHeight (height); };
 
@@ -271,12 +251,7 @@ void GainAudioProcessorEditor::configureKnobs()
 
 void GainAudioProcessorEditor::updateParticleDirection()
 {
-    const auto outward = knobs[wideKnob]->getNormalisedValue() > 0.0;
-    if (outward != particles.outward)
-    {
-        particles.outward = outward;
-        particles.clear(); // streaks already flying keep the old direction otherwise
-    }
+    macroDisplay->setParticlesOutward (knobs[wideKnob]->getNormalisedValue() > 0.0);
 }
 
 void GainAudioProcessorEditor::toggleBypass()

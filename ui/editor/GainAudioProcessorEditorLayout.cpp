@@ -146,6 +146,7 @@ void GainAudioProcessorEditor::resized()
             knob.toFront (false);
     };
 
+    place (*macroDisplay, layout::display);
     place (settingsCog, layout::settingsCog);
     place (brandBadge, layout::brandBadge);
     if (presetBar != nullptr)
@@ -175,8 +176,6 @@ void GainAudioProcessorEditor::resized()
     for (int slot = dispAmountKnob; slot <= tightKnob; ++slot)
         knobs[(size_t) slot]->setVisible (panelShown);
 
-    placeInFront (particles, layout::display);
-    place (macroSlider, layout::macroSlider);
     place (inputMeter, layout::inputMeter);
     place (outputMeter, layout::outputMeter);
     place (inputReadout, layout::inputReadout);
@@ -211,4 +210,9 @@ void GainAudioProcessorEditor::resized()
     const auto gripSize = std::max (12, (int) nearestAway (14.0f * editorScale));
     resizeGrip.setBounds (getWidth() - gripSize, getHeight() - gripSize, gripSize, gripSize);
     resizeGrip.toFront (false);
+
+    // The overlay works in physical pixels over the whole window.
+    bypassOverlay->setScale (editorScale);
+    bypassOverlay->setBounds (getLocalBounds());
+    bypassOverlay->toFront (false);
 }

@@ -95,7 +95,7 @@ void GainAudioProcessorEditor::handleSettingsMenuResult (int result)
         const auto enabled = ! processor.vfxEnabled.load();
         processor.vfxEnabled.store (enabled);
         if (! enabled)
-            particles.clear();
+            macroDisplay->clearParticles();
         settings.setValue ("vfxEnabled", enabled);
         repaint();
     }

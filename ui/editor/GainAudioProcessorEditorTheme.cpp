@@ -40,7 +40,6 @@ void GainAudioProcessorEditor::applyTheme (int index)
     settingsCog.repaint();
     resizeGrip.scheme = scheme;
     resizeGrip.repaint();
-    // The particle overlay takes the scheme when the macro display draws it.
     for (auto* meter : { &inputMeter, &outputMeter })
     {
         meter->scheme = scheme;
@@ -83,10 +82,9 @@ void GainAudioProcessorEditor::applyTheme (int index)
         }
     }
 
-    knobDrawable = makeThemedKnobDrawable (*scheme);
-    logoDrawable = buildThemedLogo (*scheme, scheme->text);
-    logoVariants = { buildThemedLogo (*scheme, scheme->text), buildThemedLogo (*scheme, scheme->primary),
-                     buildThemedLogo (*scheme, scheme->secondary), buildThemedLogo (*scheme, scheme->fxAccent) };
+    // The sections read the scheme from the look-and-feel and rebuild their artwork.
+    macroDisplay->sendLookAndFeelChange();
+    bypassOverlay->sendLookAndFeelChange();
 
     repaint();
 }
