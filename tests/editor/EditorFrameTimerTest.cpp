@@ -10,6 +10,9 @@
 
 namespace
 {
+using qfn::test::childOf;
+using qfn::test::knobOf;
+
 using Editor = GainAudioProcessorEditor;
 
 class EditorFrameTimerTest : public qfn::test::EditorFixture
@@ -35,7 +38,7 @@ TEST_F (EditorFrameTimerTest, PanelAnimationAdvancesByCappedStepsAndEndsExactlyA
     auto& e = makeEditor();
     ASSERT_EQ (e.getHeight(), 358);
 
-    e.advancedToggle.onClick();
+    childOf<AdvancedToggle> (e, "advancedToggle").onClick();
     ASSERT_TRUE (e.getPanelSlide().isSliding());
 
     // A 200 ms stall counts as 50 ms: a quarter of the animation.
@@ -49,15 +52,15 @@ TEST_F (EditorFrameTimerTest, PanelAnimationAdvancesByCappedStepsAndEndsExactlyA
     EXPECT_EQ (e.getPanelSlide().getAmount(), 1.0f);
     EXPECT_EQ (e.getHeight(), 683);
     EXPECT_EQ (e.getWidth(), 700);
-    EXPECT_TRUE (e.advancedPanel->isVisible());
+    EXPECT_TRUE (childOf<AdvancedPanel> (e, "advancedPanel").isVisible());
 
     // Closing ends at exactly 0 with the panel hidden again.
-    e.advancedToggle.onClick();
+    childOf<AdvancedToggle> (e, "advancedToggle").onClick();
     run (0.25);
     EXPECT_FALSE (e.getPanelSlide().isSliding());
     EXPECT_EQ (e.getPanelSlide().getAmount(), 0.0f);
     EXPECT_EQ (e.getHeight(), 358);
-    EXPECT_FALSE (e.advancedPanel->isVisible());
+    EXPECT_FALSE (childOf<AdvancedPanel> (e, "advancedPanel").isVisible());
 }
 
 TEST_F (EditorFrameTimerTest, PanelAnimationKeepsTheScaleItStartedWith)
@@ -65,11 +68,11 @@ TEST_F (EditorFrameTimerTest, PanelAnimationKeepsTheScaleItStartedWith)
     setting ("advancedOpen", false);
     setting ("editorScale", 1.5);
     auto& e = makeEditor();
-    ASSERT_FLOAT_EQ (e.editorScale, 1.5f);
+    ASSERT_FLOAT_EQ (e.getEditorScale(), 1.5f);
 
-    e.advancedToggle.onClick();
+    childOf<AdvancedToggle> (e, "advancedToggle").onClick();
     run (0.3);
-    EXPECT_FLOAT_EQ (e.editorScale, 1.5f);
+    EXPECT_FLOAT_EQ (e.getEditorScale(), 1.5f);
     EXPECT_EQ (e.getWidth(), 1050);
     EXPECT_EQ (e.getHeight(), 1024);
 }
@@ -79,17 +82,17 @@ TEST_F (EditorFrameTimerTest, BypassFadesInWithABlinkingLabelAndResetsTheMeters)
     auto& e = makeEditor();
     processor->inputLevel = 0.5f;
     tick();
-    ASSERT_GT (e.inputMeter.getLevelDb(), -7.0f);
+    ASSERT_GT (childOf<LevelMeter> (e, "inputMeter").getLevelDb(), -7.0f);
 
     setBypass (true);
     tick();
     EXPECT_NEAR (bypass().getFade(), 1.0f - std::exp (-0.016f / 0.16f), 1.0e-6f);
-    EXPECT_EQ (e.inputMeter.getLevelDb(), LevelMeter::floorDb);
+    EXPECT_EQ (childOf<LevelMeter> (e, "inputMeter").getLevelDb(), LevelMeter::floorDb);
     EXPECT_EQ (bypass().getBounceCount(), 0);
 
     // While bypassed the meters are not fed.
     tick();
-    EXPECT_EQ (e.inputMeter.getLevelDb(), LevelMeter::floorDb);
+    EXPECT_EQ (childOf<LevelMeter> (e, "inputMeter").getLevelDb(), LevelMeter::floorDb);
 
     // The fade snaps to 1 once within 0.002 of it.
     run (1.0);
@@ -155,7 +158,7 @@ TEST_F (EditorFrameTimerTest, TheFlyingLogoStartsAtTheKnobAndBouncesOffTheWindow
     {
         if (e.getPanelSlide().isOpen() != c.open)
         {
-            e.advancedToggle.onClick();
+            childOf<AdvancedToggle> (e, "advancedToggle").onClick();
             run (0.3);
         }
         bypass().throwLogo ({ 349.5f, c.bottom - 1.0f }, { 0.0f, 500.0f }); // clear of the side walls
@@ -262,16 +265,16 @@ TEST_F (EditorFrameTimerTest, MetersAndReadoutsShowTheProcessorLevels)
     processor->inputLevel = 0.5f;
     processor->outputLevel = 0.25f;
     tick();
-    EXPECT_NEAR (e.inputMeter.getLevelDb(), -6.02f, 0.01f);
-    EXPECT_NEAR (e.outputMeter.getLevelDb(), -12.04f, 0.01f);
-    EXPECT_EQ (e.inputReadout.getText(), "-6.0");
-    EXPECT_EQ (e.outputReadout.getText(), "-12.0");
+    EXPECT_NEAR (childOf<LevelMeter> (e, "inputMeter").getLevelDb(), -6.02f, 0.01f);
+    EXPECT_NEAR (childOf<LevelMeter> (e, "outputMeter").getLevelDb(), -12.04f, 0.01f);
+    EXPECT_EQ (childOf<MeterReadout> (e, "inputReadout").getText(), "-6.0");
+    EXPECT_EQ (childOf<MeterReadout> (e, "outputReadout").getText(), "-12.0");
 
     // Bypassed: reset to silence and left there, the readouts keep their last text.
     setBypass (true);
     run (0.1);
-    EXPECT_EQ (e.outputMeter.getLevelDb(), LevelMeter::floorDb);
-    EXPECT_EQ (e.outputReadout.getText(), "-12.0");
+    EXPECT_EQ (childOf<LevelMeter> (e, "outputMeter").getLevelDb(), LevelMeter::floorDb);
+    EXPECT_EQ (childOf<MeterReadout> (e, "outputReadout").getText(), "-12.0");
 }
 
 TEST_F (EditorFrameTimerTest, TheAnalyserRunsOnlyWhileThePanelShowsAndNothingIsBypassed)
@@ -289,7 +292,7 @@ TEST_F (EditorFrameTimerTest, TheAnalyserRunsOnlyWhileThePanelShowsAndNothingIsB
     tick();
     EXPECT_NE (processor->scopeRing.getSelectedTap(), ScopeRing::none);
 
-    e.advancedToggle.onClick(); // closing: still running while the panel slides away
+    childOf<AdvancedToggle> (e, "advancedToggle").onClick(); // closing: still running while the panel slides away
     tick();
     EXPECT_NE (processor->scopeRing.getSelectedTap(), ScopeRing::none);
     run (0.3);
@@ -301,7 +304,7 @@ TEST_F (EditorFrameTimerTest, KnobsOfASwitchedOffModuleFadeTo42Percent)
     qfn::test::ManualClock clock; // the switch animations run on the Tween clock
     auto& e = makeEditor();
     tick();
-    EXPECT_EQ (e.knobs[Editor::shiftKnob]->getAlpha(), 1.0f);
+    EXPECT_EQ (knobOf (e, Editor::shiftKnob).getAlpha(), 1.0f);
 
     setPlain ("shift_on", 0.0f);
     setPlain ("tight_on", 0.0f);
@@ -310,11 +313,11 @@ TEST_F (EditorFrameTimerTest, KnobsOfASwitchedOffModuleFadeTo42Percent)
     tick();
 
     // Alpha is stored as a byte: 0.42 reads back within 1/255.
-    for (auto* c : { (juce::Component*) e.knobs[Editor::shiftKnob].get(), (juce::Component*) e.knobs[Editor::shiftFreqKnob].get(),
-                     (juce::Component*) &e.syncBadge, (juce::Component*) e.knobs[Editor::tightKnob].get() })
+    for (auto* c : { (juce::Component*) &knobOf (e, Editor::shiftKnob), (juce::Component*) &knobOf (e, Editor::shiftFreqKnob),
+                     (juce::Component*) &childOf<SyncBadge> (e, "syncBadge"), (juce::Component*) &knobOf (e, Editor::tightKnob) })
         EXPECT_NEAR (c->getAlpha(), 0.42f, 0.5f / 255.0f) << c->getName();
-    EXPECT_EQ (e.knobs[Editor::dispAmountKnob]->getAlpha(), 1.0f);
-    EXPECT_EQ (e.knobs[Editor::tsSpeedKnob]->getAlpha(), 1.0f);
+    EXPECT_EQ (knobOf (e, Editor::dispAmountKnob).getAlpha(), 1.0f);
+    EXPECT_EQ (knobOf (e, Editor::tsSpeedKnob).getAlpha(), 1.0f);
 }
 
 TEST_F (EditorFrameTimerTest, FadedAlphaIsClampedAndSkipsAMissingComponent)

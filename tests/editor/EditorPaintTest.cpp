@@ -10,6 +10,8 @@
 
 namespace
 {
+using qfn::test::childOf;
+
 using qfn::test::colourDistance;
 
 constexpr int prismScheme = 5; // the light built-in scheme
@@ -52,7 +54,7 @@ protected:
     GainAudioProcessorEditor& makeSettledEditor()
     {
         auto& e = makeEditor();
-        e.lastResizeTime = 0.0;
+        clock.advanceMs (GainAudioProcessorEditor::backgroundCacheHoldOff * 1000.0 + 1.0);
         return e;
     }
 
@@ -105,30 +107,30 @@ TEST_F (EditorPaintTest, TheBackgroundIsCachedPerSizeAndSchemeAndBypassedWhileRe
     auto& e = makeSettledEditor();
     e.applyTheme (relayScheme);
     paintEditor();
-    ASSERT_TRUE (e.backgroundCache.isValid());
-    EXPECT_EQ (e.backgroundCache.getBounds(), juce::Rectangle<int> (0, 0, 700, 358));
-    EXPECT_EQ (e.backgroundCacheScheme, &colourSchemeAt (relayScheme));
-    const auto cache = e.backgroundCache;
-    const auto grain = e.grainImage;
+    ASSERT_TRUE (e.getBackground().getPicture().isValid());
+    EXPECT_EQ (e.getBackground().getPicture().getBounds(), juce::Rectangle<int> (0, 0, 700, 358));
+    EXPECT_EQ (e.getBackground().getPictureScheme(), &colourSchemeAt (relayScheme));
+    const auto cache = e.getBackground().getPicture();
+    const auto grain = e.getBackground().getGrain();
     EXPECT_EQ (grain.getBounds(), juce::Rectangle<int> (0, 0, 2100, 1074)); // three samples per device pixel
 
     paintEditor();
-    EXPECT_EQ (e.backgroundCache, cache); // the same image, not rebuilt
+    EXPECT_EQ (e.getBackground().getPicture(), cache); // the same image, not rebuilt
 
     // Right after a size change the background is drawn directly: no cache is built or changed.
     e.setEditorScale (1.25f);
     paintEditor();
-    EXPECT_EQ (e.backgroundCache, cache);
+    EXPECT_EQ (e.getBackground().getPicture(), cache);
 
     // Just under a quarter of a second later it still is; just after, the next paint rebuilds it at
     // the new device size.
     clock.advanceMs (GainAudioProcessorEditor::backgroundCacheHoldOff * 1000.0 - 1.0);
     paintEditor();
-    EXPECT_EQ (e.backgroundCache, cache);
+    EXPECT_EQ (e.getBackground().getPicture(), cache);
     clock.advanceMs (2.0);
     paintEditor();
-    EXPECT_NE (e.backgroundCache, cache);
-    EXPECT_EQ (e.backgroundCache.getBounds(), juce::Rectangle<int> (0, 0, 875, 448)); // ceil (358 x 1.25)
+    EXPECT_NE (e.getBackground().getPicture(), cache);
+    EXPECT_EQ (e.getBackground().getPicture().getBounds(), juce::Rectangle<int> (0, 0, 875, 448)); // ceil (358 x 1.25)
 }
 
 TEST_F (EditorPaintTest, DirectAndCachedBackgroundsLookTheSame)
@@ -137,11 +139,11 @@ TEST_F (EditorPaintTest, DirectAndCachedBackgroundsLookTheSame)
     e.setEditorScale (1.5f);
     showMacro (30.0f);
     const auto direct = paintEditor();
-    EXPECT_FALSE (e.backgroundCache.isValid());
+    EXPECT_FALSE (e.getBackground().getPicture().isValid());
 
-    e.lastResizeTime = 0.0;
+    clock.advanceMs (GainAudioProcessorEditor::backgroundCacheHoldOff * 1000.0 + 1.0);
     const auto cached = paintEditor();
-    ASSERT_TRUE (e.backgroundCache.isValid());
+    ASSERT_TRUE (e.getBackground().getPicture().isValid());
 
     // The cache spans the 358 units above the panel (the panel covers the rest).
     auto worst = 0;
@@ -156,28 +158,28 @@ TEST_F (EditorPaintTest, ASchemeChangeRebuildsTheBackgroundButTheGrainOnlyForANe
     auto& e = makeSettledEditor();
     e.applyTheme (relayScheme);
     paintEditor();
-    const auto relayCache = e.backgroundCache;
-    const auto relayGrain = e.grainImage;
+    const auto relayCache = e.getBackground().getPicture();
+    const auto relayGrain = e.getBackground().getGrain();
 
     // Another scheme with the same text colour: same grain, new background.
     auto sameText = colourSchemeAt (relayScheme);
     sameText.bg = juce::Colour (0xFF202020);
-    e.scheme = &sameText;
+    dynamic_cast<KnubLnF&> (e.getLookAndFeel()).scheme = &sameText;
     paintEditor();
-    EXPECT_NE (e.backgroundCache, relayCache);
-    EXPECT_EQ (e.grainImage, relayGrain);
+    EXPECT_NE (e.getBackground().getPicture(), relayCache);
+    EXPECT_EQ (e.getBackground().getGrain(), relayGrain);
 
     // Dark to light: black grain instead of the text colour.
     e.applyTheme (prismScheme);
     paintEditor();
-    EXPECT_NE (e.grainImage, relayGrain);
-    EXPECT_EQ (e.grainColour, juce::Colours::black.withAlpha ((juce::uint8) 46));
+    EXPECT_NE (e.getBackground().getGrain(), relayGrain);
+    EXPECT_EQ (e.getBackground().getGrainColour(), juce::Colours::black.withAlpha ((juce::uint8) 46));
 
     // During the hold-off after a resize the grain is reused as long as its size is unchanged.
-    const auto lightGrain = e.grainImage;
-    e.lastResizeTime = 1.0e12;
+    const auto lightGrain = e.getBackground().getGrain();
+    e.resized(); // a resize now, on the clock that stands still
     paintEditor();
-    EXPECT_EQ (e.grainImage, lightGrain);
+    EXPECT_EQ (e.getBackground().getGrain(), lightGrain);
 }
 
 TEST_F (EditorPaintTest, TheWordmarkGlowsFromTheMacrosHalfWayPointOnDarkSchemesOnly)
@@ -298,7 +300,7 @@ TEST_F (EditorPaintTest, TheVignetteCoversTheWindowExceptAroundTheBrandBadge)
     EXPECT_NEAR (corner.getAlpha(), 224, 1); // 0.88 of full
     EXPECT_LE (colourDistance (corner, colourSchemeAt (relayScheme).bg), 3);
 
-    const auto badgeCentre = e.brandBadge.getBoundsInParent().getCentre();
+    const auto badgeCentre = childOf<BrandBadge> (e, "brandBadge").getBoundsInParent().getCentre();
     EXPECT_LE (overlay.getPixelAt (badgeCentre.x, badgeCentre.y).getAlpha(), 8);
 
     // The key holds: painting again reuses the image; a new size rebuilds it.
@@ -323,8 +325,8 @@ TEST_F (EditorPaintTest, TheBypassedLabelBlinksUnderTheMakerName)
     bypass.showStill (1.0f, farFromTheLabel, 0, false);
 
     const auto label = bypassOverlay().getLabelBounds();
-    const auto layout = e.brandBadge.wordmarkLayout();
-    const auto badge = e.brandBadge.getBounds().toFloat();
+    const auto layout = childOf<BrandBadge> (e, "brandBadge").wordmarkLayout();
+    const auto badge = childOf<BrandBadge> (e, "brandBadge").getBounds().toFloat();
     EXPECT_FLOAT_EQ (label.getX(), badge.getX() + layout.x);
     EXPECT_FLOAT_EQ (label.getWidth(), layout.width);
     EXPECT_FLOAT_EQ (label.getHeight(), 8.0f);
@@ -341,9 +343,9 @@ TEST_F (EditorPaintTest, TheBypassedLabelBlinksUnderTheMakerName)
     EXPECT_TRUE (sameArea (lit, dark, { 0, 40, 700, 300 }));
 
     // The label follows the badge; a badge with no room for the name gives it no width.
-    e.brandBadge.setBounds (80, 6, 90, 21);
-    EXPECT_FLOAT_EQ (bypassOverlay().getLabelBounds().getX(), 80.0f + e.brandBadge.wordmarkLayout().x);
-    e.brandBadge.setBounds (50, 4, 21, 21);
+    childOf<BrandBadge> (e, "brandBadge").setBounds (80, 6, 90, 21);
+    EXPECT_FLOAT_EQ (bypassOverlay().getLabelBounds().getX(), 80.0f + childOf<BrandBadge> (e, "brandBadge").wordmarkLayout().x);
+    childOf<BrandBadge> (e, "brandBadge").setBounds (50, 4, 21, 21);
     EXPECT_FLOAT_EQ (bypassOverlay().getLabelBounds().getWidth(), 0.0f);
 }
 

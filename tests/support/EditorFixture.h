@@ -13,6 +13,22 @@
 
 namespace qfn::test
 {
+/** `parent`'s child with `componentId`, as the type it must have; throws when there is none. */
+template <typename Child>
+Child& childOf (const juce::Component& parent, const juce::String& componentId)
+{
+    auto* found = dynamic_cast<Child*> (parent.findChildWithID (componentId));
+    if (found == nullptr)
+        throw std::runtime_error ("no child " + componentId.toStdString());
+    return *found;
+}
+
+/** The editor's knob in `slot` (GainAudioProcessorEditor::KnobSlot). */
+inline KnubKnob& knobOf (const GainAudioProcessorEditor& editor, int slot)
+{
+    return childOf<KnubKnob> (editor, GainAudioProcessorEditor::knobParameterIds[(size_t) slot]);
+}
+
 /** One processor with fresh settings and presets, and an editor made on demand with its timer
     stopped, so a test drives the frames itself through advanceFrame with a clock of its own
     (starting at `startTime`). Editors need the desktop (tooltip window, mouse cursors, focus), so
@@ -45,7 +61,7 @@ protected:
             processor = std::make_unique<GainAudioProcessor>();
         editor = std::make_unique<GainAudioProcessorEditor> (*processor);
         editor->stopTimer();
-        editor->lastTickTime = startTime;
+        editor->restartFrameClock (startTime);
         now = startTime;
         return *editor;
     }
@@ -85,18 +101,8 @@ protected:
         macroDisplay().setMacroValue (knub, juce::dontSendNotification);
     }
 
-    /** The editor's child found by its component ID, as the type it must have. */
-    template <typename Child>
-    Child& child (const juce::String& componentId) const
-    {
-        auto* found = dynamic_cast<Child*> (editor->findChildWithID (componentId));
-        if (found == nullptr)
-            throw std::runtime_error ("no child " + componentId.toStdString());
-        return *found;
-    }
-
-    qfn::MacroDisplay& macroDisplay() const { return child<qfn::MacroDisplay> ("macroDisplay"); }
-    qfn::BypassOverlay& bypassOverlay() const { return child<qfn::BypassOverlay> ("bypassOverlay"); }
+    qfn::MacroDisplay& macroDisplay() const { return childOf<qfn::MacroDisplay> (*editor, "macroDisplay"); }
+    qfn::BypassOverlay& bypassOverlay() const { return childOf<qfn::BypassOverlay> (*editor, "bypassOverlay"); }
 
     std::unique_ptr<GainAudioProcessor> processor;
     std::unique_ptr<GainAudioProcessorEditor> editor;

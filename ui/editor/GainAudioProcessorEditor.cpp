@@ -25,21 +25,21 @@ GainAudioProcessorEditor::GainAudioProcessorEditor (GainAudioProcessor& p)
     macroDisplay->setComponentID ("macroDisplay");
     addAndMakeVisible (*macroDisplay);
 
-    makeKnob (fuzzKnob, "buzz", "FUZZ", "%", "Adds some fuzzy noise to your sound");
-    makeKnob (wideKnob, "wd_wide", "WIDE", "%", "Gives your sound some stereo width");
-    makeKnob (dispAmountKnob, "disp", "AMOUNT", "%", "Smears sharp hits into a deep swooping tail");
-    makeKnob (dispFreqKnob, "disp_freq", "FREQ", "Hz", "Where that swoop sits");
-    makeKnob (shiftKnob, "shift", "SHIFT", "", "Slides the whole sound up or down for a metallic wobble");
-    makeKnob (shiftFreqKnob, "shift_freq", "X OVER", "Hz", "Keeps everything below this out of the wobble");
-    makeKnob (tsAmountKnob, "ts_amount", "AMOUNT", "%", "Sharpens or softens the attack of every hit");
-    makeKnob (tsSpeedKnob, "ts_speed", "SPEED", "%", "How fast the envelope of the transient shaper takes to complete");
-    makeKnob (tightKnob, "tight", "TIGHT", "%", "Tightens up reverbs or long tails - low is a slow fade, high cuts it off");
-    makeKnob (inGainKnob, "in_gain", "IN", "dB", "Level going into the plugin");
-    makeKnob (outGainKnob, "out_gain", "OUT", "dB", "Level coming out of the plugin");
-    makeKnob (inHpKnob, "in_hp", "IN HP", "Hz", "Cuts the lows before the effects");
-    makeKnob (inLpKnob, "in_lp", "IN LP", "Hz", "Cuts the highs before the effects");
-    makeKnob (outHpKnob, "out_hp", "OUT HP", "Hz", "Cuts the lows on the way out");
-    makeKnob (outLpKnob, "out_lp", "OUT LP", "Hz", "Cuts the highs on the way out");
+    makeKnob (fuzzKnob, "FUZZ", "%", "Adds some fuzzy noise to your sound");
+    makeKnob (wideKnob, "WIDE", "%", "Gives your sound some stereo width");
+    makeKnob (dispAmountKnob, "AMOUNT", "%", "Smears sharp hits into a deep swooping tail");
+    makeKnob (dispFreqKnob, "FREQ", "Hz", "Where that swoop sits");
+    makeKnob (shiftKnob, "SHIFT", "", "Slides the whole sound up or down for a metallic wobble");
+    makeKnob (shiftFreqKnob, "X OVER", "Hz", "Keeps everything below this out of the wobble");
+    makeKnob (tsAmountKnob, "AMOUNT", "%", "Sharpens or softens the attack of every hit");
+    makeKnob (tsSpeedKnob, "SPEED", "%", "How fast the envelope of the transient shaper takes to complete");
+    makeKnob (tightKnob, "TIGHT", "%", "Tightens up reverbs or long tails - low is a slow fade, high cuts it off");
+    makeKnob (inGainKnob, "IN", "dB", "Level going into the plugin");
+    makeKnob (outGainKnob, "OUT", "dB", "Level coming out of the plugin");
+    makeKnob (inHpKnob, "IN HP", "Hz", "Cuts the lows before the effects");
+    makeKnob (inLpKnob, "IN LP", "Hz", "Cuts the highs before the effects");
+    makeKnob (outHpKnob, "OUT HP", "Hz", "Cuts the lows on the way out");
+    makeKnob (outLpKnob, "OUT LP", "Hz", "Cuts the highs on the way out");
     configureKnobs();
     updateParticleDirection();
 
@@ -132,6 +132,19 @@ GainAudioProcessorEditor::GainAudioProcessorEditor (GainAudioProcessor& p)
     resizeGrip.getTargetHeight = [this] { return getHeight(); };
     resizeGrip.setTargetHeight = [this] (int height) { applyGripHeight (height); };
 
+    // How each child is found from outside the editor.
+    const std::initializer_list<std::pair<juce::Component*, const char*>> componentIds {
+        { &softClipBadge, "softClipBadge" }, { &syncBadge, "syncBadge" },       { &settingsCog, "settingsCog" },
+        { &brandBadge, "brandBadge" },       { presetBar.get(), "presetBar" },  { &inputMeter, "inputMeter" },
+        { &outputMeter, "outputMeter" },     { &inputReadout, "inputReadout" }, { &outputReadout, "outputReadout" },
+        { erosionPad.get(), "erosionPad" },  { advancedPanel.get(), "advancedPanel" }, { glass.get(), "glass" },
+        { &advancedToggle, "advancedToggle" }, { mixSlider.get(), "mixSlider" }, { drySlider.get(), "drySlider" },
+        { &resizeGrip, "resizeGrip" },
+    };
+    for (const auto& [child, id] : componentIds)
+        if (child != nullptr)
+            child->setComponentID (id);
+
     setResizable (true, false);
 
     {
@@ -173,9 +186,10 @@ GainAudioProcessorEditor::~GainAudioProcessorEditor()
     }
 }
 
-void GainAudioProcessorEditor::makeKnob (int slot, const juce::String& parameterId, const juce::String& label,
-                                         const juce::String& unit, const juce::String& tooltip)
+void GainAudioProcessorEditor::makeKnob (int slot, const juce::String& label, const juce::String& unit,
+                                         const juce::String& tooltip)
 {
+    const juce::String parameterId (knobParameterIds[(size_t) slot]);
     // The knob sets up its inner slider (rotary, no text box, invisible, click-through), its cursor
     // and its name itself.
     auto knob = std::make_unique<KnubKnob> (label, unit);
@@ -184,6 +198,7 @@ void GainAudioProcessorEditor::makeKnob (int slot, const juce::String& parameter
 
     auto& stored = knobs[(size_t) slot];
     stored = std::move (knob);
+    stored->setComponentID (parameterId);
     stored->description = tooltip;
     stored->updateTooltip();
     stored->defaultValueProvider = [this] (const juce::String& id, double fallback) { return presetValueFor (id, fallback); };
@@ -356,6 +371,7 @@ void GainAudioProcessorEditor::updateTooltipWindow()
     {
         tooltipWindow = std::make_unique<juce::TooltipWindow> (this, 120);
         tooltipWindow->setName ("tooltip");
+        tooltipWindow->setComponentID ("tooltip");
         tooltipWindow->setLookAndFeel (&lookAndFeel);
     }
 }

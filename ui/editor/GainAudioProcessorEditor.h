@@ -19,6 +19,7 @@
 #include "ui/controls/TextSlider.h"
 #include "ui/editor/BypassAnimation.h"
 #include "ui/editor/BypassOverlay.h"
+#include "ui/editor/EditorBackground.h"
 #include "ui/editor/EffectFramePacer.h"
 #include "ui/editor/MacroDisplay.h"
 #include "ui/editor/PanelSlide.h"
@@ -112,6 +113,9 @@ public:
         bypassed). */
     juce::Rectangle<int> knobRepaintArea() const;
 
+    /** The next frame's step is measured from `nowSeconds` (on the frame clock). */
+    void restartFrameClock (double nowSeconds) noexcept { lastTickTime = nowSeconds; }
+
     /** When the frame timer last asked for a repaint, on its clock (0 before the first). */
     double getLastFrameRepaintTime() const noexcept { return lastRepaintTime; }
 
@@ -131,11 +135,8 @@ public:
     /** Applies one chosen item; 0 or an unknown ID only closes the cog's open state. */
     void handleSettingsMenuResult (int result);
 
-    //==============================================================================
-    // Painting.
-    void drawBackground (juce::Graphics&, float width, float height, const ColourScheme&, float physicalScale);
-    void drawWells (juce::Graphics&, const ColourScheme&);
-    void drawSoftClipLabel (juce::Graphics&, const ColourScheme&);
+    /** What lies behind the children, with its cached picture. */
+    const qfn::EditorBackground& getBackground() const noexcept { return background; }
 
     //==============================================================================
     // Frame-timer helpers.
@@ -156,6 +157,12 @@ public:
         tightKnob, inGainKnob, outGainKnob, inHpKnob, inLpKnob, outHpKnob, outLpKnob, numKnobs
     };
 
+    /** The parameter each knob slot is bound to; also the knob's component ID. */
+    static constexpr std::array<const char*, numKnobs> knobParameterIds { "buzz", "wd_wide", "disp", "disp_freq", "shift",
+                                                                          "shift_freq", "ts_amount", "ts_speed", "tight",
+                                                                          "in_gain", "out_gain", "in_hp", "in_lp",
+                                                                          "out_hp", "out_lp" };
+
     static constexpr int logicalWidth = 700;
     static constexpr int closedHeight = 358;
     static constexpr int panelHeight = 325;
@@ -165,11 +172,11 @@ public:
     static constexpr int glideDurationMs = qfn::PresetGlide::defaultDurationMs;
     static constexpr double backgroundCacheHoldOff = 0.25; // seconds after a resize without the background cache
 
+private:
     //==============================================================================
     // Members in declaration order (the constructor builds them in this order; destruction runs
-    // backwards, so each attachment goes before the control it attaches).
-
-    const ColourScheme* scheme = nullptr; // null: registry entry 0
+    // backwards, so each attachment goes before the control it attaches). Tests find the children
+    // by their component IDs.
 
     GainAudioProcessor& processor;
     KnubLnF lookAndFeel;
@@ -191,16 +198,11 @@ public:
     std::unique_ptr<TextSlider> mixSlider, drySlider;
     std::unique_ptr<juce::TooltipWindow> tooltipWindow; // only while tooltips are on
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> softClipAttachment, syncAttachment;
-    juce::Image grainImage;
-    juce::Colour grainColour;
-    juce::Image backgroundCache;
-    const ColourScheme* backgroundCacheScheme = nullptr;
+    qfn::EditorBackground background;
     double lastResizeTime = 0.0;                       // seconds, on clockSeconds()
     double lastTickTime = 0.0;                         // seconds, on clockSeconds()
 
-private:
-    void makeKnob (int slot, const juce::String& parameterId, const juce::String& label, const juce::String& unit,
-                   const juce::String& tooltip);
+    void makeKnob (int slot, const juce::String& label, const juce::String& unit, const juce::String& tooltip);
     void configureKnobs();
     void updateParticleDirection();
     void decideRepaint (double nowSeconds, bool bypassed);

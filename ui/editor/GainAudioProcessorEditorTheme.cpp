@@ -13,7 +13,7 @@ void GainAudioProcessorEditor::applyTheme (int index)
     const auto i = juce::jlimit (0, std::max (count - 1, 0), index);
     processor.colourSchemeIndex.store (std::max (i, 0));
 
-    scheme = &colourSchemeAt (i);
+    const auto* scheme = &colourSchemeAt (i);
     lookAndFeel.scheme = scheme;
 
     if (presetBar != nullptr)
