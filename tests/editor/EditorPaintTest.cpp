@@ -182,6 +182,28 @@ TEST_F (EditorPaintTest, ASchemeChangeRebuildsTheBackgroundButTheGrainOnlyForANe
     EXPECT_EQ (e.getBackground().getGrain(), lightGrain);
 }
 
+TEST_F (EditorPaintTest, AfterASchemeChangeTheWindowLooksAsAnEditorOpenedInThatScheme)
+{
+    // Every section caches something drawn in the scheme's colours (artwork, marks, shadows, the
+    // background picture): a change must reach all of them.
+    setting ("advancedOpen", false); // the panel's toggle animates on the real clock
+    const auto snapshot = [this] (int scheme, int firstScheme) {
+        editor.reset();
+        auto& e = makeSettledEditor();
+        e.applyTheme (firstScheme);
+        processor->outputLevel = 0.0f;
+        showMacro (90.0f);
+        run (0.1);
+        e.createComponentSnapshot (e.getLocalBounds(), true, 1.0f); // painted once: the caches fill
+        e.applyTheme (scheme);
+        run (2.0); // the level envelope falls to rest: no shake, no sparks
+        return e.createComponentSnapshot (e.getLocalBounds(), true, 1.0f);
+    };
+
+    for (const auto& [scheme, before] : { std::pair { relayScheme, prismScheme }, std::pair { prismScheme, relayScheme } })
+        EXPECT_TRUE (qfn::test::samePixels (snapshot (scheme, before), snapshot (scheme, scheme))) << scheme;
+}
+
 TEST_F (EditorPaintTest, TheWordmarkGlowsFromTheMacrosHalfWayPointOnDarkSchemesOnly)
 {
     auto& e = makeSettledEditor();

@@ -107,7 +107,9 @@ TEST_F (EditorTest, EveryChildExistsAndEachKnobIsBoundToItsParameter)
     for (auto* displayChild : macroDisplay().getChildren())
     {
         if (dynamic_cast<juce::Slider*> (displayChild) != nullptr)
+        {
             EXPECT_FALSE (displayChild->isVisible()); // the slider carrying "knub" is never shown
+        }
     }
     EXPECT_TRUE (e.isTimerRunning());
     EXPECT_NE (dynamic_cast<KnubLnF*> (&e.getLookAndFeel()), nullptr);
@@ -466,22 +468,22 @@ TEST_F (EditorTest, ThemeReachesTheProcessorTheLookAndFeelAndEveryChild)
     EXPECT_EQ (processor->colourSchemeIndex.load(), heat);
     EXPECT_EQ (&KnubLnF::schemeFor (e), s);
     for (int slot = 0; slot < Editor::numKnobs; ++slot)
-        EXPECT_EQ (knobOf (e, slot).scheme, s) << slot;
-    EXPECT_EQ (childOf<PresetBrowser> (e, "presetBar").scheme, s);
-    EXPECT_EQ (childOf<PresetBrowser> (e, "presetBar").pill.scheme, s);
-    EXPECT_EQ (childOf<SoftClipBadge> (e, "softClipBadge").scheme, s);
-    EXPECT_EQ (childOf<SyncBadge> (e, "syncBadge").scheme, s);
-    EXPECT_EQ (childOf<SettingsCog> (e, "settingsCog").scheme, s);
-    EXPECT_EQ (childOf<BrandBadge> (e, "brandBadge").scheme, s);
-    EXPECT_EQ (childOf<CornerResizeGrip> (e, "resizeGrip").scheme, s);
-    EXPECT_EQ (childOf<LevelMeter> (e, "inputMeter").scheme, s);
-    EXPECT_EQ (childOf<MeterReadout> (e, "outputReadout").scheme, s);
-    EXPECT_EQ (childOf<ErosionPad> (e, "erosionPad").scheme, s);
+        EXPECT_EQ (&KnubLnF::schemeFor (knobOf (e, slot)), s) << slot;
+    EXPECT_EQ (&KnubLnF::schemeFor (childOf<PresetBrowser> (e, "presetBar")), s);
+    EXPECT_EQ (&KnubLnF::schemeFor (childOf<PresetBrowser> (e, "presetBar").pill), s);
+    EXPECT_EQ (&KnubLnF::schemeFor (childOf<SoftClipBadge> (e, "softClipBadge")), s);
+    EXPECT_EQ (&KnubLnF::schemeFor (childOf<SyncBadge> (e, "syncBadge")), s);
+    EXPECT_EQ (&KnubLnF::schemeFor (childOf<SettingsCog> (e, "settingsCog")), s);
+    EXPECT_EQ (&KnubLnF::schemeFor (childOf<BrandBadge> (e, "brandBadge")), s);
+    EXPECT_EQ (&KnubLnF::schemeFor (childOf<CornerResizeGrip> (e, "resizeGrip")), s);
+    EXPECT_EQ (&KnubLnF::schemeFor (childOf<LevelMeter> (e, "inputMeter")), s);
+    EXPECT_EQ (&KnubLnF::schemeFor (childOf<MeterReadout> (e, "outputReadout")), s);
+    EXPECT_EQ (&KnubLnF::schemeFor (childOf<ErosionPad> (e, "erosionPad")), s);
     EXPECT_EQ (childOf<AdvancedPanel> (e, "advancedPanel").getScheme(), s);
     EXPECT_EQ (childOf<AdvancedPanel> (e, "advancedPanel").getCurve().scheme, s);
-    EXPECT_EQ (childOf<AdvancedToggle> (e, "advancedToggle").scheme, s);
-    EXPECT_EQ (childOf<TextSlider> (e, "mixSlider").scheme, s);
-    EXPECT_EQ (childOf<TextSlider> (e, "drySlider").scheme, s);
+    EXPECT_EQ (&KnubLnF::schemeFor (childOf<AdvancedToggle> (e, "advancedToggle")), s);
+    EXPECT_EQ (&KnubLnF::schemeFor (childOf<TextSlider> (e, "mixSlider")), s);
+    EXPECT_EQ (&KnubLnF::schemeFor (childOf<TextSlider> (e, "drySlider")), s);
 
     // HEAT has fixed accents for roles 0, 1 and 3; role 2 comes from its primary.
     EXPECT_EQ (childOf<SyncBadge> (e, "syncBadge").accentColour, juce::Colour (0xFFE85B2E));

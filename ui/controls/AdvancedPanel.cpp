@@ -1,4 +1,5 @@
 #include "ui/controls/AdvancedPanel.h"
+#include "ui/controls/KnubLnF.h"
 
 #include "processor/ParameterIds.h"
 #include "ui/controls/DrawingRoutines.h"
@@ -119,10 +120,8 @@ void AdvancedPanel::advanceFrame() noexcept
         t.advance();
 }
 
-void AdvancedPanel::setColours (const ColourScheme* newScheme, const std::array<juce::Colour, numTiles>& tileAccents)
+void AdvancedPanel::setTileAccents (const std::array<juce::Colour, numTiles>& tileAccents)
 {
-    scheme = newScheme;
-    curve.setScheme (newScheme);
     tileColours = tileAccents;
     tileColoursSet = true;
     repaint();
@@ -132,7 +131,19 @@ juce::Colour AdvancedPanel::getTileAccent (int tile) const noexcept
 {
     if (tileColoursSet)
         return tileColours[(size_t) juce::jlimit (0, numTiles - 1, tile)];
+    const auto* scheme = getScheme();
     return scheme != nullptr ? scheme->primary : juce::Colour();
+}
+
+const ColourScheme* AdvancedPanel::getScheme() const
+{
+    return KnubLnF::findScheme (*this);
+}
+
+void AdvancedPanel::lookAndFeelChanged()
+{
+    curve.setScheme (getScheme());
+    repaint();
 }
 
 bool AdvancedPanel::isSwitchOn (int index) const noexcept
@@ -231,7 +242,7 @@ void AdvancedPanel::resized()
 
 void AdvancedPanel::paintTile (juce::Graphics& g, int tile, float width)
 {
-    const auto& s = *scheme;
+    const auto& s = KnubLnF::schemeFor (*this);
     const auto box = tileBounds (tile, width);
     const auto x0 = box.getX(), x1 = box.getRight();
 
@@ -272,6 +283,7 @@ void AdvancedPanel::paintTile (juce::Graphics& g, int tile, float width)
 
 void AdvancedPanel::paint (juce::Graphics& g)
 {
+    const auto* scheme = getScheme();
     if (scheme == nullptr)
         return;
 

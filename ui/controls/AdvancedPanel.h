@@ -81,15 +81,15 @@ public:
     /** The switch under p: 0..2 a tile, 3 TIGHT, -1 none (boxes include left and top edges only). */
     int switchAt (juce::Point<float> p) const;
 
-    /** Colours the panel and its curve with `newScheme` (null paints nothing) and draws tile i's
-        frame, title and switch in `tileAccents[i]`; repaints. */
-    void setColours (const ColourScheme* newScheme, const std::array<juce::Colour, numTiles>& tileAccents);
+    /** Draws tile i's frame, title and switch in `tileAccents[i]`; repaints. */
+    void setTileAccents (const std::array<juce::Colour, numTiles>& tileAccents);
 
-    /** The scheme the panel paints with; null before the first setColours. */
-    const ColourScheme* getScheme() const noexcept { return scheme; }
+    /** The scheme the panel paints with: its look-and-feel's; null (nothing painted) outside the
+        editor's look-and-feel. */
+    const ColourScheme* getScheme() const;
 
-    /** The colour tile `tile` is drawn in: its accent once setColours gave one, else the scheme's
-        primary (transparent black without a scheme). */
+    /** The colour tile `tile` is drawn in: its accent once setTileAccents gave one, else the
+        scheme's primary (transparent black without a scheme). */
     juce::Colour getTileAccent (int tile) const noexcept;
 
     /** The EQ display inside the panel. */
@@ -113,8 +113,10 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
+    /** The curve follows the look-and-feel's scheme. */
+    void lookAndFeelChanged() override;
+
 private:
-    const ColourScheme* scheme = nullptr;
     EqCurve curve;
     std::array<juce::Colour, numTiles> tileColours {};
     bool tileColoursSet = false;

@@ -1,4 +1,5 @@
 #include "ui/controls/AdvancedToggle.h"
+#include "ui/controls/KnubLnF.h"
 
 #include "ui/controls/DrawingRoutines.h"
 
@@ -66,6 +67,7 @@ void AdvancedToggle::paintButton (juce::Graphics& g, bool, bool shouldDrawButton
     // Both Tweens advance before the null check, so a toggle without a scheme still lets its timer stop.
     const auto hover = hoverTween.advance();
     const auto openAmount = openTween.advance();
+    const auto* scheme = KnubLnF::findScheme (*this); // null outside the editor's look-and-feel: nothing drawn
     if (scheme == nullptr)
         return;
 

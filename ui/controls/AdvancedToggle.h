@@ -17,8 +17,6 @@ public:
     bool isOpen() const noexcept { return open; }
     const Tween& getOpenTween() const noexcept { return openTween; }
 
-    /** Set by the owner, which then repaints the toggle; null draws nothing. */
-    const ColourScheme* scheme = nullptr;
 
     void paintButton (juce::Graphics&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
     bool isExtraAnimationRunning() const override;

@@ -1,4 +1,5 @@
 #include "ui/controls/BrandBadge.h"
+#include "ui/controls/KnubLnF.h"
 
 #include "presets/ColourSchemeRegistry.h"
 #include "ui/controls/KnubTypefaces.h"
@@ -22,7 +23,7 @@ BrandBadge::~BrandBadge() = default;
 
 const ColourScheme& BrandBadge::activeScheme() const
 {
-    return scheme != nullptr ? *scheme : colourSchemeAt (0);
+    return KnubLnF::schemeFor (*this);
 }
 
 bool BrandBadge::bypassed() const
@@ -33,6 +34,12 @@ bool BrandBadge::bypassed() const
 juce::Font BrandBadge::wordmarkFont() const
 {
     return makeTypefaceFont (KnubTypefaces::get()->brand, fontHeightRatio * (float) getHeight(), "Impact", juce::Font::bold);
+}
+
+void BrandBadge::lookAndFeelChanged()
+{
+    refreshMark();
+    repaint();
 }
 
 void BrandBadge::refreshMark()

@@ -29,10 +29,6 @@ public:
 
     std::function<void()> onClick;     // run by a left-button release inside the badge
     std::function<bool()> isBypassed;  // asked by paint and getTooltip; empty counts as not bypassed
-    const ColourScheme* scheme = nullptr; // null: registry entry 0; call refreshMark after changing it
-
-    /** Rebuilds the mark in the scheme's text colour. */
-    void refreshMark();
 
     /** The mark in use; null when the artwork could not be parsed (only the name is drawn then). */
     const juce::Drawable* getMark() const noexcept { return mark.get(); }
@@ -51,7 +47,12 @@ protected:
     /** Opens makerWebsite in the default browser (the launch result is ignored). */
     virtual void openMakerWebsite();
 
+    /** The mark follows the look-and-feel's scheme. */
+    void lookAndFeelChanged() override;
+
 private:
+    /** Rebuilds the mark in the scheme's text colour. */
+    void refreshMark();
     const ColourScheme& activeScheme() const;
     bool bypassed() const;
     juce::Font wordmarkFont() const;

@@ -1,4 +1,5 @@
 #include "ui/controls/CornerResizeGrip.h"
+#include "ui/controls/KnubLnF.h"
 
 #include "presets/ColourSchemeRegistry.h"
 
@@ -36,7 +37,7 @@ void CornerResizeGrip::mouseDrag (const juce::MouseEvent& e)
 
 void CornerResizeGrip::paint (juce::Graphics& g)
 {
-    const auto& s = scheme != nullptr ? *scheme : colourSchemeAt (0);
+    const auto& s = KnubLnF::schemeFor (*this);
     const auto w = (float) getWidth();
     const auto h = (float) getHeight();
 

@@ -1,4 +1,5 @@
 #include "ui/controls/ErosionPad.h"
+#include "ui/controls/KnubLnF.h"
 
 #include "dsp/Erosion.h"
 #include "presets/ColourSchemeRegistry.h"
@@ -329,7 +330,7 @@ void ErosionPad::openFrequencyEntry (juce::Point<float> handle)
 {
     const auto hx = juce::roundToInt (handle.x);
     const auto hy = juce::roundToInt (handle.y);
-    const auto* colours = scheme != nullptr ? scheme : &colourSchemeAt (0);
+    const auto* colours = &KnubLnF::schemeFor (*this);
 
     const auto bounds = qfn::TypedValueEntry::fittedInside ({ hx - 31, hy - 8, 62, 16 }, getLocalBounds());
     frequencyEditor.open (*this, bounds, formatFrequency (getFrequency()),
@@ -390,6 +391,7 @@ std::vector<juce::Point<float>> ErosionPad::makeCurvePoints (juce::Rectangle<flo
 
 void ErosionPad::paint (juce::Graphics& g)
 {
+    const auto* scheme = KnubLnF::findScheme (*this); // null outside the editor's look-and-feel: nothing drawn
     if (scheme == nullptr)
         return;
 

@@ -80,10 +80,6 @@ public:
     static constexpr float wheelWidthPerUnit = 0.6f;     // normalised width per wheel unit
     static const juce::Rectangle<float> switchBounds;    // (4, 4, 15, 15)
 
-    /** Colours; while null the pad draws nothing. Set by the editor's theme application, which
-        repaints. */
-    const ColourScheme* scheme = nullptr;
-
     //==============================================================================
     void mouseMove (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;

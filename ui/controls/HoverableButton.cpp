@@ -51,7 +51,3 @@ void HoverableButton::startAnimationTimer()
         startTimer (frameIntervalMs);
 }
 
-const ColourScheme& HoverableButton::schemeOrFirst (const ColourScheme* scheme)
-{
-    return scheme != nullptr ? *scheme : colourSchemeAt (0);
-}

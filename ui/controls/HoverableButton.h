@@ -10,7 +10,7 @@
     while that Tween or a subclass animation still moves. The Tweens advance inside paintButton, by
     wall-clock time between repaints; the timer only asks for the repaints, and its last tick paints
     the frame at rest before it stops. Subclasses draw everything themselves in paintButton, from
-    the colours of a scheme, never through the look-and-feel. Message thread only. */
+    the colours of the look-and-feel's scheme (KnubLnF::schemeFor). Message thread only. */
 class HoverableButton : public juce::Button, public juce::Timer
 {
 public:
@@ -35,8 +35,6 @@ protected:
     /** Starts the 16 ms repaint timer unless it already runs. */
     void startAnimationTimer();
 
-    /** `scheme`, or registry entry 0 when it is null. */
-    static const ColourScheme& schemeOrFirst (const ColourScheme* scheme);
 
     Tween hoverTween;
 

@@ -1,4 +1,5 @@
 #include "ui/controls/IconButton.h"
+#include "ui/controls/KnubLnF.h"
 
 #include "ui/controls/DrawingRoutines.h"
 
@@ -77,7 +78,7 @@ juce::Path IconButton::makeShufflePath()
 
 void IconButton::paintButton (juce::Graphics& g, bool, bool)
 {
-    const auto& s = schemeOrFirst (scheme);
+    const auto& s = KnubLnF::schemeFor (*this);
     const auto hover = hoverTween.advance();
     const auto w = (float) getWidth();
     const auto h = (float) getHeight();

@@ -1,4 +1,5 @@
 #include "ui/controls/KnubKnob.h"
+#include "ui/controls/KnubLnF.h"
 
 #include "platform/Clock.h"
 #include "presets/ColourSchemeRegistry.h"
@@ -84,7 +85,7 @@ void KnubKnob::attachToParameter (juce::AudioProcessorValueTreeState& state, con
 
 const ColourScheme& KnubKnob::activeScheme() const
 {
-    return scheme != nullptr ? *scheme : colourSchemeAt (0);
+    return KnubLnF::schemeFor (*this);
 }
 
 //==============================================================================
@@ -408,10 +409,11 @@ qfn::TypedValueEntry::Options KnubKnob::textEntryOptions (const juce::Font& font
     return options;
 }
 
-void KnubKnob::applySchemeToTextEntry()
+void KnubKnob::lookAndFeelChanged()
 {
     if (auto* field = textEntry.getField())
         textEntry.recolour (textEntryOptions (field->getFont()));
+    repaint();
 }
 
 void KnubKnob::parseTypedValue()

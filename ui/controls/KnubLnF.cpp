@@ -51,9 +51,15 @@ const ::ColourScheme& KnubLnF::activeScheme() const
 
 const ::ColourScheme& KnubLnF::schemeFor (const juce::Component& component)
 {
+    const auto* found = findScheme (component);
+    return found != nullptr ? *found : colourSchemeAt (0);
+}
+
+const ::ColourScheme* KnubLnF::findScheme (const juce::Component& component)
+{
     if (const auto* lnf = dynamic_cast<const KnubLnF*> (&component.getLookAndFeel()))
-        return lnf->activeScheme();
-    return colourSchemeAt (0);
+        return &lnf->activeScheme();
+    return nullptr;
 }
 
 void KnubLnF::drawScrollbar (juce::Graphics& g, juce::ScrollBar&, int x, int y, int width, int height,

@@ -1,4 +1,5 @@
 #include "ui/controls/LevelMeter.h"
+#include "ui/controls/KnubLnF.h"
 
 #include "ui/controls/DrawingRoutines.h"
 
@@ -81,6 +82,7 @@ void LevelMeter::reset()
 
 void LevelMeter::paint (juce::Graphics& g)
 {
+    const auto* scheme = KnubLnF::findScheme (*this); // null outside the editor's look-and-feel: nothing drawn
     if (scheme == nullptr)
         return;
 

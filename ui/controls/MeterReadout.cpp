@@ -1,4 +1,5 @@
 #include "ui/controls/MeterReadout.h"
+#include "ui/controls/KnubLnF.h"
 
 #include "ui/controls/KnubTypefaces.h"
 
@@ -39,6 +40,7 @@ void MeterReadout::update()
 
 void MeterReadout::paint (juce::Graphics& g)
 {
+    const auto* scheme = KnubLnF::findScheme (*this); // null outside the editor's look-and-feel: nothing drawn
     if (scheme == nullptr)
         return;
 

@@ -1,4 +1,5 @@
 #include "ui/controls/PresetBrowser.h"
+#include "ui/controls/KnubLnF.h"
 
 #include "processor/KnubPrefs.h"
 #include "ui/controls/SavePresetDialog.h"
@@ -39,17 +40,6 @@ void PresetBrowser::refreshName()
     if (manager->modified)
         text << "*";
     pill.setName (text);
-}
-
-void PresetBrowser::setScheme (const ColourScheme* colourScheme)
-{
-    scheme = colourScheme;
-    shuffleButton.scheme = previousButton.scheme = nextButton.scheme = saveButton.scheme = colourScheme;
-    pill.scheme = colourScheme;
-
-    for (auto* child : getChildren())
-        child->repaint();
-    repaint();
 }
 
 void PresetBrowser::stepForward()
@@ -127,7 +117,7 @@ void PresetBrowser::openSaveDialog()
     if (editor == nullptr)
         return;
 
-    auto* dialog = new SavePresetDialog (scheme);
+    auto* dialog = new SavePresetDialog (&KnubLnF::schemeFor (*this));
     auto* presetManager = manager; // outlives the editor, and so the dialog
     dialog->onSave = [presetManager] (const juce::String& name, bool replaceExisting)
     { return presetManager->savePreset (name, replaceExisting); };

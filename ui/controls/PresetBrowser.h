@@ -22,10 +22,6 @@ public:
         "*" while the state is modified. Call it from the manager's change callback. */
     void refreshName();
 
-    /** Gives the bar and its five buttons `colourScheme` (not owned; null paints with registry entry
-        0) and repaints them. */
-    void setScheme (const ColourScheme* colourScheme);
-
     /** Next preset, wrapping from the last to the first; the first one when none is selected. */
     void stepForward();
 
@@ -68,8 +64,6 @@ public:
     PresetPill pill;
     IconButton nextButton { IconButton::next, "Next" };
     IconButton saveButton { IconButton::save, "Save" };
-
-    const ColourScheme* scheme = nullptr;
 
 private:
     int presetCount() const noexcept;

@@ -1,4 +1,5 @@
 #include "ui/controls/PresetPill.h"
+#include "ui/controls/KnubLnF.h"
 
 #include "ui/controls/KnubTypefaces.h"
 
@@ -55,7 +56,7 @@ juce::Path PresetPill::makeChevron (float w, float h, float t)
 
 void PresetPill::paintButton (juce::Graphics& g, bool, bool)
 {
-    const auto& s = schemeOrFirst (scheme);
+    const auto& s = KnubLnF::schemeFor (*this);
     const auto hover = hoverTween.advance();
     const auto w = (float) getWidth();
     const auto h = (float) getHeight();

@@ -1,4 +1,5 @@
 #include "ui/controls/SettingsCog.h"
+#include "ui/controls/KnubLnF.h"
 
 #include "ui/controls/DrawingRoutines.h"
 
@@ -23,7 +24,7 @@ SettingsCog::SettingsCog() : HoverableButton ("Settings")
 
 void SettingsCog::paintButton (juce::Graphics& g, bool, bool)
 {
-    const auto& s = schemeOrFirst (scheme);
+    const auto& s = KnubLnF::schemeFor (*this);
     const auto hover = hoverTween.advance();
     const auto w = (float) getWidth();
     const auto h = (float) getHeight();

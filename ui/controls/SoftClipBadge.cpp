@@ -1,4 +1,5 @@
 #include "ui/controls/SoftClipBadge.h"
+#include "ui/controls/KnubLnF.h"
 
 #include "ui/controls/PowerSwitchTile.h"
 
@@ -67,7 +68,7 @@ void SoftClipBadge::paintButton (juce::Graphics& g, bool, bool)
     if (! stateTween.isAtRest() || ! hoverTween.isAtRest())
         repaintWithGlow();
 
-    drawPowerSwitchTile (g, getLocalBounds().toFloat(), schemeOrFirst (scheme), on, hover, juce::Colours::transparentBlack);
+    drawPowerSwitchTile (g, getLocalBounds().toFloat(), KnubLnF::schemeFor (*this), on, hover, juce::Colours::transparentBlack);
 }
 
 int SoftClipBadge::glowMargin() const

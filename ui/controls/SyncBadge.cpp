@@ -1,4 +1,5 @@
 #include "ui/controls/SyncBadge.h"
+#include "ui/controls/KnubLnF.h"
 
 #include "ui/controls/DrawingRoutines.h"
 #include "ui/controls/KnubTypefaces.h"
@@ -17,6 +18,7 @@ void SyncBadge::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlight
 {
     // Advanced before the null check, so a badge without a scheme still lets its timer stop.
     const auto hover = hoverTween.advance();
+    const auto* scheme = KnubLnF::findScheme (*this); // null outside the editor's look-and-feel: nothing drawn
     if (scheme == nullptr)
         return;
 

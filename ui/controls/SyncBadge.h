@@ -10,8 +10,6 @@ class SyncBadge : public HoverableButton
 public:
     SyncBadge();
 
-    /** Set by the owner, which then repaints the badge; null draws nothing. */
-    const ColourScheme* scheme = nullptr;
 
     /** The colour of the lit text (brightened by 0.5 when drawn); set by the editor's theme. */
     juce::Colour accentColour { juce::Colours::white };

@@ -1,4 +1,5 @@
 #include "ui/controls/TextSlider.h"
+#include "ui/controls/KnubLnF.h"
 
 #include "ui/controls/DrawingRoutines.h"
 #include "ui/controls/KnubTypefaces.h"
@@ -112,6 +113,7 @@ juce::Rectangle<float> TextSlider::getValueArea() const
 //==============================================================================
 void TextSlider::paint (juce::Graphics& g)
 {
+    const auto* scheme = KnubLnF::findScheme (*this); // null outside the editor's look-and-feel: nothing drawn
     if (scheme == nullptr)
         return;
 
@@ -213,7 +215,7 @@ void TextSlider::mouseDoubleClick (const juce::MouseEvent& event)
 
     if (getValueArea().contains (event.position))
     {
-        if (! textEntry.isOpen() && scheme != nullptr)
+        if (! textEntry.isOpen() && KnubLnF::findScheme (*this) != nullptr) // no entry outside the editor's look-and-feel
             openTextEntry();
         return;
     }
@@ -246,9 +248,10 @@ void TextSlider::openTextEntry()
     options.justification = juce::Justification::centredRight;
     options.allowedCharacters = entryCharacters;
     options.background = juce::Colours::transparentBlack;
-    options.text = scheme->primary;
-    options.highlight = scheme->primary.withAlpha ((juce::uint8) 0x59);
-    options.highlightedText = scheme->primary;
+    const auto& scheme = KnubLnF::schemeFor (*this);
+    options.text = scheme.primary;
+    options.highlight = scheme.primary.withAlpha ((juce::uint8) 0x59);
+    options.highlightedText = scheme.primary;
     options.outline = juce::Colours::transparentBlack;
     options.focusedOutline = juce::Colours::transparentBlack;
 

@@ -1,4 +1,5 @@
 #include "ui/editor/ScreenGlass.h"
+#include "ui/controls/KnubLnF.h"
 
 #include "ui/controls/DrawingRoutines.h"
 
@@ -58,13 +59,11 @@ void ScreenGlass::setStyle (int newStyle)
     }
 }
 
-void ScreenGlass::setScheme (const ColourScheme* newScheme)
+void ScreenGlass::lookAndFeelChanged()
 {
-    if (newScheme != scheme)
-    {
-        scheme = newScheme;
+    if (KnubLnF::findScheme (*this) != imageScheme)
         dropImage();
-    }
+    repaint();
 }
 
 void ScreenGlass::setPanes (const std::vector<GlassPane>& newPanes)
@@ -86,8 +85,12 @@ float ScreenGlass::imageScaleFor (float physicalScale) noexcept
 
 void ScreenGlass::paint (juce::Graphics& g)
 {
+    const auto* scheme = KnubLnF::findScheme (*this);
     if (scheme == nullptr || style == invisibleStyle)
         return;
+
+    if (scheme != imageScheme)
+        sheenImage = {};
 
     const auto w = (float) getWidth();
     const auto h = (float) getHeight();
@@ -101,12 +104,13 @@ void ScreenGlass::paint (juce::Graphics& g)
         if (! (sheenImage.isValid() && sheenImage.getWidth() == imageWidth && sheenImage.getHeight() == imageHeight))
         {
             imageScale = s;
+            imageScheme = scheme;
             sheenImage = juce::Image (juce::Image::ARGB, imageWidth, imageHeight, true, juce::NativeImageType());
             juce::Graphics imageContext (sheenImage);
             imageContext.addTransform (juce::AffineTransform::scale (imageScale));
 
             if (style == sheenStyle)
-                renderSheen (imageContext, w, h);
+                renderSheen (imageContext, w, h, *scheme);
         }
     }
 
@@ -114,9 +118,9 @@ void ScreenGlass::paint (juce::Graphics& g)
         g.drawImageTransformed (sheenImage, juce::AffineTransform::scale (1.0f / imageScale), false);
 }
 
-void ScreenGlass::renderSheen (juce::Graphics& g, float w, float h) const
+void ScreenGlass::renderSheen (juce::Graphics& g, float w, float h, const ColourScheme& scheme) const
 {
-    const auto text = scheme->text;
+    const auto text = scheme.text;
 
     // A faint reflection across the whole glass, brightest a quarter of the way down the diagonal.
     g.setGradientFill (diagonalBand (text, w, h, 14, 3));
