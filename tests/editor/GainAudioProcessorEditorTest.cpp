@@ -15,6 +15,7 @@
 #include "ui/editor/GainAudioProcessorEditor.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace
 {
@@ -549,6 +550,43 @@ std::vector<MenuItemInfo> describe (const juce::PopupMenu& menu)
     return items;
 }
 
+TEST_F (EditorTest, ManySchemesKeepTheirMenuItemsClearOfEveryOtherItem)
+{
+    // User theme files can add any number of schemes: 150 of them must not take the IDs of the
+    // oversampling or animation rate items.
+    for (int i = 0; colourSchemeCount() < 150; ++i)
+    {
+        auto extra = colourSchemeAt (0);
+        extra.name = "many " + juce::String (i);
+        addColourScheme (std::move (extra));
+    }
+    auto& e = makeEditor();
+
+    std::vector<int> ids;
+    const std::function<void (const std::vector<MenuItemInfo>&)> collect = [&] (const std::vector<MenuItemInfo>& items) {
+        for (const auto& item : items)
+        {
+            if (item.id != 0)
+                ids.push_back (item.id);
+            collect (item.sub);
+        }
+    };
+    collect (describe (e.buildSettingsMenu()));
+    auto sorted = ids;
+    std::sort (sorted.begin(), sorted.end());
+    EXPECT_EQ (std::adjacent_find (sorted.begin(), sorted.end()), sorted.end()) << "an ID used twice";
+
+    // The last scheme's item picks that scheme, and an oversampling item still reaches the processor.
+    const auto last = colourSchemeCount() - 1;
+    e.handleSettingsMenuResult (describe (e.buildSettingsMenu())[1].sub.back().id);
+    EXPECT_EQ (processor->colourSchemeIndex.load(), last);
+    processor->setRateAndBufferSizeDetails (48000.0, 256);
+    processor->prepareToPlay (48000.0, 256);
+    e.handleSettingsMenuResult (describe (e.buildSettingsMenu())[5].sub[2].id);
+    EXPECT_EQ (processor->oversamplingOrder.load(), 2);
+    e.applyTheme (0);
+}
+
 TEST_F (EditorTest, SettingsMenuListsItsItemsWithTicksAndTheVersionHeader)
 {
     auto& e = makeEditor();
@@ -563,7 +601,7 @@ TEST_F (EditorTest, SettingsMenuListsItsItemsWithTicksAndTheVersionHeader)
     ASSERT_EQ ((int) items[1].sub.size(), colourSchemeCount());
     for (int i = 0; i < colourSchemeCount(); ++i)
     {
-        EXPECT_EQ (items[1].sub[(size_t) i].id, 100 + i);
+        EXPECT_EQ (items[1].sub[(size_t) i].id, 1000 + i);
         EXPECT_EQ (items[1].sub[(size_t) i].text, colourSchemeAt (i).name);
         EXPECT_EQ (items[1].sub[(size_t) i].ticked, i == processor->colourSchemeIndex.load());
     }
@@ -633,7 +671,7 @@ TEST_F (EditorTest, SettingsMenuResultsChangeTheProcessorAndTheSettings)
 
     // Theme: applied and stored by name.
     const auto glacier = findColourScheme ("GLACIER");
-    e.handleSettingsMenuResult (100 + glacier);
+    e.handleSettingsMenuResult (1000 + glacier);
     EXPECT_EQ (processor->colourSchemeIndex.load(), glacier);
     EXPECT_EQ (&KnubLnF::schemeFor (e), &colourSchemeAt (glacier));
     EXPECT_EQ (settings->file->getValue ("themeName"), "GLACIER");

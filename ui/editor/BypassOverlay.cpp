@@ -17,9 +17,6 @@ using namespace qfn::editor;
 
 namespace
 {
-constexpr float sweepAngle = 4.712389f;                   // the knob's 270-degree sweep
-constexpr float logoScale = 29.945639f / 233.0f;          // the logo's size on the knob face
-const juce::Point<float> logoAnchor { 331.8f, 311.0f }; // the logo point that sits on the knob centre
 constexpr float logoGrowth = 0.9f;                        // fully faded, the logo is 1.9 times its knob size
 constexpr int vignetteReduction = 4;                      // physical pixels per vignette sample, each way
 constexpr float vignetteCover = 0.88f;                    // the background's alpha over the window at full fade
@@ -136,17 +133,17 @@ void BypassOverlay::paintFlyingLogo (juce::Graphics& g, float f)
     if (logo == nullptr || logo->getDrawableBounds().getHeight() <= 0.0f)
         return;
 
-    const auto k = (logoGrowth * f + 1.0f) * logoScale;
+    const auto k = (logoGrowth * f + 1.0f) * faceLogoScale;
     const auto position = bypass.getDrawnLogoPosition();
-    const auto theta = (1.0f - f) * (juce::jlimit (0.0f, 1.0f, heat.getShownMacro()) - 1.0f) * sweepAngle;
+    const auto theta = (1.0f - f) * (juce::jlimit (0.0f, 1.0f, heat.getShownMacro()) - 1.0f) * knobSweepAngle;
 
     const juce::Graphics::ScopedSaveState state (g);
     g.addTransform (juce::AffineTransform::scale (scale));
     g.addTransform (juce::AffineTransform::rotation (theta, position.x, position.y));
 
     const auto drawCentredDrawable = [&] (juce::Drawable& drawable, float opacity) {
-        drawable.setTransform (juce::AffineTransform::scale (k).translated (position.x - k * logoAnchor.x,
-                                                                            position.y - k * logoAnchor.y));
+        drawable.setTransform (juce::AffineTransform::scale (k).translated (position.x - k * faceLogoAnchor.x,
+                                                                            position.y - k * faceLogoAnchor.y));
         drawable.draw (g, opacity);
     };
 

@@ -4,6 +4,7 @@
 
 #include "ui/controls/DrawingRoutines.h"
 #include "ui/controls/KnubTypefaces.h"
+#include "ui/editor/EditorCommon.h"
 #include "ui/editor/EditorLayout.h"
 
 #include <algorithm>
@@ -13,15 +14,6 @@
 namespace qfn
 {
 using namespace qfn::editor;
-
-namespace
-{
-/** The background mixed toward the text colour by t. */
-juce::Colour mixToText (const ColourScheme& s, float t)
-{
-    return s.bg.interpolatedWith (s.text, t);
-}
-} // namespace
 
 void EditorBackground::paint (juce::Graphics& g, const ColourScheme& s, bool direct)
 {

@@ -128,7 +128,7 @@ public:
     /** Builds the settings menu and shows it at the cog; the result goes to handleSettingsMenuResult. */
     void showSettingsMenu();
 
-    /** The settings menu as shown (IDs: 1 VFX, 6 tooltips, 100 + i schemes, 200 + order
+    /** The settings menu as shown (IDs: 1 VFX, 6 tooltips, 1000 + i schemes, 200 + order
         oversampling, 400 + row animation rates). */
     juce::PopupMenu buildSettingsMenu();
 

@@ -31,11 +31,7 @@ constexpr float valueShakeThreshold = 0.2f, valueShakeReach = 3.0f;
 constexpr float wordmarkShakeThreshold = 0.3f, wordmarkShakeReach = 2.0f;
 
 // Knob geometry (design units).
-constexpr float sweepStart = 3.9269910f; // 225 degrees: the value sweep starts lower left...
-constexpr float sweepAngle = 4.712389f;  // ...and spans 270 degrees clockwise
 constexpr float knobFaceRadius = 58.0f;
-constexpr float logoScale = 29.945639f / 233.0f;          // the logo's size on the knob face
-const juce::Point<float> logoAnchor { 331.8f, 311.0f }; // the logo point that sits on the knob centre
 
 Tween makeHighlightTween (int durationMs)
 {
@@ -56,11 +52,6 @@ juce::Colour towardWhite (juce::Colour c, float k) noexcept
     return juce::Colour (lift (c.getRed()), lift (c.getGreen()), lift (c.getBlue()), c.getAlpha());
 }
 
-/** The background mixed toward the text colour by t. */
-juce::Colour mixToText (const ColourScheme& s, float t)
-{
-    return s.bg.interpolatedWith (s.text, t);
-}
 
 /** The wordmark's and the percentage's glow: 0 up to half the macro, 1 at its maximum. */
 float glowFor (double knub) noexcept
@@ -429,7 +420,7 @@ void MacroDisplay::paintKnob (juce::Graphics& g, const ColourScheme& s)
 {
     const auto light = isLightScheme (s);
     const auto v = juce::jlimit (0.0f, 1.0f, heat.getShownMacro());
-    const auto angle = sweepStart + sweepAngle * v;
+    const auto angle = knobSweepStart + knobSweepAngle * v;
     const juce::Point<float> centre { knobCentreX, knobCentreY };
 
     knobArea = layout::macroKnob;
@@ -492,7 +483,7 @@ void MacroDisplay::paintKnob (juce::Graphics& g, const ColourScheme& s)
     constexpr float arcRadius = 67.83626f;
     {
         juce::Path track;
-        track.addCentredArc (centre.x, centre.y, arcRadius, arcRadius, 0.0f, sweepStart, sweepStart + sweepAngle, true);
+        track.addCentredArc (centre.x, centre.y, arcRadius, arcRadius, 0.0f, knobSweepStart, knobSweepStart + knobSweepAngle, true);
         g.setColour (s.panel.interpolatedWith (s.text, light ? 0.042f : 0.14f));
         g.strokePath (track, juce::PathStrokeType (3.83019f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
     }
@@ -500,7 +491,7 @@ void MacroDisplay::paintKnob (juce::Graphics& g, const ColourScheme& s)
     if (v > 0.0f)
     {
         juce::Path value;
-        value.addCentredArc (centre.x, centre.y, arcRadius, arcRadius, 0.0f, sweepStart, angle, true);
+        value.addCentredArc (centre.x, centre.y, arcRadius, arcRadius, 0.0f, knobSweepStart, angle, true);
         g.setGradientFill (juce::ColourGradient (s.primary, centre.x - arcRadius, centre.y, s.secondary,
                                                  centre.x + arcRadius, centre.y, false));
         g.strokePath (value, juce::PathStrokeType (2.75774f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
@@ -511,9 +502,9 @@ void MacroDisplay::paintKnob (juce::Graphics& g, const ColourScheme& s)
     if (bypass.getFade() <= 0.0f && logoDrawable != nullptr && logoDrawable->getDrawableBounds().getHeight() > 0.0f)
     {
         const juce::Graphics::ScopedSaveState state (g);
-        g.addTransform (juce::AffineTransform::rotation ((v - 1.0f) * sweepAngle, centre.x, centre.y));
-        logoDrawable->setTransform (juce::AffineTransform::scale (logoScale)
-                                        .translated (centre.x - logoScale * logoAnchor.x, centre.y - logoScale * logoAnchor.y));
+        g.addTransform (juce::AffineTransform::rotation ((v - 1.0f) * knobSweepAngle, centre.x, centre.y));
+        logoDrawable->setTransform (juce::AffineTransform::scale (faceLogoScale)
+                                        .translated (centre.x - faceLogoScale * faceLogoAnchor.x, centre.y - faceLogoScale * faceLogoAnchor.y));
         logoDrawable->draw (g, 0.5f);
     }
 
