@@ -120,6 +120,22 @@ void AdvancedPanel::advanceFrame() noexcept
         t.advance();
 }
 
+void AdvancedPanel::stepFrame (float dtSeconds, double sampleRate, bool open, bool analyserRunning)
+{
+    curve.updateAnalyser (dtSeconds, analyserRunning);
+    if (! open)
+        return;
+
+    setSampleRate (sampleRate);
+    refresh();
+    advanceFrame();
+}
+
+void AdvancedPanel::setScopeRing (ScopeRing* ring) noexcept
+{
+    curve.scopeRing = ring;
+}
+
 void AdvancedPanel::setTileAccents (const std::array<juce::Colour, numTiles>& tileAccents)
 {
     tileColours = tileAccents;

@@ -58,6 +58,14 @@ public:
         after refresh(); paint advances them the same way. */
     void advanceFrame() noexcept;
 
+    /** One frame of the editor's clock, `dtSeconds` after the last: the curve's analyser runs while
+        `analyserRunning`; while `open` the panel follows `sampleRate` (Hz) and its parameters and
+        advances its switch animations. */
+    void stepFrame (float dtSeconds, double sampleRate, bool open, bool analyserRunning);
+
+    /** The ring the curve's analyser reads the signal from (not owned; null: no analyser). */
+    void setScopeRing (ScopeRing* ring) noexcept;
+
     /** How far tile `tile`'s switch has animated towards on, 0..1, as of the last advanceFrame() or
         paint: the editor fades
         the tile's knobs with it. */

@@ -88,14 +88,7 @@ void GainAudioProcessorEditor::advanceFrame (double now)
         erosionPad->refresh();
 
     if (advancedPanel != nullptr)
-        advancedPanel->getCurve().updateAnalyser (dt, panelSlide.isShown() && ! bypassed);
-
-    if (advancedPanel != nullptr && panelSlide.isOpen())
-    {
-        advancedPanel->setSampleRate (processor.getSampleRate());
-        advancedPanel->refresh();
-        advancedPanel->advanceFrame();
-    }
+        advancedPanel->stepFrame (dt, processor.getSampleRate(), panelSlide.isOpen(), panelSlide.isShown() && ! bypassed);
 
     if (mixSlider != nullptr)
         mixSlider->refresh();
