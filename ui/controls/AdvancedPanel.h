@@ -23,9 +23,10 @@
     x0 + 200 and y 178..303, its switch is the 13 x 13 box at (x0 + 1, 179); the TIGHT switch is
     the 13 x 13 box at (w - 91, 6); the curve sits at (169, 6, max (w - 268, 40), 150).
 
-    The editor colours it through setColours, reaches the curve through getCurve (the scope ring and
-    the analyser), advances it every frame while open and reads the switch amounts to fade the
-    knobs of each tile and TIGHT. Message thread only. */
+    Colours come from the look-and-feel's scheme (the editor gives the tile accents); the panel
+    passes the scheme on to its curve when the look-and-feel changes. The editor steps it once per
+    frame (stepFrame) and reads the switch amounts to fade the knobs of each tile and TIGHT. Message
+    thread only. */
 class AdvancedPanel : public juce::Component
 {
 public:

@@ -4,7 +4,7 @@
 
 /** The button that opens and closes the advanced panel: a raised cut-corner key with a glowing
     triangle that points down while the panel is closed and turns to point up over 200 ms as it
-    opens. Draws nothing at all until it has a scheme. */
+    opens. Draws nothing at all outside the editor's look-and-feel (no scheme). */
 class AdvancedToggle : public HoverableButton
 {
 public:

@@ -10,7 +10,8 @@
 /** The maker's mark and name in the editor header. A left click runs `onClick` (the editor toggles
     bypass); a right click opens the maker's web site. Mark and name are drawn at 0.72 opacity, at
     full opacity while hovered or bypassed. The badge has no timer: it repaints on hover changes,
-    and its owner repaints it when the bypass state or the scheme changes. Message thread only. */
+    and its owner repaints it when the bypass state changes; a scheme change reaches it through the
+    look-and-feel. Message thread only. */
 class BrandBadge : public juce::Component,
                    public juce::TooltipClient
 {
