@@ -19,6 +19,8 @@
 
 namespace
 {
+using qfn::GlassPane;
+using qfn::ScreenGlass;
 using qfn::test::childOf;
 using qfn::test::knobOf;
 

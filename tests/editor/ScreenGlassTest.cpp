@@ -9,6 +9,9 @@
 
 namespace
 {
+using qfn::GlassPane;
+using qfn::ScreenGlass;
+
 const std::vector<GlassPane> editorPanes { { 6.0f, 6.0f, 158.0f, 150.0f, 3.0f }, { 169.0f, 6.0f, 432.0f, 150.0f, 3.0f } };
 
 /** Paints the glass over mid grey, on a canvas `physicalScale` times its logical size. */

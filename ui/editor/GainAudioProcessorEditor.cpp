@@ -101,8 +101,8 @@ GainAudioProcessorEditor::GainAudioProcessorEditor (GainAudioProcessor& p)
     advancedPanel->setScopeRing (&processor.scopeRing);
     addChildComponent (*advancedPanel);
 
-    glass = std::make_unique<ScreenGlass>();
-    glass->setStyle (ScreenGlass::sheenStyle);
+    glass = std::make_unique<qfn::ScreenGlass>();
+    glass->setStyle (qfn::ScreenGlass::sheenStyle);
     glass->setOpaque (false);
     glass->setInterceptsMouseClicks (false, false);
     addChildComponent (*glass);

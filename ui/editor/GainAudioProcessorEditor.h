@@ -192,7 +192,7 @@ private:
     LevelMeter inputMeter, outputMeter;
     MeterReadout inputReadout, outputReadout;
     std::unique_ptr<AdvancedPanel> advancedPanel;
-    std::unique_ptr<ScreenGlass> glass;
+    std::unique_ptr<qfn::ScreenGlass> glass;
     std::unique_ptr<ErosionPad> erosionPad;
     AdvancedToggle advancedToggle;
     std::unique_ptr<TextSlider> mixSlider, drySlider;

@@ -27,7 +27,7 @@ void GainAudioProcessorEditor::applyTheme (int index)
                                          themeAccentColour (scheme, 1, -0.2498f, 1.243f, 0.628f),
                                          themeAccentColour (scheme, 2, -0.0627f, 1.301f, 0.628f) });
     if (glass != nullptr)
-        glass->setStyle (isLightScheme (scheme) ? ScreenGlass::invisibleStyle : ScreenGlass::sheenStyle);
+        glass->setStyle (isLightScheme (scheme) ? qfn::ScreenGlass::invisibleStyle : qfn::ScreenGlass::sheenStyle);
 
     sendLookAndFeelChange();
     repaint();

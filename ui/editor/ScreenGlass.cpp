@@ -26,6 +26,8 @@ void fillStrip (juce::Graphics& g, juce::Colour start, juce::Point<float> from, 
 }
 } // namespace
 
+namespace qfn
+{
 bool GlassPane::operator== (const GlassPane& other) const noexcept
 {
     return x == other.x && y == other.y && width == other.width && height == other.height
@@ -156,3 +158,4 @@ void ScreenGlass::drawEdgeFades (juce::Graphics& g, float w, float h, float stre
     fillStrip (g, black.withAlpha (0.45f * strength), { 0.0f, h }, { 0.0f, h - bottom }, { 0.0f, h - bottom, w, bottom });
     fillStrip (g, black.withAlpha (0.55f * strength), { w, 0.0f }, { w - right, 0.0f }, { w - right, 0.0f, right, h });
 }
+} // namespace qfn

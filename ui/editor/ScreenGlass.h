@@ -6,6 +6,8 @@
 
 #include <vector>
 
+namespace qfn
+{
 /** One screen area under the glass, in the glass's own logical coordinates; `radius` is the length
     of the cut corners. Equal when x, y, width and height are exactly equal and the radii
     approximately so. */
@@ -66,3 +68,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ScreenGlass)
 };
+} // namespace qfn
