@@ -10,6 +10,11 @@
 
 namespace
 {
+using qfn::AdvancedPanel;
+using qfn::AdvancedToggle;
+using qfn::LevelMeter;
+using qfn::MeterReadout;
+using qfn::SyncBadge;
 using qfn::test::childOf;
 using qfn::test::knobOf;
 

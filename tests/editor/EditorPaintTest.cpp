@@ -10,6 +10,8 @@
 
 namespace
 {
+using qfn::BrandBadge;
+using qfn::KnubLnF;
 using qfn::test::childOf;
 
 using qfn::test::colourDistance;

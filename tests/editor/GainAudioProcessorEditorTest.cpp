@@ -19,6 +19,20 @@
 
 namespace
 {
+using qfn::AdvancedPanel;
+using qfn::AdvancedToggle;
+using qfn::BrandBadge;
+using qfn::CornerResizeGrip;
+using qfn::ErosionPad;
+using qfn::KnubKnob;
+using qfn::KnubLnF;
+using qfn::LevelMeter;
+using qfn::MeterReadout;
+using qfn::PresetBrowser;
+using qfn::SettingsCog;
+using qfn::SoftClipBadge;
+using qfn::SyncBadge;
+using qfn::TextSlider;
 using qfn::GlassPane;
 using qfn::ScreenGlass;
 using qfn::test::childOf;

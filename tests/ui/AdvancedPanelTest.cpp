@@ -14,6 +14,8 @@
 
 namespace
 {
+using qfn::AdvancedPanel;
+
 /** The panel's switches without "disp_on". */
 void addSwitchesButDisperser (juce::AudioProcessorValueTreeState::ParameterLayout& layout)
 {

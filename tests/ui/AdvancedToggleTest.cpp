@@ -8,6 +8,7 @@
 
 namespace
 {
+using qfn::AdvancedToggle;
 using qfn::test::countInk;
 using qfn::test::renderComponent;
 

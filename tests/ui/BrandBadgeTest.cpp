@@ -8,6 +8,8 @@
 
 namespace
 {
+using qfn::BrandBadge;
+
 /** Counts web-site launches instead of opening a browser. */
 struct TestBadge : BrandBadge
 {

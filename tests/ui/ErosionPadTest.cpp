@@ -17,6 +17,7 @@
 
 namespace
 {
+using qfn::ErosionPad;
 using qfn::test::GestureLog;
 using qfn::test::leftButton;
 using qfn::test::leftWithCtrl;

@@ -13,6 +13,13 @@
 
 namespace
 {
+using qfn::AdvancedToggle;
+using qfn::HoverableButton;
+using qfn::IconButton;
+using qfn::PresetPill;
+using qfn::SettingsCog;
+using qfn::SoftClipBadge;
+using qfn::SyncBadge;
 using qfn::test::hoverEventAt;
 using qfn::test::renderComponent;
 

@@ -7,6 +7,8 @@
 
 namespace
 {
+using qfn::HoverableButton;
+using qfn::IconButton;
 using qfn::test::ageTween;
 using qfn::test::colourDistance;
 using qfn::test::hoverEventAt;

@@ -12,6 +12,8 @@
 
 namespace
 {
+using qfn::LevelMeter;
+using qfn::MeterReadout;
 using qfn::test::colourDistance;
 
 juce::Image render (juce::Component& component)

@@ -18,6 +18,10 @@
 
 namespace
 {
+using qfn::KnubLnF;
+using qfn::PresetBrowser;
+using qfn::SavePresetDialog;
+
 juce::File presetsFolder()
 {
     return juce::File (qfn::test::TestEnvironment::root()).getChildFile ("config/Vondrel/KNUB/Presets");

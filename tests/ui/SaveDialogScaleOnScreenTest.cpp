@@ -10,6 +10,8 @@
 
 namespace
 {
+using qfn::PresetBrowser;
+using qfn::SavePresetDialog;
 using qfn::test::childOf;
 
 struct ScaleCase

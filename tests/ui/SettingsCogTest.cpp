@@ -7,6 +7,7 @@
 
 namespace
 {
+using qfn::SettingsCog;
 using qfn::test::colourDistance;
 using qfn::test::renderComponent;
 

@@ -9,6 +9,7 @@
 
 namespace
 {
+using qfn::SoftClipBadge;
 using qfn::test::renderComponent;
 
 struct BadgeProbe : SoftClipBadge

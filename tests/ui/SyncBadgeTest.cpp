@@ -7,6 +7,7 @@
 
 namespace
 {
+using qfn::SyncBadge;
 using qfn::test::colourDistance;
 using qfn::test::renderComponent;
 using qfn::test::samePixels;

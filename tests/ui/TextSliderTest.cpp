@@ -15,6 +15,7 @@
 
 namespace
 {
+using qfn::TextSlider;
 using qfn::test::GestureLog;
 using qfn::test::leftButton;
 using qfn::test::leftWithShift;

@@ -19,6 +19,10 @@
 
 namespace
 {
+using qfn::ErosionPad;
+using qfn::KnubKnob;
+using qfn::TextSlider;
+
 namespace ids = qfn::ids;
 
 /** Every typed entry of the controls, opened in a window the way a user opens it and committed

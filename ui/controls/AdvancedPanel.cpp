@@ -8,6 +8,8 @@
 
 #include <cmath>
 
+namespace qfn
+{
 namespace
 {
 constexpr float tileWidth = 200.0f;
@@ -317,3 +319,4 @@ void AdvancedPanel::paint (juce::Graphics& g)
     const auto on = tightTween.advance();
     drawPowerSwitchTile (g, tightSwitchBounds (width), s, on, hover, juce::Colour());
 }
+} // namespace qfn

@@ -9,6 +9,8 @@
 
 #include <array>
 
+namespace qfn
+{
 /** The lower part of the editor that opens below the main view (700 x 325 units in the editor):
     the EQ display, three module tiles "DISPERSER", "FREQ SHIFT" and "TRANSIENT" with power switches
     bound to "disp_on", "shift_on" and "ts_on", and the TIGHT switch ("tight_on") at the top right.
@@ -145,3 +147,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AdvancedPanel)
 };
+} // namespace qfn

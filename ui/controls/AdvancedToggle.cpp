@@ -3,6 +3,8 @@
 
 #include "ui/controls/DrawingRoutines.h"
 
+namespace qfn
+{
 namespace
 {
 constexpr int openDurationMs = 200;
@@ -115,3 +117,4 @@ void AdvancedToggle::paintButton (juce::Graphics& g, bool, bool shouldDrawButton
     g.setColour (colour);
     g.fillPath (chevron);
 }
+} // namespace qfn

@@ -2,6 +2,8 @@
 
 #include "ui/controls/HoverableButton.h"
 
+namespace qfn
+{
 /** The button that opens and closes the advanced panel: a raised cut-corner key with a glowing
     triangle that points down while the panel is closed and turns to point up over 200 ms as it
     opens. Draws nothing at all outside the editor's look-and-feel (no scheme). */
@@ -31,3 +33,4 @@ protected:
 private:
     bool open = false;
 };
+} // namespace qfn

@@ -5,6 +5,8 @@
 #include "ui/controls/KnubTypefaces.h"
 #include "ui/controls/ThemedArtwork.h"
 
+namespace qfn
+{
 namespace
 {
 constexpr const char* makerName = "Quill Fern";
@@ -123,3 +125,4 @@ void BrandBadge::paint (juce::Graphics& g)
     g.setColour (s.text.withAlpha (alpha));
     g.drawText (makerName, juce::Rectangle<float> (q + gap, 0.0f, w - q - gap, h), juce::Justification::centredLeft, false);
 }
+} // namespace qfn

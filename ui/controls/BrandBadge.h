@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 
+namespace qfn
+{
 /** The maker's mark and name in the editor header. A left click runs `onClick` (the editor toggles
     bypass); a right click opens the maker's web site. Mark and name are drawn at 0.72 opacity, at
     full opacity while hovered or bypassed. The badge has no timer: it repaints on hover changes,
@@ -63,3 +65,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrandBadge)
 };
+} // namespace qfn

@@ -3,6 +3,8 @@
 
 #include "presets/ColourSchemeRegistry.h"
 
+namespace qfn
+{
 namespace
 {
 constexpr juce::uint8 strokeAlpha = 140;
@@ -49,3 +51,4 @@ void CornerResizeGrip::paint (juce::Graphics& g)
         g.drawLine (w - d, h - cornerInset, w - cornerInset, h - d, strokeThickness);
     }
 }
+} // namespace qfn

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+namespace qfn
+{
 /** The handle in the editor's bottom-right corner: three diagonal strokes. A vertical drag reports
     the start height plus the pointer's vertical travel in screen coordinates (stable while the
     window resizes under the pointer); horizontal travel is ignored. The owner clamps the result.
@@ -29,3 +31,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CornerResizeGrip)
 };
+} // namespace qfn

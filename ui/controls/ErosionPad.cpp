@@ -11,6 +11,8 @@
 
 #include <cmath>
 
+namespace qfn
+{
 namespace
 {
 constexpr float frameInset = 4.0f;   // pad area inside the component edge
@@ -481,3 +483,4 @@ void ErosionPad::paint (juce::Graphics& g)
     g.setGradientFill (makeVerticalGradient (whole, colours.panelAccent, 1.0f));
     g.strokePath (outline, juce::PathStrokeType (1.0f));
 }
+} // namespace qfn

@@ -2,6 +2,8 @@
 
 #include "presets/ColourSchemeRegistry.h"
 
+namespace qfn
+{
 namespace
 {
 constexpr int hoverDurationMs = 140;
@@ -50,4 +52,4 @@ void HoverableButton::startAnimationTimer()
     if (! isTimerRunning())
         startTimer (frameIntervalMs);
 }
-
+} // namespace qfn

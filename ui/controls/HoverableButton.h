@@ -5,6 +5,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace qfn
+{
 /** Base of the editor's small painted buttons: the pointer entering or leaving runs a 140 ms hover
     Tween (sineOut both ways, reversing from wherever it stands), and a 16 ms repaint timer runs only
     while that Tween or a subclass animation still moves. The Tweens advance inside paintButton, by
@@ -41,3 +43,4 @@ protected:
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HoverableButton)
 };
+} // namespace qfn

@@ -3,6 +3,8 @@
 
 #include "ui/controls/DrawingRoutines.h"
 
+namespace qfn
+{
 namespace
 {
 constexpr float chevronStroke = 2.2f;
@@ -114,3 +116,4 @@ void IconButton::paintButton (juce::Graphics& g, bool, bool)
             break;
     }
 }
+} // namespace qfn

@@ -2,6 +2,8 @@
 
 #include "ui/controls/HoverableButton.h"
 
+namespace qfn
+{
 /** A square button of the preset bar: a cut-corner tile in the scheme's panel accent, brightening
     with hover, carrying one of four icons in the primary colour (shuffle arrows, a left or right
     chevron, a floppy disk). Colours come from the look-and-feel's scheme. */
@@ -27,3 +29,4 @@ public:
     /** The shuffle icon: three closed outlines drawn in a 24-unit design box. */
     static juce::Path makeShufflePath();
 };
+} // namespace qfn

@@ -9,6 +9,8 @@
 
 #include <cmath>
 
+namespace qfn
+{
 namespace
 {
 constexpr float pi = juce::MathConstants<float>::pi;
@@ -618,3 +620,4 @@ void KnubKnob::paintText (juce::Graphics& g, const ColourScheme& colours)
     drawShearedTextPath (g, text, { 0.0f, labelY, (float) getWidth(), labelHeight }, font, colours, colours.text,
                          textShearDegrees);
 }
+} // namespace qfn

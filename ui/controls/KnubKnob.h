@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 
+namespace qfn
+{
 /** The editor's rotary control for one plug-in parameter: a drawn knob (track arc, value arc, body,
     cap, pointer) over a label band that shows the label at rest and the value text while the knob
     is hovered or dragged.
@@ -173,3 +175,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KnubKnob)
 };
+} // namespace qfn

@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+namespace qfn
+{
 namespace
 {
 constexpr float menuItemFontHeight = 11.0f;
@@ -303,3 +305,4 @@ void KnubLnF::drawTooltip (juce::Graphics& g, const juce::String& text, int widt
     layoutTooltipText (text, s.text).draw (g, { 12.0f, 9.0f, std::max (0.0f, (float) width - 24.0f),
                                                 std::max (0.0f, (float) height - 18.0f) });
 }
+} // namespace qfn

@@ -5,6 +5,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace qfn
+{
 /** The editor's look-and-feel: popup menus, tooltips, the text-button font, toggle buttons and
     scroll bars in the colours of the active scheme; everything else as LookAndFeel_V4 draws it.
     Holds the shared typefaces for as long as it lives, so they are built once per editor. */
@@ -69,3 +71,4 @@ private:
 
     std::shared_ptr<KnubTypefaces> typefaces;
 };
+} // namespace qfn

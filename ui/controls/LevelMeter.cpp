@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+namespace qfn
+{
 namespace
 {
 constexpr float fallSeconds = 0.06f;     // time constant of the falling level
@@ -131,3 +133,4 @@ void LevelMeter::paint (juce::Graphics& g)
         g.fillRoundedRectangle (cell, radius);
     }
 }
+} // namespace qfn

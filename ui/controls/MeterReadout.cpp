@@ -3,6 +3,8 @@
 
 #include "ui/controls/KnubTypefaces.h"
 
+namespace qfn
+{
 namespace
 {
 constexpr float silenceDb = -59.95f;      // anything at or below would print as -60.0: shown as "-inf"
@@ -48,3 +50,4 @@ void MeterReadout::paint (juce::Graphics& g)
     g.setColour (scheme->text.withAlpha (textAlpha));
     g.drawText (currentText(), getLocalBounds().toFloat(), juce::Justification::centred, false);
 }
+} // namespace qfn

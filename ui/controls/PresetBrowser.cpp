@@ -6,6 +6,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+namespace qfn
+{
 PresetBrowser::PresetBrowser (PresetManager& presetManager) : manager (&presetManager)
 {
     for (auto* child : std::initializer_list<juce::Component*> { &shuffleButton, &previousButton, &pill, &nextButton, &saveButton })
@@ -164,3 +166,4 @@ void PresetBrowser::resized()
     area.removeFromRight (gap);
     pill.setBounds (area);
 }
+} // namespace qfn

@@ -6,6 +6,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace qfn
+{
 /** The preset bar of the editor header: shuffle · previous · name pill · next · save. It keeps no
     preset state: the pill shows what the manager holds whenever refreshName() is called, and every
     action goes through the manager, whose change callback then reaches the editor (which calls
@@ -72,3 +74,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBrowser)
 };
+} // namespace qfn

@@ -3,6 +3,8 @@
 
 #include "ui/controls/KnubTypefaces.h"
 
+namespace qfn
+{
 namespace
 {
 constexpr int openDurationMs = 220;
@@ -72,3 +74,4 @@ void PresetPill::paintButton (juce::Graphics& g, bool, bool)
     g.setColour (s.dim);
     g.fillPath (makeChevron (w, h, openTween.advance()));
 }
+} // namespace qfn

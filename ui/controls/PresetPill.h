@@ -2,6 +2,8 @@
 
 #include "ui/controls/HoverableButton.h"
 
+namespace qfn
+{
 /** The preset-name field of the preset bar: the name upper-cased in the primary colour on a panel
     fill that brightens with hover, and a chevron at the right that turns from pointing down (menu
     closed) to pointing up (open) over 220 ms. The component's own name stays "Preset"; setName only
@@ -37,3 +39,4 @@ private:
     juce::String shownText { "INIT" };
     bool open = false;
 };
+} // namespace qfn

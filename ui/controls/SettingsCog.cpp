@@ -3,6 +3,8 @@
 
 #include "ui/controls/DrawingRoutines.h"
 
+namespace qfn
+{
 namespace
 {
 constexpr int toothCount = 8;
@@ -55,3 +57,4 @@ void SettingsCog::paintButton (juce::Graphics& g, bool, bool)
     const auto hub = hubRadiusPerGear * r;
     g.drawEllipse (cx - hub, cy - hub, 2.0f * hub, 2.0f * hub, hubThickness);
 }
+} // namespace qfn

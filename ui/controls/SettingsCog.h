@@ -2,6 +2,8 @@
 
 #include "ui/controls/HoverableButton.h"
 
+namespace qfn
+{
 /** The gear button that opens the settings menu. While the menu is open (`menuOpen`) the tile is
     filled in the primary colour with the gear cut out in the background colour; otherwise only the
     tile's outline and the gear show, dim, brightening to the text colour with hover. Colours come
@@ -17,3 +19,4 @@ public:
 
     void paintButton (juce::Graphics&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
 };
+} // namespace qfn

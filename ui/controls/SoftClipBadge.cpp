@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+namespace qfn
+{
 namespace
 {
 constexpr int stateDurationMs = 160;
@@ -89,3 +91,4 @@ void SoftClipBadge::repaintWithGlow()
         repaint();
     }
 }
+} // namespace qfn

@@ -2,6 +2,8 @@
 
 #include "ui/controls/HoverableButton.h"
 
+namespace qfn
+{
 /** The SOFT CLIP toggle, drawn as a power switch tile lit in the scheme's primary colour. Clicks
     toggle its state (the editor's button attachment ties it to "softClip"); a state change, from a
     click or from the attachment, animates the tile over 160 ms, except on the first paint, which
@@ -34,3 +36,4 @@ protected:
     Tween stateTween;
     bool stateInitialised = false; // the first paint snaps stateTween to the toggle state
 };
+} // namespace qfn

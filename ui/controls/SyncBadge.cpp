@@ -4,6 +4,8 @@
 #include "ui/controls/DrawingRoutines.h"
 #include "ui/controls/KnubTypefaces.h"
 
+namespace qfn
+{
 namespace
 {
 constexpr float badgeTextHeight = 10.5f;
@@ -33,3 +35,4 @@ void SyncBadge::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlight
     g.setFont (getTitleFont (badgeTextHeight));
     g.drawText ("SYNC", juce::Rectangle<float> { 0.0f, 0.0f, w, h }, juce::Justification::centred, false);
 }
+} // namespace qfn

@@ -2,9 +2,12 @@
 
 #include "ui/controls/HoverableButton.h"
 
+namespace qfn
+{
 /** The SYNC toggle of the frequency shifter: a small cut-corner tile with the word "SYNC", lit in
     the accent colour when on and dimmed to half alpha when off. Clicks toggle its state (the editor's
-    button attachment ties it to "shift_sync"). Draws nothing at all outside the editor's look-and-feel (no scheme). */
+    button attachment ties it to "shift_sync"). Draws nothing at all outside the editor's
+    look-and-feel (no scheme). */
 class SyncBadge : public HoverableButton
 {
 public:
@@ -16,3 +19,4 @@ public:
 
     void paintButton (juce::Graphics&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
 };
+} // namespace qfn

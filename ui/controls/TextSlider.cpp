@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+namespace qfn
+{
 namespace
 {
 constexpr float sideMargin = 7.0f;  // strip edge to the text group
@@ -284,3 +286,4 @@ void TextSlider::closeTextEntry()
 {
     textEntry.cancel();
 }
+} // namespace qfn

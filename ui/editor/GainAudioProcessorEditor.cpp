@@ -72,7 +72,7 @@ GainAudioProcessorEditor::GainAudioProcessorEditor (GainAudioProcessor& p)
 
     if (auto* manager = processor.presetManager.get())
     {
-        presetBar = std::make_unique<PresetBrowser> (*manager);
+        presetBar = std::make_unique<qfn::PresetBrowser> (*manager);
         addAndMakeVisible (*presetBar);
         manager->setOnBeforeLoad ([this] {
             processor.handleBeforePresetLoad();
@@ -90,12 +90,12 @@ GainAudioProcessorEditor::GainAudioProcessorEditor (GainAudioProcessor& p)
     addAndMakeVisible (inputReadout);
     addAndMakeVisible (outputReadout);
 
-    erosionPad = std::make_unique<ErosionPad> (tree);
+    erosionPad = std::make_unique<qfn::ErosionPad> (tree);
     erosionPad->setTooltip ("FUZZ TONE - Shapes the noise at the head of the fuzz chain. Left/right is frequency, "
                             "up/down is the FUZZ amount, wheel or command-drag sets the width.");
     addAndMakeVisible (*erosionPad);
 
-    advancedPanel = std::make_unique<AdvancedPanel> (tree);
+    advancedPanel = std::make_unique<qfn::AdvancedPanel> (tree);
     if (processor.getSampleRate() > 0.0)
         advancedPanel->setSampleRate (processor.getSampleRate());
     advancedPanel->setScopeRing (&processor.scopeRing);
@@ -111,13 +111,13 @@ GainAudioProcessorEditor::GainAudioProcessorEditor (GainAudioProcessor& p)
     advancedToggle.onClick = [this] { toggleAdvancedPanel(); };
     addAndMakeVisible (advancedToggle);
 
-    mixSlider = std::make_unique<TextSlider> (tree, "mix", "MIX");
+    mixSlider = std::make_unique<qfn::TextSlider> (tree, "mix", "MIX");
     mixSlider->setTooltip ("MIX - Blends the processed sound back in with the original");
     mixSlider->setDefaultValueProvider (presetValue);
     addAndMakeVisible (*mixSlider);
 
-    drySlider = std::make_unique<TextSlider> (tree, "dry_gain", "DRY");
-    drySlider->valueKind = TextSlider::decibelKind;
+    drySlider = std::make_unique<qfn::TextSlider> (tree, "dry_gain", "DRY");
+    drySlider->valueKind = qfn::TextSlider::decibelKind;
     drySlider->repaint();
     drySlider->setTooltip ("DRY - Adjusts the gain of the unprocessed signal in the MIX blend. Does nothing at MIX 100 %");
     drySlider->setDefaultValueProvider (presetValue);
@@ -192,7 +192,7 @@ void GainAudioProcessorEditor::makeKnob (int slot, const juce::String& label, co
     const juce::String parameterId (knobParameterIds[(size_t) slot]);
     // The knob sets up its inner slider (rotary, no text box, invisible, click-through), its cursor
     // and its name itself.
-    auto knob = std::make_unique<KnubKnob> (label, unit);
+    auto knob = std::make_unique<qfn::KnubKnob> (label, unit);
     knob->attachToParameter (processor.parameters, parameterId);
     knob->updateTooltip();
 

@@ -179,23 +179,23 @@ private:
     // by their component IDs.
 
     GainAudioProcessor& processor;
-    KnubLnF lookAndFeel;
-    std::array<std::unique_ptr<KnubKnob>, numKnobs> knobs;
-    SoftClipBadge softClipBadge;
-    SyncBadge syncBadge;
-    SettingsCog settingsCog;
-    BrandBadge brandBadge;
-    CornerResizeGrip resizeGrip;
+    qfn::KnubLnF lookAndFeel;
+    std::array<std::unique_ptr<qfn::KnubKnob>, numKnobs> knobs;
+    qfn::SoftClipBadge softClipBadge;
+    qfn::SyncBadge syncBadge;
+    qfn::SettingsCog settingsCog;
+    qfn::BrandBadge brandBadge;
+    qfn::CornerResizeGrip resizeGrip;
     float editorScale = 1.0f; // physical pixels per logical unit
     qfn::PresetGlide presetGlide;
-    std::unique_ptr<PresetBrowser> presetBar;    // null without a preset library
-    LevelMeter inputMeter, outputMeter;
-    MeterReadout inputReadout, outputReadout;
-    std::unique_ptr<AdvancedPanel> advancedPanel;
+    std::unique_ptr<qfn::PresetBrowser> presetBar;    // null without a preset library
+    qfn::LevelMeter inputMeter, outputMeter;
+    qfn::MeterReadout inputReadout, outputReadout;
+    std::unique_ptr<qfn::AdvancedPanel> advancedPanel;
     std::unique_ptr<qfn::ScreenGlass> glass;
-    std::unique_ptr<ErosionPad> erosionPad;
-    AdvancedToggle advancedToggle;
-    std::unique_ptr<TextSlider> mixSlider, drySlider;
+    std::unique_ptr<qfn::ErosionPad> erosionPad;
+    qfn::AdvancedToggle advancedToggle;
+    std::unique_ptr<qfn::TextSlider> mixSlider, drySlider;
     std::unique_ptr<juce::TooltipWindow> tooltipWindow; // only while tooltips are on
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> softClipAttachment, syncAttachment;
     qfn::EditorBackground background;

@@ -99,17 +99,17 @@ void GainAudioProcessorEditor::advanceFrame (double now)
     if (advancedPanel != nullptr)
         setFadedAlpha (knobs[tightKnob].get(), advancedPanel->tightSwitchAmount());
 
-    const auto switchValue = [this] (AdvancedPanel::Tile tile) {
+    const auto switchValue = [this] (qfn::AdvancedPanel::Tile tile) {
         return advancedPanel != nullptr ? advancedPanel->switchAmount (tile) : 1.0f;
     };
-    const auto dispOn = switchValue (AdvancedPanel::disperserTile);
+    const auto dispOn = switchValue (qfn::AdvancedPanel::disperserTile);
     setFadedAlpha (knobs[dispAmountKnob].get(), dispOn);
     setFadedAlpha (knobs[dispFreqKnob].get(), dispOn);
-    const auto shiftOn = switchValue (AdvancedPanel::freqShiftTile);
+    const auto shiftOn = switchValue (qfn::AdvancedPanel::freqShiftTile);
     setFadedAlpha (knobs[shiftKnob].get(), shiftOn);
     setFadedAlpha (knobs[shiftFreqKnob].get(), shiftOn);
     setFadedAlpha (&syncBadge, shiftOn);
-    const auto transientOn = switchValue (AdvancedPanel::transientTile);
+    const auto transientOn = switchValue (qfn::AdvancedPanel::transientTile);
     setFadedAlpha (knobs[tsAmountKnob].get(), transientOn);
     setFadedAlpha (knobs[tsSpeedKnob].get(), transientOn);
 

@@ -33,7 +33,7 @@ constexpr KnobGeometry filterKnob { 64.0f, 22.0f, 2.259f, 50.0f, 12.0f, 13.0f };
 
 /** Places a knob around its centre: x = roundf (cx - width / 2), y = roundf (cy - r - g),
     height = ceil (g + b + lh); the knob takes its radius and label band from the geometry. */
-juce::Rectangle<int> placeKnob (KnubKnob& knob, float cx, float cy, const KnobGeometry& geometry)
+juce::Rectangle<int> placeKnob (qfn::KnubKnob& knob, float cx, float cy, const KnobGeometry& geometry)
 {
     knob.knobRadius = geometry.radius;
     knob.labelY = geometry.gap + geometry.body;
