@@ -7,6 +7,8 @@
 
 namespace
 {
+using qfn::CornerResizeGrip;
+
 juce::MouseEvent mouseAt (juce::Component& component, juce::Point<int> position)
 {
     const auto now = juce::Time::getCurrentTime();

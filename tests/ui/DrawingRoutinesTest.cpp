@@ -8,6 +8,7 @@
 
 namespace
 {
+using qfn::ShadowImageCache;
 using qfn::test::samePixels;
 
 juce::Image blankCanvas (int width = 120, int height = 120)

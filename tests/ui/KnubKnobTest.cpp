@@ -16,6 +16,7 @@
 
 namespace
 {
+using qfn::KnubKnob;
 using qfn::test::leftButton;
 using qfn::test::leftWithShift;
 using qfn::test::mouseEventAt;

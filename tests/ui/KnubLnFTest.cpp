@@ -6,6 +6,7 @@
 
 namespace
 {
+using qfn::KnubLnF;
 using qfn::test::samePixels;
 using qfn::test::colourDistance;
 

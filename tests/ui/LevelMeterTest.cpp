@@ -3,6 +3,7 @@
 #include "presets/ColourSchemeRegistry.h"
 #include "support/ComponentProbe.h"
 #include "support/RepaintProbe.h"
+#include "support/SchemeLookAndFeel.h"
 #include "ui/controls/LevelMeter.h"
 #include "ui/controls/MeterReadout.h"
 
@@ -11,6 +12,8 @@
 
 namespace
 {
+using qfn::LevelMeter;
+using qfn::MeterReadout;
 using qfn::test::colourDistance;
 
 juce::Image render (juce::Component& component)
@@ -125,7 +128,7 @@ TEST_F (LevelMeterTest, LightSchemeFillsLitCellsFlatAndHotCellsInTheHotColour)
 {
     LevelMeter meter;
     meter.setSize (20, 380);
-    meter.scheme = &light;
+    const qfn::test::SchemeLookAndFeel look (meter, &light);
     meter.hotColour = juce::Colour (0xFF00C0FF);
     meter.pushLevel (2.0f, 0.016f);
     auto image = render (meter);
@@ -148,7 +151,7 @@ TEST_F (LevelMeterTest, DarkSchemeLitCellsAreGlowingTubes)
 {
     LevelMeter meter;
     meter.setSize (20, 380);
-    meter.scheme = &dark;
+    const qfn::test::SchemeLookAndFeel look (meter, &dark);
     meter.pushLevel (1.0f, 0.016f);
     const auto image = render (meter);
 
@@ -167,7 +170,7 @@ TEST_F (LevelMeterTest, DarkTubeRunsFromDarkenedEdgesToAWhitenedCentre)
     // stops: segment i's centre is at y = 3386.5 - 101 i, its top edge at 3341.05 - 101 i.
     LevelMeter meter;
     meter.setSize (20, 3440);
-    meter.scheme = &dark;
+    const qfn::test::SchemeLookAndFeel look (meter, &dark);
     meter.pushLevel (1.0f, 0.016f);
     const auto image = render (meter);
 
@@ -189,7 +192,7 @@ TEST_F (LevelMeterTest, NullSchemeDrawsNothingAndANarrowMeterShowsOnlyTheHalos)
             ASSERT_EQ (blank.getPixelAt (x, y).getAlpha(), 0);
 
     meter.setSize (5, 380); // W = 0
-    meter.scheme = &dark;
+    const qfn::test::SchemeLookAndFeel look (meter, &dark);
     const auto narrow = render (meter);
     EXPECT_GT (narrow.getPixelAt (2, centreRow (5)).getAlpha(), 0);
     EXPECT_LT (narrow.getPixelAt (2, centreRow (5)).getAlpha(), 60); // halo alphas 36 and 18 only
@@ -245,7 +248,7 @@ TEST_F (LevelMeterTest, ReadoutPaintsTextOnlyWithAScheme)
     };
 
     EXPECT_FALSE (hasInk (render (readout)));
-    readout.scheme = &dark;
+    const qfn::test::SchemeLookAndFeel look (readout, &dark);
     const auto image = render (readout);
     EXPECT_TRUE (hasInk (image)); // "--" from the missing meter, painted afresh
     int best = 0;

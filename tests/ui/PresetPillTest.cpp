@@ -6,6 +6,7 @@
 
 namespace
 {
+using qfn::PresetPill;
 using qfn::test::renderComponent;
 using qfn::test::samePixels;
 

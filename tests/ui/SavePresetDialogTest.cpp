@@ -7,6 +7,7 @@
 
 namespace
 {
+using qfn::SavePresetDialog;
 using qfn::test::colourDistance;
 
 class SavePresetDialogTest : public ::testing::Test

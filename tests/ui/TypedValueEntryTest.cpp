@@ -9,6 +9,7 @@
 
 namespace
 {
+using qfn::OutsideClickCommitter;
 using qfn::TypedValueEntry;
 
 constexpr int pumpMs = 50; // long enough for posted calls to run

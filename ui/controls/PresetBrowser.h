@@ -6,6 +6,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace qfn
+{
 /** The preset bar of the editor header: shuffle · previous · name pill · next · save. It keeps no
     preset state: the pill shows what the manager holds whenever refreshName() is called, and every
     action goes through the manager, whose change callback then reaches the editor (which calls
@@ -21,10 +23,6 @@ public:
     /** The pill shows the current preset's name, or "INIT" when no entry is selected, followed by
         "*" while the state is modified. Call it from the manager's change callback. */
     void refreshName();
-
-    /** Gives the bar and its five buttons `colourScheme` (not owned; null paints with registry entry
-        0) and repaints them. */
-    void setScheme (const ColourScheme* colourScheme);
 
     /** Next preset, wrapping from the last to the first; the first one when none is selected. */
     void stepForward();
@@ -69,8 +67,6 @@ public:
     IconButton nextButton { IconButton::next, "Next" };
     IconButton saveButton { IconButton::save, "Save" };
 
-    const ColourScheme* scheme = nullptr;
-
 private:
     int presetCount() const noexcept;
 
@@ -78,3 +74,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBrowser)
 };
+} // namespace qfn

@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+namespace qfn
+{
 namespace
 {
 constexpr juce::uint8 dimmingAlpha = 158;    // of 255: the editor shows through, darkened
@@ -227,3 +229,4 @@ void SavePresetDialog::textEditorEscapeKeyPressed (juce::TextEditor&)
 {
     exitModalState (closedByUser);
 }
+} // namespace qfn

@@ -22,12 +22,13 @@ constexpr std::array<AnimationRate, 8> animationRates { {
 
 constexpr std::array<const char*, 5> oversamplingNames { "Off", "2x", "4x", "8x", "16x" };
 
-// Settings menu item IDs.
+// Settings menu item IDs. The schemes come last: their number has no limit (user theme files add
+// to it), so their IDs must not run into another range.
 constexpr int vfxItem = 1;
 constexpr int tooltipsItem = 6;
-constexpr int firstSchemeItem = 100;
 constexpr int firstOversamplingItem = 200;
 constexpr int firstRateItem = 400;
+constexpr int firstSchemeItem = 1000;
 } // namespace
 
 juce::PopupMenu GainAudioProcessorEditor::buildSettingsMenu()
@@ -95,7 +96,7 @@ void GainAudioProcessorEditor::handleSettingsMenuResult (int result)
         const auto enabled = ! processor.vfxEnabled.load();
         processor.vfxEnabled.store (enabled);
         if (! enabled)
-            particles.clear();
+            macroDisplay->clearParticles();
         settings.setValue ("vfxEnabled", enabled);
         repaint();
     }
