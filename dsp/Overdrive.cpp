@@ -79,7 +79,7 @@ void Overdrive::prepare (const juce::dsp::ProcessSpec& spec)
     makeupRamp.reset (workingRate, rampSeconds);
 
     const auto workingBlockSize = (size_t) safe.maximumBlockSize * (size_t) oversampler.getFactor();
-    for (auto* scratch : { &driven, &wetFractions, &makeupGains })
+    for (auto* scratch : { &driven, &drivenRight, &wetFractions, &makeupGains })
         scratch->assign (workingBlockSize, 0.0f);
 
     reset();
@@ -156,9 +156,26 @@ void Overdrive::keepWarm (juce::AudioBuffer<float>& buffer) noexcept
     });
 }
 
+namespace
+{
+/** Runs the same-mode sections of both channels over their blocks: interleaved when neither ramps,
+    else each on its own. Per sample, exactly what processSample() gives either way. */
+void filterChannels (StateVariableFilter (&sections)[2], float* const* channels, int numChannels, int numSamples) noexcept
+{
+    if (numChannels == 2 && ! sections[0].isSmoothing() && ! sections[1].isSmoothing())
+    {
+        StateVariableFilter::processModeBlockPair (sections[0], channels[0], sections[1], channels[1], numSamples);
+        return;
+    }
+
+    for (int ch = 0; ch < numChannels; ++ch)
+        sections[ch].processBlock (channels[ch], numSamples);
+}
+} // namespace
+
 void Overdrive::processWorkingBlock (juce::dsp::AudioBlock<float> block) noexcept
 {
-    const auto numChannels = (int) block.getNumChannels();
+    const auto numChannels = std::min ((int) block.getNumChannels(), 2);
     const auto numSamples = (int) block.getNumSamples();
     const auto exponent = 1.0f - 1.0f / ratio; // gain reduction (env / T)^-(1 - 1/R) above the threshold
     const auto gain = driveGain;
@@ -171,24 +188,31 @@ void Overdrive::processWorkingBlock (juce::dsp::AudioBlock<float> block) noexcep
         makeupGains[(size_t) i] = makeupRamp.getNextValue();
     }
 
-    // Per channel: the band-pass recursion, then tanh over the whole block four samples at a time, then the
-    // shelves, the compressor and the blend. Per sample, the same operations as one pass would do.
-    auto* shaped = driven.data();
+    // Stage by stage over the whole block, both channels together: the band-pass, tanh four samples
+    // at a time, the two shelves; then the compressor and the blend. Every filter and follower sees
+    // its samples in order, so each sample goes through the same operations as in one pass.
+    float* shaped[2] = { driven.data(), drivenRight.data() };
+    for (int ch = 0; ch < numChannels; ++ch)
+        std::copy_n (block.getChannelPointer ((size_t) ch), numSamples, shaped[ch]);
+
+    filterChannels (bandPass, shaped, numChannels, numSamples);
+    for (int ch = 0; ch < numChannels; ++ch)
+        forEachSampleOf (shaped[ch], numSamples, [gain] (auto band) { return fastTanh (gain * band); });
+    filterChannels (lowShelf, shaped, numChannels, numSamples);
+    filterChannels (highShelf, shaped, numChannels, numSamples);
+
     for (int ch = 0; ch < numChannels; ++ch)
     {
         auto* samples = block.getChannelPointer ((size_t) ch);
-        for (int i = 0; i < numSamples; ++i)
-            shaped[i] = bandPass[ch].processSample (samples[i]);
-
-        forEachSampleOf (shaped, numSamples, [gain] (auto band) { return fastTanh (gain * band); });
-
+        const auto* tilted = shaped[ch];
+        auto& detector = follower[ch];
         for (int i = 0; i < numSamples; ++i)
         {
             const auto wet = wetFractions[(size_t) i];
             const auto x = samples[i];
-            auto s = highShelf[ch].processSample (lowShelf[ch].processSample (shaped[i]));
+            auto s = tilted[i];
 
-            const auto envelope = follower[ch].processSample (s);
+            const auto envelope = detector.processSample (s);
             if (envelope > threshold)
                 s /= std::max (1.0f, fastExp2 (exponent * fastLog2 (envelope / threshold)));
 
