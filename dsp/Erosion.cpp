@@ -168,32 +168,69 @@ void Erosion::updateParameters() noexcept
     lfoRight.setRate (std::max (0.0f, frequency));
 }
 
-float Erosion::nextGaussian() noexcept
+// The polar method in two passes: the generator's draws and the rejection in order, each accepted pair
+// kept (the candidate is written at the next free place, which moves on only when it is accepted), then
+// the scale of every pair four at a time. The lanes compute what the scalar operations compute, so the
+// sequence is the one a pair-by-pair loop gives.
+void Erosion::fillGaussians (float* first, float* second, int count) noexcept
 {
+    jassert (count >= 0 && count <= noiseChunk);
+    float values[2 * noiseChunk + 1];
+    int made = 0;
     if (hasSpareGaussian)
     {
+        values[made++] = spareGaussian;
         hasSpareGaussian = false;
-        return spareGaussian;
     }
+
+    const auto pairsNeeded = (2 * count - made + 1) / 2;
+    float xs[noiseChunk + 4], ys[noiseChunk + 4], radiiSquared[noiseChunk + 4];
 
     // Uniform values in [-1, 1) from the top 24 bits of each generator output.
     const auto uniform = [this] { return 2.0f * ((float) (generator() >> 8) * (1.0f / 16777216.0f)) - 1.0f; };
-
-    float x, y, radiusSquared;
-    do
+    for (int accepted = 0; accepted < pairsNeeded;)
     {
-        x = uniform();
-        y = uniform();
-        radiusSquared = x * x + y * y;
-    } while (radiusSquared > 1.0f || radiusSquared == 0.0f);
+        const auto x = uniform();
+        const auto y = uniform();
+        const auto radiusSquared = x * x + y * y;
+        xs[accepted] = x;
+        ys[accepted] = y;
+        radiiSquared[accepted] = radiusSquared;
+        accepted += (radiusSquared <= 1.0f && radiusSquared != 0.0f) ? 1 : 0;
+    }
 
-    // ln r^2 from FastMaths' log2 (within 4e-6), held at or below 0 so that r^2 near 1 cannot give the
-    // square root a negative argument.
-    const auto logRadiusSquared = std::min (0.0f, naturalLogPerLog2 * fastLog2 (radiusSquared));
-    const auto scale = std::sqrt (-2.0f * logRadiusSquared / radiusSquared) * gaussianDeviation;
-    spareGaussian = y * scale;
-    hasSpareGaussian = true;
-    return x * scale;
+    // Unused lanes of the last group get a harmless radius.
+    for (int p = pairsNeeded; p % 4 != 0; ++p)
+        xs[p] = ys[p] = radiiSquared[p] = 1.0f;
+
+    for (int p = 0; p < pairsNeeded; p += 4)
+    {
+        // ln r^2 from FastMaths' log2 (within 4e-6), held at or below 0 so that r^2 near 1 cannot give
+        // the square root a negative argument.
+        const auto radiusSquared = loadLanes (radiiSquared + p);
+        const auto logRadiusSquared = minLanes (Float4 {}, naturalLogPerLog2 * fastLog2 (radiusSquared));
+        const auto scale = sqrtLanes (-2.0f * logRadiusSquared / radiusSquared) * gaussianDeviation;
+        storeLanes (xs + p, loadLanes (xs + p) * scale);
+        storeLanes (ys + p, loadLanes (ys + p) * scale);
+    }
+
+    for (int p = 0; p < pairsNeeded; ++p)
+    {
+        values[made++] = xs[p];
+        values[made++] = ys[p];
+    }
+
+    if (made > 2 * count)
+    {
+        spareGaussian = values[2 * count];
+        hasSpareGaussian = true;
+    }
+
+    for (int i = 0; i < count; ++i)
+    {
+        first[i] = values[2 * i];
+        second[i] = values[2 * i + 1];
+    }
 }
 
 void Erosion::process (juce::AudioBuffer<float>& buffer)
@@ -222,11 +259,7 @@ void Erosion::process (juce::AudioBuffer<float>& buffer)
         const auto count = std::min (noiseChunk, numSamples - start);
         float noiseA[noiseChunk], noiseB[noiseChunk], sineL[noiseChunk], sineR[noiseChunk];
 
-        for (int i = 0; i < count; ++i)
-        {
-            noiseA[i] = nextGaussian();
-            noiseB[i] = nextGaussian();
-        }
+        fillGaussians (noiseA, noiseB, count);
 
         if (noiseFilterA.isSmoothing() || noiseFilterB.isSmoothing())
         {
