@@ -15,6 +15,7 @@ constexpr float toneHighHz = 1500.0f;
 constexpr float shelfQ = 0.7071f;
 constexpr float followerAttackMs = 1.0f;
 constexpr float followerReleaseMs = 50.0f;
+constexpr int envelopeGroup = 64; // samples whose follower values the compressor takes at once
 
 /** Band-pass Q for a bandwidth of N octaves between the -3 dB points: sqrt (2^N) / (2^N - 1). */
 float bandwidthToQ (float octaves) noexcept
@@ -201,22 +202,40 @@ void Overdrive::processWorkingBlock (juce::dsp::AudioBlock<float> block) noexcep
     filterChannels (lowShelf, shaped, numChannels, numSamples);
     filterChannels (highShelf, shaped, numChannels, numSamples);
 
+    // The compressor: its follower sample by sample over a group, then the gain reduction and the
+    // blend four samples at a time, lane for lane what one sample alone gives.
+    const auto compress = [exponent, limit = threshold] (auto band, auto envelope, auto dry, auto makeup, auto wet)
+    {
+        const decltype (band) reduction = fastExp2 (exponent * fastLog2 (envelope / limit));
+        const decltype (band) above = band / (1.0f < reduction ? reduction : 1.0f); // std::max (1, reduction)
+        const decltype (band) compressed = envelope > limit ? above : band;
+        return compressed * makeup * wet + dry * (1.0f - wet);
+    };
+
     for (int ch = 0; ch < numChannels; ++ch)
     {
         auto* samples = block.getChannelPointer ((size_t) ch);
-        const auto* tilted = shaped[ch];
-        auto& detector = follower[ch];
-        for (int i = 0; i < numSamples; ++i)
+        auto* band = shaped[ch];
+        float envelopes[envelopeGroup];
+
+        for (int start = 0; start < numSamples; start += envelopeGroup)
         {
-            const auto wet = wetFractions[(size_t) i];
-            const auto x = samples[i];
-            auto s = tilted[i];
+            const auto count = std::min (envelopeGroup, numSamples - start);
+            for (int i = 0; i < count; ++i)
+                envelopes[i] = follower[ch].processSample (band[start + i]);
 
-            const auto envelope = detector.processSample (s);
-            if (envelope > threshold)
-                s /= std::max (1.0f, fastExp2 (exponent * fastLog2 (envelope / threshold)));
-
-            samples[i] = s * makeupGains[(size_t) i] * wet + x * (1.0f - wet);
+            int i = 0;
+            for (; i + 4 <= count; i += 4)
+            {
+                const auto n = start + i;
+                storeLanes (samples + n, compress (loadLanes (band + n), loadLanes (envelopes + i), loadLanes (samples + n),
+                                                   loadLanes (makeupGains.data() + n), loadLanes (wetFractions.data() + n)));
+            }
+            for (; i < count; ++i)
+            {
+                const auto n = start + i;
+                samples[n] = compress (band[n], envelopes[i], samples[n], makeupGains[(size_t) n], wetFractions[(size_t) n]);
+            }
         }
     }
 }
