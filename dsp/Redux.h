@@ -64,6 +64,9 @@ public:
     /** The bit crusher on one sample, with the settings of the last refresh. */
     float quantizeSample (float x) const noexcept;
 
+    /** quantizeSample() on each of numSamples samples, in place; the linear quantiser runs in lanes. */
+    void quantizeBlock (float* samples, int numSamples) const noexcept;
+
 private:
     friend void bindRedux (Redux&, juce::AudioProcessorValueTreeState&, const juce::String&);
 
