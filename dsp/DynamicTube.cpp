@@ -76,6 +76,8 @@ constexpr ModelTable modelC = {
 constexpr float defaultBiasOff = 0.78f, defaultShapeK = 4.2f, defaultShapeAsym = 0.05f, defaultHardMix = 0.05f,
                 defaultMakeupDb = -6.5f, defaultDryBlend = 0.04f, defaultDriveGain = 1.35f;
 
+const ModelTable& modelTable (int model) noexcept { return model == 1 ? modelB : model == 2 ? modelC : modelA; }
+
 /** Linear interpolation over the five points; a position below 0 (or NaN) uses the first point. */
 float lookUp (const float (&points)[numPoints], float position) noexcept
 {
@@ -283,6 +285,7 @@ DynamicTube::DynamicTube (const TubeOverrides& overridesToUse) : overrides (over
     envelopeAmount.setCurrentAndTargetValue (0.0f);
     outputGain.setCurrentAndTargetValue (1.0f);
     mix.setCurrentAndTargetValue (1.0f);
+    loadModelSegments();
 }
 
 void DynamicTube::prepare (const juce::dsp::ProcessSpec& spec)
@@ -337,6 +340,7 @@ void DynamicTube::updateParameters() noexcept
     const auto wet = juce::jlimit (0.0f, 100.0f, readParameter (dryWetPercent, 100.0f));
 
     tubeModel = toIndex (readParameter (tubeModelValue, 0.0f));
+    loadModelSegments();
 
     drive.setTargetValue (newDrive);
     biasPosition.setTargetValue (bias * 0.01f);
@@ -362,9 +366,56 @@ void DynamicTube::updateParameters() noexcept
     highShelfRight.setGainDb (toneDb);
 }
 
+void DynamicTube::loadModelSegments() noexcept
+{
+    if (segmentsModel == tubeModel)
+        return;
+
+    const auto& table = modelTable (tubeModel);
+    for (int point = 0; point < numPoints; ++point)
+    {
+        float start[8] {}, rise[8] {};
+        for (int curve = 0; curve < numCurves; ++curve)
+        {
+            start[curve] = table[curve][point];
+            rise[curve] = point + 1 < numPoints ? table[curve][point + 1] - table[curve][point] : 0.0f;
+        }
+        segmentStart[(size_t) point] = { loadLanes (start), loadLanes (start + 4) };
+        segmentRise[(size_t) point] = { loadLanes (rise), loadLanes (rise + 4) };
+    }
+    segmentsModel = tubeModel;
+}
+
+DynamicTube::CurveLanes DynamicTube::curvesAt (float p) const noexcept
+{
+    // lookUp()'s segment and fraction; below 0 (or NaN) and at the top, a single point (fraction 0).
+    auto segment = 0;
+    auto fraction = 0.0f;
+    if (p >= 0.0f)
+    {
+        const auto scaled = 4.0f * std::min (p, 1.0f);
+        segment = std::min ((int) scaled, numPoints - 1);
+        if (segment < numPoints - 1)
+            fraction = scaled - (float) segment;
+    }
+
+    const auto& start = segmentStart[(size_t) segment];
+    const auto& rise = segmentRise[(size_t) segment];
+    const auto f = broadcast (fraction);
+    return { start.first + rise.first * f, start.second + rise.second * f };
+}
+
+void DynamicTube::stagePair (float pL, float pR, Stage& left, Stage& right) const noexcept
+{
+    const auto l = curvesAt (pL), r = curvesAt (pR);
+    const auto makeupGain = fastExp2 (broadcast (octavesPerTwentyDb) * Float4 { l.second[0], r.second[0], 0.0f, 0.0f });
+    left = { l.first[2] + l.first[0], l.first[1], l.first[3], l.second[1], l.second[2], makeupGain[0] };
+    right = { r.first[2] + r.first[0], r.first[1], r.first[3], r.second[1], r.second[2], makeupGain[1] };
+}
+
 DynamicTube::Stage DynamicTube::stageAt (float p) const noexcept
 {
-    const auto& table = tubeModel == 1 ? modelB : tubeModel == 2 ? modelC : modelA;
+    const auto& table = modelTable (tubeModel);
 
     auto offset = lookUp (table[biasOffset], p);
     auto k = lookUp (table[shapeK], p);
@@ -424,12 +475,19 @@ void DynamicTube::process (juce::AudioBuffer<float>& buffer)
     const auto settledAngle = mix.getTargetValue() * halfPi;
     const auto settledWet = std::sin (settledAngle), settledDry = std::cos (settledAngle);
 
+    // The per-sample states on local copies, so they stay in registers while the loop writes samples
+    // (which the compiler must otherwise assume could alias them); written back after the loop.
+    auto blockerL = dcBlockerLeft, blockerR = dcBlockerRight;
+    auto followL = followerLeft, followR = followerRight;
+    auto driveRamp = drive, biasRamp = biasPosition, amountRamp = envelopeAmount, gainRamp = outputGain;
+    const auto lanes = ! usesOverrides();
+
     for (int n = 0; n < numSamples; ++n)
     {
-        const auto d = drive.getNextValue();
-        const auto bias = biasPosition.getNextValue();
-        const auto amount = envelopeAmount.getNextValue();
-        const auto gain = outputGain.getNextValue();
+        const auto d = driveRamp.getNextValue();
+        const auto bias = biasRamp.getNextValue();
+        const auto amount = amountRamp.getNextValue();
+        const auto gain = gainRamp.getNextValue();
         auto wet = settledWet, dry = settledDry;
         if (mix.isSmoothing())
         {
@@ -441,8 +499,8 @@ void DynamicTube::process (juce::AudioBuffer<float>& buffer)
         if (right == nullptr)
         {
             const auto x = left[n];
-            const auto v = dcBlockerLeft.processSample (x);
-            const auto envelope = followerLeft.processSample (v);
+            const auto v = blockerL.processSample (x);
+            const auto envelope = followL.processSample (v);
             auto y = shapeSample (v, envelope * amount + bias, d);
             if (toneActive)
                 y = highShelfLeft.processSample (lowShelfLeft.processSample (y));
@@ -452,12 +510,21 @@ void DynamicTube::process (juce::AudioBuffer<float>& buffer)
 
         // Stereo: shapeSample() for both channels, with the four tanh of the two stages in one vector.
         const auto xL = left[n], xR = right[n];
-        const auto vL = dcBlockerLeft.processSample (xL);
-        const auto envelopeL = followerLeft.processSample (vL);
-        const auto vR = dcBlockerRight.processSample (xR);
-        const auto envelopeR = followerRight.processSample (vR);
+        const auto vL = blockerL.processSample (xL);
+        const auto envelopeL = followL.processSample (vL);
+        const auto vR = blockerR.processSample (xR);
+        const auto envelopeR = followR.processSample (vR);
 
-        const auto sL = stageAt (envelopeL * amount + bias), sR = stageAt (envelopeR * amount + bias);
+        const auto pL = envelopeL * amount + bias, pR = envelopeR * amount + bias;
+        Stage sL, sR;
+        if (lanes)
+            stagePair (pL, pR, sL, sR);
+        else
+        {
+            sL = stageAt (pL);
+            sR = stageAt (pR);
+        }
+
         const auto hL = vL * (1.0f + (sL.driveGain - 1.0f) * d), hR = vR * (1.0f + (sR.driveGain - 1.0f) * d);
         const auto t = fastTanh (Float4 { sL.k * (sL.u + hL), sL.k * sL.u, sR.k * (sR.u + hR), sR.k * sR.u });
         auto yL = combine (sL, hL, t[0] - t[1]), yR = combine (sR, hR, t[2] - t[3]);
@@ -470,5 +537,14 @@ void DynamicTube::process (juce::AudioBuffer<float>& buffer)
         left[n] = gain * yL * wet + xL * dry;
         right[n] = gain * yR * wet + xR * dry;
     }
+
+    dcBlockerLeft = blockerL;
+    dcBlockerRight = blockerR;
+    followerLeft = followL;
+    followerRight = followR;
+    drive = driveRamp;
+    biasPosition = biasRamp;
+    envelopeAmount = amountRamp;
+    outputGain = gainRamp;
 }
 } // namespace qfn::dsp
