@@ -294,6 +294,47 @@ TEST_F (DrumBussTest, MonoBufferRunsTheLeftPathOnly)
     EXPECT_EQ (qfn::test::firstDifference (stereo.getReadPointer (0), mono.getReadPointer (0), 2048), -1);
 }
 
+TEST_F (DrumBussTest, EachStereoChannelIsBitForBitTheMonoPathOnThatChannel)
+{
+    // Two channels run paired (filters, followers and the transient gains in lanes), one channel runs
+    // alone: every stage must give each channel the same samples either way, through the idle-crunch
+    // lanes, the transient shaper at both signs and odd block lengths.
+    struct Case
+    {
+        const char* label;
+        bool oversample;
+        Settings settings;
+    };
+    const Case cases[] = {
+        { "transients cut, crunch idle", false, { { "d_drive", 40.0f }, { "d_distortionMode", 1.0f }, { "d_transients", -100.0f } } },
+        { "transients raised, damp, boom", true, { { "d_transients", 70.0f }, { "d_damp", 30.0f }, { "d_boom", 40.0f } } },
+        { "hard, crunch, small transients", false, { { "d_distType", 2.0f }, { "d_drive", 90.0f }, { "d_crunch", 20.0f },
+                                                     { "d_transients", 5.0f } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        setAll (neutral);
+        setAll (c.settings);
+        auto stereo = qfn::test::drums (44100.0, 3001, 2, 9, 0.9f);
+        stereo.addFrom (1, 0, qfn::test::noise (3001, 1, 4, 0.2f), 0, 0, 3001);
+        juce::AudioBuffer<float> left (1, 3001), right (1, 3001);
+        left.copyFrom (0, 0, stereo, 0, 0, 3001);
+        right.copyFrom (0, 0, stereo, 1, 0, 3001);
+
+        prepare (44100.0, c.oversample);
+        run (stereo);
+        for (auto* mono : { &left, &right })
+        {
+            prepare (44100.0, c.oversample, 1);
+            run (*mono);
+        }
+        EXPECT_EQ (qfn::test::firstDifference (stereo.getReadPointer (0), left.getReadPointer (0), 3001), -1);
+        EXPECT_EQ (qfn::test::firstDifference (stereo.getReadPointer (1), right.getReadPointer (0), 3001), -1);
+    }
+}
+
 TEST_F (DrumBussTest, OverLongBlockDoesNotAllocateAndChannelsBeyondTheSecondStayUntouched)
 {
     setAll ({ { "d_drive", 60.0f }, { "d_comp", 1.0f }, { "d_transients", -50.0f }, { "d_boom", 40.0f }, { "d_crunch", 30.0f } });
