@@ -4,6 +4,7 @@
 #include "dsp/ModuleSupport.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace qfn::dsp
 {
@@ -209,30 +210,44 @@ float Redux::quantizeSample (float x) const noexcept
     const auto b = juce::jlimit (-1.0f, 1.0f, x + dcOffset);
     const auto h = levels * 0.5f; // steps per unit amplitude
 
-    float q;
     if (shape <= 0.0f)
-    {
-        q = std::round (b * h) / h;
-    }
-    else
-    {
-        // mu-law companding: y = sgn(b) ln (1 + mu |b|) / ln (1 + mu), quantised, then expanded back.
-        const auto mu = shape * maxMuLaw + 1.0f;
-        const auto w = std::log (mu + 1.0f);
-        const auto s = b < 0.0f ? -1.0f : 1.0f;
-        const auto y = s * std::log (std::abs (b) * mu + 1.0f) / w;
-        const auto c = std::round (y * h) / h;
-        q = s * (std::exp (std::abs (c) * w) - 1.0f) / mu;
-    }
-    return q - dcOffset;
+        return std::round (b * h) / h - dcOffset;
+
+    const auto mu = shape * maxMuLaw + 1.0f;
+    return companded (b, mu, std::log (mu + 1.0f)) - dcOffset;
+}
+
+float Redux::companded (float b, float mu, float w) const noexcept
+{
+    // mu-law companding: y = sgn(b) ln (1 + mu |b|) / ln (1 + mu), quantised, then expanded back.
+    const auto h = levels * 0.5f;
+    const auto s = b < 0.0f ? -1.0f : 1.0f;
+    const auto y = s * std::log (std::abs (b) * mu + 1.0f) / w;
+    const auto c = std::round (y * h) / h;
+    return s * (std::exp (std::abs (c) * w) - 1.0f) / mu;
 }
 
 void Redux::quantizeBlock (float* samples, int numSamples) const noexcept
 {
     if (shape > 0.0f)
     {
+        // The companding curve's constants once per block, and a sample equal (bit for bit) to the one
+        // before it reuses its result: the hold repeats each captured value for a whole period.
+        const auto mu = shape * maxMuLaw + 1.0f;
+        const auto w = std::log (mu + 1.0f);
+        std::uint32_t lastBits = 0;
+        auto lastResult = 0.0f;
         for (int i = 0; i < numSamples; ++i)
-            samples[i] = quantizeSample (samples[i]);
+        {
+            std::uint32_t bits;
+            std::memcpy (&bits, samples + i, sizeof (bits));
+            if (i == 0 || bits != lastBits)
+            {
+                lastBits = bits;
+                lastResult = companded (juce::jlimit (-1.0f, 1.0f, samples[i] + dcOffset), mu, w) - dcOffset;
+            }
+            samples[i] = lastResult;
+        }
         return;
     }
 

@@ -70,6 +70,10 @@ public:
 private:
     friend void bindRedux (Redux&, juce::AudioProcessorValueTreeState&, const juce::String&);
 
+    /** The mu-law quantiser on a clamped, offset sample b (before the offset comes off again), with
+        the curve's constants mu and w = ln (1 + mu). */
+    float companded (float b, float mu, float w) const noexcept;
+
     std::atomic<float>* rateHz = nullptr;
     std::atomic<float>* jitterPercent = nullptr;
     std::atomic<float>* preOnValue = nullptr;
