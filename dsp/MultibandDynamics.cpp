@@ -503,8 +503,8 @@ void MultibandDynamics::processLanes (float* left, float* right, int numSamples)
     const bool aboveCurveFlat = aboveComputers[0].slope == 0.0f && aboveComputers[1].slope == 0.0f && aboveComputers[2].slope == 0.0f;
     const bool belowCurveFlat = belowComputers[0].slope == 0.0f && belowComputers[1].slope == 0.0f && belowComputers[2].slope == 0.0f;
 
-    // Passes over each stretch of laneBlockLength samples, each a short loop whose iterations overlap
-    // in the processor: split into band frames and detect, then level, gain, clip and sum.
+    // Three passes per stretch of laneBlockLength samples, each a short loop whose iterations overlap
+    // in the processor: split into band frames, detect, then gain, clip and sum.
     for (int start = 0; start < numSamples; start += laneBlockLength)
     {
         const auto length = std::min (laneBlockLength, numSamples - start);
@@ -529,18 +529,18 @@ void MultibandDynamics::processLanes (float* left, float* right, int numSamples)
             const auto high = allPass - mid;
 
             const auto lowMid = shuffleLanes<2, 4, 3, 5> (allPass, mid); // low L, mid L, low R, mid R
-            const Float4 frames[numPaths] { (Float4) ((Int4) shuffleLanes<0, 1, 4, 4> (lowMid, high) & bandLanes),
-                                            (Float4) ((Int4) shuffleLanes<2, 3, 5, 5> (lowMid, high) & bandLanes) };
+            frames[0][(size_t) i] = (Float4) ((Int4) shuffleLanes<0, 1, 4, 4> (lowMid, high) & bandLanes);
+            frames[1][(size_t) i] = (Float4) ((Int4) shuffleLanes<2, 3, 5, 5> (lowMid, high) & bandLanes);
+        }
 
-            // Detection runs on the undelayed band, so the gain reaches the audio 1.5 ms early. It
-            // shares the loop with the split: the detectors' recurrences run while the crossovers'
-            // longer ones wait on their results.
+        // Detection runs on the undelayed band, so the gain reaches the audio 1.5 ms early.
+        for (int i = 0; i < length; ++i)
             for (int path = 0; path < paths; ++path)
             {
-                delayedFrames[(size_t) path][(size_t) i] = lookAheads[(size_t) path].push (frames[path]);
-                levels[(size_t) path][(size_t) i] = detectors[path].template process<meanSquare> (inputGain * frames[path]);
+                const auto frame = frames[(size_t) path][(size_t) i];
+                delayedFrames[(size_t) path][(size_t) i] = lookAheads[(size_t) path].push (frame);
+                levels[(size_t) path][(size_t) i] = detectors[path].template process<meanSquare> (inputGain * frame);
             }
-        }
 
         if constexpr (warmOnly)
         {

@@ -185,11 +185,11 @@ private:
     int workLength = 0;
 
     /** Per channel, band frames (lanes low, mid, high, the fourth 0) of up to laneBlockLength samples:
-        the split's output delayed by the look-ahead, and the detected levels in dB (then the bands
-        with their gain applied). */
+        the split's output, the same delayed by the look-ahead, and the detected levels in dB (then the
+        bands with their gain applied). */
     static constexpr int laneBlockLength = 128;
     using FrameBlock = std::array<std::array<Float4, laneBlockLength>, numPaths>;
-    FrameBlock delayedFrames {}, levels {};
+    FrameBlock frames {}, delayedFrames {}, levels {};
 
     std::array<float, numBands> bandInputGain { { 1.0f, 1.0f, 1.0f } };
     std::array<float, numBands> bandOutputGain { { 1.0f, 1.0f, 1.0f } };
