@@ -386,7 +386,7 @@ void DynamicTube::loadModelSegments() noexcept
     segmentsModel = tubeModel;
 }
 
-DynamicTube::CurveLanes DynamicTube::curvesAt (float p) const noexcept
+QFN_ALWAYS_INLINE DynamicTube::CurveLanes DynamicTube::curvesAt (float p) const noexcept
 {
     // lookUp()'s segment and fraction; below 0 (or NaN) and at the top, a single point (fraction 0).
     auto segment = 0;
@@ -405,7 +405,7 @@ DynamicTube::CurveLanes DynamicTube::curvesAt (float p) const noexcept
     return { start.first + rise.first * f, start.second + rise.second * f };
 }
 
-void DynamicTube::stagePair (float pL, float pR, Stage& left, Stage& right) const noexcept
+QFN_ALWAYS_INLINE void DynamicTube::stagePair (float pL, float pR, Stage& left, Stage& right) const noexcept
 {
     const auto l = curvesAt (pL), r = curvesAt (pR);
     const auto makeupGain = fastExp2 (broadcast (octavesPerTwentyDb) * Float4 { l.second[0], r.second[0], 0.0f, 0.0f });
@@ -475,19 +475,14 @@ void DynamicTube::process (juce::AudioBuffer<float>& buffer)
     const auto settledAngle = mix.getTargetValue() * halfPi;
     const auto settledWet = std::sin (settledAngle), settledDry = std::cos (settledAngle);
 
-    // The per-sample states on local copies, so they stay in registers while the loop writes samples
-    // (which the compiler must otherwise assume could alias them); written back after the loop.
-    auto blockerL = dcBlockerLeft, blockerR = dcBlockerRight;
-    auto followL = followerLeft, followR = followerRight;
-    auto driveRamp = drive, biasRamp = biasPosition, amountRamp = envelopeAmount, gainRamp = outputGain;
     const auto lanes = ! usesOverrides();
 
     for (int n = 0; n < numSamples; ++n)
     {
-        const auto d = driveRamp.getNextValue();
-        const auto bias = biasRamp.getNextValue();
-        const auto amount = amountRamp.getNextValue();
-        const auto gain = gainRamp.getNextValue();
+        const auto d = drive.getNextValue();
+        const auto bias = biasPosition.getNextValue();
+        const auto amount = envelopeAmount.getNextValue();
+        const auto gain = outputGain.getNextValue();
         auto wet = settledWet, dry = settledDry;
         if (mix.isSmoothing())
         {
@@ -499,8 +494,8 @@ void DynamicTube::process (juce::AudioBuffer<float>& buffer)
         if (right == nullptr)
         {
             const auto x = left[n];
-            const auto v = blockerL.processSample (x);
-            const auto envelope = followL.processSample (v);
+            const auto v = dcBlockerLeft.processSample (x);
+            const auto envelope = followerLeft.processSample (v);
             auto y = shapeSample (v, envelope * amount + bias, d);
             if (toneActive)
                 y = highShelfLeft.processSample (lowShelfLeft.processSample (y));
@@ -510,10 +505,10 @@ void DynamicTube::process (juce::AudioBuffer<float>& buffer)
 
         // Stereo: shapeSample() for both channels, with the four tanh of the two stages in one vector.
         const auto xL = left[n], xR = right[n];
-        const auto vL = blockerL.processSample (xL);
-        const auto envelopeL = followL.processSample (vL);
-        const auto vR = blockerR.processSample (xR);
-        const auto envelopeR = followR.processSample (vR);
+        const auto vL = dcBlockerLeft.processSample (xL);
+        const auto envelopeL = followerLeft.processSample (vL);
+        const auto vR = dcBlockerRight.processSample (xR);
+        const auto envelopeR = followerRight.processSample (vR);
 
         const auto pL = envelopeL * amount + bias, pR = envelopeR * amount + bias;
         Stage sL, sR;
@@ -538,13 +533,5 @@ void DynamicTube::process (juce::AudioBuffer<float>& buffer)
         right[n] = gain * yR * wet + xR * dry;
     }
 
-    dcBlockerLeft = blockerL;
-    dcBlockerRight = blockerR;
-    followerLeft = followL;
-    followerRight = followR;
-    drive = driveRamp;
-    biasPosition = biasRamp;
-    envelopeAmount = amountRamp;
-    outputGain = gainRamp;
 }
 } // namespace qfn::dsp
