@@ -336,37 +336,48 @@ void DrumBuss::keepWorkingBlockWarm (juce::dsp::AudioBlock<float> block) noexcep
 
     crunchAndDampStage (driven, band, numChannels, numSamples);
 
-    for (int ch = 0; ch < numChannels; ++ch)
+    // The transient shaper's gain and the boom are left out of what the blockers see. Two channels run
+    // in one loop on local copies: the two recurrences side by side, their states in registers.
+    if (numChannels == 2)
     {
-        // The transient shaper's gain and the boom are left out of what the blocker sees.
-        auto& blocker = dcBlocker[ch];
+        auto left = dcBlocker[0], right = dcBlocker[1];
         for (int i = 0; i < numSamples; ++i)
-            blocker.processSample (driven[ch][i]);
-
-        if (std::abs (transientsFraction) > 0.0001f && numChannels != 2)
         {
-            std::copy_n (driven[ch], numSamples, band[ch]);
-            transientHighPass[ch].processBlock (band[ch], numSamples);
-            for (int i = 0; i < numSamples; ++i)
+            left.processSample (driven[0][i]);
+            right.processSample (driven[1][i]);
+        }
+        dcBlocker[0] = left;
+        dcBlocker[1] = right;
+
+        if (std::abs (transientsFraction) > 0.0001f)
+        {
+            // What processStages() runs on two channels, its outputs discarded.
+            for (int ch = 0; ch < 2; ++ch)
+                std::copy_n (driven[ch], numSamples, band[ch]);
+            runSections (transientHighPass, band, 2, numSamples);
+
+            float fast[2][transientChunk], slow[2][transientChunk];
+            for (int start = 0; start < numSamples; start += transientChunk)
             {
-                transientFast[ch].processSample (band[ch][i]);
-                transientSlow[ch].processSample (band[ch][i]);
+                const float* const chunkBand[2] { band[0] + start, band[1] + start };
+                followTransientsPaired (chunkBand, fast, slow, std::min (transientChunk, numSamples - start));
             }
         }
     }
-
-    if (std::abs (transientsFraction) > 0.0001f && numChannels == 2)
+    else
     {
-        // What processStages() runs on two channels, its outputs discarded.
-        for (int ch = 0; ch < 2; ++ch)
-            std::copy_n (driven[ch], numSamples, band[ch]);
-        runSections (transientHighPass, band, 2, numSamples);
+        for (int i = 0; i < numSamples; ++i)
+            dcBlocker[0].processSample (driven[0][i]);
 
-        float fast[2][transientChunk], slow[2][transientChunk];
-        for (int start = 0; start < numSamples; start += transientChunk)
+        if (std::abs (transientsFraction) > 0.0001f)
         {
-            const float* const chunkBand[2] { band[0] + start, band[1] + start };
-            followTransientsPaired (chunkBand, fast, slow, std::min (transientChunk, numSamples - start));
+            std::copy_n (driven[0], numSamples, band[0]);
+            transientHighPass[0].processBlock (band[0], numSamples);
+            for (int i = 0; i < numSamples; ++i)
+            {
+                transientFast[0].processSample (band[0][i]);
+                transientSlow[0].processSample (band[0][i]);
+            }
         }
     }
 }
