@@ -405,14 +405,6 @@ QFN_ALWAYS_INLINE DynamicTube::CurveLanes DynamicTube::curvesAt (float p) const 
     return { start.first + rise.first * f, start.second + rise.second * f };
 }
 
-QFN_ALWAYS_INLINE void DynamicTube::stagePair (float pL, float pR, Stage& left, Stage& right) const noexcept
-{
-    const auto l = curvesAt (pL), r = curvesAt (pR);
-    const auto makeupGain = fastExp2 (broadcast (octavesPerTwentyDb) * Float4 { l.second[0], r.second[0], 0.0f, 0.0f });
-    left = { l.first[2] + l.first[0], l.first[1], l.first[3], l.second[1], l.second[2], makeupGain[0] };
-    right = { r.first[2] + r.first[0], r.first[1], r.first[3], r.second[1], r.second[2], makeupGain[1] };
-}
-
 DynamicTube::Stage DynamicTube::stageAt (float p) const noexcept
 {
     const auto& table = modelTable (tubeModel);
@@ -467,7 +459,7 @@ void DynamicTube::process (juce::AudioBuffer<float>& buffer)
     if (buffer.getNumChannels() == 0 || numSamples == 0)
         return;
 
-    // Per-sample work only and no block-sized storage: any block length is safe without slicing.
+    // No block-sized storage (two channels go in chunks on the stack): any block length is safe without slicing.
     auto* left = buffer.getWritePointer (0);
     auto* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;
 
@@ -475,7 +467,11 @@ void DynamicTube::process (juce::AudioBuffer<float>& buffer)
     const auto settledAngle = mix.getTargetValue() * halfPi;
     const auto settledWet = std::sin (settledAngle), settledDry = std::cos (settledAngle);
 
-    const auto lanes = ! usesOverrides();
+    if (right != nullptr)
+    {
+        processStereo (left, right, numSamples, settledWet, settledDry);
+        return;
+    }
 
     for (int n = 0; n < numSamples; ++n)
     {
@@ -491,47 +487,121 @@ void DynamicTube::process (juce::AudioBuffer<float>& buffer)
             dry = std::cos (angle);
         }
 
-        if (right == nullptr)
+        const auto x = left[n];
+        const auto v = dcBlockerLeft.processSample (x);
+        const auto envelope = followerLeft.processSample (v);
+        auto y = shapeSample (v, envelope * amount + bias, d);
+        if (toneActive)
+            y = highShelfLeft.processSample (lowShelfLeft.processSample (y));
+        left[n] = gain * y * wet + x * dry; // the dry share is the input before the DC blocker
+    }
+}
+
+namespace
+{
+/** Rows 0..3 of a 4 x 4 block turned into its columns, in place. */
+void transpose (Float4& r0, Float4& r1, Float4& r2, Float4& r3) noexcept
+{
+    const auto t0 = shuffleLanes<0, 4, 1, 5> (r0, r1), t1 = shuffleLanes<0, 4, 1, 5> (r2, r3);
+    const auto t2 = shuffleLanes<2, 6, 3, 7> (r0, r1), t3 = shuffleLanes<2, 6, 3, 7> (r2, r3);
+    r0 = shuffleLanes<0, 1, 4, 5> (t0, t1);
+    r1 = shuffleLanes<2, 3, 6, 7> (t0, t1);
+    r2 = shuffleLanes<0, 1, 4, 5> (t2, t3);
+    r3 = shuffleLanes<2, 3, 6, 7> (t2, t3);
+}
+} // namespace
+
+void DynamicTube::processStereo (float* left, float* right, int numSamples, float settledWet, float settledDry) noexcept
+{
+    // Per chunk, in passes: the ramps, DC blockers and followers sample by sample (recurrences); the
+    // stage over four samples of one channel at a time, each lane a sample; the tone shelves; the
+    // blend. Every sample goes through shapeSample()'s operations in the same order.
+    alignas (16) float driven[2][stereoChunk], position[2][stereoChunk], shaped[2][stereoChunk];
+    alignas (16) float driveAt[stereoChunk], gainAt[stereoChunk], wetAt[stereoChunk], dryAt[stereoChunk];
+    float* const io[2] { left, right };
+    const auto lanes = ! usesOverrides();
+    const auto zero = broadcast (0.0f), one = broadcast (1.0f);
+
+    for (int start = 0; start < numSamples; start += stereoChunk)
+    {
+        const auto length = std::min (stereoChunk, numSamples - start);
+        const auto lanesLength = (length + 3) & ~3;
+
+        for (int n = 0; n < length; ++n)
         {
-            const auto x = left[n];
-            const auto v = dcBlockerLeft.processSample (x);
-            const auto envelope = followerLeft.processSample (v);
-            auto y = shapeSample (v, envelope * amount + bias, d);
-            if (toneActive)
-                y = highShelfLeft.processSample (lowShelfLeft.processSample (y));
-            left[n] = gain * y * wet + x * dry; // the dry share is the input before the DC blocker
-            continue;
+            driveAt[n] = drive.getNextValue();
+            const auto bias = biasPosition.getNextValue();
+            const auto amount = envelopeAmount.getNextValue();
+            gainAt[n] = outputGain.getNextValue();
+            wetAt[n] = settledWet;
+            dryAt[n] = settledDry;
+            if (mix.isSmoothing())
+            {
+                const auto angle = mix.getNextValue() * halfPi;
+                wetAt[n] = std::sin (angle);
+                dryAt[n] = std::cos (angle);
+            }
+
+            const auto vL = dcBlockerLeft.processSample (left[start + n]);
+            const auto vR = dcBlockerRight.processSample (right[start + n]);
+            driven[0][n] = vL;
+            driven[1][n] = vR;
+            position[0][n] = followerLeft.processSample (vL) * amount + bias;
+            position[1][n] = followerRight.processSample (vR) * amount + bias;
         }
+        for (int n = length; n < lanesLength; ++n)
+            driveAt[n] = driven[0][n] = driven[1][n] = position[0][n] = position[1][n] = 0.0f; // unused lanes
 
-        // Stereo: shapeSample() for both channels, with the four tanh of the two stages in one vector.
-        const auto xL = left[n], xR = right[n];
-        const auto vL = dcBlockerLeft.processSample (xL);
-        const auto envelopeL = followerLeft.processSample (vL);
-        const auto vR = dcBlockerRight.processSample (xR);
-        const auto envelopeR = followerRight.processSample (vR);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int n = 0; n < lanesLength; n += 4)
+            {
+                // The stage's values with the samples in the lanes.
+                Float4 u, k, hard, dry, driveGain, makeupGain;
+                const auto* p = position[ch] + n;
+                if (lanes)
+                {
+                    auto a = curvesAt (p[0]), b = curvesAt (p[1]), c = curvesAt (p[2]), d = curvesAt (p[3]);
+                    transpose (a.first, b.first, c.first, d.first);    // offset, k, asym, hard
+                    transpose (a.second, b.second, c.second, d.second); // make-up dB, dry, drive gain
+                    u = c.first + a.first;
+                    k = b.first;
+                    hard = d.first;
+                    dry = b.second;
+                    driveGain = c.second;
+                    makeupGain = fastExp2 (octavesPerTwentyDb * a.second);
+                }
+                else
+                {
+                    const Stage s[4] { stageAt (p[0]), stageAt (p[1]), stageAt (p[2]), stageAt (p[3]) };
+                    u = Float4 { s[0].u, s[1].u, s[2].u, s[3].u };
+                    k = Float4 { s[0].k, s[1].k, s[2].k, s[3].k };
+                    hard = Float4 { s[0].hard, s[1].hard, s[2].hard, s[3].hard };
+                    dry = Float4 { s[0].dry, s[1].dry, s[2].dry, s[3].dry };
+                    driveGain = Float4 { s[0].driveGain, s[1].driveGain, s[2].driveGain, s[3].driveGain };
+                    makeupGain = Float4 { s[0].makeupGain, s[1].makeupGain, s[2].makeupGain, s[3].makeupGain };
+                }
 
-        const auto pL = envelopeL * amount + bias, pR = envelopeR * amount + bias;
-        Stage sL, sR;
-        if (lanes)
-            stagePair (pL, pR, sL, sR);
-        else
-        {
-            sL = stageAt (pL);
-            sR = stageAt (pR);
-        }
-
-        const auto hL = vL * (1.0f + (sL.driveGain - 1.0f) * d), hR = vR * (1.0f + (sR.driveGain - 1.0f) * d);
-        const auto t = fastTanh (Float4 { sL.k * (sL.u + hL), sL.k * sL.u, sR.k * (sR.u + hR), sR.k * sR.u });
-        auto yL = combine (sL, hL, t[0] - t[1]), yR = combine (sR, hR, t[2] - t[3]);
+                // shapeSample() and combine() lane by lane.
+                const auto h = loadLanes (driven[ch] + n) * (one + (driveGain - one) * loadLanes (driveAt + n));
+                const auto soft = fastTanh (k * (u + h)) - fastTanh (k * u);
+                const auto rectified = maxLanes (u + h, zero) - maxLanes (u, zero);
+                storeLanes (shaped[ch] + n, ((soft * (one - hard) + rectified * hard) * (one - dry) + h * dry) * makeupGain);
+            }
 
         if (toneActive)
         {
-            yL = highShelfLeft.processSample (lowShelfLeft.processSample (yL));
-            yR = highShelfRight.processSample (lowShelfRight.processSample (yR));
+            for (int n = 0; n < length; ++n)
+                shaped[0][n] = highShelfLeft.processSample (lowShelfLeft.processSample (shaped[0][n]));
+            for (int n = 0; n < length; ++n)
+                shaped[1][n] = highShelfRight.processSample (lowShelfRight.processSample (shaped[1][n]));
         }
-        left[n] = gain * yL * wet + xL * dry;
-        right[n] = gain * yR * wet + xR * dry;
-    }
 
+        for (int ch = 0; ch < 2; ++ch)
+            for (int n = 0; n < length; ++n)
+            {
+                auto& x = io[ch][start + n];
+                x = gainAt[n] * shaped[ch][n] * wetAt[n] + x * dryAt[n]; // the dry share is the input before the DC blocker
+            }
+    }
 }
 } // namespace qfn::dsp

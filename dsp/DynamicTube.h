@@ -98,12 +98,14 @@ private:
         found once for all seven curves, each point plus the segment's rise times the fraction. */
     CurveLanes curvesAt (float p) const noexcept;
 
-    /** stageAt() for both channels' positions (no overrides): the curves in lanes, both make-up gains
-        from one vector exponential. */
-    void stagePair (float pL, float pR, Stage& left, Stage& right) const noexcept;
-
     /** Fills segmentStart and segmentRise from the current model's table. */
     void loadModelSegments() noexcept;
+
+    /** Samples per pass of processStereo() (stack storage). */
+    static constexpr int stereoChunk = 64;
+
+    /** process() on two channels, in per-chunk passes with the stage in lanes. */
+    void processStereo (float* left, float* right, int numSamples, float settledWet, float settledDry) noexcept;
 
     /** True when stageAt() needs the model-B overrides; the lanes then give way to it. */
     bool usesOverrides() const noexcept { return overrides.enabled && tubeModel == 1; }
