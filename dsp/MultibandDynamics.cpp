@@ -1,6 +1,8 @@
 #include "dsp/MultibandDynamics.h"
 
 #include "dsp/ModuleSupport.h"
+#include "dsp/MultibandGainKernel.h"
+#include "dsp/VectorPath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -439,6 +441,34 @@ constexpr Int4 bandLanes { -1, -1, -1, 0 }; // low, mid, high; the fourth lane c
 float sumOfBands (Float4 lanes) noexcept { return ((0.0f + lanes[0]) + lanes[1]) + lanes[2]; }
 } // namespace
 
+void MultibandDynamics::fillWideSettings (multibandGain::Settings& settings, bool aboveCurveFlat, bool belowCurveFlat) const noexcept
+{
+    const auto fillCurve = [] (multibandGain::Curve& curve, const std::array<BandGainComputer, numBands>& computers)
+    {
+        for (int lane = 0; lane < 8; ++lane)
+        {
+            const auto band = lane % 4;
+            const auto used = band < numBands;
+            const auto& c = computers[(size_t) std::min (band, numBands - 1)];
+            curve.threshold[lane] = used ? c.threshold : 0.0f; // the idle band: slope 0, no gain change
+            curve.slope[lane] = used ? c.slope : 0.0f;
+            curve.halfKnee[lane] = used ? c.halfKnee : 0.0f;
+            curve.inverseTwiceKnee[lane] = used ? c.inverseTwiceKnee : 0.0f;
+            curve.sign[lane] = used ? c.sign : 0.0f;
+        }
+    };
+    fillCurve (settings.above, aboveComputers);
+    fillCurve (settings.below, belowComputers);
+    for (int lane = 0; lane < 8; ++lane)
+        settings.inputGain[lane] = lane % 4 < numBands ? bandInputGain[(size_t) (lane % 4)] : 0.0f;
+    settings.withAbove = ! aboveCurveFlat;
+    settings.withBelow = ! belowCurveFlat;
+    settings.levelFloor = levelFloor;
+    settings.decibelsPerOctave = decibelsPerOctave;
+    settings.octavesPerDecibel = octavesPerDecibel;
+    settings.softClipDrive = softClipDrive;
+}
+
 void MultibandDynamics::processChunk (float* left, float* right, int numSamples) noexcept
 {
     runChunk (left, right, numSamples, false);
@@ -503,6 +533,12 @@ void MultibandDynamics::processLanes (float* left, float* right, int numSamples)
     const bool aboveCurveFlat = aboveComputers[0].slope == 0.0f && aboveComputers[1].slope == 0.0f && aboveComputers[2].slope == 0.0f;
     const bool belowCurveFlat = belowComputers[0].slope == 0.0f && belowComputers[1].slope == 0.0f && belowComputers[2].slope == 0.0f;
 
+    // Where the processor has AVX2 and FMA, the passes after the detectors run in the wide kernel.
+    const auto useWideKernel = ! warmOnly && VectorPath::active() == VectorPath::avx2Fma;
+    multibandGain::Settings wideSettings;
+    if (useWideKernel)
+        fillWideSettings (wideSettings, aboveCurveFlat, belowCurveFlat);
+
     // Three passes per stretch of laneBlockLength samples, each a short loop whose iterations overlap
     // in the processor: split into band frames, detect, then gain, clip and sum.
     for (int start = 0; start < numSamples; start += laneBlockLength)
@@ -548,6 +584,29 @@ void MultibandDynamics::processLanes (float* left, float* right, int numSamples)
             for (int i = 0; i < length; ++i)
                 for (int path = 0; path < paths; ++path)
                     io[path][start + i] = (dryGain * sumOfBands (delayedFrames[(size_t) path][(size_t) i]) + 0.0f) * outputGain;
+            continue;
+        }
+
+        // The wet and blended sum of the clipped bands, into the output.
+        const auto writeOutput = [&] (int i, int path, Float4 clipped)
+        {
+            const auto wet = sumOfBands (clipped * wetGain);
+            if constexpr (blend)
+                io[path][start + i] = (dryGain * sumOfBands (delayedFrames[(size_t) path][(size_t) i]) + wet) * outputGain;
+            else
+                io[path][start + i] = wet * outputGain;
+        };
+
+        if (useWideKernel)
+        {
+            // Level, curves, gain and clip with two frames in each eight-lane register, fused
+            // multiply-adds included.
+            for (int path = 0; path < paths; ++path)
+                multibandGain::runAvx2Fma (&levels[(size_t) path][0][0], &delayedFrames[(size_t) path][0][0], length, wideSettings);
+
+            for (int i = 0; i < length; ++i)
+                for (int path = 0; path < paths; ++path)
+                    writeOutput (i, path, levels[(size_t) path][(size_t) i]);
             continue;
         }
 
@@ -601,13 +660,7 @@ void MultibandDynamics::processLanes (float* left, float* right, int numSamples)
             {
                 const auto s = levels[(size_t) path][(size_t) i];
                 const auto driven = broadcast (softClipDrive) * s;
-                const auto clipped = s / sqrtLanes (broadcast (1.0f) + driven * driven); // bounded by 1 / drive
-                const auto wet = sumOfBands (clipped * wetGain);
-
-                if constexpr (blend)
-                    io[path][start + i] = (dryGain * sumOfBands (delayedFrames[(size_t) path][(size_t) i]) + wet) * outputGain;
-                else
-                    io[path][start + i] = wet * outputGain;
+                writeOutput (i, path, s / sqrtLanes (broadcast (1.0f) + driven * driven)); // bounded by 1 / drive
             }
     }
 
