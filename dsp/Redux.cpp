@@ -201,6 +201,7 @@ void Redux::updateParameters() noexcept
     shape = shapeAmount * 0.01f;
     levels = std::pow (2.0f, (float) bits) - 1.0f;
     dcOffset = dcShift ? 1.0f / levels : 0.0f; // half a step: the mid-tread quantiser becomes mid-rise
+    tabulateExpansion();
 
     dryWet.setTargetValue (mix * 0.01f);
 }
@@ -214,17 +215,39 @@ float Redux::quantizeSample (float x) const noexcept
         return std::round (b * h) / h - dcOffset;
 
     const auto mu = shape * maxMuLaw + 1.0f;
-    return companded (b, mu, std::log (mu + 1.0f)) - dcOffset;
+    return companded (b, mu, std::log (mu + 1.0f), false) - dcOffset;
 }
 
-float Redux::companded (float b, float mu, float w) const noexcept
+float Redux::companded (float b, float mu, float w, bool tabulated) const noexcept
 {
     // mu-law companding: y = sgn(b) ln (1 + mu |b|) / ln (1 + mu), quantised, then expanded back.
     const auto h = levels * 0.5f;
     const auto s = b < 0.0f ? -1.0f : 1.0f;
     const auto y = s * std::log (std::abs (b) * mu + 1.0f) / w;
-    const auto c = std::round (y * h) / h;
+    const auto steps = std::round (y * h);
+    if (tabulated && std::abs (steps) <= (float) maxTabulatedSteps) // NaN goes the long way
+        return s * expandedSteps[(size_t) std::abs (steps)];
+
+    const auto c = steps / h;
     return s * (std::exp (std::abs (c) * w) - 1.0f) / mu;
+}
+
+void Redux::tabulateExpansion() noexcept
+{
+    // (e^(|n / h| w) - 1) / mu for every step count n the quantiser can give at up to 8 bits: the
+    // expansion's exponential then runs once per setting rather than once per captured sample.
+    // s x that equals (s (e^(|c| w) - 1)) / mu bit for bit, s being +-1.
+    tableReady = shape > 0.0f && bits <= maxTabulatedBits;
+    if (! tableReady || (bits == tabulatedBits && shape == tabulatedShape))
+        return;
+
+    const auto mu = shape * maxMuLaw + 1.0f;
+    const auto w = std::log (mu + 1.0f);
+    const auto h = levels * 0.5f;
+    for (int n = 0; n <= maxTabulatedSteps; ++n)
+        expandedSteps[(size_t) n] = (std::exp (std::abs ((float) n / h) * w) - 1.0f) / mu;
+    tabulatedBits = bits;
+    tabulatedShape = shape;
 }
 
 void Redux::quantizeBlock (float* samples, int numSamples) const noexcept
@@ -244,7 +267,7 @@ void Redux::quantizeBlock (float* samples, int numSamples) const noexcept
             if (i == 0 || bits != lastBits)
             {
                 lastBits = bits;
-                lastResult = companded (juce::jlimit (-1.0f, 1.0f, samples[i] + dcOffset), mu, w) - dcOffset;
+                lastResult = companded (juce::jlimit (-1.0f, 1.0f, samples[i] + dcOffset), mu, w, tableReady) - dcOffset;
             }
             samples[i] = lastResult;
         }

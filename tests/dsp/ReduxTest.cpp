@@ -182,7 +182,7 @@ TEST_F (ReduxTest, BlockQuantiserGivesEachSampleExactlyWhatTheSampleQuantiserGiv
     };
     for (const auto& setting : { Setting { 16.0f, 0.0f, false }, Setting { 1.0f, 0.0f, false }, Setting { 2.0f, 0.0f, true },
                                  Setting { 3.0f, 0.0f, false }, Setting { 4.0f, 0.0f, true }, Setting { 8.0f, 40.0f, false },
-                                 Setting { 5.0f, 100.0f, false }, Setting { 3.0f, 100.0f, true } })
+                                 Setting { 5.0f, 100.0f, false }, Setting { 3.0f, 100.0f, true }, Setting { 12.0f, 70.0f, false } })
     {
         quantiserOnly (setting.bits, setting.shape, setting.dcShift);
         redux.updateParameters();
