@@ -318,11 +318,33 @@ void BuzzChain::runTubeBranch (juce::AudioBuffer<float>& c3)
 
 void BuzzChain::runDcBlockers (std::array<qfn::dsp::DcBlocker, 2>& blockers, juce::AudioBuffer<float>& buffer) noexcept
 {
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+    const auto numChannels = buffer.getNumChannels();
+    const auto numSamples = buffer.getNumSamples();
+    auto firstAlone = 0;
+    if (numChannels >= 2)
+    {
+        // The first two channels in one loop: two independent recurrences, so the processor runs
+        // them side by side instead of waiting on one channel's chain, then the other's. Local copies
+        // keep the states in registers (the samples could alias the members).
+        auto* left = buffer.getWritePointer (0);
+        auto* right = buffer.getWritePointer (1);
+        auto leftBlocker = blockers[0];
+        auto rightBlocker = blockers[1];
+        for (int n = 0; n < numSamples; ++n)
+        {
+            left[n] = leftBlocker.processSample (left[n]);
+            right[n] = rightBlocker.processSample (right[n]);
+        }
+        blockers[0] = leftBlocker;
+        blockers[1] = rightBlocker;
+        firstAlone = 2;
+    }
+
+    for (int ch = firstAlone; ch < numChannels; ++ch)
     {
         auto& blocker = blockers[(size_t) std::min (ch, 1)]; // further channels share the second
         auto* samples = buffer.getWritePointer (ch);
-        for (int n = 0; n < buffer.getNumSamples(); ++n)
+        for (int n = 0; n < numSamples; ++n)
             samples[n] = blocker.processSample (samples[n]);
     }
 }
@@ -351,7 +373,27 @@ void BuzzChain::applySubShelf (juce::AudioBuffer<float>& c2) noexcept
 void BuzzChain::followEnvelope (const juce::AudioBuffer<float>& c3) noexcept
 {
     const auto numFollowed = std::min (c3.getNumChannels(), maxFilteredChannels);
-    for (int n = 0; n < c3.getNumSamples(); ++n)
+    const auto numSamples = c3.getNumSamples();
+    if (numFollowed == 2)
+    {
+        // Both channels on local copies of the followers: their states and modes stay in registers
+        // (the samples could alias the members), and the two recurrences run side by side.
+        auto left = envFollowers[0];
+        auto right = envFollowers[1];
+        const auto* leftSamples = c3.getReadPointer (0);
+        const auto* rightSamples = c3.getReadPointer (1);
+        for (int n = 0; n < numSamples; ++n)
+        {
+            const auto level = std::max (std::max (0.0f, left.processSample (envelopeInputGain * leftSamples[n])),
+                                         right.processSample (envelopeInputGain * rightSamples[n]));
+            envelope[(size_t) n] = juce::jlimit (0.0f, envelopeCeiling, envelopeScale * level);
+        }
+        envFollowers[0] = left;
+        envFollowers[1] = right;
+        return;
+    }
+
+    for (int n = 0; n < numSamples; ++n)
     {
         auto level = 0.0f;
         for (int ch = 0; ch < numFollowed; ++ch)

@@ -286,6 +286,25 @@ void DrumBuss::processWorkingBlock (juce::dsp::AudioBlock<float> block) noexcept
         processStages (channels, dry, numChannels, numSamples);
 }
 
+namespace
+{
+/** One section per channel over that channel's samples. With two channels and neither section
+    ramping, the two recurrences interleave in one loop; otherwise each channel goes through
+    processBlock(). Either way every sample gets what processSample() would give it. */
+void runSections (StateVariableFilter* sections, float* const* channels, int numChannels, int numSamples) noexcept
+{
+    if (numChannels == 2 && sections[0].getMode() == sections[1].getMode()
+        && ! sections[0].isSmoothing() && ! sections[1].isSmoothing())
+    {
+        StateVariableFilter::processModeBlockPair (sections[0], channels[0], sections[1], channels[1], numSamples);
+        return;
+    }
+
+    for (int ch = 0; ch < numChannels; ++ch)
+        sections[ch].processBlock (channels[ch], numSamples);
+}
+} // namespace
+
 void DrumBuss::keepWarm (juce::AudioBuffer<float>& buffer) noexcept
 {
     updateParameters();
@@ -317,21 +336,47 @@ void DrumBuss::keepWorkingBlockWarm (juce::dsp::AudioBlock<float> block) noexcep
 
     crunchAndDampStage (driven, band, numChannels, numSamples);
 
-    for (int ch = 0; ch < numChannels; ++ch)
+    // The transient shaper's gain and the boom are left out of what the blockers see. Two channels run
+    // in one loop on local copies: the two recurrences side by side, their states in registers.
+    if (numChannels == 2)
     {
-        // The transient shaper's gain and the boom are left out of what the blocker sees.
-        auto& blocker = dcBlocker[ch];
+        auto left = dcBlocker[0], right = dcBlocker[1];
         for (int i = 0; i < numSamples; ++i)
-            blocker.processSample (driven[ch][i]);
+        {
+            left.processSample (driven[0][i]);
+            right.processSample (driven[1][i]);
+        }
+        dcBlocker[0] = left;
+        dcBlocker[1] = right;
 
         if (std::abs (transientsFraction) > 0.0001f)
         {
-            std::copy_n (driven[ch], numSamples, band[ch]);
-            transientHighPass[ch].processBlock (band[ch], numSamples);
+            // What processStages() runs on two channels, its outputs discarded.
+            for (int ch = 0; ch < 2; ++ch)
+                std::copy_n (driven[ch], numSamples, band[ch]);
+            runSections (transientHighPass, band, 2, numSamples);
+
+            float fast[2][transientChunk], slow[2][transientChunk];
+            for (int start = 0; start < numSamples; start += transientChunk)
+            {
+                const float* const chunkBand[2] { band[0] + start, band[1] + start };
+                followTransientsPaired (chunkBand, fast, slow, std::min (transientChunk, numSamples - start));
+            }
+        }
+    }
+    else
+    {
+        for (int i = 0; i < numSamples; ++i)
+            dcBlocker[0].processSample (driven[0][i]);
+
+        if (std::abs (transientsFraction) > 0.0001f)
+        {
+            std::copy_n (driven[0], numSamples, band[0]);
+            transientHighPass[0].processBlock (band[0], numSamples);
             for (int i = 0; i < numSamples; ++i)
             {
-                transientFast[ch].processSample (band[ch][i]);
-                transientSlow[ch].processSample (band[ch][i]);
+                transientFast[0].processSample (band[0][i]);
+                transientSlow[0].processSample (band[0][i]);
             }
         }
     }
@@ -347,25 +392,6 @@ float DrumBuss::driveSample (float in, int ch) noexcept
     return (distortionType == medium && distortionModeValue == legacy) ? envelopeLimit (u, limiter[ch])
                                                                         : shapeDistortion (u, distortionType, distortionModeValue);
 }
-
-namespace
-{
-/** One section per channel over that channel's samples. With two channels and neither section
-    ramping, the two recurrences interleave in one loop; otherwise each channel goes through
-    processBlock(). Either way every sample gets what processSample() would give it. */
-void runSections (StateVariableFilter* sections, float* const* channels, int numChannels, int numSamples) noexcept
-{
-    if (numChannels == 2 && sections[0].getMode() == sections[1].getMode()
-        && ! sections[0].isSmoothing() && ! sections[1].isSmoothing())
-    {
-        StateVariableFilter::processModeBlockPair (sections[0], channels[0], sections[1], channels[1], numSamples);
-        return;
-    }
-
-    for (int ch = 0; ch < numChannels; ++ch)
-        sections[ch].processBlock (channels[ch], numSamples);
-}
-} // namespace
 
 void DrumBuss::processStages (float* const* samples, float* const* dry, int numChannels, int numSamples) noexcept
 {
@@ -449,29 +475,30 @@ void DrumBuss::processStages (float* const* samples, float* const* dry, int numC
 
 namespace
 {
-/** Two channels' peak followers in lanes 0 and 1 (lanes 2 and 3 idle at 0): EnvelopeFollower's peak
-    step, lane by lane. */
+/** Four peak followers in lanes 0..3: EnvelopeFollower's peak step, lane by lane. */
 struct PeakFollowerLanes
 {
-    PeakFollowerLanes (const EnvelopeFollower& left, const EnvelopeFollower& right) noexcept
-        : attackGain { left.attackGain, right.attackGain, 1.0f, 1.0f },
-          releaseGain { left.releaseGain, right.releaseGain, 1.0f, 1.0f },
-          attackCoeff { left.attackCoeff, right.attackCoeff, 0.0f, 0.0f },
-          releaseCoeff { left.releaseCoeff, right.releaseCoeff, 0.0f, 0.0f },
-          state { left.peakState, right.peakState, 0.0f, 0.0f } {}
+    PeakFollowerLanes (const EnvelopeFollower& a, const EnvelopeFollower& b, const EnvelopeFollower& c, const EnvelopeFollower& d) noexcept
+        : attackGain { a.attackGain, b.attackGain, c.attackGain, d.attackGain },
+          releaseGain { a.releaseGain, b.releaseGain, c.releaseGain, d.releaseGain },
+          attackCoeff { a.attackCoeff, b.attackCoeff, c.attackCoeff, d.attackCoeff },
+          releaseCoeff { a.releaseCoeff, b.releaseCoeff, c.releaseCoeff, d.releaseCoeff },
+          state { a.peakState, b.peakState, c.peakState, d.peakState } {}
 
     Float4 processSample (Float4 x) noexcept
     {
-        const auto a = absLanes (x);
-        const auto rising = state < a;
-        state = a * select (rising, attackGain, releaseGain) + state * select (rising, attackCoeff, releaseCoeff);
+        const auto level = absLanes (x);
+        const auto rising = state < level;
+        state = level * select (rising, attackGain, releaseGain) + state * select (rising, attackCoeff, releaseCoeff);
         return state;
     }
 
-    void storeInto (EnvelopeFollower& left, EnvelopeFollower& right) const noexcept
+    void storeInto (EnvelopeFollower& a, EnvelopeFollower& b, EnvelopeFollower& c, EnvelopeFollower& d) const noexcept
     {
-        left.peakState = state[0];
-        right.peakState = state[1];
+        a.peakState = state[0];
+        b.peakState = state[1];
+        c.peakState = state[2];
+        d.peakState = state[3];
     }
 
     Float4 attackGain, releaseGain, attackCoeff, releaseCoeff, state;
@@ -480,28 +507,53 @@ struct PeakFollowerLanes
 Float4 pairLanes (const float* left, const float* right, int i) noexcept { return Float4 { left[i], right[i], 0.0f, 0.0f }; }
 } // namespace
 
-void DrumBuss::shapeTransientsPaired (float* const* samples, float* const* band, int numSamples) noexcept
+void DrumBuss::followTransientsPaired (const float* const* band, float (*fast)[transientChunk], float (*slow)[transientChunk],
+                                       int numSamples) noexcept
 {
-    PeakFollowerLanes fastLanes (transientFast[0], transientFast[1]);
-    PeakFollowerLanes slowLanes (transientSlow[0], transientSlow[1]);
-    const auto attackAmount = broadcast (std::abs (transientsFraction));
-    const auto sustainAmount = broadcast (transientsFraction);
-
+    // Lanes: left fast, right fast, left slow, right slow; each sees its channel's band.
+    PeakFollowerLanes followers (transientFast[0], transientFast[1], transientSlow[0], transientSlow[1]);
     for (int i = 0; i < numSamples; ++i)
     {
-        const auto b = pairLanes (band[0], band[1], i);
-        const auto u = pairLanes (samples[0], samples[1], i);
-        const auto fast = fastLanes.processSample (b);
-        const auto slow = slowLanes.processSample (b);
+        const auto levels = followers.processSample (Float4 { band[0][i], band[1][i], band[0][i], band[1][i] });
+        fast[0][i] = levels[0];
+        fast[1][i] = levels[1];
+        slow[0][i] = levels[2];
+        slow[1][i] = levels[3];
+    }
+    followers.storeInto (transientFast[0], transientFast[1], transientSlow[0], transientSlow[1]);
+}
+
+void DrumBuss::shapeTransientsPaired (float* const* samples, float* const* band, int numSamples) noexcept
+{
+    const auto attackAmount = broadcast (std::abs (transientsFraction));
+    const auto sustainAmount = broadcast (transientsFraction);
+    const auto gainOf = [&] (Float4 fast, Float4 slow, Float4 u, Float4 b)
+    {
         const auto contrast = minLanes (broadcast (1.0f), absLanes (fast - slow) / maxLanes (slow, broadcast (0.00001f)));
         const auto gainDb = select (fast > slow, contrast * 8.0f * attackAmount, contrast * 12.0f * sustainAmount);
-        const auto shaped = (u - b) + b * fastExp2 (gainDb * octavesPerDecibel);
-        samples[0][i] = shaped[0];
-        samples[1][i] = shaped[1];
-    }
+        return (u - b) + b * fastExp2 (gainDb * octavesPerDecibel);
+    };
 
-    fastLanes.storeInto (transientFast[0], transientFast[1]);
-    slowLanes.storeInto (transientSlow[0], transientSlow[1]);
+    // The followers are recurrences and run sample by sample; the gain of each sample depends only on
+    // its own levels, so it runs over four samples of one channel at a time.
+    float fast[2][transientChunk], slow[2][transientChunk];
+    for (int start = 0; start < numSamples; start += transientChunk)
+    {
+        const auto length = std::min (transientChunk, numSamples - start);
+        const float* const chunkBand[2] { band[0] + start, band[1] + start };
+        followTransientsPaired (chunkBand, fast, slow, length);
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            auto* u = samples[ch] + start;
+            const auto* b = chunkBand[ch];
+            int i = 0;
+            for (; i + 4 <= length; i += 4)
+                storeLanes (u + i, gainOf (loadLanes (fast[ch] + i), loadLanes (slow[ch] + i), loadLanes (u + i), loadLanes (b + i)));
+            for (; i < length; ++i)
+                u[i] = gainOf (broadcast (fast[ch][i]), broadcast (slow[ch][i]), broadcast (u[i]), broadcast (b[i]))[0];
+        }
+    }
 }
 
 void DrumBuss::blendPaired (float* const* samples, float* const* boomBand, float* const* dry, int numSamples) noexcept

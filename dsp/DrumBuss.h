@@ -100,8 +100,17 @@ private:
         damp low-pass of both channels run in the four lanes of one register. */
     void dampWithIdleCrunch (float* const* samples, int numSamples) noexcept;
 
-    /** The transient shaper on two channels at once, each in its own lane; band is the high-passed band. */
+    /** The transient shaper on two channels, band the high-passed band: the followers in lanes, then
+        the gains over four samples of a channel at a time. */
     void shapeTransientsPaired (float* const* samples, float* const* band, int numSamples) noexcept;
+
+    /** Samples per pass of the transient followers (their levels go to stack storage). */
+    static constexpr int transientChunk = 64;
+
+    /** Both channels' fast and slow transient followers over numSamples (at most transientChunk) of
+        the band, in the four lanes of one register; the levels go to fast and slow per channel. */
+    void followTransientsPaired (const float* const* band, float (*fast)[transientChunk], float (*slow)[transientChunk],
+                                 int numSamples) noexcept;
 
     /** Boom add, DC blocker, output gain and blend on two channels at once, each in its own lane;
         boomBand null: no boom to add. */

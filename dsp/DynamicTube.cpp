@@ -76,6 +76,8 @@ constexpr ModelTable modelC = {
 constexpr float defaultBiasOff = 0.78f, defaultShapeK = 4.2f, defaultShapeAsym = 0.05f, defaultHardMix = 0.05f,
                 defaultMakeupDb = -6.5f, defaultDryBlend = 0.04f, defaultDriveGain = 1.35f;
 
+const ModelTable& modelTable (int model) noexcept { return model == 1 ? modelB : model == 2 ? modelC : modelA; }
+
 /** Linear interpolation over the five points; a position below 0 (or NaN) uses the first point. */
 float lookUp (const float (&points)[numPoints], float position) noexcept
 {
@@ -283,6 +285,7 @@ DynamicTube::DynamicTube (const TubeOverrides& overridesToUse) : overrides (over
     envelopeAmount.setCurrentAndTargetValue (0.0f);
     outputGain.setCurrentAndTargetValue (1.0f);
     mix.setCurrentAndTargetValue (1.0f);
+    loadModelSegments();
 }
 
 void DynamicTube::prepare (const juce::dsp::ProcessSpec& spec)
@@ -337,6 +340,7 @@ void DynamicTube::updateParameters() noexcept
     const auto wet = juce::jlimit (0.0f, 100.0f, readParameter (dryWetPercent, 100.0f));
 
     tubeModel = toIndex (readParameter (tubeModelValue, 0.0f));
+    loadModelSegments();
 
     drive.setTargetValue (newDrive);
     biasPosition.setTargetValue (bias * 0.01f);
@@ -362,9 +366,48 @@ void DynamicTube::updateParameters() noexcept
     highShelfRight.setGainDb (toneDb);
 }
 
+void DynamicTube::loadModelSegments() noexcept
+{
+    if (segmentsModel == tubeModel)
+        return;
+
+    const auto& table = modelTable (tubeModel);
+    for (int point = 0; point < numPoints; ++point)
+    {
+        float start[8] {}, rise[8] {};
+        for (int curve = 0; curve < numCurves; ++curve)
+        {
+            start[curve] = table[curve][point];
+            rise[curve] = point + 1 < numPoints ? table[curve][point + 1] - table[curve][point] : 0.0f;
+        }
+        segmentStart[(size_t) point] = { loadLanes (start), loadLanes (start + 4) };
+        segmentRise[(size_t) point] = { loadLanes (rise), loadLanes (rise + 4) };
+    }
+    segmentsModel = tubeModel;
+}
+
+QFN_ALWAYS_INLINE DynamicTube::CurveLanes DynamicTube::curvesAt (float p) const noexcept
+{
+    // lookUp()'s segment and fraction; below 0 (or NaN) and at the top, a single point (fraction 0).
+    auto segment = 0;
+    auto fraction = 0.0f;
+    if (p >= 0.0f)
+    {
+        const auto scaled = 4.0f * std::min (p, 1.0f);
+        segment = std::min ((int) scaled, numPoints - 1);
+        if (segment < numPoints - 1)
+            fraction = scaled - (float) segment;
+    }
+
+    const auto& start = segmentStart[(size_t) segment];
+    const auto& rise = segmentRise[(size_t) segment];
+    const auto f = broadcast (fraction);
+    return { start.first + rise.first * f, start.second + rise.second * f };
+}
+
 DynamicTube::Stage DynamicTube::stageAt (float p) const noexcept
 {
-    const auto& table = tubeModel == 1 ? modelB : tubeModel == 2 ? modelC : modelA;
+    const auto& table = modelTable (tubeModel);
 
     auto offset = lookUp (table[biasOffset], p);
     auto k = lookUp (table[shapeK], p);
@@ -416,13 +459,19 @@ void DynamicTube::process (juce::AudioBuffer<float>& buffer)
     if (buffer.getNumChannels() == 0 || numSamples == 0)
         return;
 
-    // Per-sample work only and no block-sized storage: any block length is safe without slicing.
+    // No block-sized storage (two channels go in chunks on the stack): any block length is safe without slicing.
     auto* left = buffer.getWritePointer (0);
     auto* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;
 
     // Equal-power blend; a settled mix ramp keeps its gains for the whole block.
     const auto settledAngle = mix.getTargetValue() * halfPi;
     const auto settledWet = std::sin (settledAngle), settledDry = std::cos (settledAngle);
+
+    if (right != nullptr)
+    {
+        processStereo (left, right, numSamples, settledWet, settledDry);
+        return;
+    }
 
     for (int n = 0; n < numSamples; ++n)
     {
@@ -438,37 +487,121 @@ void DynamicTube::process (juce::AudioBuffer<float>& buffer)
             dry = std::cos (angle);
         }
 
-        if (right == nullptr)
+        const auto x = left[n];
+        const auto v = dcBlockerLeft.processSample (x);
+        const auto envelope = followerLeft.processSample (v);
+        auto y = shapeSample (v, envelope * amount + bias, d);
+        if (toneActive)
+            y = highShelfLeft.processSample (lowShelfLeft.processSample (y));
+        left[n] = gain * y * wet + x * dry; // the dry share is the input before the DC blocker
+    }
+}
+
+namespace
+{
+/** Rows 0..3 of a 4 x 4 block turned into its columns, in place. */
+void transpose (Float4& r0, Float4& r1, Float4& r2, Float4& r3) noexcept
+{
+    const auto t0 = shuffleLanes<0, 4, 1, 5> (r0, r1), t1 = shuffleLanes<0, 4, 1, 5> (r2, r3);
+    const auto t2 = shuffleLanes<2, 6, 3, 7> (r0, r1), t3 = shuffleLanes<2, 6, 3, 7> (r2, r3);
+    r0 = shuffleLanes<0, 1, 4, 5> (t0, t1);
+    r1 = shuffleLanes<2, 3, 6, 7> (t0, t1);
+    r2 = shuffleLanes<0, 1, 4, 5> (t2, t3);
+    r3 = shuffleLanes<2, 3, 6, 7> (t2, t3);
+}
+} // namespace
+
+void DynamicTube::processStereo (float* left, float* right, int numSamples, float settledWet, float settledDry) noexcept
+{
+    // Per chunk, in passes: the ramps, DC blockers and followers sample by sample (recurrences); the
+    // stage over four samples of one channel at a time, each lane a sample; the tone shelves; the
+    // blend. Every sample goes through shapeSample()'s operations in the same order.
+    alignas (16) float driven[2][stereoChunk], position[2][stereoChunk], shaped[2][stereoChunk];
+    alignas (16) float driveAt[stereoChunk], gainAt[stereoChunk], wetAt[stereoChunk], dryAt[stereoChunk];
+    float* const io[2] { left, right };
+    const auto lanes = ! usesOverrides();
+    const auto zero = broadcast (0.0f), one = broadcast (1.0f);
+
+    for (int start = 0; start < numSamples; start += stereoChunk)
+    {
+        const auto length = std::min (stereoChunk, numSamples - start);
+        const auto lanesLength = (length + 3) & ~3;
+
+        for (int n = 0; n < length; ++n)
         {
-            const auto x = left[n];
-            const auto v = dcBlockerLeft.processSample (x);
-            const auto envelope = followerLeft.processSample (v);
-            auto y = shapeSample (v, envelope * amount + bias, d);
-            if (toneActive)
-                y = highShelfLeft.processSample (lowShelfLeft.processSample (y));
-            left[n] = gain * y * wet + x * dry; // the dry share is the input before the DC blocker
-            continue;
+            driveAt[n] = drive.getNextValue();
+            const auto bias = biasPosition.getNextValue();
+            const auto amount = envelopeAmount.getNextValue();
+            gainAt[n] = outputGain.getNextValue();
+            wetAt[n] = settledWet;
+            dryAt[n] = settledDry;
+            if (mix.isSmoothing())
+            {
+                const auto angle = mix.getNextValue() * halfPi;
+                wetAt[n] = std::sin (angle);
+                dryAt[n] = std::cos (angle);
+            }
+
+            const auto vL = dcBlockerLeft.processSample (left[start + n]);
+            const auto vR = dcBlockerRight.processSample (right[start + n]);
+            driven[0][n] = vL;
+            driven[1][n] = vR;
+            position[0][n] = followerLeft.processSample (vL) * amount + bias;
+            position[1][n] = followerRight.processSample (vR) * amount + bias;
         }
+        for (int n = length; n < lanesLength; ++n)
+            driveAt[n] = driven[0][n] = driven[1][n] = position[0][n] = position[1][n] = 0.0f; // unused lanes
 
-        // Stereo: shapeSample() for both channels, with the four tanh of the two stages in one vector.
-        const auto xL = left[n], xR = right[n];
-        const auto vL = dcBlockerLeft.processSample (xL);
-        const auto envelopeL = followerLeft.processSample (vL);
-        const auto vR = dcBlockerRight.processSample (xR);
-        const auto envelopeR = followerRight.processSample (vR);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int n = 0; n < lanesLength; n += 4)
+            {
+                // The stage's values with the samples in the lanes.
+                Float4 u, k, hard, dry, driveGain, makeupGain;
+                const auto* p = position[ch] + n;
+                if (lanes)
+                {
+                    auto a = curvesAt (p[0]), b = curvesAt (p[1]), c = curvesAt (p[2]), d = curvesAt (p[3]);
+                    transpose (a.first, b.first, c.first, d.first);    // offset, k, asym, hard
+                    transpose (a.second, b.second, c.second, d.second); // make-up dB, dry, drive gain
+                    u = c.first + a.first;
+                    k = b.first;
+                    hard = d.first;
+                    dry = b.second;
+                    driveGain = c.second;
+                    makeupGain = fastExp2 (octavesPerTwentyDb * a.second);
+                }
+                else
+                {
+                    const Stage s[4] { stageAt (p[0]), stageAt (p[1]), stageAt (p[2]), stageAt (p[3]) };
+                    u = Float4 { s[0].u, s[1].u, s[2].u, s[3].u };
+                    k = Float4 { s[0].k, s[1].k, s[2].k, s[3].k };
+                    hard = Float4 { s[0].hard, s[1].hard, s[2].hard, s[3].hard };
+                    dry = Float4 { s[0].dry, s[1].dry, s[2].dry, s[3].dry };
+                    driveGain = Float4 { s[0].driveGain, s[1].driveGain, s[2].driveGain, s[3].driveGain };
+                    makeupGain = Float4 { s[0].makeupGain, s[1].makeupGain, s[2].makeupGain, s[3].makeupGain };
+                }
 
-        const auto sL = stageAt (envelopeL * amount + bias), sR = stageAt (envelopeR * amount + bias);
-        const auto hL = vL * (1.0f + (sL.driveGain - 1.0f) * d), hR = vR * (1.0f + (sR.driveGain - 1.0f) * d);
-        const auto t = fastTanh (Float4 { sL.k * (sL.u + hL), sL.k * sL.u, sR.k * (sR.u + hR), sR.k * sR.u });
-        auto yL = combine (sL, hL, t[0] - t[1]), yR = combine (sR, hR, t[2] - t[3]);
+                // shapeSample() and combine() lane by lane.
+                const auto h = loadLanes (driven[ch] + n) * (one + (driveGain - one) * loadLanes (driveAt + n));
+                const auto soft = fastTanh (k * (u + h)) - fastTanh (k * u);
+                const auto rectified = maxLanes (u + h, zero) - maxLanes (u, zero);
+                storeLanes (shaped[ch] + n, ((soft * (one - hard) + rectified * hard) * (one - dry) + h * dry) * makeupGain);
+            }
 
         if (toneActive)
         {
-            yL = highShelfLeft.processSample (lowShelfLeft.processSample (yL));
-            yR = highShelfRight.processSample (lowShelfRight.processSample (yR));
+            for (int n = 0; n < length; ++n)
+                shaped[0][n] = highShelfLeft.processSample (lowShelfLeft.processSample (shaped[0][n]));
+            for (int n = 0; n < length; ++n)
+                shaped[1][n] = highShelfRight.processSample (lowShelfRight.processSample (shaped[1][n]));
         }
-        left[n] = gain * yL * wet + xL * dry;
-        right[n] = gain * yR * wet + xR * dry;
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int n = 0; n < length; ++n)
+            {
+                auto& x = io[ch][start + n];
+                x = gainAt[n] * shaped[ch][n] * wetAt[n] + x * dryAt[n]; // the dry share is the input before the DC blocker
+            }
     }
 }
 } // namespace qfn::dsp

@@ -2,12 +2,14 @@
 
 #include "dsp/DcBlocker.h"
 #include "dsp/EnvelopeFollower.h"
+#include "dsp/FloatLanes.h"
 #include "dsp/LinearRamp.h"
 #include "dsp/Processor.h"
 #include "processor/StateVariableFilter.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
 #include <functional>
 
@@ -85,6 +87,29 @@ private:
 
     Stage stageAt (float p) const noexcept;
 
+    /** The seven curve values at one bias position in lanes (offset, k, asym, hard; make-up dB, dry,
+        drive gain, unused), from one segment of the model's five points. */
+    struct CurveLanes
+    {
+        Float4 first, second;
+    };
+
+    /** stageAt()'s curves for the current model without overrides: the segment and its fraction are
+        found once for all seven curves, each point plus the segment's rise times the fraction. */
+    CurveLanes curvesAt (float p) const noexcept;
+
+    /** Fills segmentStart and segmentRise from the current model's table. */
+    void loadModelSegments() noexcept;
+
+    /** Samples per pass of processStereo() (stack storage). */
+    static constexpr int stereoChunk = 64;
+
+    /** process() on two channels, in per-chunk passes with the stage in lanes. */
+    void processStereo (float* left, float* right, int numSamples, float settledWet, float settledDry) noexcept;
+
+    /** True when stageAt() needs the model-B overrides; the lanes then give way to it. */
+    bool usesOverrides() const noexcept { return overrides.enabled && tubeModel == 1; }
+
     /** The stage's output from its driven input h and the soft part tanh (k (u + h)) - tanh (k u). */
     static float combine (const Stage& stage, float h, float soft) noexcept;
 
@@ -105,6 +130,11 @@ private:
     EnvelopeFollower followerLeft, followerRight; // peak mode
 
     LinearRamp drive, biasPosition, envelopeAmount, outputGain, mix; // 20 ms each
+
+    // Per segment (0..3, and 4 for the last point alone): each curve's first point and its rise to the
+    // next (0 for the last point).
+    std::array<CurveLanes, 5> segmentStart {}, segmentRise {};
+    int segmentsModel = -1;
 
     bool toneActive = false;
     float toneDb = 0.0f;

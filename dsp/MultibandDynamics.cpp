@@ -1,6 +1,9 @@
 #include "dsp/MultibandDynamics.h"
 
+#include "dsp/CrossoverSplitKernel.h"
 #include "dsp/ModuleSupport.h"
+#include "dsp/MultibandGainKernel.h"
+#include "dsp/VectorPath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -348,26 +351,9 @@ void MultibandDynamics::run (juce::AudioBuffer<float>& buffer, bool warmOnly) no
 
 namespace
 {
-/** One TPT state-variable stage per lane, each lane a section with its own coefficients and states:
-    hp = (x - (g + k) s1 - s2) h, bp = s1 + g hp, s1 = bp + g hp, lp = s2 + g bp, s2 = lp + g bp, in
-    the same order of operations as one section on its own. */
-struct StageLanes
-{
-    Float4 g, gPlusK, h, state1, state2;
-
-    void run (Float4 x, Float4& lp, Float4& bp, Float4& hp) noexcept
-    {
-        hp = (x - gPlusK * state1 - state2) * h;
-        bp = state1 + g * hp;
-        state1 = bp + g * hp;
-        lp = state2 + g * bp;
-        state2 = lp + g * bp;
-    }
-};
-
-/** Lanes 0..3 from four sections' coefficients, with the given states. */
+/** A crossover stage per lane from four sections' coefficients, with the given states. */
 template <typename Section>
-StageLanes stageLanes (const Section& a, const Section& b, const Section& c, const Section& d, Float4 state1, Float4 state2) noexcept
+crossoverSplit::Stage stageLanes (const Section& a, const Section& b, const Section& c, const Section& d, Float4 state1, Float4 state2) noexcept
 {
     return { Float4 { a.g, b.g, c.g, d.g }, Float4 { a.g + a.k, b.g + b.k, c.g + c.k, d.g + d.k }, Float4 { a.h, b.h, c.h, d.h },
              state1, state2 };
@@ -433,11 +419,53 @@ struct FollowerLanes
     }
 };
 
-constexpr Int4 bandLanes { -1, -1, -1, 0 }; // low, mid, high; the fourth lane cleared
-
 /** ((0 + low) + mid) + high: the three bands summed in the order the scalar loops added them. */
 float sumOfBands (Float4 lanes) noexcept { return ((0.0f + lanes[0]) + lanes[1]) + lanes[2]; }
 } // namespace
+
+namespace crossoverSplit
+{
+namespace
+{
+struct BaselineBuild
+{
+};
+} // namespace
+
+void runBaseline (Splitter& splitter, const float* left, const float* right, Lanes* leftFrames, Lanes* rightFrames,
+                  int numSamples) noexcept
+{
+    runEither<BaselineBuild> (splitter, left, right, leftFrames, rightFrames, numSamples);
+}
+} // namespace crossoverSplit
+
+void MultibandDynamics::fillWideSettings (multibandGain::Settings& settings, bool aboveCurveFlat, bool belowCurveFlat) const noexcept
+{
+    const auto fillCurve = [] (multibandGain::Curve& curve, const std::array<BandGainComputer, numBands>& computers)
+    {
+        for (int lane = 0; lane < 8; ++lane)
+        {
+            const auto band = lane % 4;
+            const auto used = band < numBands;
+            const auto& c = computers[(size_t) std::min (band, numBands - 1)];
+            curve.threshold[lane] = used ? c.threshold : 0.0f; // the idle band: slope 0, no gain change
+            curve.slope[lane] = used ? c.slope : 0.0f;
+            curve.halfKnee[lane] = used ? c.halfKnee : 0.0f;
+            curve.inverseTwiceKnee[lane] = used ? c.inverseTwiceKnee : 0.0f;
+            curve.sign[lane] = used ? c.sign : 0.0f;
+        }
+    };
+    fillCurve (settings.above, aboveComputers);
+    fillCurve (settings.below, belowComputers);
+    for (int lane = 0; lane < 8; ++lane)
+        settings.inputGain[lane] = lane % 4 < numBands ? bandInputGain[(size_t) (lane % 4)] : 0.0f;
+    settings.withAbove = ! aboveCurveFlat;
+    settings.withBelow = ! belowCurveFlat;
+    settings.levelFloor = levelFloor;
+    settings.decibelsPerOctave = decibelsPerOctave;
+    settings.octavesPerDecibel = octavesPerDecibel;
+    settings.softClipDrive = softClipDrive;
+}
 
 void MultibandDynamics::processChunk (float* left, float* right, int numSamples) noexcept
 {
@@ -474,23 +502,23 @@ void MultibandDynamics::processLanes (float* left, float* right, int numSamples)
     constexpr int paths = stereo ? 2 : 1;
     float* const io[numPaths] = { left, right };
 
-    // Split: both channels go through together, each crossover stage with the left channel in lane 0
-    // and the right one in lane 1; the phase-matching all-pass rides in lanes 2 and 3 of the high
-    // split's first stage. Without a right path its lanes run on silence and are not stored back.
+    // Split: both channels go through together (see CrossoverSplitKernel.h). Without a right path
+    // its lanes run on silence and are not stored back.
     auto& l = splitters[0];
     auto& r = splitters[1];
-    auto lowFirst = stageLanes (l.lowSplit, r.lowSplit, l.lowSplit, r.lowSplit, Float4 { l.lowSplit.s1, r.lowSplit.s1, 0.0f, 0.0f },
-                                Float4 { l.lowSplit.s2, r.lowSplit.s2, 0.0f, 0.0f });
-    auto lowSecond = stageLanes (l.lowSplit, r.lowSplit, l.lowSplit, r.lowSplit, Float4 { l.lowSplit.t1, r.lowSplit.t1, 0.0f, 0.0f },
-                                 Float4 { l.lowSplit.t2, r.lowSplit.t2, 0.0f, 0.0f });
-    auto highFirst = stageLanes (l.highSplit, r.highSplit, l.phaseMatch, r.phaseMatch,
-                                 Float4 { l.highSplit.s1, r.highSplit.s1, l.phaseMatch.s1, r.phaseMatch.s1 },
-                                 Float4 { l.highSplit.s2, r.highSplit.s2, l.phaseMatch.s2, r.phaseMatch.s2 });
-    // Lanes 2 and 3 of the high split's second stage run on the all-pass's low-pass and are discarded.
-    auto highSecond = stageLanes (l.highSplit, r.highSplit, l.highSplit, r.highSplit, Float4 { l.highSplit.t1, r.highSplit.t1, 0.0f, 0.0f },
-                                  Float4 { l.highSplit.t2, r.highSplit.t2, 0.0f, 0.0f });
-    const Float4 lowK { l.lowSplit.k, r.lowSplit.k, l.lowSplit.k, r.lowSplit.k };
-    const Float4 highK { l.highSplit.k, r.highSplit.k, l.phaseMatch.k, r.phaseMatch.k };
+    crossoverSplit::Splitter split;
+    split.lowFirst = stageLanes (l.lowSplit, r.lowSplit, l.lowSplit, r.lowSplit, Float4 { l.lowSplit.s1, r.lowSplit.s1, 0.0f, 0.0f },
+                                 Float4 { l.lowSplit.s2, r.lowSplit.s2, 0.0f, 0.0f });
+    split.lowSecond = stageLanes (l.lowSplit, r.lowSplit, l.lowSplit, r.lowSplit, Float4 { l.lowSplit.t1, r.lowSplit.t1, 0.0f, 0.0f },
+                                  Float4 { l.lowSplit.t2, r.lowSplit.t2, 0.0f, 0.0f });
+    split.highFirst = stageLanes (l.highSplit, r.highSplit, l.phaseMatch, r.phaseMatch,
+                                  Float4 { l.highSplit.s1, r.highSplit.s1, l.phaseMatch.s1, r.phaseMatch.s1 },
+                                  Float4 { l.highSplit.s2, r.highSplit.s2, l.phaseMatch.s2, r.phaseMatch.s2 });
+    split.highSecond = stageLanes (l.highSplit, r.highSplit, l.highSplit, r.highSplit, Float4 { l.highSplit.t1, r.highSplit.t1, 0.0f, 0.0f },
+                                   Float4 { l.highSplit.t2, r.highSplit.t2, 0.0f, 0.0f });
+    split.lowK = Float4 { l.lowSplit.k, r.lowSplit.k, l.lowSplit.k, r.lowSplit.k };
+    split.highK = Float4 { l.highSplit.k, r.highSplit.k, l.phaseMatch.k, r.phaseMatch.k };
+    const auto fusedSplit = VectorPath::active() == VectorPath::avx2Fma;
 
     // The bands are the lanes from here on: detectors, gain computers, clip and band gains.
     FollowerLanes detectors[numPaths] { { followers[0], meanSquare }, { followers[1], meanSquare } };
@@ -503,35 +531,22 @@ void MultibandDynamics::processLanes (float* left, float* right, int numSamples)
     const bool aboveCurveFlat = aboveComputers[0].slope == 0.0f && aboveComputers[1].slope == 0.0f && aboveComputers[2].slope == 0.0f;
     const bool belowCurveFlat = belowComputers[0].slope == 0.0f && belowComputers[1].slope == 0.0f && belowComputers[2].slope == 0.0f;
 
+    // Where the processor has AVX2 and FMA, the passes after the detectors run in the wide kernel.
+    const auto useWideKernel = ! warmOnly && VectorPath::active() == VectorPath::avx2Fma;
+    multibandGain::Settings wideSettings;
+    if (useWideKernel)
+        fillWideSettings (wideSettings, aboveCurveFlat, belowCurveFlat);
+
     // Three passes per stretch of laneBlockLength samples, each a short loop whose iterations overlap
     // in the processor: split into band frames, detect, then gain, clip and sum.
     for (int start = 0; start < numSamples; start += laneBlockLength)
     {
         const auto length = std::min (laneBlockLength, numSamples - start);
 
-        // Both splits in one loop: each stage is a recurrence on its own states, so the high split of
-        // one sample and the low split of the next can run side by side in the processor.
-        for (int i = 0; i < length; ++i)
-        {
-            const Float4 x { left[start + i], stereo ? right[start + i] : 0.0f, 0.0f, 0.0f };
-            Float4 lp, bp, hp, lowBand, bp2, hp2;
-            lowFirst.run (x, lp, bp, hp);
-            const auto lowAllPass = lp - lowK * bp + hp;
-            lowSecond.run (lp, lowBand, bp2, hp2);      // the LR4 low-pass
-            const auto rest = lowAllPass - lowBand;        // the low split's high band
-
-            // The low split's high band in lanes 0, 1 and its low band in lanes 2, 3.
-            const auto lowSplitOutput = shuffleLanes<0, 1, 4, 5> (rest, lowBand);
-            Float4 lpC, bpC, hpC, mid, bpD, hpD;
-            highFirst.run (lowSplitOutput, lpC, bpC, hpC);
-            const auto allPass = lpC - highK * bpC + hpC;  // lanes 0, 1: the high split's; 2, 3: the low band
-            highSecond.run (lpC, mid, bpD, hpD);
-            const auto high = allPass - mid;
-
-            const auto lowMid = shuffleLanes<2, 4, 3, 5> (allPass, mid); // low L, mid L, low R, mid R
-            frames[0][(size_t) i] = (Float4) ((Int4) shuffleLanes<0, 1, 4, 4> (lowMid, high) & bandLanes);
-            frames[1][(size_t) i] = (Float4) ((Int4) shuffleLanes<2, 3, 5, 5> (lowMid, high) & bandLanes);
-        }
+        if (fusedSplit)
+            crossoverSplit::runAvx2Fma (split, left + start, stereo ? right + start : nullptr, frames[0].data(), frames[1].data(), length);
+        else
+            crossoverSplit::runBaseline (split, left + start, stereo ? right + start : nullptr, frames[0].data(), frames[1].data(), length);
 
         // Detection runs on the undelayed band, so the gain reaches the audio 1.5 ms early.
         for (int i = 0; i < length; ++i)
@@ -548,6 +563,29 @@ void MultibandDynamics::processLanes (float* left, float* right, int numSamples)
             for (int i = 0; i < length; ++i)
                 for (int path = 0; path < paths; ++path)
                     io[path][start + i] = (dryGain * sumOfBands (delayedFrames[(size_t) path][(size_t) i]) + 0.0f) * outputGain;
+            continue;
+        }
+
+        // The wet and blended sum of the clipped bands, into the output.
+        const auto writeOutput = [&] (int i, int path, Float4 clipped)
+        {
+            const auto wet = sumOfBands (clipped * wetGain);
+            if constexpr (blend)
+                io[path][start + i] = (dryGain * sumOfBands (delayedFrames[(size_t) path][(size_t) i]) + wet) * outputGain;
+            else
+                io[path][start + i] = wet * outputGain;
+        };
+
+        if (useWideKernel)
+        {
+            // Level, curves, gain and clip with two frames in each eight-lane register, fused
+            // multiply-adds included.
+            for (int path = 0; path < paths; ++path)
+                multibandGain::runAvx2Fma (&levels[(size_t) path][0][0], &delayedFrames[(size_t) path][0][0], length, wideSettings);
+
+            for (int i = 0; i < length; ++i)
+                for (int path = 0; path < paths; ++path)
+                    writeOutput (i, path, levels[(size_t) path][(size_t) i]);
             continue;
         }
 
@@ -601,13 +639,7 @@ void MultibandDynamics::processLanes (float* left, float* right, int numSamples)
             {
                 const auto s = levels[(size_t) path][(size_t) i];
                 const auto driven = broadcast (softClipDrive) * s;
-                const auto clipped = s / sqrtLanes (broadcast (1.0f) + driven * driven); // bounded by 1 / drive
-                const auto wet = sumOfBands (clipped * wetGain);
-
-                if constexpr (blend)
-                    io[path][start + i] = (dryGain * sumOfBands (delayedFrames[(size_t) path][(size_t) i]) + wet) * outputGain;
-                else
-                    io[path][start + i] = wet * outputGain;
+                writeOutput (i, path, s / sqrtLanes (broadcast (1.0f) + driven * driven)); // bounded by 1 / drive
             }
     }
 
@@ -615,16 +647,16 @@ void MultibandDynamics::processLanes (float* left, float* right, int numSamples)
     {
         auto& splitter = splitters[(size_t) path];
         const auto lane = (size_t) path;
-        splitter.lowSplit.s1 = lowFirst.state1[lane];
-        splitter.lowSplit.s2 = lowFirst.state2[lane];
-        splitter.lowSplit.t1 = lowSecond.state1[lane];
-        splitter.lowSplit.t2 = lowSecond.state2[lane];
-        splitter.highSplit.s1 = highFirst.state1[lane];
-        splitter.highSplit.s2 = highFirst.state2[lane];
-        splitter.phaseMatch.s1 = highFirst.state1[lane + 2];
-        splitter.phaseMatch.s2 = highFirst.state2[lane + 2];
-        splitter.highSplit.t1 = highSecond.state1[lane];
-        splitter.highSplit.t2 = highSecond.state2[lane];
+        splitter.lowSplit.s1 = split.lowFirst.state1[lane];
+        splitter.lowSplit.s2 = split.lowFirst.state2[lane];
+        splitter.lowSplit.t1 = split.lowSecond.state1[lane];
+        splitter.lowSplit.t2 = split.lowSecond.state2[lane];
+        splitter.highSplit.s1 = split.highFirst.state1[lane];
+        splitter.highSplit.s2 = split.highFirst.state2[lane];
+        splitter.phaseMatch.s1 = split.highFirst.state1[lane + 2];
+        splitter.phaseMatch.s2 = split.highFirst.state2[lane + 2];
+        splitter.highSplit.t1 = split.highSecond.state1[lane];
+        splitter.highSplit.t2 = split.highSecond.state2[lane];
         detectors[path].store (followers[(size_t) path], meanSquare);
     }
 }

@@ -3,6 +3,7 @@
 #include "dsp/EnvelopeFollower.h"
 #include "dsp/FastMaths.h"
 #include "dsp/FloatLanes.h"
+#include "dsp/MultibandGainKernel.h"
 #include "dsp/OptionalOversampler.h"
 #include "dsp/Processor.h"
 
@@ -210,6 +211,9 @@ private:
         them. warmOnly stops after the detectors and writes the unprocessed bands' sum. */
     template <bool meanSquare, bool blend, bool stereo, bool warmOnly = false>
     void processLanes (float* left, float* right, int numSamples) noexcept;
+
+    /** The gain computers, input gains and constants of processLanes() for the wide kernel. */
+    void fillWideSettings (multibandGain::Settings& settings, bool aboveCurveFlat, bool belowCurveFlat) const noexcept;
 
     JUCE_DECLARE_NON_COPYABLE (MultibandDynamics)
 };

@@ -1,8 +1,10 @@
 #include "dsp/Redux.h"
 
+#include "dsp/FastMaths.h"
 #include "dsp/ModuleSupport.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace qfn::dsp
 {
@@ -18,6 +20,8 @@ constexpr float halfPi = 1.5707964f;
 constexpr float maxMuLaw = 255.0f;             // shape 100 % gives mu = 256
 constexpr int maxPeriod = 1 << 28;             // keeps period + jitter far from int overflow
 constexpr std::uint32_t seedLeft = 0xBEEFu, seedRight = 0xFEEDu;
+constexpr int quantiseChunk = 64;              // samples per pass of the block quantiser (stack storage)
+constexpr float exactIntegerBound = 8388608.0f; // 2^23: from here on every float is a whole number
 
 float filterCornerHz (float hz, double rate) noexcept
 {
@@ -33,6 +37,19 @@ std::uint32_t xorshift32 (std::uint32_t s) noexcept
 }
 
 int roundToInt (float x) noexcept { return (int) std::round (x); } // halves away from zero
+
+/** std::round per lane, halves away from zero, the sign of zero kept: truncate, then step one away
+    from zero where the dropped fraction (exact) is at least one half. Whole numbers (2^23 and up),
+    infinities and NaN come back unchanged. */
+Float4 roundLanes (Float4 x) noexcept
+{
+    const auto truncated = __builtin_convertvector (__builtin_convertvector (x, Int4), Float4);
+    const auto fraction = x - truncated;
+    const auto one = broadcast (1.0f), zero = broadcast (0.0f);
+    auto rounded = truncated + select (fraction >= broadcast (0.5f), one, zero) - select (fraction <= broadcast (-0.5f), one, zero);
+    rounded = detail::withSignOf (rounded, x);
+    return select (absLanes (x) < broadcast (exactIntegerBound), rounded, x);
+}
 } // namespace
 
 void addReduxParameters (juce::AudioProcessorValueTreeState::ParameterLayout& layout, const juce::String& prefix)
@@ -184,6 +201,7 @@ void Redux::updateParameters() noexcept
     shape = shapeAmount * 0.01f;
     levels = std::pow (2.0f, (float) bits) - 1.0f;
     dcOffset = dcShift ? 1.0f / levels : 0.0f; // half a step: the mid-tread quantiser becomes mid-rise
+    tabulateExpansion();
 
     dryWet.setTargetValue (mix * 0.01f);
 }
@@ -193,22 +211,82 @@ float Redux::quantizeSample (float x) const noexcept
     const auto b = juce::jlimit (-1.0f, 1.0f, x + dcOffset);
     const auto h = levels * 0.5f; // steps per unit amplitude
 
-    float q;
     if (shape <= 0.0f)
+        return std::round (b * h) / h - dcOffset;
+
+    const auto mu = shape * maxMuLaw + 1.0f;
+    return companded (b, mu, std::log (mu + 1.0f), false) - dcOffset;
+}
+
+float Redux::companded (float b, float mu, float w, bool tabulated) const noexcept
+{
+    // mu-law companding: y = sgn(b) ln (1 + mu |b|) / ln (1 + mu), quantised, then expanded back.
+    const auto h = levels * 0.5f;
+    const auto s = b < 0.0f ? -1.0f : 1.0f;
+    const auto y = s * std::log (std::abs (b) * mu + 1.0f) / w;
+    const auto steps = std::round (y * h);
+    if (tabulated && std::abs (steps) <= (float) maxTabulatedSteps) // NaN goes the long way
+        return s * expandedSteps[(size_t) std::abs (steps)];
+
+    const auto c = steps / h;
+    return s * (std::exp (std::abs (c) * w) - 1.0f) / mu;
+}
+
+void Redux::tabulateExpansion() noexcept
+{
+    // (e^(|n / h| w) - 1) / mu for every step count n the quantiser can give at up to 8 bits: the
+    // expansion's exponential then runs once per setting rather than once per captured sample.
+    // s x that equals (s (e^(|c| w) - 1)) / mu bit for bit, s being +-1.
+    tableReady = shape > 0.0f && bits <= maxTabulatedBits;
+    if (! tableReady || (bits == tabulatedBits && shape == tabulatedShape))
+        return;
+
+    const auto mu = shape * maxMuLaw + 1.0f;
+    const auto w = std::log (mu + 1.0f);
+    const auto h = levels * 0.5f;
+    for (int n = 0; n <= maxTabulatedSteps; ++n)
+        expandedSteps[(size_t) n] = (std::exp (std::abs ((float) n / h) * w) - 1.0f) / mu;
+    tabulatedBits = bits;
+    tabulatedShape = shape;
+}
+
+void Redux::quantizeBlock (float* samples, int numSamples) const noexcept
+{
+    if (shape > 0.0f)
     {
-        q = std::round (b * h) / h;
-    }
-    else
-    {
-        // mu-law companding: y = sgn(b) ln (1 + mu |b|) / ln (1 + mu), quantised, then expanded back.
+        // The companding curve's constants once per block, and a sample equal (bit for bit) to the one
+        // before it reuses its result: the hold repeats each captured value for a whole period.
         const auto mu = shape * maxMuLaw + 1.0f;
         const auto w = std::log (mu + 1.0f);
-        const auto s = b < 0.0f ? -1.0f : 1.0f;
-        const auto y = s * std::log (std::abs (b) * mu + 1.0f) / w;
-        const auto c = std::round (y * h) / h;
-        q = s * (std::exp (std::abs (c) * w) - 1.0f) / mu;
+        std::uint32_t lastBits = 0;
+        auto lastResult = 0.0f;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            std::uint32_t bits;
+            std::memcpy (&bits, samples + i, sizeof (bits));
+            if (i == 0 || bits != lastBits)
+            {
+                lastBits = bits;
+                lastResult = companded (juce::jlimit (-1.0f, 1.0f, samples[i] + dcOffset), mu, w, tableReady) - dcOffset;
+            }
+            samples[i] = lastResult;
+        }
+        return;
     }
-    return q - dcOffset;
+
+    // The linear quantiser of quantizeSample(), four samples at a time: the same operations per lane.
+    const auto offset = broadcast (dcOffset);
+    const auto h = broadcast (levels * 0.5f);
+    const auto lowest = broadcast (-1.0f), highest = broadcast (1.0f);
+    int i = 0;
+    for (; i + 4 <= numSamples; i += 4)
+    {
+        const auto shifted = loadLanes (samples + i) + offset;
+        const auto b = select (shifted < lowest, lowest, select (highest < shifted, highest, shifted)); // juce::jlimit
+        storeLanes (samples + i, roundLanes (b * h) / h - offset);
+    }
+    for (; i < numSamples; ++i)
+        samples[i] = quantizeSample (samples[i]);
 }
 
 void Redux::process (juce::AudioBuffer<float>& buffer)
@@ -227,31 +305,45 @@ void Redux::process (juce::AudioBuffer<float>& buffer)
     const auto settledAngle = dryWet.getTargetValue() * halfPi;
     const auto settledWet = std::sin (settledAngle), settledDry = std::cos (settledAngle);
 
-    for (int n = 0; n < numSamples; ++n)
+    // Per chunk: the filters and holds sample by sample, the quantiser over the chunk, then the blend.
+    float held[2][quantiseChunk];
+    for (int start = 0; start < numSamples; start += quantiseChunk)
     {
-        auto wet = settledWet, dry = settledDry;
-        if (dryWet.isSmoothing())
+        const auto length = std::min (quantiseChunk, numSamples - start);
+        const auto* inL = left + start;
+        const auto* inR = right != nullptr ? right + start : nullptr;
+
+        for (int n = 0; n < length; ++n)
         {
-            const auto angle = dryWet.getNextValue() * halfPi;
-            wet = std::sin (angle);
-            dry = std::cos (angle);
+            auto v = preOn ? preFilterLeft.processSample (inL[n]) : inL[n];
+            v = holdLeft.processSample (v);
+            held[0][n] = postOn ? postFilterLeft.processSample (v) : v;
+
+            if (inR != nullptr)
+            {
+                auto r = preOn ? preFilterRight.processSample (inR[n]) : inR[n];
+                r = holdRight.processSample (r);
+                held[1][n] = postOn ? postFilterRight.processSample (r) : r;
+            }
         }
 
-        const auto xL = left[n];
-        auto v = preOn ? preFilterLeft.processSample (xL) : xL;
-        v = holdLeft.processSample (v);
-        if (postOn)
-            v = postFilterLeft.processSample (v);
-        left[n] = quantizeSample (v) * wet + xL * dry;
+        quantizeBlock (held[0], length);
+        if (inR != nullptr)
+            quantizeBlock (held[1], length);
 
-        if (right != nullptr)
+        for (int n = 0; n < length; ++n)
         {
-            const auto xR = right[n];
-            auto r = preOn ? preFilterRight.processSample (xR) : xR;
-            r = holdRight.processSample (r);
-            if (postOn)
-                r = postFilterRight.processSample (r);
-            right[n] = quantizeSample (r) * wet + xR * dry;
+            auto wet = settledWet, dry = settledDry;
+            if (dryWet.isSmoothing())
+            {
+                const auto angle = dryWet.getNextValue() * halfPi;
+                wet = std::sin (angle);
+                dry = std::cos (angle);
+            }
+
+            left[start + n] = held[0][n] * wet + left[start + n] * dry;
+            if (right != nullptr)
+                right[start + n] = held[1][n] * wet + right[start + n] * dry;
         }
     }
 }

@@ -6,6 +6,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 
@@ -64,8 +65,26 @@ public:
     /** The bit crusher on one sample, with the settings of the last refresh. */
     float quantizeSample (float x) const noexcept;
 
+    /** quantizeSample() on each of numSamples samples, in place; the linear quantiser runs in lanes. */
+    void quantizeBlock (float* samples, int numSamples) const noexcept;
+
 private:
     friend void bindRedux (Redux&, juce::AudioProcessorValueTreeState&, const juce::String&);
+
+    /** The mu-law quantiser on a clamped, offset sample b (before the offset comes off again), with
+        the curve's constants mu and w = ln (1 + mu); tabulated: the expansion from expandedSteps. */
+    float companded (float b, float mu, float w, bool tabulated) const noexcept;
+
+    /** Fills expandedSteps for the current bit depth and shape, when they allow a table and it does
+        not hold them already; sets tableReady. */
+    void tabulateExpansion() noexcept;
+
+    static constexpr int maxTabulatedBits = 8;
+    static constexpr int maxTabulatedSteps = 1 << (maxTabulatedBits - 1); // round (h) at 8 bits
+    std::array<float, maxTabulatedSteps + 1> expandedSteps {};
+    int tabulatedBits = 0;
+    float tabulatedShape = -1.0f;
+    bool tableReady = false;
 
     std::atomic<float>* rateHz = nullptr;
     std::atomic<float>* jitterPercent = nullptr;

@@ -134,48 +134,80 @@ void TransientShaper::process (juce::AudioBuffer<float>& buffer) noexcept
         smoothedAmount = 0.0f;
     }
 
-    for (int n = 0; n < numSamples; ++n)
+    // Per chunk, four passes: the recurrences (fast follower, moving mean square) sample by sample;
+    // the levels, transient amount, curve and gate, which depend on one sample's levels only, four
+    // samples at a time; the amount's release, a recurrence again; then the gains in lanes. Each value
+    // goes through the same operations in the same order as in a single per-sample loop.
+    alignas (16) float fastLevels[detectionChunk], meanPowers[detectionChunk], amounts[detectionChunk];
+    const auto one = broadcast (1.0f), zero = broadcast (0.0f);
+    const auto limitToUnit = [&] (Float4 x) { return select (x < zero, zero, select (one < x, one, x)); }; // juce::jlimit (0, 1, x)
+
+    for (int start = 0; start < numSamples; start += detectionChunk)
     {
-        const auto l = left[n];
-        const auto r = right != nullptr ? right[n] : l;
-        const auto peakLevel = std::max (std::abs (l), std::abs (r)); // stereo-linked detection
+        const auto length = std::min (detectionChunk, numSamples - start);
+        const auto lanesLength = (length + 3) & ~3;
+        auto* chunkLeft = left + start;
+        auto* chunkRight = right != nullptr ? right + start : nullptr;
 
-        const auto coefficient = peakLevel > fastEnvelope ? attackCoefficient : releaseCoefficient;
-        fastEnvelope = (fastEnvelope - peakLevel) * coefficient + peakLevel;
-        const auto fastLevel = std::max (peakFloorRatio * peakLevel, fastEnvelope);
-        const auto fastDb = decibelsPerOctave * fastLog2 (std::max (floorAmplitude, fastLevel));
-
-        // Moving mean-square: one add and one subtract per sample on a running sum.
-        const auto power = peakLevel * peakLevel;
-        windowSum += (double) power - (double) window[(size_t) windowIndex];
-        window[(size_t) windowIndex] = power;
-        if (++windowIndex >= windowLength)
-            windowIndex = 0;
-        const auto meanPower = (float) std::max (floorPower, windowSum * inverseWindowLength);
-        const auto slowDb = 0.5f * decibelsPerOctave * fastLog2 (meanPower); // 10 log10 of a power
-
-        auto transient = juce::jlimit (0.0f, 1.0f, (fastDb - slowDb - detectLowDb) / detectSpanDb);
-        if (curvePower != 1.0f) // 1 - (1 - t)^p as 2^(p log2 (1 - t)); at t = 1 the exponent clamps and t stays 1
-            transient = 1.0f - fastExp2 (curvePower * fastLog2 (1.0f - transient));
-
-        transient = std::max (transient, minimumAmount);
-
-        if (gateSpanDb > 0.0f)
+        for (int n = 0; n < length; ++n)
         {
-            const auto gate = juce::jlimit (0.0f, 1.0f, (fastDb - gateLowDb) / gateSpanDb);
-            transient = minimumAmount + (transient - minimumAmount) * gate;
+            const auto l = chunkLeft[n];
+            const auto r = chunkRight != nullptr ? chunkRight[n] : l;
+            const auto peakLevel = std::max (std::abs (l), std::abs (r)); // stereo-linked detection
+
+            const auto coefficient = peakLevel > fastEnvelope ? attackCoefficient : releaseCoefficient;
+            fastEnvelope = (fastEnvelope - peakLevel) * coefficient + peakLevel;
+            fastLevels[n] = std::max (peakFloorRatio * peakLevel, fastEnvelope);
+
+            // Moving mean-square: one add and one subtract per sample on a running sum.
+            const auto power = peakLevel * peakLevel;
+            windowSum += (double) power - (double) window[(size_t) windowIndex];
+            window[(size_t) windowIndex] = power;
+            if (++windowIndex >= windowLength)
+                windowIndex = 0;
+            meanPowers[n] = (float) std::max (floorPower, windowSum * inverseWindowLength);
+        }
+        for (int n = length; n < lanesLength; ++n)
+            fastLevels[n] = meanPowers[n] = 1.0f; // unused lanes, kept finite
+
+        for (int n = 0; n < lanesLength; n += 4)
+        {
+            const auto fastDb = decibelsPerOctave * fastLog2 (maxLanes (broadcast (floorAmplitude), loadLanes (fastLevels + n)));
+            const auto slowDb = 0.5f * decibelsPerOctave * fastLog2 (loadLanes (meanPowers + n)); // 10 log10 of a power
+
+            auto transient = limitToUnit ((fastDb - slowDb - detectLowDb) / detectSpanDb);
+            if (curvePower != 1.0f) // 1 - (1 - t)^p as 2^(p log2 (1 - t)); at t = 1 the exponent clamps and t stays 1
+                transient = one - fastExp2 (curvePower * fastLog2 (one - transient));
+
+            transient = maxLanes (transient, broadcast (minimumAmount));
+
+            if (gateSpanDb > 0.0f)
+            {
+                const auto gate = limitToUnit ((fastDb - gateLowDb) / gateSpanDb);
+                transient = minimumAmount + (transient - minimumAmount) * gate;
+            }
+            storeLanes (amounts + n, transient);
         }
 
         // Instant rise, exponential decay at the speed's time constant.
-        if (transient > smoothedAmount)
-            smoothedAmount = transient;
-        else
-            smoothedAmount = (smoothedAmount - transient) * amountReleaseCoefficient + transient;
+        for (int n = 0; n < length; ++n)
+        {
+            const auto transient = amounts[n];
+            if (transient > smoothedAmount)
+                smoothedAmount = transient;
+            else
+                smoothedAmount = (smoothedAmount - transient) * amountReleaseCoefficient + transient;
+            amounts[n] = smoothedAmount;
+        }
 
-        const auto gain = fastExp2 (octavesPerAmount * smoothedAmount);
-        left[n] = gain * l;
-        if (right != nullptr)
-            right[n] = gain * r;
+        for (int n = 0; n < lanesLength; n += 4)
+            storeLanes (amounts + n, fastExp2 (octavesPerAmount * loadLanes (amounts + n))); // the gains
+
+        for (int n = 0; n < length; ++n)
+            chunkLeft[n] *= amounts[n];
+        if (chunkRight != nullptr)
+            for (int n = 0; n < length; ++n)
+                chunkRight[n] *= amounts[n];
     }
 }
 } // namespace qfn::dsp

@@ -67,6 +67,8 @@ private:
     float currentAmountPercent() const noexcept;
     float currentSpeedPercent() const noexcept;
 
+    static constexpr int detectionChunk = 64; // samples per pass of process() (stack storage)
+
     double sampleRate = 48000.0;
     float releaseCoefficient = 0.0f, attackCoefficient = 0.0f, amountReleaseCoefficient = 0.0f;
     float fastEnvelope = 0.0f, smoothedAmount = 0.0f;

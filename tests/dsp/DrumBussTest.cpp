@@ -294,6 +294,59 @@ TEST_F (DrumBussTest, MonoBufferRunsTheLeftPathOnly)
     EXPECT_EQ (qfn::test::firstDifference (stereo.getReadPointer (0), mono.getReadPointer (0), 2048), -1);
 }
 
+TEST_F (DrumBussTest, EachStereoChannelIsBitForBitTheMonoPathOnThatChannel)
+{
+    // Two channels run paired (filters, followers and the transient gains in lanes), one channel runs
+    // alone: every stage must give each channel the same samples either way, through the idle-crunch
+    // lanes, the transient shaper at both signs and odd block lengths. With warmFirst the first part
+    // goes through keepWarm(), so what it leaves behind shows in the processed rest.
+    struct Case
+    {
+        const char* label;
+        bool oversample, warmFirst;
+        Settings settings;
+    };
+    const Case cases[] = {
+        { "transients cut, crunch idle", false, false, { { "d_drive", 40.0f }, { "d_distortionMode", 1.0f }, { "d_transients", -100.0f } } },
+        { "transients raised, damp, boom", true, false, { { "d_transients", 70.0f }, { "d_damp", 30.0f }, { "d_boom", 40.0f } } },
+        { "hard, crunch, small transients", false, false, { { "d_distType", 2.0f }, { "d_drive", 90.0f }, { "d_crunch", 20.0f },
+                                                            { "d_transients", 5.0f } } },
+        { "kept warm, then transients cut", false, true, { { "d_drive", 40.0f }, { "d_distortionMode", 1.0f }, { "d_transients", -100.0f } } },
+        { "kept warm oversampled, crunch", true, true, { { "d_crunch", 30.0f }, { "d_transients", 60.0f }, { "d_boom", 20.0f } } },
+    };
+    constexpr int length = 3001, warmLength = 1700;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        setAll (neutral);
+        setAll (c.settings);
+        auto stereo = qfn::test::drums (44100.0, length, 2, 9, 0.9f);
+        stereo.addFrom (1, 0, qfn::test::noise (length, 1, 4, 0.2f), 0, 0, length);
+        juce::AudioBuffer<float> left (1, length), right (1, length);
+        left.copyFrom (0, 0, stereo, 0, 0, length);
+        right.copyFrom (0, 0, stereo, 1, 0, length);
+
+        const auto render = [&] (juce::AudioBuffer<float>& buffer)
+        {
+            prepare (44100.0, c.oversample, buffer.getNumChannels());
+            const auto start = c.warmFirst ? warmLength : 0;
+            if (c.warmFirst)
+            {
+                juce::AudioBuffer<float> warm (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), 0, warmLength);
+                drumBuss.keepWarm (warm);
+            }
+            juce::AudioBuffer<float> rest (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length - start);
+            run (rest);
+        };
+        render (stereo);
+        render (left);
+        render (right);
+        EXPECT_EQ (qfn::test::firstDifference (stereo.getReadPointer (0), left.getReadPointer (0), length), -1);
+        EXPECT_EQ (qfn::test::firstDifference (stereo.getReadPointer (1), right.getReadPointer (0), length), -1);
+    }
+}
+
 TEST_F (DrumBussTest, OverLongBlockDoesNotAllocateAndChannelsBeyondTheSecondStayUntouched)
 {
     setAll ({ { "d_drive", 60.0f }, { "d_comp", 1.0f }, { "d_transients", -50.0f }, { "d_boom", 40.0f }, { "d_crunch", 30.0f } });

@@ -422,3 +422,79 @@ TEST_F (DynamicTubeTest, SoundMatchesTheFiguresOfTheReferenceBuildAtKeySettings)
         EXPECT_TRUE (actual.matches (c.expected, 1.0e-4)) << "actual " << actual << ", expected " << c.expected;
     }
 }
+
+TEST_F (DynamicTubeTest, StereoProcessGivesEachChannelExactlyTheSampleStageAfterItsBlockerAndFollower)
+{
+    // After the glides have settled, each output sample must be the per-sample chain written out with
+    // the module's own parts: DC blocker, peak follower, shapeSample() at the envelope's bias
+    // position, output gain and the settled blend. Bit for bit, on both channels, for every model.
+    constexpr float halfPi = 1.5707964f;
+    struct Case
+    {
+        int model;
+        float drive, bias, envelope, outputDb, dryWet;
+        bool overridden;
+    };
+    const Case cases[] = {
+        { 0, 0.8f, 30.0f, 70.0f, 0.0f, 100.0f, false },
+        { 1, 0.5f, 60.0f, -40.0f, -3.0f, 80.0f, false },
+        { 1, 0.5f, 60.0f, 90.0f, 2.0f, 100.0f, true }, // overrides: the per-sample stage throughout
+        { 2, 1.0f, 90.0f, 100.0f, 0.0f, 55.0f, false },
+        { 2, 0.2f, 0.0f, 100.0f, 0.0f, 100.0f, false }, // positions from 0 up, the top point reached by loud peaks
+    };
+
+    TubeOverrides retuned;
+    retuned.enabled = true;
+    retuned.biasOff = 0.5f;
+    retuned.shapeK = 3.0f;
+    retuned.shapeAsym = 0.1f;
+    retuned.hardMix = 0.2f;
+    retuned.makeupDb = -5.0f;
+    retuned.dryBlend = 0.1f;
+    retuned.driveGain = 1.5f;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("model " + std::to_string (c.model) + (c.overridden ? " overridden" : ""));
+        harness.set ("dt_tubeModel", (float) c.model);
+        harness.set ("dt_drive", c.drive);
+        harness.set ("dt_bias", c.bias);
+        harness.set ("dt_envelope", c.envelope);
+        harness.set ("dt_output", c.outputDb);
+        harness.set ("dt_dryWet", c.dryWet);
+        harness.set ("dt_tone", 0.0f);
+
+        DynamicTube fresh (c.overridden ? retuned : TubeOverrides {});
+        bindAndPrepare (fresh);
+        juce::AudioBuffer<float> settle (2, 2 * rampSteps); // silence leaves the blockers and followers at rest
+        settle.clear();
+        run (fresh, settle);
+
+        auto buffer = qfn::test::noise (3000, 2, 5, 0.4f);
+        buffer.addFrom (0, 0, qfn::test::drums (dynamicTubeFs, 3000, 2, 3, 1.2f), 0, 0, 3000);
+        const auto input = buffer;
+        run (fresh, buffer, 250);
+
+        // The values as the tree holds them (snapped to each parameter's step), converted as the module does.
+        const auto drive = harness.get ("dt_drive"), bias = harness.get ("dt_bias"), envelope = harness.get ("dt_envelope");
+        const auto gain = std::pow (10.0f, harness.get ("dt_output") * 0.05f);
+        const auto angle = harness.get ("dt_dryWet") * 0.01f * halfPi;
+        const auto wet = std::sin (angle), dry = std::cos (angle);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            qfn::dsp::DcBlocker blocker;
+            blocker.cutoffHz = 15.0f;
+            blocker.prepare (dynamicTubeFs);
+            qfn::dsp::EnvelopeFollower follower;
+            follower.prepare (dynamicTubeFs, qfn::dsp::EnvelopeFollower::peak, 5.0f, 35.0f);
+            for (int n = 0; n < input.getNumSamples(); ++n)
+            {
+                const auto x = input.getSample (ch, n);
+                const auto v = blocker.processSample (x);
+                const auto position = follower.processSample (v) * (envelope * 0.01f) + bias * 0.01f;
+                const auto expected = gain * fresh.shapeSample (v, position, drive) * wet + x * dry;
+                ASSERT_EQ (buffer.getSample (ch, n), expected) << "channel " << ch << ", sample " << n;
+            }
+        }
+    }
+}

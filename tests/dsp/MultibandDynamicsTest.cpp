@@ -5,6 +5,7 @@
 #include "support/AllocationGuard.h"
 #include "support/LevelProfile.h"
 #include "support/ModuleHarness.h"
+#include "support/ScopedVectorPath.h"
 #include "support/Signals.h"
 
 #include <cmath>
@@ -470,3 +471,66 @@ INSTANTIATE_TEST_SUITE_P (Settings, MultibandDynamicsReference, ::testing::Value
                        { { "low_aboveRatio", 1.0f }, { "low_belowRatio", 1.0f }, { "high_enable", 0.0f } },
         { -3.3017, -1.4377, -3.4222, -6.8178, -10.4112, -14.7941, -19.4593, -23.7859,
           1.1523 } }));
+
+TEST_F (MultibandDynamicsTest, FusedGainPassesStayWithinRoundingOfTheBaselineAtAnyBlockLength)
+{
+    using qfn::dsp::VectorPath;
+    if (! VectorPath::processorHasAvx2Fma())
+        GTEST_SKIP() << "this processor has no AVX2 and FMA";
+
+    // The wide kernel rounds a fused multiply-add once where the baseline rounds twice: the two paths
+    // may differ by that (here within -100 dB of the peak), and must differ somewhere, or the kernel
+    // did not run. It works on frames in pairs, so an odd frame count pads one frame: any block
+    // length must give the samples of one long block on the fused path, bit for bit.
+    struct Case
+    {
+        const char* label;
+        std::vector<std::pair<const char*, float>> settings;
+        int channels;
+    };
+    const std::vector<Case> cases {
+        { "defaults, stereo", {}, 2 },
+        { "blend and expansion below, mono", { { "amount", 60.0f }, { "low_belowRatio", 0.4f }, { "high_aboveRatio", 1.0f },
+                                               { "mid_aboveRatio", 1.0f }, { "low_aboveRatio", 1.0f } }, 1 },
+        { "peak detection, upward above", { { "detection", 0.0f }, { "mid_aboveRatio", 0.5f }, { "softKnee", 0.0f } }, 2 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        for (const auto& [id, value] : c.settings)
+            set (id, value);
+
+        const auto render = [&] (VectorPath::Path path, int blockLength)
+        {
+            const qfn::test::ScopedVectorPath scoped (path);
+            MultibandDynamics fresh;
+            prepare (fresh, 48000.0, false, 512, c.channels);
+            auto buffer = qfn::test::drums (48000.0, 6000, c.channels, 4, 0.7f);
+            buffer.addFrom (0, 0, qfn::test::noise (6000, 1, 2, 0.1f), 0, 0, 6000);
+            run (fresh, buffer, blockLength);
+            return buffer;
+        };
+
+        const auto baseline = render (VectorPath::baseline, 512);
+        const auto fused = render (VectorPath::avx2Fma, 512);
+        const auto peak = baseline.getMagnitude (0, 6000);
+        bool anyDifference = false;
+        for (int ch = 0; ch < c.channels; ++ch)
+            for (int n = 0; n < 6000; ++n)
+            {
+                const auto difference = std::abs (fused.getSample (ch, n) - baseline.getSample (ch, n));
+                ASSERT_LE (difference, 1.0e-5f * peak) << "channel " << ch << ", sample " << n;
+                anyDifference = anyDifference || difference > 0.0f;
+            }
+        EXPECT_TRUE (anyDifference) << "the fused path rounds exactly as the baseline: did the kernel run?";
+
+        for (const auto blockLength : { 1, 61, 127, 130 })
+        {
+            const auto other = render (VectorPath::avx2Fma, blockLength);
+            for (int ch = 0; ch < c.channels; ++ch)
+                EXPECT_EQ (qfn::test::firstDifference (other.getReadPointer (ch), fused.getReadPointer (ch), 6000), -1)
+                    << "blocks of " << blockLength << ", channel " << ch;
+        }
+    }
+}

@@ -6,6 +6,7 @@
 #include "support/Signals.h"
 
 #include <cmath>
+#include <cstring>
 #include <set>
 #include <vector>
 
@@ -160,6 +161,40 @@ TEST_F (ReduxTest, MuLawShapeQuantisesTheCompressedValue)
     auto small = constant ({ 0.02f });
     run (small);
     EXPECT_GT (small.getSample (0, 0), 0.005f);
+}
+
+TEST_F (ReduxTest, BlockQuantiserGivesEachSampleExactlyWhatTheSampleQuantiserGives)
+{
+    // Halves (which round away from zero), signed zeros and tiny values (which keep their sign), the
+    // clip at +-1 and a dense sweep between, over an odd count so the four-sample groups leave a tail.
+    std::vector<float> inputs { 0.0f, -0.0f, 1.0e-30f, -1.0e-30f, 1.0f, -1.0f, 1.5f, -3.0f, 0.5f / 32767.5f, -0.5f / 32767.5f,
+                                1.0f / 3.0f, -1.0f / 3.0f, 2.5f / 3.5f, -2.5f / 3.5f, 0.5f / 7.5f, -1.5f / 7.5f,
+                                0.25f, 0.25f, -0.0f, 0.0f, 0.0f, -0.7f, -0.7f, -0.7f }; // runs, as the hold gives them
+    for (int k = -1300; k <= 1300; ++k)
+        inputs.push_back ((float) k / 1024.0f + 1.0f / 4096.0f);
+    if (inputs.size() % 4 == 0)
+        inputs.push_back (0.3f);
+
+    struct Setting
+    {
+        float bits, shape;
+        bool dcShift;
+    };
+    for (const auto& setting : { Setting { 16.0f, 0.0f, false }, Setting { 1.0f, 0.0f, false }, Setting { 2.0f, 0.0f, true },
+                                 Setting { 3.0f, 0.0f, false }, Setting { 4.0f, 0.0f, true }, Setting { 8.0f, 40.0f, false },
+                                 Setting { 5.0f, 100.0f, false }, Setting { 3.0f, 100.0f, true }, Setting { 12.0f, 70.0f, false } })
+    {
+        quantiserOnly (setting.bits, setting.shape, setting.dcShift);
+        redux.updateParameters();
+        auto block = inputs;
+        redux.quantizeBlock (block.data(), (int) block.size());
+        for (size_t n = 0; n < inputs.size(); ++n)
+        {
+            const auto expected = redux.quantizeSample (inputs[n]);
+            ASSERT_EQ (std::memcmp (&block[n], &expected, sizeof (float)), 0)
+                << setting.bits << " bits, shape " << setting.shape << ", input " << inputs[n] << ": " << block[n] << " vs " << expected;
+        }
+    }
 }
 
 namespace

@@ -432,3 +432,40 @@ INSTANTIATE_TEST_SUITE_P (Settings, TransientShaperReference, ::testing::Values 
     ShaperReferenceCase { "full boost, slow, mono", 100.0f, 20.0f, 1,
         { 14.3526, -7.3491, -21.1936, -34.9227, 14.9421, -7.0598, -21.0904, -34.8653,
           29.0783 } }));
+
+TEST_F (TransientShaperTest, BlockLengthsChangeNoSampleOnEitherChannelCount)
+{
+    // The detection runs in passes over chunks, with four-sample groups; lengths that end a chunk or a
+    // group anywhere must give the samples a single long block gives, bit for bit. Both signs of the
+    // amount, mono and stereo, a curve exponent of 1 and no gate included.
+    struct Case
+    {
+        float amountPercent, curvePower, gateHighDb;
+        int channels;
+    };
+    for (const auto& c : { Case { -70.0f, 1.2752f, -43.0f, 2 }, Case { 60.0f, 1.2752f, -43.0f, 1 }, Case { 100.0f, 1.0f, -48.9576f, 2 } })
+    {
+        SCOPED_TRACE (testing::Message() << "amount " << c.amountPercent << ", " << c.channels << " channels");
+        harness.set ("ts_amount", c.amountPercent);
+        const auto render = [&] (int blockLength)
+        {
+            TransientShaper fresh;
+            qfn::dsp::bindTransientShaper (fresh, harness.getState(), "ts_amount", "ts_speed");
+            fresh.boostDepthDb = boostDepthDb;
+            fresh.curvePower = c.curvePower;
+            fresh.gateHighDb = c.gateHighDb; // equal to the low end: no gate
+            fresh.prepare ({ transientShaperFs, (juce::uint32) transientShaperBlockSize, (juce::uint32) c.channels });
+            auto buffer = test::drums (transientShaperFs, 4000, c.channels, 3, 0.8f);
+            buffer.addFrom (0, 0, test::noise (4000, 1, 8, 0.05f), 0, 0, 4000);
+            qfn::dsp::forEachSlice (buffer, blockLength, [&] (juce::AudioBuffer<float>& slice) { fresh.process (slice); });
+            return buffer;
+        };
+
+        const auto reference = render (4000);
+        for (const auto blockLength : { 1, 3, 63, 64, 65, 130, 512 })
+        {
+            SCOPED_TRACE (testing::Message() << "blocks of " << blockLength);
+            expectIdentical (render (blockLength), reference);
+        }
+    }
+}
