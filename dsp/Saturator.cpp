@@ -5,7 +5,7 @@
 #include "processor/StateVariableFilter.h"
 #include "dsp/FastMaths.h"
 
-#include <tuple>
+#include <algorithm>
 #include <type_traits>
 
 namespace qfn::dsp
@@ -97,6 +97,7 @@ void Saturator::prepare (const juce::dsp::ProcessSpec& spec)
     oversampler.prepare (juce::jlimit (0, maxOrder, oversamplingOrder), numPreparedChannels, maxBlockSize);
 
     workingDry.setSize (std::min (numPreparedChannels, 2), maxBlockSize * oversampler.getFactor(), false, false, true);
+    driveGains.assign ((size_t) (maxBlockSize * oversampler.getFactor()), 1.0f);
     outputGains.assign ((size_t) (maxBlockSize * oversampler.getFactor()), 1.0f);
 
     const auto workingRate = sampleRate * (double) oversampler.getFactor();
@@ -106,10 +107,13 @@ void Saturator::prepare (const juce::dsp::ProcessSpec& spec)
         blocker->prepare (workingRate);
     }
 
-    preLowShelf.mode = postLowShelf.mode = ::StateVariableFilter::lowShelf;
-    preBell.mode = postBell.mode = ::StateVariableFilter::bell;
-    for (auto* section : { &preLowShelf, &preBell, &postLowShelf, &postBell })
-        section->prepare (workingRate);
+    for (auto* sections : { &emphasis, &deEmphasis })
+    {
+        (*sections)[0].mode = ::StateVariableFilter::lowShelf;
+        (*sections)[1].mode = ::StateVariableFilter::bell;
+        for (auto& section : *sections)
+            section.prepare (workingRate);
+    }
 
     driveRamp.reset (workingRate, rampSeconds);
     outputRamp.reset (workingRate, rampSeconds);
@@ -122,8 +126,9 @@ void Saturator::reset()
 {
     dcLeft.reset();
     dcRight.reset();
-    for (auto* section : { &preLowShelf, &preBell, &postLowShelf, &postBell })
-        section->clearState();
+    for (auto* sections : { &emphasis, &deEmphasis })
+        for (auto& section : *sections)
+            section.clearState();
     oversampler.reset();
 }
 
@@ -160,7 +165,7 @@ void Saturator::updateParameters() noexcept
     const auto lowDb = readParameter (amtLo, 0.0f) * colourDbPerUnit;
     const auto highDb = readParameter (amtHi, 0.0f) * colourDbPerUnit;
     const std::pair<StereoStateVariableFilter*, float> sections[] {
-        { &preLowShelf, lowDb }, { &preBell, highDb }, { &postLowShelf, -lowDb }, { &postBell, -highDb }
+        { &emphasis[0], lowDb }, { &emphasis[1], highDb }, { &deEmphasis[0], -lowDb }, { &deEmphasis[1], -highDb }
     };
     for (const auto& [section, decibels] : sections)
     {
@@ -320,6 +325,68 @@ void Saturator::keepWarm (juce::AudioBuffer<float>& buffer) noexcept
         oversampler.processInSlices (buffer, numChannels, [] (juce::dsp::AudioBlock<float>) {});
 }
 
+namespace
+{
+/** A shelf or bell at A = 1 with no ramp running: its mixes are 1, 0, 0 (shelf) or 0 (bell), so its
+    output is its input exactly. */
+bool isTransparent (const StereoStateVariableFilter& section) noexcept
+{
+    return ! section.isSmoothing() && section.getAmplitude() == 1.0f;
+}
+
+/** The ramp's next numSamples values, as getNextValue() gives them one by one. */
+void rampValues (LinearRamp& ramp, float* values, int numSamples) noexcept
+{
+    if (! ramp.isSmoothing())
+    {
+        std::fill (values, values + numSamples, ramp.getTargetValue());
+        return;
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+        values[i] = ramp.getNextValue();
+}
+
+/** Moves the ramp on by numSamples steps of getNextValue(), with the same rounding. */
+void advanceRamp (LinearRamp& ramp, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples && ramp.isSmoothing(); ++i)
+        ramp.getNextValue();
+}
+
+/** The blocker over one channel in place, its state held in registers. */
+void runDcBlocker (DcBlocker& blocker, float* samples, int numSamples) noexcept
+{
+    const auto c = blocker.coefficient;
+    auto x1 = blocker.x1, y1 = blocker.y1;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto x = samples[i];
+        y1 = c * y1 + (x - x1);
+        x1 = x;
+        samples[i] = y1;
+    }
+    blocker.x1 = x1;
+    blocker.y1 = y1;
+}
+} // namespace
+
+void Saturator::runColourSections (std::array<StereoStateVariableFilter, 2>& sections, float* left, float* right,
+                                   int numSamples) noexcept
+{
+    // A section at 0 dB rests: its integrators stay at 0, so that it starts from silence, not from a
+    // long-gone signal, once its amount moves.
+    const bool active[] { ! isTransparent (sections[0]), ! isTransparent (sections[1]) };
+    for (int s = 0; s < 2; ++s)
+        if (! active[s])
+            sections[(size_t) s].clearState();
+
+    const auto first = active[0] ? 0 : 1;
+    const auto count = (active[0] ? 1 : 0) + (active[1] ? 1 : 0);
+    if (count > 0)
+        StereoStateVariableFilter::processChain (sections.data() + first, count, left, right, numSamples);
+}
+
 void Saturator::processWorkingBlock (juce::dsp::AudioBlock<float> block) noexcept
 {
     const auto numSamples = (int) block.getNumSamples();
@@ -330,31 +397,39 @@ void Saturator::processWorkingBlock (juce::dsp::AudioBlock<float> block) noexcep
     jassert (numSamples <= (int) outputGains.size());
     jassert (numSamples <= workingDry.getNumSamples());
 
+    // A fully wet blend that stays so over the block gives 1 x wet + 0 x dry: the wet side alone.
+    const auto fullyWet = ! mixRamp.isSmoothing() && mixRamp.getTargetValue() >= 1.0f;
+
     const auto numChannels = stereo ? 2 : 1;
-    for (int ch = 0; ch < numChannels; ++ch)
-        juce::FloatVectorOperations::copy (workingDry.getWritePointer (ch), block.getChannelPointer ((size_t) ch), numSamples);
+    if (! fullyWet)
+        for (int ch = 0; ch < numChannels; ++ch)
+            juce::FloatVectorOperations::copy (workingDry.getWritePointer (ch), block.getChannelPointer ((size_t) ch), numSamples);
 
-    // The filters' recursions run sample by sample; the memoryless curve, gain and clip run over the
-    // whole block in between, four samples at a time. Per sample, the same operations in the same order.
-    auto* gains = outputGains.data();
-    for (int i = 0; i < numSamples; ++i)
+    auto* drives = driveGains.data();
+    if (curveTakesDrive)
+        rampValues (driveRamp, drives, numSamples);
+    else
+        advanceRamp (driveRamp, numSamples);
+    rampValues (outputRamp, outputGains.data(), numSamples);
+    advanceRamp (mixRamp, numSamples);
+
+    // Each stage over the whole block in turn; per sample, the same operations in the same order as
+    // running the sample through all of them. The filters' recursions run sample by sample, the
+    // memoryless gains, curve and clip four samples at a time.
+    runDcBlocker (dcLeft, left, numSamples);
+    if (stereo)
+        runDcBlocker (dcRight, right, numSamples);
+
+    if (colourOn)
+        runColourSections (emphasis, left, right, numSamples);
+
+    if (curveTakesDrive)
     {
-        const auto driveGain = driveRamp.getNextValue();
-        gains[i] = outputRamp.getNextValue();
-        mixRamp.getNextValue();
-
-        auto l = dcLeft.processSample (left[i]);
-        auto r = stereo ? dcRight.processSample (right[i]) : l; // mono: the colour sections see (s, s)
-
-        if (colourOn)
-        {
-            std::tie (l, r) = preLowShelf.processPair (l, r);
-            std::tie (l, r) = preBell.processPair (l, r);
-        }
-
-        left[i] = curveTakesDrive ? driveGain * l : l;
+        for (int i = 0; i < numSamples; ++i)
+            left[i] = drives[i] * left[i];
         if (stereo)
-            right[i] = curveTakesDrive ? driveGain * r : r;
+            for (int i = 0; i < numSamples; ++i)
+                right[i] = drives[i] * right[i];
     }
 
     shapeBlock (left, numSamples);
@@ -362,20 +437,14 @@ void Saturator::processWorkingBlock (juce::dsp::AudioBlock<float> block) noexcep
         shapeBlock (right, numSamples);
 
     if (colourOn)
-    {
-        for (int i = 0; i < numSamples; ++i)
-        {
-            auto [l, r] = postLowShelf.processPair (left[i], stereo ? right[i] : left[i]);
-            std::tie (l, r) = postBell.processPair (l, r);
-            left[i] = l;
-            if (stereo)
-                right[i] = r;
-        }
-    }
+        runColourSections (deEmphasis, left, right, numSamples);
 
     outputBlock (left, numSamples);
     if (stereo)
         outputBlock (right, numSamples);
+
+    if (fullyWet)
+        return;
 
     // One blend value per block: the mix ramp's position after the working block. The dry side is
     // the working block's own input, so at any order dry and wet are blended in time.
