@@ -354,25 +354,64 @@ void advanceRamp (LinearRamp& ramp, int numSamples) noexcept
         ramp.getNextValue();
 }
 
-/** The blocker over one channel in place, its state held in registers. */
-void runDcBlocker (DcBlocker& blocker, float* samples, int numSamples) noexcept
+/** The blockers over both channels in place (right may be null), their states held in registers;
+    one loop, so that the two recursions overlap. */
+void runDcBlockers (DcBlocker& leftBlocker, DcBlocker& rightBlocker, float* left, float* right, int numSamples) noexcept
 {
-    const auto c = blocker.coefficient;
-    auto x1 = blocker.x1, y1 = blocker.y1;
-    for (int i = 0; i < numSamples; ++i)
+    const auto cl = leftBlocker.coefficient, cr = rightBlocker.coefficient;
+    auto xl = leftBlocker.x1, yl = leftBlocker.y1;
+    if (right == nullptr)
     {
-        const auto x = samples[i];
-        y1 = c * y1 + (x - x1);
-        x1 = x;
-        samples[i] = y1;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto x = left[i];
+            yl = cl * yl + (x - xl);
+            xl = x;
+            left[i] = yl;
+        }
     }
-    blocker.x1 = x1;
-    blocker.y1 = y1;
+    else
+    {
+        auto xr = rightBlocker.x1, yr = rightBlocker.y1;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto l = left[i], r = right[i];
+            yl = cl * yl + (l - xl);
+            yr = cr * yr + (r - xr);
+            xl = l;
+            xr = r;
+            left[i] = yl;
+            right[i] = yr;
+        }
+        rightBlocker.x1 = xr;
+        rightBlocker.y1 = yr;
+    }
+    leftBlocker.x1 = xl;
+    leftBlocker.y1 = yl;
 }
+
+/** Sample i of both channels (right may be null: the sections see the left sample twice) through
+    count sections in series, in place. */
+QFN_ALWAYS_INLINE void stepSections (StereoStateVariableFilter* sections, int count, float* left, float* right, int i) noexcept
+{
+    auto l = left[i], r = right != nullptr ? right[i] : l;
+    for (int s = 0; s < count; ++s)
+    {
+        const auto out = sections[s].processPair (l, r);
+        l = out.first;
+        r = out.second;
+    }
+    left[i] = l;
+    if (right != nullptr)
+        right[i] = r;
+}
+
+// The emphasis of one stretch runs beside the de-emphasis of the stretch before it: the two
+// recursions are independent, so the processor overlaps them.
+constexpr int colourStretch = 32;
 } // namespace
 
-void Saturator::runColourSections (std::array<StereoStateVariableFilter, 2>& sections, float* left, float* right,
-                                   int numSamples) noexcept
+Saturator::ActiveSections Saturator::activeSections (std::array<StereoStateVariableFilter, 2>& sections) noexcept
 {
     // A section at 0 dB rests: its integrators stay at 0, so that it starts from silence, not from a
     // long-gone signal, once its amount moves.
@@ -381,10 +420,23 @@ void Saturator::runColourSections (std::array<StereoStateVariableFilter, 2>& sec
         if (! active[s])
             sections[(size_t) s].clearState();
 
-    const auto first = active[0] ? 0 : 1;
-    const auto count = (active[0] ? 1 : 0) + (active[1] ? 1 : 0);
-    if (count > 0)
-        StereoStateVariableFilter::processChain (sections.data() + first, count, left, right, numSamples);
+    return { sections.data() + (active[0] ? 0 : 1), (active[0] ? 1 : 0) + (active[1] ? 1 : 0) };
+}
+
+void Saturator::driveAndShape (float* left, float* right, int start, int numSamples) const noexcept
+{
+    if (curve != softSine) // "Soft Sine" has its own input factor
+    {
+        const auto* drives = driveGains.data() + start;
+        for (auto* channel : { left, right })
+            if (channel != nullptr)
+                for (int i = 0; i < numSamples; ++i)
+                    channel[start + i] = drives[i] * channel[start + i];
+    }
+
+    shapeBlock (left + start, numSamples);
+    if (right != nullptr)
+        shapeBlock (right + start, numSamples);
 }
 
 void Saturator::processWorkingBlock (juce::dsp::AudioBlock<float> block) noexcept
@@ -393,7 +445,6 @@ void Saturator::processWorkingBlock (juce::dsp::AudioBlock<float> block) noexcep
     const auto stereo = block.getNumChannels() >= 2;
     auto* left = block.getChannelPointer (0);
     auto* right = stereo ? block.getChannelPointer (1) : nullptr;
-    const auto curveTakesDrive = curve != softSine; // "Soft Sine" has its own input factor
     jassert (numSamples <= (int) outputGains.size());
     jassert (numSamples <= workingDry.getNumSamples());
 
@@ -405,39 +456,47 @@ void Saturator::processWorkingBlock (juce::dsp::AudioBlock<float> block) noexcep
         for (int ch = 0; ch < numChannels; ++ch)
             juce::FloatVectorOperations::copy (workingDry.getWritePointer (ch), block.getChannelPointer ((size_t) ch), numSamples);
 
-    auto* drives = driveGains.data();
-    if (curveTakesDrive)
-        rampValues (driveRamp, drives, numSamples);
+    if (curve != softSine)
+        rampValues (driveRamp, driveGains.data(), numSamples);
     else
         advanceRamp (driveRamp, numSamples);
     rampValues (outputRamp, outputGains.data(), numSamples);
     advanceRamp (mixRamp, numSamples);
 
-    // Each stage over the whole block in turn; per sample, the same operations in the same order as
-    // running the sample through all of them. The filters' recursions run sample by sample, the
-    // memoryless gains, curve and clip four samples at a time.
-    runDcBlocker (dcLeft, left, numSamples);
-    if (stereo)
-        runDcBlocker (dcRight, right, numSamples);
+    // Each stage over the block (or a stretch of it) in turn; per sample, the same operations in the
+    // same order as running the sample through all of them. The filters' recursions run sample by
+    // sample, the memoryless gains, curve and clip four samples at a time.
+    runDcBlockers (dcLeft, dcRight, left, right, numSamples);
 
-    if (colourOn)
-        runColourSections (emphasis, left, right, numSamples);
-
-    if (curveTakesDrive)
+    const auto pre = colourOn ? activeSections (emphasis) : ActiveSections {};
+    const auto post = colourOn ? activeSections (deEmphasis) : ActiveSections {};
+    if (pre.count > 0 && post.count > 0)
     {
-        for (int i = 0; i < numSamples; ++i)
-            left[i] = drives[i] * left[i];
-        if (stereo)
-            for (int i = 0; i < numSamples; ++i)
-                right[i] = drives[i] * right[i];
+        const auto stretchLength = [numSamples] (int start) { return std::min (colourStretch, numSamples - start); };
+        for (int i = 0; i < stretchLength (0); ++i)
+            stepSections (pre.first, pre.count, left, right, i);
+
+        for (int start = 0; start < numSamples; start += colourStretch)
+        {
+            const auto length = stretchLength (start);
+            driveAndShape (left, right, start, length);
+
+            const auto next = start + colourStretch;
+            const auto nextLength = next < numSamples ? stretchLength (next) : 0;
+            for (int i = 0; i < length; ++i)
+            {
+                if (i < nextLength)
+                    stepSections (pre.first, pre.count, left, right, next + i);
+                stepSections (post.first, post.count, left, right, start + i);
+            }
+        }
     }
-
-    shapeBlock (left, numSamples);
-    if (stereo)
-        shapeBlock (right, numSamples);
-
-    if (colourOn)
-        runColourSections (deEmphasis, left, right, numSamples);
+    else
+    {
+        StereoStateVariableFilter::processChain (pre.first, pre.count, left, right, numSamples);
+        driveAndShape (left, right, 0, numSamples);
+        StereoStateVariableFilter::processChain (post.first, post.count, left, right, numSamples);
+    }
 
     outputBlock (left, numSamples);
     if (stereo)

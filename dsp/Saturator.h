@@ -103,10 +103,17 @@ private:
     /** Each sample times its frame's output gain, then the post clip, in place. */
     void outputBlock (float* samples, int numSamples) const noexcept;
 
-    /** The colour sections of one side (emphasis or de-emphasis) in series over the block, in place;
-        sections at 0 dB are skipped. right may be null (mono). */
-    static void runColourSections (std::array<StereoStateVariableFilter, 2>& sections, float* left, float* right,
-                                   int numSamples) noexcept;
+    /** The sections of one side of the colour (emphasis or de-emphasis) that do something: count
+        sections in series from first (count 0: none). Those at 0 dB are left out and rest. */
+    struct ActiveSections
+    {
+        StereoStateVariableFilter* first = nullptr;
+        int count = 0;
+    };
+    static ActiveSections activeSections (std::array<StereoStateVariableFilter, 2>& sections) noexcept;
+
+    /** The drive gains and the curve over numSamples frames from start, in place (right may be null). */
+    void driveAndShape (float* left, float* right, int start, int numSamples) const noexcept;
 
     std::atomic<float>* drive = nullptr;
     std::atomic<float>* curveChoice = nullptr;
