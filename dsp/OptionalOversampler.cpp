@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace qfn::dsp
 {
@@ -192,24 +193,57 @@ void storePair (const PairState& pair, float* directFirst, float* directSecond, 
     }
 }
 
+/** A section count known only at run time; the designs in use get theirs as compile-time constants. */
+struct RuntimeCount
+{
+    int value;
+};
+
 /** Both chains of both channels, one sample each: lanes {first direct, second direct, first delayed,
     second delayed}. Each section: y = a x + s, s = x - a y. */
+template <typename Count, typename Extra>
 Float4 runChains (Float4 x, PairState& pair, const std::array<Float4, OptionalOversampler::maxSections>& a,
-                       Float4 extraA, int numDelayed, bool hasExtra) noexcept
+                  Float4 extraA, Count numDelayed, Extra hasExtra) noexcept
 {
-    for (int j = 0; j < numDelayed; ++j)
+    for (int j = 0; j < numDelayed.value; ++j)
     {
         const auto y = a[(size_t) j] * x + pair.section[(size_t) j];
         pair.section[(size_t) j] = x - a[(size_t) j] * y;
         x = y;
     }
-    if (hasExtra)
+    if (hasExtra.value)
     {
         const auto y = extraA * x + pair.extra;
         pair.extra = x - extraA * y;
         x = Float4 { y[0], y[1], x[2], x[3] };
     }
     return x;
+}
+
+/** Calls loop (count, extra) with the number of shared sections and whether the direct chain has one
+    more: as compile-time constants for the counts the designs use (1 to 6 shared sections), so that
+    the sections unroll and their states stay in registers, otherwise as run-time values. */
+template <typename Loop>
+void withSectionCounts (int numDelayed, bool hasExtra, Loop&& loop) noexcept
+{
+    const auto withCount = [&] (auto count)
+    {
+        if (hasExtra)
+            loop (count, std::true_type());
+        else
+            loop (count, std::false_type());
+    };
+
+    switch (numDelayed)
+    {
+        case 1: withCount (std::integral_constant<int, 1>()); break;
+        case 2: withCount (std::integral_constant<int, 2>()); break;
+        case 3: withCount (std::integral_constant<int, 3>()); break;
+        case 4: withCount (std::integral_constant<int, 4>()); break;
+        case 5: withCount (std::integral_constant<int, 5>()); break;
+        case 6: withCount (std::integral_constant<int, 6>()); break;
+        default: loop (RuntimeCount { numDelayed }, RuntimeCount { hasExtra ? 1 : 0 }); break;
+    }
 }
 
 /** The coefficients as vectors, to match PairState's lanes. */
@@ -240,14 +274,19 @@ void OptionalOversampler::upsamplePair (Chains& chains, int first, int second, c
     const auto hasExtra = chains.numDirect > chains.numDelayed;
 
     // Each input sample enters both chains: the direct one gives output 2i, the delayed one 2i + 1.
-    for (int i = 0; i < numSamples; ++i)
+    withSectionCounts (chains.numDelayed, hasExtra, [&] (auto count, auto extra)
     {
-        const auto y = runChains (lanes (inFirst[i], inSecond[i], inFirst[i], inSecond[i]), pair, a, extraA, chains.numDelayed, hasExtra);
-        outFirst[2 * i] = y[0];
-        outSecond[2 * i] = y[1];
-        outFirst[2 * i + 1] = y[2];
-        outSecond[2 * i + 1] = y[3];
-    }
+        auto state = pair; // a local copy the compiler can keep in registers
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto y = runChains (lanes (inFirst[i], inSecond[i], inFirst[i], inSecond[i]), state, a, extraA, count, extra);
+            outFirst[2 * i] = y[0];
+            outSecond[2 * i] = y[1];
+            outFirst[2 * i + 1] = y[2];
+            outSecond[2 * i + 1] = y[3];
+        }
+        pair = state;
+    });
 
     storePair (pair, directFirst, directSecond, delayedFirst, delayedSecond, chains.numDirect, chains.numDelayed);
 }
@@ -270,15 +309,20 @@ void OptionalOversampler::downsamplePair (Chains& chains, float* delays, int fir
     // Input 2i passes the direct chain, input 2i + 1 the delayed one; the output is the mean of the direct
     // result and the delayed chain's result of the previous pair.
     auto delayFirst = delays[first], delaySecond = delays[second];
-    for (int i = 0; i < numSamples; ++i)
+    withSectionCounts (chains.numDelayed, hasExtra, [&] (auto count, auto extra)
     {
-        const auto y = runChains (lanes (inFirst[2 * i], inSecond[2 * i], inFirst[2 * i + 1], inSecond[2 * i + 1]), pair, a,
-                                  extraA, chains.numDelayed, hasExtra);
-        outFirst[i] = (delayFirst + y[0]) * 0.5f;
-        outSecond[i] = (delaySecond + y[1]) * 0.5f;
-        delayFirst = y[2];
-        delaySecond = y[3];
-    }
+        auto state = pair; // a local copy the compiler can keep in registers
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto y = runChains (lanes (inFirst[2 * i], inSecond[2 * i], inFirst[2 * i + 1], inSecond[2 * i + 1]), state, a,
+                                      extraA, count, extra);
+            outFirst[i] = (delayFirst + y[0]) * 0.5f;
+            outSecond[i] = (delaySecond + y[1]) * 0.5f;
+            delayFirst = y[2];
+            delaySecond = y[3];
+        }
+        pair = state;
+    });
     delays[first] = delayFirst;
     delays[second] = delaySecond;
 

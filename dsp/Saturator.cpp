@@ -5,7 +5,7 @@
 #include "processor/StateVariableFilter.h"
 #include "dsp/FastMaths.h"
 
-#include <tuple>
+#include <algorithm>
 #include <type_traits>
 
 namespace qfn::dsp
@@ -97,6 +97,7 @@ void Saturator::prepare (const juce::dsp::ProcessSpec& spec)
     oversampler.prepare (juce::jlimit (0, maxOrder, oversamplingOrder), numPreparedChannels, maxBlockSize);
 
     workingDry.setSize (std::min (numPreparedChannels, 2), maxBlockSize * oversampler.getFactor(), false, false, true);
+    driveGains.assign ((size_t) (maxBlockSize * oversampler.getFactor()), 1.0f);
     outputGains.assign ((size_t) (maxBlockSize * oversampler.getFactor()), 1.0f);
 
     const auto workingRate = sampleRate * (double) oversampler.getFactor();
@@ -106,10 +107,13 @@ void Saturator::prepare (const juce::dsp::ProcessSpec& spec)
         blocker->prepare (workingRate);
     }
 
-    preLowShelf.mode = postLowShelf.mode = ::StateVariableFilter::lowShelf;
-    preBell.mode = postBell.mode = ::StateVariableFilter::bell;
-    for (auto* section : { &preLowShelf, &preBell, &postLowShelf, &postBell })
-        section->prepare (workingRate);
+    for (auto* sections : { &emphasis, &deEmphasis })
+    {
+        (*sections)[0].mode = ::StateVariableFilter::lowShelf;
+        (*sections)[1].mode = ::StateVariableFilter::bell;
+        for (auto& section : *sections)
+            section.prepare (workingRate);
+    }
 
     driveRamp.reset (workingRate, rampSeconds);
     outputRamp.reset (workingRate, rampSeconds);
@@ -122,8 +126,9 @@ void Saturator::reset()
 {
     dcLeft.reset();
     dcRight.reset();
-    for (auto* section : { &preLowShelf, &preBell, &postLowShelf, &postBell })
-        section->clearState();
+    for (auto* sections : { &emphasis, &deEmphasis })
+        for (auto& section : *sections)
+            section.clearState();
     oversampler.reset();
 }
 
@@ -160,7 +165,7 @@ void Saturator::updateParameters() noexcept
     const auto lowDb = readParameter (amtLo, 0.0f) * colourDbPerUnit;
     const auto highDb = readParameter (amtHi, 0.0f) * colourDbPerUnit;
     const std::pair<StereoStateVariableFilter*, float> sections[] {
-        { &preLowShelf, lowDb }, { &preBell, highDb }, { &postLowShelf, -lowDb }, { &postBell, -highDb }
+        { &emphasis[0], lowDb }, { &emphasis[1], highDb }, { &deEmphasis[0], -lowDb }, { &deEmphasis[1], -highDb }
     };
     for (const auto& [section, decibels] : sections)
     {
@@ -320,62 +325,185 @@ void Saturator::keepWarm (juce::AudioBuffer<float>& buffer) noexcept
         oversampler.processInSlices (buffer, numChannels, [] (juce::dsp::AudioBlock<float>) {});
 }
 
+namespace
+{
+/** A shelf or bell at A = 1 with no ramp running: its mixes are 1, 0, 0 (shelf) or 0 (bell), so its
+    output is its input exactly. */
+bool isTransparent (const StereoStateVariableFilter& section) noexcept
+{
+    return ! section.isSmoothing() && section.getAmplitude() == 1.0f;
+}
+
+/** The ramp's next numSamples values, as getNextValue() gives them one by one. */
+void rampValues (LinearRamp& ramp, float* values, int numSamples) noexcept
+{
+    if (! ramp.isSmoothing())
+    {
+        std::fill (values, values + numSamples, ramp.getTargetValue());
+        return;
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+        values[i] = ramp.getNextValue();
+}
+
+/** Moves the ramp on by numSamples steps of getNextValue(), with the same rounding. */
+void advanceRamp (LinearRamp& ramp, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples && ramp.isSmoothing(); ++i)
+        ramp.getNextValue();
+}
+
+/** The blockers over both channels in place (right may be null), their states held in registers;
+    one loop, so that the two recursions overlap. */
+void runDcBlockers (DcBlocker& leftBlocker, DcBlocker& rightBlocker, float* left, float* right, int numSamples) noexcept
+{
+    const auto cl = leftBlocker.coefficient, cr = rightBlocker.coefficient;
+    auto xl = leftBlocker.x1, yl = leftBlocker.y1;
+    if (right == nullptr)
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto x = left[i];
+            yl = cl * yl + (x - xl);
+            xl = x;
+            left[i] = yl;
+        }
+    }
+    else
+    {
+        auto xr = rightBlocker.x1, yr = rightBlocker.y1;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto l = left[i], r = right[i];
+            yl = cl * yl + (l - xl);
+            yr = cr * yr + (r - xr);
+            xl = l;
+            xr = r;
+            left[i] = yl;
+            right[i] = yr;
+        }
+        rightBlocker.x1 = xr;
+        rightBlocker.y1 = yr;
+    }
+    leftBlocker.x1 = xl;
+    leftBlocker.y1 = yl;
+}
+
+/** Sample i of both channels (right may be null: the sections see the left sample twice) through
+    count sections in series, in place. */
+QFN_ALWAYS_INLINE void stepSections (StereoStateVariableFilter* sections, int count, float* left, float* right, int i) noexcept
+{
+    auto l = left[i], r = right != nullptr ? right[i] : l;
+    for (int s = 0; s < count; ++s)
+    {
+        const auto out = sections[s].processPair (l, r);
+        l = out.first;
+        r = out.second;
+    }
+    left[i] = l;
+    if (right != nullptr)
+        right[i] = r;
+}
+
+// The emphasis of one stretch runs beside the de-emphasis of the stretch before it: the two
+// recursions are independent, so the processor overlaps them.
+constexpr int colourStretch = 32;
+} // namespace
+
+Saturator::ActiveSections Saturator::activeSections (std::array<StereoStateVariableFilter, 2>& sections) noexcept
+{
+    // A section at 0 dB rests: its integrators stay at 0, so that it starts from silence, not from a
+    // long-gone signal, once its amount moves.
+    const bool active[] { ! isTransparent (sections[0]), ! isTransparent (sections[1]) };
+    for (int s = 0; s < 2; ++s)
+        if (! active[s])
+            sections[(size_t) s].clearState();
+
+    return { sections.data() + (active[0] ? 0 : 1), (active[0] ? 1 : 0) + (active[1] ? 1 : 0) };
+}
+
+void Saturator::driveAndShape (float* left, float* right, int start, int numSamples) const noexcept
+{
+    if (curve != softSine) // "Soft Sine" has its own input factor
+    {
+        const auto* drives = driveGains.data() + start;
+        for (auto* channel : { left, right })
+            if (channel != nullptr)
+                for (int i = 0; i < numSamples; ++i)
+                    channel[start + i] = drives[i] * channel[start + i];
+    }
+
+    shapeBlock (left + start, numSamples);
+    if (right != nullptr)
+        shapeBlock (right + start, numSamples);
+}
+
 void Saturator::processWorkingBlock (juce::dsp::AudioBlock<float> block) noexcept
 {
     const auto numSamples = (int) block.getNumSamples();
     const auto stereo = block.getNumChannels() >= 2;
     auto* left = block.getChannelPointer (0);
     auto* right = stereo ? block.getChannelPointer (1) : nullptr;
-    const auto curveTakesDrive = curve != softSine; // "Soft Sine" has its own input factor
     jassert (numSamples <= (int) outputGains.size());
     jassert (numSamples <= workingDry.getNumSamples());
 
+    // A fully wet blend that stays so over the block gives 1 x wet + 0 x dry: the wet side alone.
+    const auto fullyWet = ! mixRamp.isSmoothing() && mixRamp.getTargetValue() >= 1.0f;
+
     const auto numChannels = stereo ? 2 : 1;
-    for (int ch = 0; ch < numChannels; ++ch)
-        juce::FloatVectorOperations::copy (workingDry.getWritePointer (ch), block.getChannelPointer ((size_t) ch), numSamples);
+    if (! fullyWet)
+        for (int ch = 0; ch < numChannels; ++ch)
+            juce::FloatVectorOperations::copy (workingDry.getWritePointer (ch), block.getChannelPointer ((size_t) ch), numSamples);
 
-    // The filters' recursions run sample by sample; the memoryless curve, gain and clip run over the
-    // whole block in between, four samples at a time. Per sample, the same operations in the same order.
-    auto* gains = outputGains.data();
-    for (int i = 0; i < numSamples; ++i)
+    if (curve != softSine)
+        rampValues (driveRamp, driveGains.data(), numSamples);
+    else
+        advanceRamp (driveRamp, numSamples);
+    rampValues (outputRamp, outputGains.data(), numSamples);
+    advanceRamp (mixRamp, numSamples);
+
+    // Each stage over the block (or a stretch of it) in turn; per sample, the same operations in the
+    // same order as running the sample through all of them. The filters' recursions run sample by
+    // sample, the memoryless gains, curve and clip four samples at a time.
+    runDcBlockers (dcLeft, dcRight, left, right, numSamples);
+
+    const auto pre = colourOn ? activeSections (emphasis) : ActiveSections {};
+    const auto post = colourOn ? activeSections (deEmphasis) : ActiveSections {};
+    if (pre.count > 0 && post.count > 0)
     {
-        const auto driveGain = driveRamp.getNextValue();
-        gains[i] = outputRamp.getNextValue();
-        mixRamp.getNextValue();
+        const auto stretchLength = [numSamples] (int start) { return std::min (colourStretch, numSamples - start); };
+        for (int i = 0; i < stretchLength (0); ++i)
+            stepSections (pre.first, pre.count, left, right, i);
 
-        auto l = dcLeft.processSample (left[i]);
-        auto r = stereo ? dcRight.processSample (right[i]) : l; // mono: the colour sections see (s, s)
-
-        if (colourOn)
+        for (int start = 0; start < numSamples; start += colourStretch)
         {
-            std::tie (l, r) = preLowShelf.processPair (l, r);
-            std::tie (l, r) = preBell.processPair (l, r);
-        }
+            const auto length = stretchLength (start);
+            driveAndShape (left, right, start, length);
 
-        left[i] = curveTakesDrive ? driveGain * l : l;
-        if (stereo)
-            right[i] = curveTakesDrive ? driveGain * r : r;
+            const auto next = start + colourStretch;
+            const auto nextLength = next < numSamples ? stretchLength (next) : 0;
+            for (int i = 0; i < length; ++i)
+            {
+                if (i < nextLength)
+                    stepSections (pre.first, pre.count, left, right, next + i);
+                stepSections (post.first, post.count, left, right, start + i);
+            }
+        }
     }
-
-    shapeBlock (left, numSamples);
-    if (stereo)
-        shapeBlock (right, numSamples);
-
-    if (colourOn)
+    else
     {
-        for (int i = 0; i < numSamples; ++i)
-        {
-            auto [l, r] = postLowShelf.processPair (left[i], stereo ? right[i] : left[i]);
-            std::tie (l, r) = postBell.processPair (l, r);
-            left[i] = l;
-            if (stereo)
-                right[i] = r;
-        }
+        StereoStateVariableFilter::processChain (pre.first, pre.count, left, right, numSamples);
+        driveAndShape (left, right, 0, numSamples);
+        StereoStateVariableFilter::processChain (post.first, post.count, left, right, numSamples);
     }
 
     outputBlock (left, numSamples);
     if (stereo)
         outputBlock (right, numSamples);
+
+    if (fullyWet)
+        return;
 
     // One blend value per block: the mix ramp's position after the working block. The dry side is
     // the working block's own input, so at any order dry and wet are blended in time.

@@ -8,6 +8,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
 #include <vector>
 
@@ -27,7 +28,9 @@ void bindSaturator (Saturator& saturator, juce::AudioProcessorValueTreeState& st
 
 /** Waveshaping saturator: 5 Hz DC blocker, optional pre-emphasis (low shelf + bell), drive, one of eight
     transfer curves, the matching de-emphasis, output gain, optional post clip, then a dry/wet blend.
-    Drive, output and mix glide over 20 ms at the working rate.
+    Drive, output and mix glide over 20 ms at the working rate. A colour section at exactly 0 dB
+    (its amount at 0, no glide running) gives its input back unchanged, so it is skipped; while
+    skipped its integrators rest at 0, and it starts from there when its amount moves again.
 
     The whole module, the blend included, runs at 2^oversamplingOrder times the rate: dry and wet
     pass the same oversampling filters, so they stay in time with each other and the output is
@@ -100,6 +103,18 @@ private:
     /** Each sample times its frame's output gain, then the post clip, in place. */
     void outputBlock (float* samples, int numSamples) const noexcept;
 
+    /** The sections of one side of the colour (emphasis or de-emphasis) that do something: count
+        sections in series from first (count 0: none). Those at 0 dB are left out and rest. */
+    struct ActiveSections
+    {
+        StereoStateVariableFilter* first = nullptr;
+        int count = 0;
+    };
+    static ActiveSections activeSections (std::array<StereoStateVariableFilter, 2>& sections) noexcept;
+
+    /** The drive gains and the curve over numSamples frames from start, in place (right may be null). */
+    void driveAndShape (float* left, float* right, int start, int numSamples) const noexcept;
+
     std::atomic<float>* drive = nullptr;
     std::atomic<float>* curveChoice = nullptr;
     std::atomic<float>* output = nullptr;
@@ -124,10 +139,12 @@ private:
     int numPreparedChannels = 2;
 
     DcBlocker dcLeft, dcRight;
-    StereoStateVariableFilter preLowShelf, preBell, postLowShelf, postBell;
+    // The colour sections, low shelf then bell: the emphasis before the curve, the de-emphasis after it.
+    std::array<StereoStateVariableFilter, 2> emphasis, deEmphasis;
     LinearRamp driveRamp, outputRamp, mixRamp; // linear gains and wet fraction
 
-    std::vector<float> outputGains;   // the output ramp's value per frame of a working block, sized in prepare()
+    // The drive and output ramps' values per frame of a working block, sized in prepare().
+    std::vector<float> driveGains, outputGains;
 
     juce::AudioBuffer<float> workingDry; // the working block's input, sized in prepare()
 

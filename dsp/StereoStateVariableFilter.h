@@ -69,6 +69,7 @@ public:
     double getSampleRate() const noexcept { return sampleRate; }
     int getRampLengthInSteps() const noexcept { return gRamp.getRampLengthInSteps(); }
     float getK() const noexcept { return coefficients.k; }
+    float getAmplitude() const noexcept { return gainRamp.getCurrentValue(); } // the A in use once no ramp runs
 
     double rampSeconds = 0.005;
     int mode = 0;                 // the responses of ::StateVariableFilter::Mode

@@ -234,6 +234,40 @@ TEST_F (SaturatorTest, ColourAtZeroAmountsIsTransparent)
         EXPECT_EQ (qfn::test::firstDifference (plain.getReadPointer (ch), coloured.getReadPointer (ch), 4096), -1);
 }
 
+TEST_F (SaturatorTest, ColourGlidingBackToZeroMatchesColourOffOnceTheGlideEnds)
+{
+    // The sections glide to 0 dB over 5 ms (240 samples at 48 kHz, order 0). While they glide they
+    // still colour the sound; from the glide's last step on they give their input back exactly (they
+    // are skipped from the next block), so the output is the colour-off output to the bit. Sections
+    // skipped as soon as their target is 0 dB would cut the glide short.
+    constexpr int changeAt = 4 * saturatorBlockSize, glideSamples = 240, length = 12 * saturatorBlockSize;
+    const auto render = [&] (bool colour)
+    {
+        setAll ({ { "s_curve", 0 }, { "s_drive", 12.0f }, { "s_dryWet", 70.0f }, { "s_colorOn", colour ? 1.0f : 0.0f },
+                  { "s_amtLo", 40.0f }, { "s_amtHi", -30.0f }, { "s_colorFreq", 2000.0f } });
+        prepareSettled (48000.0, 0);
+        auto buffer = qfn::test::noise (length, 2, 31, 0.5f);
+        for (int start = 0; start < length; start += saturatorBlockSize)
+        {
+            if (start == changeAt)
+                setAll ({ { "s_amtLo", 0.0f }, { "s_amtHi", 0.0f } });
+            juce::AudioBuffer<float> slice (buffer.getArrayOfWritePointers(), 2, start, saturatorBlockSize);
+            saturator.process (slice);
+        }
+        return buffer;
+    };
+    const auto plain = render (false), coloured = render (true);
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        SCOPED_TRACE (ch);
+        const auto* p = plain.getReadPointer (ch);
+        const auto* c = coloured.getReadPointer (ch);
+        EXPECT_NE (qfn::test::firstDifference (p + changeAt, c + changeAt, glideSamples - 1), -1);
+        EXPECT_EQ (qfn::test::firstDifference (p + changeAt + glideSamples, c + changeAt + glideSamples,
+                                               length - changeAt - glideSamples), -1);
+    }
+}
+
 TEST_F (SaturatorTest, ColourShelvesAroundALinearCurveCancel)
 {
     // Waveshaper with wsLinear 100 and nothing else is y = x. The pre shelf boosts by +24 dB and the post shelf
