@@ -1,6 +1,7 @@
 #include "dsp/ChorusEnsemble.h"
 
 #include "dsp/FastMaths.h"
+#include "dsp/HermiteLanes.h"
 #include "dsp/ModuleSupport.h"
 
 #include <algorithm>
@@ -228,20 +229,44 @@ void ChorusEnsemble::processAtWorkingRate (juce::dsp::AudioBlock<float> block, d
     const auto wetShare = mode == vibratoMode ? 1.0f : mix;
     const auto warmthDrive = 4.0f * warmth + 1.0f;
 
+    // Vibrato reads line 0 of each side with its own LFO; chorus and ensemble read the left lines.
+    const auto vibrato = mode == vibratoMode;
+    const FractionalDelayLine* const lines[4] {
+        &leftLines[0],
+        vibrato ? &rightLines[0] : (taps > 1 ? &leftLines[1] : nullptr),
+        ! vibrato && taps > 2 ? &leftLines[2] : nullptr,
+        nullptr
+    };
+    Lfo* const lfos[numVoices] { &leftLfos[0], vibrato ? &rightLfos[0] : &leftLfos[1], &leftLfos[2] };
+    const auto numLfos = vibrato ? 2 : taps;
+
+    // The LFOs run ahead of the loop a chunk at a time (their sines four at a time); nothing in the
+    // loop feeds back into them.
+    constexpr int chunkLength = 32;
+    float modulation[numVoices][chunkLength] {}; // a voice without an LFO stays at 0
+
     for (int n = 0; n < numSamples; ++n)
     {
+        const auto inChunk = n % chunkLength;
+        if (inChunk == 0)
+            for (int j = 0; j < numLfos; ++j)
+                lfos[j]->tickBlock (modulation[j], std::min (chunkLength, numSamples - n));
+
+        const auto tapDelays = maxLanes (broadcast (0.0f), Float4 { modulation[0][inChunk], modulation[1][inChunk],
+                                                                    modulation[2][inChunk], 0.0f }
+                                                               * swing + centre);
+
         const auto xL = left[n];
         const auto xR = right != nullptr ? right[n] : xL;
         float wetL, wetR;
 
-        if (mode == vibratoMode)
+        if (vibrato)
         {
             leftLines[0].write (xL);
             rightLines[0].write (xR);
-            const auto u = leftLfos[0].tick();
-            const auto v = rightLfos[0].tick();
-            wetL = leftLines[0].readHermite (std::max (0.0f, u * swing + centre));
-            wetR = rightLines[0].readHermite (std::max (0.0f, v * swing + centre));
+            const auto wet = readHermiteLanes (lines, tapDelays);
+            wetL = wet[0];
+            wetR = wet[1];
         }
         else
         {
@@ -249,13 +274,9 @@ void ChorusEnsemble::processAtWorkingRate (juce::dsp::AudioBlock<float> block, d
             const auto fedBack = juce::jlimit (-feedbackLimit, feedbackLimit, (lastWetLeft + lastWetRight) * 0.5f * loopGain);
             const auto s = mid + fedBack;
 
-            std::array<float, numVoices> tap {};
             for (int j = 0; j < taps; ++j)
-            {
                 leftLines[(size_t) j].write (s);
-                const auto f = leftLfos[(size_t) j].tick();
-                tap[(size_t) j] = leftLines[(size_t) j].readHermite (std::max (0.0f, f * swing + centre));
-            }
+            const auto tap = readHermiteLanes (lines, tapDelays);
 
             float a, b;
             if (taps == 1)

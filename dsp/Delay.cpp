@@ -1,5 +1,6 @@
 #include "dsp/Delay.h"
 
+#include "dsp/HermiteLanes.h"
 #include "dsp/ModuleSupport.h"
 
 #include <algorithm>
@@ -113,19 +114,37 @@ void Delay::process (juce::AudioBuffer<float>& buffer)
     const auto q = bandPassQ();
     const auto highestHz = std::min (highestModulatedHz, maxDesignRatio * (float) sampleRate);
 
+    const FractionalDelayLine* const lines[4] { &lineLeft, &lineRight, nullptr, nullptr };
+    const auto centres = Float4 { delaySamplesLeft, delaySamplesRight, 0.0f, 0.0f };
+    const auto spans = Float4 { spanLeft, spanRight, 0.0f, 0.0f };
+
+    // The LFOs run ahead of the loop a chunk at a time (their sines four at a time); nothing in the
+    // loop feeds back into them.
+    constexpr int chunkLength = 32;
+    float modulationLeft[chunkLength], modulationRight[chunkLength];
+
     for (int n = 0; n < numSamples; ++n)
     {
+        const auto inChunk = n % chunkLength;
+        if (inChunk == 0)
+        {
+            const auto length = std::min (chunkLength, numSamples - n);
+            lfoLeft.tickBlock (modulationLeft, length);
+            lfoRight.tickBlock (modulationRight, length);
+        }
+
         const auto xL = left[n];
         const auto xR = right != nullptr ? right[n] : xL;
-        const auto l = lfoLeft.tick();
-        const auto u = lfoRight.tick();
+        const auto l = modulationLeft[inChunk];
+        const auto u = modulationRight[inChunk];
 
         // Ping-pong crosses only the feedback; each input still enters its own line.
         lineLeft.write (xL + feedbackGain * (pingPong ? lastWetRight : lastWetLeft));
         lineRight.write (xR + feedbackGain * (pingPong ? lastWetLeft : lastWetRight));
 
-        auto wetL = lineLeft.readHermite (std::max (1.0f, delaySamplesLeft + spanLeft * l));
-        auto wetR = lineRight.readHermite (std::max (1.0f, delaySamplesRight + spanRight * u));
+        const auto wet = readHermiteLanes (lines, maxLanes (broadcast (1.0f), centres + spans * Float4 { l, u, 0.0f, 0.0f }));
+        auto wetL = wet[0];
+        auto wetR = wet[1];
 
         if (filterOn)
         {

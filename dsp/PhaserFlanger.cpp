@@ -1,5 +1,6 @@
 #include "dsp/PhaserFlanger.h"
 
+#include "dsp/HermiteLanes.h"
 #include "dsp/ModuleSupport.h"
 
 #include <algorithm>
@@ -190,12 +191,26 @@ void PhaserFlanger::processDelayModes (float* left, float* right, int numSamples
     const auto base = (float) ((doubler ? doublerMs : flangerMs) * sampleRate * 0.001);
     const auto depth = (float) ((doubler ? doublerSwingMs : flangerSweepMs) * sampleRate * 0.001 * amount);
 
+    const FractionalDelayLine* const lines[4] { &lineLeft, &lineRight, nullptr, nullptr };
+
+    // The LFOs run ahead of the loop a chunk at a time; nothing in the loop feeds back into them.
+    constexpr int chunkLength = 32;
+    float modulationLeft[chunkLength], modulationRight[chunkLength];
+
     for (int n = 0; n < numSamples; ++n)
     {
+        const auto inChunk = n % chunkLength;
+        if (inChunk == 0)
+        {
+            const auto length = std::min (chunkLength, numSamples - n);
+            lfoLeft.tickBlock (modulationLeft, length);
+            lfoRight.tickBlock (modulationRight, length);
+        }
+
         const auto xL = left[n];
         const auto xR = right != nullptr ? right[n] : xL;
-        const auto l = lfoLeft.tick();
-        const auto u = lfoRight.tick();
+        const auto l = modulationLeft[inChunk];
+        const auto u = modulationRight[inChunk];
 
         // Doubler: swings both ways around the base. Flanger: sweeps between base - depth and base.
         auto dL = doubler ? base + l * depth : base - (l + 1.0f) * depth / 2.0f;
@@ -206,8 +221,9 @@ void PhaserFlanger::processDelayModes (float* left, float* right, int numSamples
         lineLeft.write (xL + feedback * lastWetLeft);
         lineRight.write (xR + feedback * lastWetRight);
 
-        const auto wL = lineLeft.readHermite (dL);
-        const auto wR = lineRight.readHermite (dR);
+        const auto wet = readHermiteLanes (lines, Float4 { dL, dR, 0.0f, 0.0f });
+        const auto wL = wet[0];
+        const auto wR = wet[1];
         lastWetLeft = wL;
         lastWetRight = wR;
 

@@ -1,6 +1,7 @@
 #include "dsp/Shifter.h"
 
 #include "dsp/FastMaths.h"
+#include "dsp/HermiteLanes.h"
 #include "dsp/ModuleSupport.h"
 
 #include <algorithm>
@@ -16,17 +17,15 @@ namespace
     constexpr float pi = 3.1415927f;
     constexpr float halfPi = 1.5707964f;
 
-    /** One channel's step, up to the reads and the window gains: write, find the points of the two
-        taps half a window apart, advance the window phase. The taps' window gains are sin (p pi) and
-        sin (q pi), with q the phase half a cycle on; the caller interpolates the taps and computes
-        the gains for both channels at once. */
-    struct Taps
+    /** One channel's step, up to the reads: write, find the window phases of the two taps half a
+        window apart (p, and q half a cycle on), advance the window phase. A tap's window gain is
+        sin (p pi) or sin (q pi); the caller reads and weights the taps of both channels at once. */
+    struct TapPhases
     {
-        FractionalDelayLine::HermitePoints atQ, atP; // the taps' points
-        float p, q;                                 // their window phases
+        float p, q;
     };
 
-    inline Taps findTaps (FractionalDelayLine& line, float& phase, float increment, float windowSamples, float x) noexcept
+    inline TapPhases stepChannel (FractionalDelayLine& line, float& phase, float increment, float x) noexcept
     {
         line.write (x);
 
@@ -35,27 +34,13 @@ namespace
         if (q >= 1.0f)
             q -= 1.0f;
 
-        const Taps taps { line.hermitePoints (q * windowSamples), line.hermitePoints (p * windowSamples), p, q };
-
         auto next = p + increment;
         if (next >= 1.0f)
             next -= 1.0f;
         else if (next < 0.0f)
             next += 1.0f;
         phase = next;
-        return taps;
-    }
-
-    /** The four taps' reads in one go, lanes { left at q, left at p, right at q, right at p }. */
-    inline Float4 readTaps (const Taps& l, const Taps& r) noexcept
-    {
-        const auto lanes = [&l, &r] (float FractionalDelayLine::HermitePoints::*point)
-        {
-            return Float4 { l.atQ.*point, l.atP.*point, r.atQ.*point, r.atP.*point };
-        };
-        using Points = FractionalDelayLine::HermitePoints;
-        return FractionalDelayLine::hermite (lanes (&Points::ym1), lanes (&Points::y0), lanes (&Points::y1),
-                                             lanes (&Points::y2), lanes (&Points::t));
+        return { p, q };
     }
 } // namespace
 
@@ -126,6 +111,9 @@ void Shifter::process (juce::AudioBuffer<float>& buffer)
 
     const auto gliding = coarseRamp.isSmoothing() || spreadRamp.isSmoothing() || windowRamp.isSmoothing()
                          || mixRamp.isSmoothing();
+    const FractionalDelayLine* const lines[4] { &lineLeft, &lineLeft, right != nullptr ? &lineRight : nullptr,
+                                                right != nullptr ? &lineRight : nullptr };
+
     auto k = nextConstants(); // settled ramps yield their target; a glide recomputes every sample below
 
     for (int n = 0; n < numSamples; ++n)
@@ -136,11 +124,12 @@ void Shifter::process (juce::AudioBuffer<float>& buffer)
         const auto xL = left[n];
         const auto xR = right != nullptr ? right[n] : 0.0f;
 
-        const auto l = findTaps (lineLeft, phaseLeft, k.incrementLeft, k.windowSamples, xL);
-        const auto r = right != nullptr ? findTaps (lineRight, phaseRight, k.incrementRight, k.windowSamples, xR) : Taps {};
+        const auto l = stepChannel (lineLeft, phaseLeft, k.incrementLeft, xL);
+        const auto r = right != nullptr ? stepChannel (lineRight, phaseRight, k.incrementRight, xR) : TapPhases {};
 
-        // The four reads and the four window gains in one go: sin (p pi) and sin (q pi) of each channel.
-        const auto taps = readTaps (l, r);
+        // The four reads and the four window gains in one go, lanes { left at q, left at p, right at
+        // q, right at p }; the gains are sin (p pi) and sin (q pi) of each channel.
+        const auto taps = readHermiteLanes (lines, Float4 { l.q, l.p, r.q, r.p } * k.windowSamples);
         const auto gains = fastSin (Float4 { l.p, l.q, r.p, r.q } * pi);
 
         left[n] = (taps[1] * gains[0] + taps[0] * gains[1]) * k.wetGain + xL * k.dryGain;

@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include "dsp/HermiteLanes.h"
+#include "support/Signals.h"
+
+#include <limits>
+#include <random>
+
+using qfn::dsp::Float4;
+using qfn::dsp::FractionalDelayLine;
+
+namespace
+{
+bool bitIdentical (float a, float b)
+{
+    return qfn::test::firstDifference (&a, &b, 1) == -1;
+}
+
+/** Reads the four lanes at once and one by one and reports the first lane that differs in any bit. */
+void expectLanesMatchSingleReads (const FractionalDelayLine* const (&lines)[4], Float4 delays, const char* what, int step)
+{
+    const auto lanes = qfn::dsp::readHermiteLanes (lines, delays);
+    for (int k = 0; k < 4; ++k)
+    {
+        const auto single = lines[k] != nullptr ? lines[k]->readHermite (delays[k]) : 0.0f;
+        ASSERT_TRUE (bitIdentical (lanes[k], single))
+            << what << ", step " << step << ", lane " << k << ", delay " << delays[k] << ": " << lanes[k] << " vs " << single;
+    }
+}
+} // namespace
+
+// Every write position of a short ring, so that the taps' four points fall across the ring's end,
+// next to the newest sample and on the clamps at both ends, for lanes that share a line and lanes
+// of lines of different lengths.
+TEST (HermiteLanes, EveryLaneMatchesReadHermiteBitForBit)
+{
+    FractionalDelayLine shortLine, longLine;
+    shortLine.prepare (48000.0, 20.0f);  // 32 slots, delays up to 29
+    longLine.prepare (48000.0, 100.0f);  // 128 slots
+    const auto signal = qfn::test::noise (400, 2, 5);
+
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    const auto infinity = std::numeric_limits<float>::infinity();
+    const Float4 fixedDelays[] {
+        { 0.0f, -0.0f, 0.25f, 0.999f },       // below a delay of 1: the newest sample stands in
+        { 1.0f, 1.5f, 2.0f, 2.0001f },        // at and just past the stand-in edge
+        { 28.5f, 29.0f, 29.5f, 1.0e6f },      // at and past the short line's longest delay
+        { -3.0f, nan, infinity, -infinity },  // clamped to 0 or the longest delay
+        { 7.3f, 17.75f, 3.0f, 11.0f },        // plain fractional and integer reads
+    };
+
+    std::mt19937 random (27);
+    std::uniform_real_distribution<float> anyDelay (-2.0f, 131.0f);
+
+    const FractionalDelayLine* const sharing[4] { &shortLine, &shortLine, &longLine, &longLine };
+    const FractionalDelayLine* const mixed[4] { &longLine, &shortLine, &longLine, &shortLine };
+
+    for (int n = 0; n < signal.getNumSamples(); ++n)
+    {
+        shortLine.write (signal.getSample (0, n));
+        longLine.write (signal.getSample (1, n));
+
+        for (const auto& delays : fixedDelays)
+        {
+            expectLanesMatchSingleReads (sharing, delays, "fixed, sharing", n);
+            expectLanesMatchSingleReads (mixed, delays, "fixed, mixed", n);
+        }
+
+        const Float4 randomDelays { anyDelay (random), anyDelay (random), anyDelay (random), anyDelay (random) };
+        expectLanesMatchSingleReads (sharing, randomDelays, "random, sharing", n);
+        expectLanesMatchSingleReads (mixed, randomDelays, "random, mixed", n);
+    }
+}
+
+TEST (HermiteLanes, MissingAndUnpreparedLinesReadZeroWithoutDisturbingTheOtherLanes)
+{
+    FractionalDelayLine line, unprepared;
+    line.prepare (48000.0, 40.0f);
+    const auto signal = qfn::test::noise (100, 1, 3);
+    for (int n = 0; n < signal.getNumSamples(); ++n)
+        line.write (signal.getSample (0, n));
+
+    const FractionalDelayLine* const lines[4] { &line, nullptr, &unprepared, &line };
+    const auto reads = qfn::dsp::readHermiteLanes (lines, Float4 { 5.5f, 5.5f, 5.5f, 12.25f });
+
+    EXPECT_TRUE (bitIdentical (reads[0], line.readHermite (5.5f)));
+    EXPECT_TRUE (bitIdentical (reads[1], 0.0f));
+    EXPECT_TRUE (bitIdentical (reads[2], 0.0f));
+    EXPECT_TRUE (bitIdentical (reads[3], line.readHermite (12.25f)));
+}
