@@ -73,6 +73,37 @@ Sample runAllPassChain (Sample x, std::array<Sample, NumSections>& previousInput
     }
     return x;
 }
+
+/** runAllPassChain() over count samples of two chains at once, section by section: the samples of a
+    and b are replaced by the outputs of their chains. Each section's recurrence runs through the
+    samples in one loop, so the sections' loops overlap instead of each sample waiting for the whole
+    chain; the arithmetic per sample and section is that of runAllPassChain(). */
+template <typename Sample, typename ChainA, typename ChainB, size_t SectionsA, size_t SectionsB>
+void runAllPassChainsOverChunk (Sample* a, ChainA& chainA, const std::array<double, SectionsA>& coefficientsA,
+                                Sample* b, ChainB& chainB, const std::array<double, SectionsB>& coefficientsB, int count) noexcept
+{
+    const auto runSection = [count] (Sample* x, Sample& previousInput, Sample& previousOutput, double coefficient)
+    {
+        auto xPrevious = previousInput, yPrevious = previousOutput;
+        for (int n = 0; n < count; ++n)
+        {
+            const auto input = x[n];
+            yPrevious = coefficient * (input + yPrevious) - xPrevious;
+            xPrevious = input;
+            x[n] = yPrevious;
+        }
+        previousInput = xPrevious;
+        previousOutput = yPrevious;
+    };
+
+    for (size_t i = 0; i < std::max (SectionsA, SectionsB); ++i)
+    {
+        if (i < SectionsA)
+            runSection (a, chainA.previousInput[i], chainA.previousOutput[i], coefficientsA[i]);
+        if (i < SectionsB)
+            runSection (b, chainB.previousInput[i], chainB.previousOutput[i], coefficientsB[i]);
+    }
+}
 } // namespace
 
 //==================================================================================================
@@ -167,14 +198,8 @@ void FreqShift::process (juce::AudioBuffer<float>& buffer) noexcept
     {
         // Both channels side by side in two-lane vectors; the states move there for the block.
         transferStates (channels[0], channels[1], pairState, true);
-        for (int n = 0; n < numSamples; ++n)
-        {
-            const auto phaseIncrement = (double) shiftSmoother.getNextValue() * twoPi / sampleRate;
-            const auto levelCorrection = gainSmoother.getNextValue();
-            const auto y = processPair (pairState, FloatPair { data[0][n], data[1][n] }, phaseIncrement, levelCorrection);
-            data[0][n] = y[0];
-            data[1][n] = y[1];
-        }
+        for (int start = 0; start < numSamples; start += pairChunkLength)
+            processPairChunk (pairState, data[0] + start, data[1] + start, std::min (pairChunkLength, numSamples - start));
         transferStates (channels[0], channels[1], pairState, false);
         return;
     }
@@ -238,42 +263,74 @@ void FreqShift::transferStates (ChannelState& left, ChannelState& right, Channel
     moveChains (left.chainB, right.chainB, pair.chainB);
 }
 
-FreqShift::FloatPair FreqShift::processPair (ChannelPairState& s, FloatPair x, double phaseIncrement, float levelCorrection) noexcept
+void FreqShift::processPairChunk (ChannelPairState& s, float* left, float* right, int count) noexcept
 {
-    // Where processSample() narrows to float, so does this: the same values lane by lane.
+    jassert (count <= pairChunkLength);
+
+    // Where processSample() narrows to float, so does this: the same values lane by lane. The steps
+    // go stage by stage over the chunk rather than sample by sample: every all-pass section then runs
+    // through the chunk in a loop of its own, with only its own previous output to wait for.
     const auto toFloat = [] (DoublePair v) { return __builtin_convertvector (v, FloatPair); };
     const auto toDouble = [] (FloatPair v) { return __builtin_convertvector (v, DoublePair); };
-    const auto chainA = [&s] (size_t i, DoublePair v)
-    { return runAllPassChain (v, s.chainA[i].previousInput, s.chainA[i].previousOutput, chainACoefficients); };
-    const auto chainB = [&s] (size_t i, DoublePair v)
-    { return runAllPassChain (v, s.chainB[i].previousInput, s.chainB[i].previousOutput, chainBCoefficients); };
-
-    const auto in = toDouble (x);
-    const auto low = toFloat (runLinkwitzRiley8Unrounded (in, crossoverLowPass, s.lowBand));
-    const auto top = toFloat (runLinkwitzRiley8Unrounded (in, topHighPass, s.topBand));
-    const auto aboveCrossover = toFloat (runLinkwitzRiley8Unrounded (in, crossoverHighPass, s.shiftedBandHighPass));
-    const auto mid = toDouble (toFloat (runLinkwitzRiley8Unrounded (toDouble (aboveCrossover), topLowPass, s.shiftedBandLowPass)));
-
-    const auto inPhase = toDouble (toFloat (chainA (0, mid)));
-    const auto quadrature = toDouble (toFloat (chainB (0, mid)));
-
-    DoublePair cs {}, sn {};
-    for (size_t ch = 0; ch < 2; ++ch)
+    const auto rounded = [&] (DoublePair* v)
     {
-        auto& phase = channels[ch].phase;
-        advancePhase (phase, phaseIncrement);
-        cs[ch] = std::cos (phase);
-        sn[ch] = std::sin (phase);
+        for (int n = 0; n < count; ++n)
+            v[n] = toDouble (toFloat (v[n]));
+    };
+
+    DoublePair inPhase[pairChunkLength], quadrature[pairChunkLength]; // become t and w
+    DoublePair unshiftedA[pairChunkLength], unshiftedB[pairChunkLength]; // become v and wb
+    float levelCorrection[pairChunkLength];
+
+    for (int n = 0; n < count; ++n)
+    {
+        const auto in = DoublePair { (double) left[n], (double) right[n] };
+        const auto low = toFloat (runLinkwitzRiley8Unrounded (in, crossoverLowPass, s.lowBand));
+        const auto top = toFloat (runLinkwitzRiley8Unrounded (in, topHighPass, s.topBand));
+        const auto aboveCrossover = toFloat (runLinkwitzRiley8Unrounded (in, crossoverHighPass, s.shiftedBandHighPass));
+        inPhase[n] = toDouble (toFloat (runLinkwitzRiley8Unrounded (toDouble (aboveCrossover), topLowPass, s.shiftedBandLowPass)));
+        quadrature[n] = inPhase[n];
+        unshiftedA[n] = unshiftedB[n] = toDouble (top + low);
     }
 
-    const auto w = chainB (1, toDouble (toFloat (quadrature * cs + inPhase * sn)));
-    const auto t = chainA (1, toDouble (toFloat (inPhase * cs - quadrature * sn)));
+    // Analytic pair of the middle band; the unshifted bands through chain A and chain B once.
+    runAllPassChainsOverChunk (inPhase, s.chainA[0], chainACoefficients, quadrature, s.chainB[0], chainBCoefficients, count);
+    runAllPassChainsOverChunk (unshiftedA, s.chainA[2], chainACoefficients, unshiftedB, s.chainB[2], chainBCoefficients, count);
+    for (auto* v : { inPhase, quadrature, unshiftedA, unshiftedB })
+        rounded (v);
 
-    const auto unshifted = toDouble (top + low);
-    const auto v = chainA (3, toDouble (toFloat (chainA (2, unshifted))));
-    const auto wb = chainB (3, toDouble (toFloat (chainB (2, unshifted))));
+    // Complex multiplication by the oscillator.
+    for (int n = 0; n < count; ++n)
+    {
+        const auto phaseIncrement = (double) shiftSmoother.getNextValue() * twoPi / sampleRate;
+        levelCorrection[n] = gainSmoother.getNextValue();
 
-    return (toFloat (v) - toFloat (wb)) * 0.5f + (toFloat (t) - toFloat (w)) * 0.5f * levelCorrection;
+        DoublePair cs {}, sn {};
+        for (size_t ch = 0; ch < 2; ++ch)
+        {
+            auto& phase = channels[ch].phase;
+            advancePhase (phase, phaseIncrement);
+            cs[ch] = std::cos (phase);
+            sn[ch] = std::sin (phase);
+        }
+
+        const auto i = inPhase[n], q = quadrature[n];
+        quadrature[n] = toDouble (toFloat (q * cs + i * sn));
+        inPhase[n] = toDouble (toFloat (i * cs - q * sn));
+    }
+
+    // The shifted band through the chains once more, so that the difference keeps one sideband; the
+    // unshifted bands a second time, to carry the same phase.
+    runAllPassChainsOverChunk (inPhase, s.chainA[1], chainACoefficients, quadrature, s.chainB[1], chainBCoefficients, count);
+    runAllPassChainsOverChunk (unshiftedA, s.chainA[3], chainACoefficients, unshiftedB, s.chainB[3], chainBCoefficients, count);
+
+    for (int n = 0; n < count; ++n)
+    {
+        const auto y = (toFloat (unshiftedA[n]) - toFloat (unshiftedB[n])) * 0.5f
+                       + (toFloat (inPhase[n]) - toFloat (quadrature[n])) * 0.5f * levelCorrection[n];
+        left[n] = y[0];
+        right[n] = y[1];
+    }
 }
 
 float FreqShift::processSample (ChannelState& c, float x, double phaseIncrement, float levelCorrection) noexcept
