@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace qfn::dsp
 {
@@ -74,34 +75,69 @@ Sample runAllPassChain (Sample x, std::array<Sample, NumSections>& previousInput
     return x;
 }
 
-/** runAllPassChain() over count samples of two chains at once, section by section: the samples of a
-    and b are replaced by the outputs of their chains. Each section's recurrence runs through the
-    samples in one loop, so the sections' loops overlap instead of each sample waiting for the whole
-    chain; the arithmetic per sample and section is that of runAllPassChain(). */
-template <typename Sample, typename ChainA, typename ChainB, size_t SectionsA, size_t SectionsB>
-void runAllPassChainsOverChunk (Sample* a, ChainA& chainA, const std::array<double, SectionsA>& coefficientsA,
-                                Sample* b, ChainB& chainB, const std::array<double, SectionsB>& coefficientsB, int count) noexcept
+/** One chain's part in runChainsOverChunk(): its samples, replaced by the chain's outputs, and its
+    sections' states and coefficients. */
+template <typename Sample>
+struct ChainRun
 {
-    const auto runSection = [count] (Sample* x, Sample& previousInput, Sample& previousOutput, double coefficient)
-    {
-        auto xPrevious = previousInput, yPrevious = previousOutput;
-        for (int n = 0; n < count; ++n)
-        {
-            const auto input = x[n];
-            yPrevious = coefficient * (input + yPrevious) - xPrevious;
-            xPrevious = input;
-            x[n] = yPrevious;
-        }
-        previousInput = xPrevious;
-        previousOutput = yPrevious;
-    };
+    Sample* samples;
+    Sample* previousInput;
+    Sample* previousOutput;
+    const double* coefficients;
+    size_t numSections;
+};
 
-    for (size_t i = 0; i < std::max (SectionsA, SectionsB); ++i)
+/** runAllPassChain() over count samples of several chains, section by section: each section's
+    recurrence runs through the samples in a loop of its own, the same section of every chain in the
+    same loop, so that several recurrences are in flight instead of each sample waiting for a whole
+    chain. The arithmetic per sample and section is that of runAllPassChain(). */
+template <typename Sample, size_t NumChains>
+void runChainsOverChunk (const std::array<ChainRun<Sample>, NumChains>& chains, int count) noexcept
+{
+    size_t longest = 0;
+    for (const auto& chain : chains)
+        longest = std::max (longest, chain.numSections);
+
+    for (size_t i = 0; i < longest; ++i)
     {
-        if (i < SectionsA)
-            runSection (a, chainA.previousInput[i], chainA.previousOutput[i], coefficientsA[i]);
-        if (i < SectionsB)
-            runSection (b, chainB.previousInput[i], chainB.previousOutput[i], coefficientsB[i]);
+        // Sections past the end of a shorter chain pass their samples through unchanged.
+        bool active[NumChains];
+        Sample xPrevious[NumChains], yPrevious[NumChains];
+        double coefficient[NumChains];
+        for (size_t k = 0; k < NumChains; ++k)
+        {
+            active[k] = i < chains[k].numSections;
+            xPrevious[k] = active[k] ? chains[k].previousInput[i] : Sample {};
+            yPrevious[k] = active[k] ? chains[k].previousOutput[i] : Sample {};
+            coefficient[k] = active[k] ? chains[k].coefficients[i] : 0.0;
+        }
+
+        const auto runSamples = [&] (auto allActive)
+        {
+            for (int n = 0; n < count; ++n)
+                for (size_t k = 0; k < NumChains; ++k)
+                {
+                    if (! allActive && ! active[k])
+                        continue;
+                    const auto input = chains[k].samples[n];
+                    yPrevious[k] = coefficient[k] * (input + yPrevious[k]) - xPrevious[k];
+                    xPrevious[k] = input;
+                    chains[k].samples[n] = yPrevious[k];
+                }
+        };
+
+        if (std::all_of (active, active + NumChains, [] (bool a) { return a; }))
+            runSamples (std::true_type {});
+        else
+            runSamples (std::false_type {});
+
+        for (size_t k = 0; k < NumChains; ++k)
+        {
+            if (! active[k])
+                continue;
+            chains[k].previousInput[i] = xPrevious[k];
+            chains[k].previousOutput[i] = yPrevious[k];
+        }
     }
 }
 } // namespace
@@ -278,6 +314,22 @@ void FreqShift::processPairChunk (ChannelPairState& s, float* left, float* right
             v[n] = toDouble (toFloat (v[n]));
     };
 
+    // Chains A and B of the shifted band (instance shifted) and of the unshifted bands (instance
+    // unshifted) run side by side: four independent recurrences per section.
+    const auto chainRuns = [] (ChannelPairState& state, size_t shifted, size_t unshifted, DoublePair* i, DoublePair* q,
+                               DoublePair* a, DoublePair* b)
+    {
+        const auto run = [] (auto& chain, DoublePair* samples, const auto& coefficients)
+        {
+            return ChainRun<DoublePair> { samples, chain.previousInput.data(), chain.previousOutput.data(),
+                                          coefficients.data(), coefficients.size() };
+        };
+        return std::array<ChainRun<DoublePair>, 4> { run (state.chainA[shifted], i, chainACoefficients),
+                                                     run (state.chainB[shifted], q, chainBCoefficients),
+                                                     run (state.chainA[unshifted], a, chainACoefficients),
+                                                     run (state.chainB[unshifted], b, chainBCoefficients) };
+    };
+
     DoublePair inPhase[pairChunkLength], quadrature[pairChunkLength]; // become t and w
     DoublePair unshiftedA[pairChunkLength], unshiftedB[pairChunkLength]; // become v and wb
     float levelCorrection[pairChunkLength];
@@ -294,8 +346,7 @@ void FreqShift::processPairChunk (ChannelPairState& s, float* left, float* right
     }
 
     // Analytic pair of the middle band; the unshifted bands through chain A and chain B once.
-    runAllPassChainsOverChunk (inPhase, s.chainA[0], chainACoefficients, quadrature, s.chainB[0], chainBCoefficients, count);
-    runAllPassChainsOverChunk (unshiftedA, s.chainA[2], chainACoefficients, unshiftedB, s.chainB[2], chainBCoefficients, count);
+    runChainsOverChunk (chainRuns (s, 0, 2, inPhase, quadrature, unshiftedA, unshiftedB), count);
     for (auto* v : { inPhase, quadrature, unshiftedA, unshiftedB })
         rounded (v);
 
@@ -321,8 +372,7 @@ void FreqShift::processPairChunk (ChannelPairState& s, float* left, float* right
 
     // The shifted band through the chains once more, so that the difference keeps one sideband; the
     // unshifted bands a second time, to carry the same phase.
-    runAllPassChainsOverChunk (inPhase, s.chainA[1], chainACoefficients, quadrature, s.chainB[1], chainBCoefficients, count);
-    runAllPassChainsOverChunk (unshiftedA, s.chainA[3], chainACoefficients, unshiftedB, s.chainB[3], chainBCoefficients, count);
+    runChainsOverChunk (chainRuns (s, 1, 3, inPhase, quadrature, unshiftedA, unshiftedB), count);
 
     for (int n = 0; n < count; ++n)
     {
