@@ -2,6 +2,7 @@
 
 #include "dsp/FastMaths.h"
 #include "dsp/HermiteLanes.h"
+#include "dsp/LfoRun.h"
 #include "dsp/ModuleSupport.h"
 
 #include <algorithm>
@@ -240,21 +241,19 @@ void ChorusEnsemble::processAtWorkingRate (juce::dsp::AudioBlock<float> block, d
     Lfo* const lfos[numVoices] { &leftLfos[0], vibrato ? &rightLfos[0] : &leftLfos[1], &leftLfos[2] };
     const auto numLfos = vibrato ? 2 : taps;
 
-    // The LFOs run ahead of the loop a chunk at a time (their sines four at a time); nothing in the
-    // loop feeds back into them.
-    constexpr int chunkLength = 32;
-    float modulation[numVoices][chunkLength] {}; // a voice without an LFO stays at 0
+    LfoRun modulation[numVoices];
 
     for (int n = 0; n < numSamples; ++n)
     {
-        const auto inChunk = n % chunkLength;
-        if (inChunk == 0)
+        const auto inRun = n % LfoRun::maxLength;
+        if (inRun == 0)
             for (int j = 0; j < numLfos; ++j)
-                lfos[j]->tickBlock (modulation[j], std::min (chunkLength, numSamples - n));
+                modulation[j].start (*lfos[j], std::min (LfoRun::maxLength, numSamples - n));
 
-        const auto tapDelays = maxLanes (broadcast (0.0f), Float4 { modulation[0][inChunk], modulation[1][inChunk],
-                                                                    modulation[2][inChunk], 0.0f }
-                                                               * swing + centre);
+        float f[numVoices] {}; // a voice without an LFO stays at 0
+        for (int j = 0; j < numLfos; ++j)
+            f[j] = modulation[j].valueAt (inRun);
+        const auto tapDelays = maxLanes (broadcast (0.0f), Float4 { f[0], f[1], f[2], 0.0f } * swing + centre);
 
         const auto xL = left[n];
         const auto xR = right != nullptr ? right[n] : xL;

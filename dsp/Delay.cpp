@@ -1,6 +1,7 @@
 #include "dsp/Delay.h"
 
 #include "dsp/HermiteLanes.h"
+#include "dsp/LfoRun.h"
 #include "dsp/ModuleSupport.h"
 
 #include <algorithm>
@@ -118,25 +119,22 @@ void Delay::process (juce::AudioBuffer<float>& buffer)
     const auto centres = Float4 { delaySamplesLeft, delaySamplesRight, 0.0f, 0.0f };
     const auto spans = Float4 { spanLeft, spanRight, 0.0f, 0.0f };
 
-    // The LFOs run ahead of the loop a chunk at a time (their sines four at a time); nothing in the
-    // loop feeds back into them.
-    constexpr int chunkLength = 32;
-    float modulationLeft[chunkLength], modulationRight[chunkLength];
+    LfoRun modulationLeft, modulationRight;
 
     for (int n = 0; n < numSamples; ++n)
     {
-        const auto inChunk = n % chunkLength;
-        if (inChunk == 0)
+        const auto inRun = n % LfoRun::maxLength;
+        if (inRun == 0)
         {
-            const auto length = std::min (chunkLength, numSamples - n);
-            lfoLeft.tickBlock (modulationLeft, length);
-            lfoRight.tickBlock (modulationRight, length);
+            const auto length = std::min (LfoRun::maxLength, numSamples - n);
+            modulationLeft.start (lfoLeft, length);
+            modulationRight.start (lfoRight, length);
         }
 
         const auto xL = left[n];
         const auto xR = right != nullptr ? right[n] : xL;
-        const auto l = modulationLeft[inChunk];
-        const auto u = modulationRight[inChunk];
+        const auto l = modulationLeft.valueAt (inRun);
+        const auto u = modulationRight.valueAt (inRun);
 
         // Ping-pong crosses only the feedback; each input still enters its own line.
         lineLeft.write (xL + feedbackGain * (pingPong ? lastWetRight : lastWetLeft));

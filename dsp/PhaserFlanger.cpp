@@ -1,6 +1,7 @@
 #include "dsp/PhaserFlanger.h"
 
 #include "dsp/HermiteLanes.h"
+#include "dsp/LfoRun.h"
 #include "dsp/ModuleSupport.h"
 
 #include <algorithm>
@@ -193,24 +194,22 @@ void PhaserFlanger::processDelayModes (float* left, float* right, int numSamples
 
     const FractionalDelayLine* const lines[4] { &lineLeft, &lineRight, nullptr, nullptr };
 
-    // The LFOs run ahead of the loop a chunk at a time; nothing in the loop feeds back into them.
-    constexpr int chunkLength = 32;
-    float modulationLeft[chunkLength], modulationRight[chunkLength];
+    LfoRun modulationLeft, modulationRight;
 
     for (int n = 0; n < numSamples; ++n)
     {
-        const auto inChunk = n % chunkLength;
-        if (inChunk == 0)
+        const auto inRun = n % LfoRun::maxLength;
+        if (inRun == 0)
         {
-            const auto length = std::min (chunkLength, numSamples - n);
-            lfoLeft.tickBlock (modulationLeft, length);
-            lfoRight.tickBlock (modulationRight, length);
+            const auto length = std::min (LfoRun::maxLength, numSamples - n);
+            modulationLeft.start (lfoLeft, length);
+            modulationRight.start (lfoRight, length);
         }
 
         const auto xL = left[n];
         const auto xR = right != nullptr ? right[n] : xL;
-        const auto l = modulationLeft[inChunk];
-        const auto u = modulationRight[inChunk];
+        const auto l = modulationLeft.valueAt (inRun);
+        const auto u = modulationRight.valueAt (inRun);
 
         // Doubler: swings both ways around the base. Flanger: sweeps between base - depth and base.
         auto dL = doubler ? base + l * depth : base - (l + 1.0f) * depth / 2.0f;

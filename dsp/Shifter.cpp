@@ -116,25 +116,43 @@ void Shifter::process (juce::AudioBuffer<float>& buffer)
 
     auto k = nextConstants(); // settled ramps yield their target; a glide recomputes every sample below
 
-    for (int n = 0; n < numSamples; ++n)
+    // Two passes over each run of samples: the writes and the reads, which must go sample by sample,
+    // then the window gains and the blend, whose samples do not depend on one another.
+    constexpr int runLength = 32;
+    Float4 taps[runLength], phases[runLength];
+    float wetGains[runLength], dryGains[runLength];
+
+    for (int start = 0; start < numSamples; start += runLength)
     {
-        if (gliding && n > 0)
-            k = nextConstants();
+        const auto count = std::min (runLength, numSamples - start);
 
-        const auto xL = left[n];
-        const auto xR = right != nullptr ? right[n] : 0.0f;
+        for (int i = 0; i < count; ++i)
+        {
+            const auto n = start + i;
+            if (gliding && n > 0)
+                k = nextConstants();
 
-        const auto l = stepChannel (lineLeft, phaseLeft, k.incrementLeft, xL);
-        const auto r = right != nullptr ? stepChannel (lineRight, phaseRight, k.incrementRight, xR) : TapPhases {};
+            const auto l = stepChannel (lineLeft, phaseLeft, k.incrementLeft, left[n]);
+            const auto r = right != nullptr ? stepChannel (lineRight, phaseRight, k.incrementRight, right[n]) : TapPhases {};
 
-        // The four reads and the four window gains in one go, lanes { left at q, left at p, right at
-        // q, right at p }; the gains are sin (p pi) and sin (q pi) of each channel.
-        const auto taps = readHermiteLanes (lines, Float4 { l.q, l.p, r.q, r.p } * k.windowSamples);
-        const auto gains = fastSin (Float4 { l.p, l.q, r.p, r.q } * pi);
+            // The four reads in one go, lanes { left at q, left at p, right at q, right at p }.
+            taps[i] = readHermiteLanes (lines, Float4 { l.q, l.p, r.q, r.p } * k.windowSamples);
+            phases[i] = Float4 { l.p, l.q, r.p, r.q };
+            wetGains[i] = k.wetGain;
+            dryGains[i] = k.dryGain;
+        }
 
-        left[n] = (taps[1] * gains[0] + taps[0] * gains[1]) * k.wetGain + xL * k.dryGain;
-        if (right != nullptr)
-            right[n] = (taps[3] * gains[2] + taps[2] * gains[3]) * k.wetGain + xR * k.dryGain;
+        for (int i = 0; i < count; ++i)
+        {
+            // The taps' window gains, sin (p pi) and sin (q pi) of each channel.
+            const auto gains = fastSin (phases[i] * pi);
+            const auto& t = taps[i];
+            const auto n = start + i;
+
+            left[n] = (t[1] * gains[0] + t[0] * gains[1]) * wetGains[i] + left[n] * dryGains[i];
+            if (right != nullptr)
+                right[n] = (t[3] * gains[2] + t[2] * gains[3]) * wetGains[i] + right[n] * dryGains[i];
+        }
     }
 }
 
