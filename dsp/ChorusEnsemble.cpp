@@ -1,7 +1,7 @@
 #include "dsp/ChorusEnsemble.h"
 
 #include "dsp/FastMaths.h"
-#include "dsp/HermiteLanes.h"
+#include "dsp/HermiteLaneReader.h"
 #include "dsp/LfoRun.h"
 #include "dsp/ModuleSupport.h"
 
@@ -238,6 +238,7 @@ void ChorusEnsemble::processAtWorkingRate (juce::dsp::AudioBlock<float> block, d
         ! vibrato && taps > 2 ? &leftLines[2] : nullptr,
         nullptr
     };
+    const HermiteLaneReader tapReader (lines);
     Lfo* const lfos[numVoices] { &leftLfos[0], vibrato ? &rightLfos[0] : &leftLfos[1], &leftLfos[2] };
     const auto numLfos = vibrato ? 2 : taps;
 
@@ -263,7 +264,7 @@ void ChorusEnsemble::processAtWorkingRate (juce::dsp::AudioBlock<float> block, d
         {
             leftLines[0].write (xL);
             rightLines[0].write (xR);
-            const auto wet = readHermiteLanes (lines, tapDelays);
+            const auto wet = tapReader.read (tapDelays);
             wetL = wet[0];
             wetR = wet[1];
         }
@@ -275,7 +276,7 @@ void ChorusEnsemble::processAtWorkingRate (juce::dsp::AudioBlock<float> block, d
 
             for (int j = 0; j < taps; ++j)
                 leftLines[(size_t) j].write (s);
-            const auto tap = readHermiteLanes (lines, tapDelays);
+            const auto tap = tapReader.read (tapDelays);
 
             float a, b;
             if (taps == 1)

@@ -1,6 +1,6 @@
 #include "dsp/Delay.h"
 
-#include "dsp/HermiteLanes.h"
+#include "dsp/HermiteLaneReader.h"
 #include "dsp/LfoRun.h"
 #include "dsp/ModuleSupport.h"
 
@@ -116,6 +116,7 @@ void Delay::process (juce::AudioBuffer<float>& buffer)
     const auto highestHz = std::min (highestModulatedHz, maxDesignRatio * (float) sampleRate);
 
     const FractionalDelayLine* const lines[4] { &lineLeft, &lineRight, nullptr, nullptr };
+    const HermiteLaneReader reader (lines);
     const auto centres = Float4 { delaySamplesLeft, delaySamplesRight, 0.0f, 0.0f };
     const auto spans = Float4 { spanLeft, spanRight, 0.0f, 0.0f };
 
@@ -140,7 +141,7 @@ void Delay::process (juce::AudioBuffer<float>& buffer)
         lineLeft.write (xL + feedbackGain * (pingPong ? lastWetRight : lastWetLeft));
         lineRight.write (xR + feedbackGain * (pingPong ? lastWetLeft : lastWetRight));
 
-        const auto wet = readHermiteLanes (lines, maxLanes (broadcast (1.0f), centres + spans * Float4 { l, u, 0.0f, 0.0f }));
+        const auto wet = reader.read (maxLanes (broadcast (1.0f), centres + spans * Float4 { l, u, 0.0f, 0.0f }));
         auto wetL = wet[0];
         auto wetR = wet[1];
 

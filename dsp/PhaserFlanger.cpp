@@ -1,6 +1,6 @@
 #include "dsp/PhaserFlanger.h"
 
-#include "dsp/HermiteLanes.h"
+#include "dsp/HermiteLaneReader.h"
 #include "dsp/LfoRun.h"
 #include "dsp/ModuleSupport.h"
 
@@ -193,6 +193,7 @@ void PhaserFlanger::processDelayModes (float* left, float* right, int numSamples
     const auto depth = (float) ((doubler ? doublerSwingMs : flangerSweepMs) * sampleRate * 0.001 * amount);
 
     const FractionalDelayLine* const lines[4] { &lineLeft, &lineRight, nullptr, nullptr };
+    const HermiteLaneReader reader (lines);
 
     LfoRun modulationLeft, modulationRight;
 
@@ -220,7 +221,7 @@ void PhaserFlanger::processDelayModes (float* left, float* right, int numSamples
         lineLeft.write (xL + feedback * lastWetLeft);
         lineRight.write (xR + feedback * lastWetRight);
 
-        const auto wet = readHermiteLanes (lines, Float4 { dL, dR, 0.0f, 0.0f });
+        const auto wet = reader.read (Float4 { dL, dR, 0.0f, 0.0f });
         const auto wL = wet[0];
         const auto wR = wet[1];
         lastWetLeft = wL;

@@ -1,7 +1,7 @@
 #include "dsp/Shifter.h"
 
 #include "dsp/FastMaths.h"
-#include "dsp/HermiteLanes.h"
+#include "dsp/HermiteLaneReader.h"
 #include "dsp/ModuleSupport.h"
 
 #include <algorithm>
@@ -113,6 +113,7 @@ void Shifter::process (juce::AudioBuffer<float>& buffer)
                          || mixRamp.isSmoothing();
     const FractionalDelayLine* const lines[4] { &lineLeft, &lineLeft, right != nullptr ? &lineRight : nullptr,
                                                 right != nullptr ? &lineRight : nullptr };
+    const HermiteLaneReader tapReader (lines);
 
     auto k = nextConstants(); // settled ramps yield their target; a glide recomputes every sample below
 
@@ -136,7 +137,7 @@ void Shifter::process (juce::AudioBuffer<float>& buffer)
             const auto r = right != nullptr ? stepChannel (lineRight, phaseRight, k.incrementRight, right[n]) : TapPhases {};
 
             // The four reads in one go, lanes { left at q, left at p, right at q, right at p }.
-            taps[i] = readHermiteLanes (lines, Float4 { l.q, l.p, r.q, r.p } * k.windowSamples);
+            taps[i] = tapReader.read (Float4 { l.q, l.p, r.q, r.p } * k.windowSamples);
             phases[i] = Float4 { l.p, l.q, r.p, r.q };
             wetGains[i] = k.wetGain;
             dryGains[i] = k.dryGain;

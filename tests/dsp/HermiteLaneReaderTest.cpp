@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "dsp/HermiteLanes.h"
+#include "dsp/HermiteLaneReader.h"
 #include "support/Signals.h"
 
 #include <limits>
@@ -17,9 +17,10 @@ bool bitIdentical (float a, float b)
 }
 
 /** Reads the four lanes at once and one by one and reports the first lane that differs in any bit. */
-void expectLanesMatchSingleReads (const FractionalDelayLine* const (&lines)[4], Float4 delays, const char* what, int step)
+void expectLanesMatchSingleReads (const qfn::dsp::HermiteLaneReader& reader, const FractionalDelayLine* const (&lines)[4],
+                                  Float4 delays, const char* what, int step)
 {
-    const auto lanes = qfn::dsp::readHermiteLanes (lines, delays);
+    const auto lanes = reader.read (delays);
     for (int k = 0; k < 4; ++k)
     {
         const auto single = lines[k] != nullptr ? lines[k]->readHermite (delays[k]) : 0.0f;
@@ -32,7 +33,7 @@ void expectLanesMatchSingleReads (const FractionalDelayLine* const (&lines)[4], 
 // Every write position of a short ring, so that the taps' four points fall across the ring's end,
 // next to the newest sample and on the clamps at both ends, for lanes that share a line and lanes
 // of lines of different lengths.
-TEST (HermiteLanes, EveryLaneMatchesReadHermiteBitForBit)
+TEST (HermiteLaneReader, EveryLaneMatchesReadHermiteBitForBit)
 {
     FractionalDelayLine shortLine, longLine;
     shortLine.prepare (48000.0, 20.0f);  // 32 slots, delays up to 29
@@ -55,6 +56,9 @@ TEST (HermiteLanes, EveryLaneMatchesReadHermiteBitForBit)
     const FractionalDelayLine* const sharing[4] { &shortLine, &shortLine, &longLine, &longLine };
     const FractionalDelayLine* const mixed[4] { &longLine, &shortLine, &longLine, &shortLine };
 
+    // Made once, as a module makes one per block, and read while the lines are written.
+    const qfn::dsp::HermiteLaneReader sharingReader (sharing), mixedReader (mixed);
+
     for (int n = 0; n < signal.getNumSamples(); ++n)
     {
         shortLine.write (signal.getSample (0, n));
@@ -62,17 +66,17 @@ TEST (HermiteLanes, EveryLaneMatchesReadHermiteBitForBit)
 
         for (const auto& delays : fixedDelays)
         {
-            expectLanesMatchSingleReads (sharing, delays, "fixed, sharing", n);
-            expectLanesMatchSingleReads (mixed, delays, "fixed, mixed", n);
+            expectLanesMatchSingleReads (sharingReader, sharing, delays, "fixed, sharing", n);
+            expectLanesMatchSingleReads (mixedReader, mixed, delays, "fixed, mixed", n);
         }
 
         const Float4 randomDelays { anyDelay (random), anyDelay (random), anyDelay (random), anyDelay (random) };
-        expectLanesMatchSingleReads (sharing, randomDelays, "random, sharing", n);
-        expectLanesMatchSingleReads (mixed, randomDelays, "random, mixed", n);
+        expectLanesMatchSingleReads (sharingReader, sharing, randomDelays, "random, sharing", n);
+        expectLanesMatchSingleReads (mixedReader, mixed, randomDelays, "random, mixed", n);
     }
 }
 
-TEST (HermiteLanes, MissingAndUnpreparedLinesReadZeroWithoutDisturbingTheOtherLanes)
+TEST (HermiteLaneReader, MissingAndUnpreparedLinesReadZeroWithoutDisturbingTheOtherLanes)
 {
     FractionalDelayLine line, unprepared;
     line.prepare (48000.0, 40.0f);
@@ -81,7 +85,7 @@ TEST (HermiteLanes, MissingAndUnpreparedLinesReadZeroWithoutDisturbingTheOtherLa
         line.write (signal.getSample (0, n));
 
     const FractionalDelayLine* const lines[4] { &line, nullptr, &unprepared, &line };
-    const auto reads = qfn::dsp::readHermiteLanes (lines, Float4 { 5.5f, 5.5f, 5.5f, 12.25f });
+    const auto reads = qfn::dsp::HermiteLaneReader (lines).read (Float4 { 5.5f, 5.5f, 5.5f, 12.25f });
 
     EXPECT_TRUE (bitIdentical (reads[0], line.readHermite (5.5f)));
     EXPECT_TRUE (bitIdentical (reads[1], 0.0f));
