@@ -91,14 +91,61 @@ struct ChainRun
     recurrence runs through the samples in a loop of its own, the same section of every chain in the
     same loop, so that several recurrences are in flight instead of each sample waiting for a whole
     chain. The arithmetic per sample and section is that of runAllPassChain(). */
+/** Sections i and i + 1 of every chain in one loop: twice the recurrences in flight. The previous
+    input of section i + 1 is always the previous output of section i (runAllPassChain() sets both
+    from the same value), so the pair keeps three states per chain rather than four. */
+template <typename Sample, size_t NumChains>
+void runSectionPairOverChunk (const std::array<ChainRun<Sample>, NumChains>& chains, size_t i, int count) noexcept
+{
+    Sample xPrevious[NumChains], yPrevious[NumChains], zPrevious[NumChains];
+    double first[NumChains], second[NumChains];
+    for (size_t k = 0; k < NumChains; ++k)
+    {
+        jassert (i + 1 < chains[k].numSections);
+        xPrevious[k] = chains[k].previousInput[i];
+        yPrevious[k] = chains[k].previousOutput[i];
+        zPrevious[k] = chains[k].previousOutput[i + 1];
+        first[k] = chains[k].coefficients[i];
+        second[k] = chains[k].coefficients[i + 1];
+    }
+
+    for (int n = 0; n < count; ++n)
+        for (size_t k = 0; k < NumChains; ++k)
+        {
+            const auto input = chains[k].samples[n];
+            const auto y = first[k] * (input + yPrevious[k]) - xPrevious[k];
+            const auto z = second[k] * (y + zPrevious[k]) - yPrevious[k];
+            xPrevious[k] = input;
+            yPrevious[k] = y;
+            zPrevious[k] = z;
+            chains[k].samples[n] = z;
+        }
+
+    for (size_t k = 0; k < NumChains; ++k)
+    {
+        chains[k].previousInput[i] = xPrevious[k];
+        chains[k].previousOutput[i] = yPrevious[k];
+        chains[k].previousInput[i + 1] = yPrevious[k];
+        chains[k].previousOutput[i + 1] = zPrevious[k];
+    }
+}
+
 template <typename Sample, size_t NumChains>
 void runChainsOverChunk (const std::array<ChainRun<Sample>, NumChains>& chains, int count) noexcept
 {
-    size_t longest = 0;
+    size_t longest = 0, shortest = chains[0].numSections;
     for (const auto& chain : chains)
+    {
         longest = std::max (longest, chain.numSections);
+        shortest = std::min (shortest, chain.numSections);
+    }
 
-    for (size_t i = 0; i < longest; ++i)
+    // Two sections per loop while every chain has both, then one at a time.
+    size_t i = 0;
+    for (; i + 1 < shortest; i += 2)
+        runSectionPairOverChunk (chains, i, count);
+
+    for (; i < longest; ++i)
     {
         // Sections past the end of a shorter chain pass their samples through unchanged.
         bool active[NumChains];
