@@ -232,13 +232,12 @@ void ChorusEnsemble::processAtWorkingRate (juce::dsp::AudioBlock<float> block, d
 
     // Vibrato reads line 0 of each side with its own LFO; chorus and ensemble read the left lines.
     const auto vibrato = mode == vibratoMode;
-    const FractionalDelayLine* const lines[4] {
+    const FractionalDelayLine* const lines[numVoices] {
         &leftLines[0],
         vibrato ? &rightLines[0] : (taps > 1 ? &leftLines[1] : nullptr),
-        ! vibrato && taps > 2 ? &leftLines[2] : nullptr,
-        nullptr
+        ! vibrato && taps > 2 ? &leftLines[2] : nullptr
     };
-    const HermiteLaneReader tapReader (lines);
+    const HermiteLaneReader<numVoices> tapReader (lines);
     Lfo* const lfos[numVoices] { &leftLfos[0], vibrato ? &rightLfos[0] : &leftLfos[1], &leftLfos[2] };
     const auto numLfos = vibrato ? 2 : taps;
 

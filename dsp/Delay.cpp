@@ -115,8 +115,8 @@ void Delay::process (juce::AudioBuffer<float>& buffer)
     const auto q = bandPassQ();
     const auto highestHz = std::min (highestModulatedHz, maxDesignRatio * (float) sampleRate);
 
-    const FractionalDelayLine* const lines[4] { &lineLeft, &lineRight, nullptr, nullptr };
-    const HermiteLaneReader reader (lines);
+    const FractionalDelayLine* const lines[2] { &lineLeft, &lineRight };
+    const HermiteLaneReader<2> reader (lines);
     const auto centres = Float4 { delaySamplesLeft, delaySamplesRight, 0.0f, 0.0f };
     const auto spans = Float4 { spanLeft, spanRight, 0.0f, 0.0f };
 

@@ -17,20 +17,25 @@ namespace qfn::dsp
     gathered one float at a time.
 
     Made per block, for lines that are written but not prepared again while it is in use: it keeps
-    each line's storage, mask and longest delay, and reads the write position at every read. */
+    each line's storage, mask and longest delay, and reads the write position at every read.
+    NumLines (1..4) is the number of lanes with a line; the lanes above it read 0 without a fetch. */
+template <int NumLines>
 class HermiteLaneReader
 {
 public:
+    static_assert (NumLines >= 1 && NumLines <= 4, "one to four lines");
+
     /** Lane k reads lines[k]; a null entry reads 0. */
-    explicit HermiteLaneReader (const FractionalDelayLine* const (&lines)[4]) noexcept
+    explicit HermiteLaneReader (const FractionalDelayLine* const (&lines)[NumLines]) noexcept
     {
-        for (int k = 0; k < numLanes; ++k)
+        for (int k = 0; k < NumLines; ++k)
         {
             const auto* line = lines[k];
             const auto usable = line != nullptr && ! line->buffer.empty();
             sources[k] = usable ? line : nullptr;
             data[k] = usable ? line->buffer.data() : silence;
             masks[k] = usable ? line->mask : 0;
+            missing[k] = usable ? 0 : -1;
             maxDelays[k] = usable ? line->maxDelay : 0.0f;
         }
     }
@@ -38,7 +43,7 @@ public:
     Float4 read (Float4 delays) const noexcept
     {
         Int4 newest {};
-        for (int k = 0; k < numLanes; ++k)
+        for (int k = 0; k < NumLines; ++k)
             newest[k] = sources[k] != nullptr ? sources[k]->writeIndex - 1 : 0;
 
         // The read positions in lanes, as FractionalDelayLine forms them one at a time.
@@ -50,13 +55,14 @@ public:
         const auto fraction = p - __builtin_convertvector (index, Float4);
 
         // Each lane's four points side by side in its ring: at least two samples behind the newest
-        // one, and not across the ring's end. A missing line's lane reads its four zeros.
-        const auto first = (index - 1) & masks;
+        // one, and not across the ring's end. A missing line's lane loads its four zeros.
         const auto behindNewest = newest - index;
-        const auto contiguous = (behindNewest >= 2) & (first <= masks - (pointsPerRead - 1));
+        const auto wrapped = (index - 1) & masks;
+        const auto contiguous = ((behindNewest >= 2) & (wrapped <= masks - (pointsPerRead - 1))) | missing;
+        const auto first = missing ? Int4 {} : wrapped;
 
-        Float4 rows[numLanes];
-        for (int k = 0; k < numLanes; ++k)
+        Float4 rows[numLanes] {};
+        for (int k = 0; k < NumLines; ++k)
         {
             if (contiguous[k] != 0)
             {
@@ -86,13 +92,13 @@ private:
     static constexpr int numLanes = 4;
     static constexpr int pointsPerRead = 4; // y[-1], y[0], y[1], y[2]
 
-    // A missing line's lane reads these: mask 0 keeps every index on them, and a delay of 0 on a
-    // newest index of 0 puts all four points there.
+    // A missing line's lane reads these, with a read position of 0 and a fraction of 0.
     static constexpr float silence[pointsPerRead] {};
 
-    const FractionalDelayLine* sources[numLanes] {};
-    const float* data[numLanes] {};
+    const FractionalDelayLine* sources[NumLines] {};
+    const float* data[NumLines] {};
     Int4 masks {};
+    Int4 missing { -1, -1, -1, -1 }; // all bits set in the lanes without a line
     Float4 maxDelays {};
 };
 } // namespace qfn::dsp

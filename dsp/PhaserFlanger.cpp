@@ -192,8 +192,8 @@ void PhaserFlanger::processDelayModes (float* left, float* right, int numSamples
     const auto base = (float) ((doubler ? doublerMs : flangerMs) * sampleRate * 0.001);
     const auto depth = (float) ((doubler ? doublerSwingMs : flangerSweepMs) * sampleRate * 0.001 * amount);
 
-    const FractionalDelayLine* const lines[4] { &lineLeft, &lineRight, nullptr, nullptr };
-    const HermiteLaneReader reader (lines);
+    const FractionalDelayLine* const lines[2] { &lineLeft, &lineRight };
+    const HermiteLaneReader<2> reader (lines);
 
     LfoRun modulationLeft, modulationRight;
 

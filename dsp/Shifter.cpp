@@ -113,7 +113,7 @@ void Shifter::process (juce::AudioBuffer<float>& buffer)
                          || mixRamp.isSmoothing();
     const FractionalDelayLine* const lines[4] { &lineLeft, &lineLeft, right != nullptr ? &lineRight : nullptr,
                                                 right != nullptr ? &lineRight : nullptr };
-    const HermiteLaneReader tapReader (lines);
+    const HermiteLaneReader<4> tapReader (lines);
 
     auto k = nextConstants(); // settled ramps yield their target; a glide recomputes every sample below
 

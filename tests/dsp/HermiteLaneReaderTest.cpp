@@ -17,7 +17,7 @@ bool bitIdentical (float a, float b)
 }
 
 /** Reads the four lanes at once and one by one and reports the first lane that differs in any bit. */
-void expectLanesMatchSingleReads (const qfn::dsp::HermiteLaneReader& reader, const FractionalDelayLine* const (&lines)[4],
+void expectLanesMatchSingleReads (const qfn::dsp::HermiteLaneReader<4>& reader, const FractionalDelayLine* const (&lines)[4],
                                   Float4 delays, const char* what, int step)
 {
     const auto lanes = reader.read (delays);
@@ -57,7 +57,7 @@ TEST (HermiteLaneReader, EveryLaneMatchesReadHermiteBitForBit)
     const FractionalDelayLine* const mixed[4] { &longLine, &shortLine, &longLine, &shortLine };
 
     // Made once, as a module makes one per block, and read while the lines are written.
-    const qfn::dsp::HermiteLaneReader sharingReader (sharing), mixedReader (mixed);
+    const qfn::dsp::HermiteLaneReader<4> sharingReader (sharing), mixedReader (mixed);
 
     for (int n = 0; n < signal.getNumSamples(); ++n)
     {
@@ -76,19 +76,36 @@ TEST (HermiteLaneReader, EveryLaneMatchesReadHermiteBitForBit)
     }
 }
 
-TEST (HermiteLaneReader, MissingAndUnpreparedLinesReadZeroWithoutDisturbingTheOtherLanes)
+TEST (HermiteLaneReader, MissingUnpreparedAndUnusedLanesReadZeroWithoutDisturbingTheOthers)
 {
-    FractionalDelayLine line, unprepared;
+    FractionalDelayLine line, other, unprepared;
     line.prepare (48000.0, 40.0f);
-    const auto signal = qfn::test::noise (100, 1, 3);
+    other.prepare (48000.0, 40.0f);
+    const auto signal = qfn::test::noise (100, 2, 3);
     for (int n = 0; n < signal.getNumSamples(); ++n)
+    {
         line.write (signal.getSample (0, n));
+        other.write (signal.getSample (1, n));
+    }
 
-    const FractionalDelayLine* const lines[4] { &line, nullptr, &unprepared, &line };
-    const auto reads = qfn::dsp::HermiteLaneReader (lines).read (Float4 { 5.5f, 5.5f, 5.5f, 12.25f });
+    const auto delays = Float4 { 5.5f, 7.25f, 5.5f, 12.25f };
+    const auto expectReads = [&] (Float4 reads, std::initializer_list<const FractionalDelayLine*> lanes)
+    {
+        int k = 0;
+        for (const auto* source : lanes)
+        {
+            const auto expected = source != nullptr ? source->readHermite (delays[k]) : 0.0f;
+            EXPECT_TRUE (bitIdentical (reads[k], expected)) << "lane " << k;
+            ++k;
+        }
+    };
 
-    EXPECT_TRUE (bitIdentical (reads[0], line.readHermite (5.5f)));
-    EXPECT_TRUE (bitIdentical (reads[1], 0.0f));
-    EXPECT_TRUE (bitIdentical (reads[2], 0.0f));
-    EXPECT_TRUE (bitIdentical (reads[3], line.readHermite (12.25f)));
+    const FractionalDelayLine* const four[4] { &line, nullptr, &unprepared, &other };
+    expectReads (qfn::dsp::HermiteLaneReader<4> (four).read (delays), { &line, nullptr, nullptr, &other });
+
+    const FractionalDelayLine* const two[2] { &other, &line };
+    expectReads (qfn::dsp::HermiteLaneReader<2> (two).read (delays), { &other, &line, nullptr, nullptr });
+
+    const FractionalDelayLine* const three[3] { &line, nullptr, &other };
+    expectReads (qfn::dsp::HermiteLaneReader<3> (three).read (delays), { &line, nullptr, &other, nullptr });
 }
