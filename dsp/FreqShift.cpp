@@ -381,15 +381,21 @@ void FreqShift::processPairChunk (ChannelPairState& s, float* left, float* right
     DoublePair unshiftedA[pairChunkLength], unshiftedB[pairChunkLength]; // become v and wb
     float levelCorrection[pairChunkLength];
 
+    // The three splits of the input, then the shifted band's second split in a loop of its own,
+    // whose filter then waits only on its own previous samples.
     for (int n = 0; n < count; ++n)
     {
         const auto in = DoublePair { (double) left[n], (double) right[n] };
         const auto low = toFloat (runLinkwitzRiley8Unrounded (in, crossoverLowPass, s.lowBand));
         const auto top = toFloat (runLinkwitzRiley8Unrounded (in, topHighPass, s.topBand));
-        const auto aboveCrossover = toFloat (runLinkwitzRiley8Unrounded (in, crossoverHighPass, s.shiftedBandHighPass));
-        inPhase[n] = toDouble (toFloat (runLinkwitzRiley8Unrounded (toDouble (aboveCrossover), topLowPass, s.shiftedBandLowPass)));
-        quadrature[n] = inPhase[n];
+        inPhase[n] = toDouble (toFloat (runLinkwitzRiley8Unrounded (in, crossoverHighPass, s.shiftedBandHighPass)));
         unshiftedA[n] = unshiftedB[n] = toDouble (top + low);
+    }
+
+    for (int n = 0; n < count; ++n)
+    {
+        inPhase[n] = toDouble (toFloat (runLinkwitzRiley8Unrounded (inPhase[n], topLowPass, s.shiftedBandLowPass)));
+        quadrature[n] = inPhase[n];
     }
 
     // Analytic pair of the middle band; the unshifted bands through chain A and chain B once.
