@@ -243,77 +243,97 @@ void ChorusEnsemble::processAtWorkingRate (juce::dsp::AudioBlock<float> block, d
 
     LfoRun modulation[numVoices];
 
-    for (int n = 0; n < numSamples; ++n)
+    // Two passes over each run of samples: the taps, whose writes and feedback go sample by sample,
+    // then the high-pass, the warmth and the blend of the run's wet signal.
+    constexpr int runLength = LfoRun::maxLength;
+    float wetLeft[runLength], wetRight[runLength];
+
+    for (int start = 0; start < numSamples; start += runLength)
     {
-        const auto inRun = n % LfoRun::maxLength;
-        if (inRun == 0)
-            for (int j = 0; j < numLfos; ++j)
-                modulation[j].start (*lfos[j], std::min (LfoRun::maxLength, numSamples - n));
-
-        float f[numVoices] {}; // a voice without an LFO stays at 0
+        const auto count = std::min (runLength, numSamples - start);
         for (int j = 0; j < numLfos; ++j)
-            f[j] = modulation[j].valueAt (inRun);
-        const auto tapDelays = maxLanes (broadcast (0.0f), Float4 { f[0], f[1], f[2], 0.0f } * swing + centre);
+            modulation[j].start (*lfos[j], count);
 
-        const auto xL = left[n];
-        const auto xR = right != nullptr ? right[n] : xL;
-        float wetL, wetR;
-
-        if (vibrato)
+        for (int i = 0; i < count; ++i)
         {
-            leftLines[0].write (xL);
-            rightLines[0].write (xR);
-            const auto wet = tapReader.read (tapDelays);
-            wetL = wet[0];
-            wetR = wet[1];
-        }
-        else
-        {
-            const auto mid = (xL + xR) * 0.5f;
-            const auto fedBack = juce::jlimit (-feedbackLimit, feedbackLimit, (lastWetLeft + lastWetRight) * 0.5f * loopGain);
-            const auto s = mid + fedBack;
+            float f[numVoices] {}; // a voice without an LFO stays at 0
+            for (int j = 0; j < numLfos; ++j)
+                f[j] = modulation[j].valueAt (i);
+            const auto tapDelays = maxLanes (broadcast (0.0f), Float4 { f[0], f[1], f[2], 0.0f } * swing + centre);
 
-            for (int j = 0; j < taps; ++j)
-                leftLines[(size_t) j].write (s);
-            const auto tap = tapReader.read (tapDelays);
+            const auto xL = left[start + i];
+            const auto xR = right != nullptr ? right[start + i] : xL;
+            float wetL, wetR;
 
-            float a, b;
-            if (taps == 1)
-                a = b = singleTapGain * tap[0];
-            else if (taps == 2)
-                a = singleTapGain * tap[0], b = singleTapGain * tap[1];
+            if (vibrato)
+            {
+                leftLines[0].write (xL);
+                rightLines[0].write (xR);
+                const auto wet = tapReader.read (tapDelays);
+                wetL = wet[0];
+                wetR = wet[1];
+            }
             else
-                a = ensembleTapGain * (tap[0] + tap[1]), b = ensembleTapGain * (tap[0] + tap[2]);
+            {
+                const auto mid = (xL + xR) * 0.5f;
+                const auto fedBack = juce::jlimit (-feedbackLimit, feedbackLimit, (lastWetLeft + lastWetRight) * 0.5f * loopGain);
+                const auto s = mid + fedBack;
 
-            a += dryMidInWet * mid;
-            b += dryMidInWet * mid;
+                for (int j = 0; j < taps; ++j)
+                    leftLines[(size_t) j].write (s);
+                const auto tap = tapReader.read (tapDelays);
 
-            const auto m = (a + b) * 0.5f;
-            const auto side = (a - b) * 0.5f * width;
-            wetL = m + side;
-            wetR = m - side;
+                float a, b;
+                if (taps == 1)
+                    a = b = singleTapGain * tap[0];
+                else if (taps == 2)
+                    a = singleTapGain * tap[0], b = singleTapGain * tap[1];
+                else
+                    a = ensembleTapGain * (tap[0] + tap[1]), b = ensembleTapGain * (tap[0] + tap[2]);
+
+                a += dryMidInWet * mid;
+                b += dryMidInWet * mid;
+
+                const auto m = (a + b) * 0.5f;
+                const auto side = (a - b) * 0.5f * width;
+                wetL = m + side;
+                wetR = m - side;
+            }
+
+            lastWetLeft = wetLeft[i] = wetL;
+            lastWetRight = wetRight[i] = wetR;
         }
-
-        lastWetLeft = wetL;
-        lastWetRight = wetR;
 
         if (hpEnabled)
         {
-            wetL = highPassLeft.processSample (wetL);
-            wetR = highPassRight.processSample (wetR);
+            if (! highPassLeft.isSmoothing() && ! highPassRight.isSmoothing())
+            {
+                StateVariableFilter::processModeBlockPair (highPassLeft, wetLeft, highPassRight, wetRight, count);
+            }
+            else
+            {
+                highPassLeft.processBlock (wetLeft, count);
+                highPassRight.processBlock (wetRight, count);
+            }
         }
 
         if (warmth > 0.0f)
         {
-            // tanh(k x) / k: unity slope at 0, bounded by 1/k; both channels in one register
-            const auto warmed = fastTanh (warmthDrive * Float4 { wetL, wetR, 0.0f, 0.0f }) / warmthDrive;
-            wetL = warmed[0];
-            wetR = warmed[1];
+            // tanh(k x) / k: unity slope at 0, bounded by 1/k; four samples at a time
+            const auto warm = [warmthDrive] (auto x) { return fastTanh (warmthDrive * x) / warmthDrive; };
+            forEachSampleOf (wetLeft, count, warm);
+            forEachSampleOf (wetRight, count, warm);
         }
 
-        left[n] = (wetShare * wetL + (1.0f - wetShare) * xL) * outputGain;
-        if (right != nullptr)
-            right[n] = (wetShare * wetR + (1.0f - wetShare) * xR) * outputGain;
+        for (int i = 0; i < count; ++i)
+        {
+            const auto n = start + i;
+            const auto xL = left[n];
+            const auto xR = right != nullptr ? right[n] : xL;
+            left[n] = (wetShare * wetLeft[i] + (1.0f - wetShare) * xL) * outputGain;
+            if (right != nullptr)
+                right[n] = (wetShare * wetRight[i] + (1.0f - wetShare) * xR) * outputGain;
+        }
     }
 }
 
