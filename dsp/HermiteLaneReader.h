@@ -78,14 +78,8 @@ public:
             }
         }
 
-        // Rows to columns: a 4 x 4 transpose.
-        const auto low01 = shuffleLanes<0, 4, 1, 5> (rows[0], rows[1]);
-        const auto high01 = shuffleLanes<2, 6, 3, 7> (rows[0], rows[1]);
-        const auto low23 = shuffleLanes<0, 4, 1, 5> (rows[2], rows[3]);
-        const auto high23 = shuffleLanes<2, 6, 3, 7> (rows[2], rows[3]);
-        return FractionalDelayLine::hermite (shuffleLanes<0, 1, 4, 5> (low01, low23), shuffleLanes<2, 3, 6, 7> (low01, low23),
-                                             shuffleLanes<0, 1, 4, 5> (high01, high23), shuffleLanes<2, 3, 6, 7> (high01, high23),
-                                             fraction);
+        transposeLanes (rows); // rows to the four point vectors
+        return FractionalDelayLine::hermite (rows[0], rows[1], rows[2], rows[3], fraction);
     }
 
 private:

@@ -118,9 +118,11 @@ void Shifter::process (juce::AudioBuffer<float>& buffer)
     auto k = nextConstants(); // settled ramps yield their target; a glide recomputes every sample below
 
     // Two passes over each run of samples: the writes and the reads, which must go sample by sample,
-    // then the window gains and the blend, whose samples do not depend on one another.
+    // then the window gains and the blend, whose samples do not depend on one another and go four
+    // at a time.
     constexpr int runLength = 32;
-    Float4 taps[runLength], phases[runLength];
+    Float4 taps[runLength]; // per sample, lanes { left at q, left at p, right at q, right at p }
+    float leftP[runLength], leftQ[runLength], rightP[runLength], rightQ[runLength]; // window phases
     float wetGains[runLength], dryGains[runLength];
 
     for (int start = 0; start < numSamples; start += runLength)
@@ -136,17 +138,38 @@ void Shifter::process (juce::AudioBuffer<float>& buffer)
             const auto l = stepChannel (lineLeft, phaseLeft, k.incrementLeft, left[n]);
             const auto r = right != nullptr ? stepChannel (lineRight, phaseRight, k.incrementRight, right[n]) : TapPhases {};
 
-            // The four reads in one go, lanes { left at q, left at p, right at q, right at p }.
             taps[i] = tapReader.read (Float4 { l.q, l.p, r.q, r.p } * k.windowSamples);
-            phases[i] = Float4 { l.p, l.q, r.p, r.q };
+            leftP[i] = l.p;
+            leftQ[i] = l.q;
+            rightP[i] = r.p;
+            rightQ[i] = r.q;
             wetGains[i] = k.wetGain;
             dryGains[i] = k.dryGain;
         }
 
-        for (int i = 0; i < count; ++i)
+        // Each tap weighted by its window gain, sin (p pi) or sin (q pi).
+        int i = 0;
+        for (; i + 4 <= count; i += 4)
         {
-            // The taps' window gains, sin (p pi) and sin (q pi) of each channel.
-            const auto gains = fastSin (phases[i] * pi);
+            Float4 tapsByLane[4] { taps[i], taps[i + 1], taps[i + 2], taps[i + 3] };
+            transposeLanes (tapsByLane); // now { left at q, left at p, right at q, right at p } of four samples
+
+            const auto n = start + i;
+            const auto wet = loadLanes (wetGains + i), dry = loadLanes (dryGains + i);
+            const auto leftWet = tapsByLane[1] * fastSin (loadLanes (leftP + i) * pi) + tapsByLane[0] * fastSin (loadLanes (leftQ + i) * pi);
+            storeLanes (left + n, leftWet * wet + loadLanes (left + n) * dry);
+
+            if (right != nullptr)
+            {
+                const auto rightWet = tapsByLane[3] * fastSin (loadLanes (rightP + i) * pi)
+                                      + tapsByLane[2] * fastSin (loadLanes (rightQ + i) * pi);
+                storeLanes (right + n, rightWet * wet + loadLanes (right + n) * dry);
+            }
+        }
+
+        for (; i < count; ++i)
+        {
+            const auto gains = fastSin (Float4 { leftP[i], leftQ[i], rightP[i], rightQ[i] } * pi);
             const auto& t = taps[i];
             const auto n = start + i;
 
