@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <type_traits>
 
 namespace qfn::dsp
@@ -409,14 +410,14 @@ void FreqShift::processPairChunk (ChannelPairState& s, float* left, float* right
         const auto phaseIncrement = (double) shiftSmoother.getNextValue() * twoPi / sampleRate;
         levelCorrection[n] = gainSmoother.getNextValue();
 
-        DoublePair cs {}, sn {};
-        for (size_t ch = 0; ch < 2; ++ch)
-        {
-            auto& phase = channels[ch].phase;
-            advancePhase (phase, phaseIncrement);
-            cs[ch] = std::cos (phase);
-            sn[ch] = std::sin (phase);
-        }
+        // The channels' oscillators run in step unless a block of one channel moved only the first:
+        // then one cosine and one sine serve both.
+        advancePhase (channels[0].phase, phaseIncrement);
+        advancePhase (channels[1].phase, phaseIncrement);
+        const auto cosLeft = std::cos (channels[0].phase), sinLeft = std::sin (channels[0].phase);
+        const auto inStep = std::memcmp (&channels[1].phase, &channels[0].phase, sizeof (double)) == 0;
+        const auto cs = DoublePair { cosLeft, inStep ? cosLeft : std::cos (channels[1].phase) };
+        const auto sn = DoublePair { sinLeft, inStep ? sinLeft : std::sin (channels[1].phase) };
 
         const auto i = inPhase[n], q = quadrature[n];
         quadrature[n] = toDouble (toFloat (q * cs + i * sn));

@@ -280,7 +280,8 @@ TEST (FreqShift, ChannelsKeepSeparateStatesAndExtraChannelsAreUntouched)
 
 // The two channels run side by side in one pass; each must still come out bit for bit as the
 // one-channel path gives it, across block sizes that do not divide into the pass's runs, through a
-// glide of the shift and a requested oscillator phase.
+// glide of the shift, a requested oscillator phase, and a stretch of one-channel blocks after which
+// the right oscillator lags the left.
 TEST (FreqShift, StereoPassMatchesTheOneChannelPathBitForBit)
 {
     const auto configure = [] (FreqShift& s, float control)
@@ -311,12 +312,14 @@ TEST (FreqShift, StereoPassMatchesTheOneChannelPathBitForBit)
             for (auto* s : { &pair, &leftOnly, &rightOnly })
                 configure (*s, control);
 
-            juce::AudioBuffer<float> pairBlock (both.getArrayOfWritePointers(), 2, start, length);
+            const auto leftAlone = start >= 4500 && start < 4800; // the right channel rests, untouched
+            juce::AudioBuffer<float> pairBlock (both.getArrayOfWritePointers(), leftAlone ? 1 : 2, start, length);
             juce::AudioBuffer<float> leftBlock (left.getArrayOfWritePointers(), 1, start, length);
             juce::AudioBuffer<float> rightBlock (right.getArrayOfWritePointers(), 1, start, length);
             pair.process (pairBlock);
             leftOnly.process (leftBlock);
-            rightOnly.process (rightBlock);
+            if (! leftAlone)
+                rightOnly.process (rightBlock);
         }
 
         EXPECT_EQ (test::firstDifference (both.getReadPointer (0), left.getReadPointer (0), 6000), -1);
