@@ -197,42 +197,61 @@ void PhaserFlanger::processDelayModes (float* left, float* right, int numSamples
 
     LfoRun modulationLeft, modulationRight;
 
-    for (int n = 0; n < numSamples; ++n)
+    // Two passes over each run of samples: the lines, whose writes and feedback go sample by sample,
+    // then the warmth and the blend of the run.
+    constexpr int runLength = LfoRun::maxLength;
+    float wetLeft[runLength], wetRight[runLength];
+
+    for (int start = 0; start < numSamples; start += runLength)
     {
-        const auto inRun = n % LfoRun::maxLength;
-        if (inRun == 0)
+        const auto count = std::min (runLength, numSamples - start);
+        modulationLeft.start (lfoLeft, count);
+        modulationRight.start (lfoRight, count);
+
+        for (int i = 0; i < count; ++i)
         {
-            const auto length = std::min (LfoRun::maxLength, numSamples - n);
-            modulationLeft.start (lfoLeft, length);
-            modulationRight.start (lfoRight, length);
+            const auto xL = left[start + i];
+            const auto xR = right != nullptr ? right[start + i] : xL;
+            const auto l = modulationLeft.valueAt (i);
+            const auto u = modulationRight.valueAt (i);
+
+            // Doubler: swings both ways around the base. Flanger: sweeps between base - depth and base.
+            auto dL = doubler ? base + l * depth : base - (l + 1.0f) * depth / 2.0f;
+            auto dR = doubler ? base + u * depth : base - (u + 1.0f) * depth / 2.0f;
+            dL = std::max (1.0f, dL);
+            dR = std::max (1.0f, dR);
+
+            lineLeft.write (xL + feedback * lastWetLeft);
+            lineRight.write (xR + feedback * lastWetRight);
+
+            const auto wet = reader.read (Float4 { dL, dR, 0.0f, 0.0f });
+            lastWetLeft = wetLeft[i] = wet[0];
+            lastWetRight = wetRight[i] = wet[1];
         }
 
-        const auto xL = left[n];
-        const auto xR = right != nullptr ? right[n] : xL;
-        const auto l = modulationLeft.valueAt (inRun);
-        const auto u = modulationRight.valueAt (inRun);
+        const auto blend = [&] (float* channel, const float* wetSamples, const float* drySamples)
+        {
+            if (warmth > 0.0f)
+            {
+                for (int i = 0; i < count; ++i)
+                {
+                    const auto x = drySamples[i];
+                    channel[i] = warm ((wetSamples[i] + x) * 0.5f) * wetGain + x * dryGain;
+                }
+                return;
+            }
 
-        // Doubler: swings both ways around the base. Flanger: sweeps between base - depth and base.
-        auto dL = doubler ? base + l * depth : base - (l + 1.0f) * depth / 2.0f;
-        auto dR = doubler ? base + u * depth : base - (u + 1.0f) * depth / 2.0f;
-        dL = std::max (1.0f, dL);
-        dR = std::max (1.0f, dR);
+            for (int i = 0; i < count; ++i) // warm() passes the average through unchanged
+            {
+                const auto x = drySamples[i];
+                channel[i] = ((wetSamples[i] + x) * 0.5f) * wetGain + x * dryGain;
+            }
+        };
 
-        lineLeft.write (xL + feedback * lastWetLeft);
-        lineRight.write (xR + feedback * lastWetRight);
-
-        const auto wet = reader.read (Float4 { dL, dR, 0.0f, 0.0f });
-        const auto wL = wet[0];
-        const auto wR = wet[1];
-        lastWetLeft = wL;
-        lastWetRight = wR;
-
-        const auto yL = warm ((wL + xL) * 0.5f);
-        const auto yR = warm ((wR + xR) * 0.5f);
-
-        left[n] = yL * wetGain + xL * dryGain;
+        // Without a right channel the right line runs on the left input and only feeds back.
         if (right != nullptr)
-            right[n] = yR * wetGain + xR * dryGain;
+            blend (right + start, wetRight, right + start);
+        blend (left + start, wetLeft, left + start);
     }
 }
 
