@@ -122,10 +122,14 @@ void Delay::process (juce::AudioBuffer<float>& buffer)
 
     LfoRun modulationLeft, modulationRight;
 
+    // With both spans and the filter sweep at 0 the LFO values change nothing (a span of 0 times a
+    // value in -1..1 adds a zero to a positive delay): the LFOs only move on, without their sines.
+    const auto lfosHeard = spanLeft != 0.0f || spanRight != 0.0f || modulateFilter;
+
     for (int n = 0; n < numSamples; ++n)
     {
         const auto inRun = n % LfoRun::maxLength;
-        if (inRun == 0)
+        if (inRun == 0 && lfosHeard)
         {
             const auto length = std::min (LfoRun::maxLength, numSamples - n);
             modulationLeft.start (lfoLeft, length);
@@ -134,8 +138,17 @@ void Delay::process (juce::AudioBuffer<float>& buffer)
 
         const auto xL = left[n];
         const auto xR = right != nullptr ? right[n] : xL;
-        const auto l = modulationLeft.valueAt (inRun);
-        const auto u = modulationRight.valueAt (inRun);
+        auto l = 0.0f, u = 0.0f;
+        if (lfosHeard)
+        {
+            l = modulationLeft.valueAt (inRun);
+            u = modulationRight.valueAt (inRun);
+        }
+        else
+        {
+            lfoLeft.advance();
+            lfoRight.advance();
+        }
 
         // Ping-pong crosses only the feedback; each input still enters its own line.
         lineLeft.write (xL + feedbackGain * (pingPong ? lastWetRight : lastWetLeft));
