@@ -40,6 +40,8 @@ public:
         }
     }
 
+    /** The reads at delays (samples behind the newest sample, clamped as readHermite() clamps them),
+        lane by lane. */
     Float4 read (Float4 delays) const noexcept
     {
         Int4 newest {};
