@@ -1,6 +1,8 @@
 #include "dsp/ChorusEnsemble.h"
 
 #include "dsp/FastMaths.h"
+#include "dsp/HermiteLaneReader.h"
+#include "dsp/LfoRun.h"
 #include "dsp/ModuleSupport.h"
 
 #include <algorithm>
@@ -228,72 +230,110 @@ void ChorusEnsemble::processAtWorkingRate (juce::dsp::AudioBlock<float> block, d
     const auto wetShare = mode == vibratoMode ? 1.0f : mix;
     const auto warmthDrive = 4.0f * warmth + 1.0f;
 
-    for (int n = 0; n < numSamples; ++n)
+    // Vibrato reads line 0 of each side with its own LFO; chorus and ensemble read the left lines.
+    const auto vibrato = mode == vibratoMode;
+    const FractionalDelayLine* const lines[numVoices] {
+        &leftLines[0],
+        vibrato ? &rightLines[0] : (taps > 1 ? &leftLines[1] : nullptr),
+        ! vibrato && taps > 2 ? &leftLines[2] : nullptr
+    };
+    const HermiteLaneReader<numVoices> tapReader (lines);
+    Lfo* const lfos[numVoices] { &leftLfos[0], vibrato ? &rightLfos[0] : &leftLfos[1], &leftLfos[2] };
+    const auto numLfos = vibrato ? 2 : taps;
+
+    LfoRun modulation[numVoices];
+
+    // Two passes over each run of samples: the taps, whose writes and feedback go sample by sample,
+    // then the high-pass, the warmth and the blend of the run's wet signal.
+    constexpr int runLength = LfoRun::maxLength;
+    float wetLeft[runLength], wetRight[runLength];
+
+    for (int start = 0; start < numSamples; start += runLength)
     {
-        const auto xL = left[n];
-        const auto xR = right != nullptr ? right[n] : xL;
-        float wetL, wetR;
+        const auto count = std::min (runLength, numSamples - start);
+        for (int j = 0; j < numLfos; ++j)
+            modulation[j].start (*lfos[j], count);
 
-        if (mode == vibratoMode)
+        for (int i = 0; i < count; ++i)
         {
-            leftLines[0].write (xL);
-            rightLines[0].write (xR);
-            const auto u = leftLfos[0].tick();
-            const auto v = rightLfos[0].tick();
-            wetL = leftLines[0].readHermite (std::max (0.0f, u * swing + centre));
-            wetR = rightLines[0].readHermite (std::max (0.0f, v * swing + centre));
-        }
-        else
-        {
-            const auto mid = (xL + xR) * 0.5f;
-            const auto fedBack = juce::jlimit (-feedbackLimit, feedbackLimit, (lastWetLeft + lastWetRight) * 0.5f * loopGain);
-            const auto s = mid + fedBack;
+            float f[numVoices] {}; // a voice without an LFO stays at 0
+            for (int j = 0; j < numLfos; ++j)
+                f[j] = modulation[j].valueAt (i);
+            const auto tapDelays = maxLanes (broadcast (0.0f), Float4 { f[0], f[1], f[2], 0.0f } * swing + centre);
 
-            std::array<float, numVoices> tap {};
-            for (int j = 0; j < taps; ++j)
+            const auto xL = left[start + i];
+            const auto xR = right != nullptr ? right[start + i] : xL;
+            float wetL, wetR;
+
+            if (vibrato)
             {
-                leftLines[(size_t) j].write (s);
-                const auto f = leftLfos[(size_t) j].tick();
-                tap[(size_t) j] = leftLines[(size_t) j].readHermite (std::max (0.0f, f * swing + centre));
+                leftLines[0].write (xL);
+                rightLines[0].write (xR);
+                const auto wet = tapReader.read (tapDelays);
+                wetL = wet[0];
+                wetR = wet[1];
+            }
+            else
+            {
+                const auto mid = (xL + xR) * 0.5f;
+                const auto fedBack = juce::jlimit (-feedbackLimit, feedbackLimit, (lastWetLeft + lastWetRight) * 0.5f * loopGain);
+                const auto s = mid + fedBack;
+
+                for (int j = 0; j < taps; ++j)
+                    leftLines[(size_t) j].write (s);
+                const auto tap = tapReader.read (tapDelays);
+
+                float a, b;
+                if (taps == 1)
+                    a = b = singleTapGain * tap[0];
+                else if (taps == 2)
+                    a = singleTapGain * tap[0], b = singleTapGain * tap[1];
+                else
+                    a = ensembleTapGain * (tap[0] + tap[1]), b = ensembleTapGain * (tap[0] + tap[2]);
+
+                a += dryMidInWet * mid;
+                b += dryMidInWet * mid;
+
+                const auto m = (a + b) * 0.5f;
+                const auto side = (a - b) * 0.5f * width;
+                wetL = m + side;
+                wetR = m - side;
             }
 
-            float a, b;
-            if (taps == 1)
-                a = b = singleTapGain * tap[0];
-            else if (taps == 2)
-                a = singleTapGain * tap[0], b = singleTapGain * tap[1];
-            else
-                a = ensembleTapGain * (tap[0] + tap[1]), b = ensembleTapGain * (tap[0] + tap[2]);
-
-            a += dryMidInWet * mid;
-            b += dryMidInWet * mid;
-
-            const auto m = (a + b) * 0.5f;
-            const auto side = (a - b) * 0.5f * width;
-            wetL = m + side;
-            wetR = m - side;
+            lastWetLeft = wetLeft[i] = wetL;
+            lastWetRight = wetRight[i] = wetR;
         }
-
-        lastWetLeft = wetL;
-        lastWetRight = wetR;
 
         if (hpEnabled)
         {
-            wetL = highPassLeft.processSample (wetL);
-            wetR = highPassRight.processSample (wetR);
+            if (! highPassLeft.isSmoothing() && ! highPassRight.isSmoothing())
+            {
+                StateVariableFilter::processModeBlockPair (highPassLeft, wetLeft, highPassRight, wetRight, count);
+            }
+            else
+            {
+                highPassLeft.processBlock (wetLeft, count);
+                highPassRight.processBlock (wetRight, count);
+            }
         }
 
         if (warmth > 0.0f)
         {
-            // tanh(k x) / k: unity slope at 0, bounded by 1/k; both channels in one register
-            const auto warmed = fastTanh (warmthDrive * Float4 { wetL, wetR, 0.0f, 0.0f }) / warmthDrive;
-            wetL = warmed[0];
-            wetR = warmed[1];
+            // tanh(k x) / k: unity slope at 0, bounded by 1/k; four samples at a time
+            const auto warm = [warmthDrive] (auto x) { return fastTanh (warmthDrive * x) / warmthDrive; };
+            forEachSampleOf (wetLeft, count, warm);
+            forEachSampleOf (wetRight, count, warm);
         }
 
-        left[n] = (wetShare * wetL + (1.0f - wetShare) * xL) * outputGain;
-        if (right != nullptr)
-            right[n] = (wetShare * wetR + (1.0f - wetShare) * xR) * outputGain;
+        for (int i = 0; i < count; ++i)
+        {
+            const auto n = start + i;
+            const auto xL = left[n];
+            const auto xR = right != nullptr ? right[n] : xL;
+            left[n] = (wetShare * wetLeft[i] + (1.0f - wetShare) * xL) * outputGain;
+            if (right != nullptr)
+                right[n] = (wetShare * wetRight[i] + (1.0f - wetShare) * xR) * outputGain;
+        }
     }
 }
 

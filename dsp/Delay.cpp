@@ -1,5 +1,7 @@
 #include "dsp/Delay.h"
 
+#include "dsp/HermiteLaneReader.h"
+#include "dsp/LfoRun.h"
 #include "dsp/ModuleSupport.h"
 
 #include <algorithm>
@@ -113,19 +115,48 @@ void Delay::process (juce::AudioBuffer<float>& buffer)
     const auto q = bandPassQ();
     const auto highestHz = std::min (highestModulatedHz, maxDesignRatio * (float) sampleRate);
 
+    const FractionalDelayLine* const lines[2] { &lineLeft, &lineRight };
+    const HermiteLaneReader<2> reader (lines);
+    const auto centres = Float4 { delaySamplesLeft, delaySamplesRight, 0.0f, 0.0f };
+    const auto spans = Float4 { spanLeft, spanRight, 0.0f, 0.0f };
+
+    LfoRun modulationLeft, modulationRight;
+
+    // With both spans and the filter sweep at 0 the LFO values change nothing (a span of 0 times a
+    // value in -1..1 adds a zero to a positive delay): the LFOs only move on, without their sines.
+    const auto lfosHeard = spanLeft != 0.0f || spanRight != 0.0f || modulateFilter;
+
     for (int n = 0; n < numSamples; ++n)
     {
+        const auto inRun = n % LfoRun::maxLength;
+        if (inRun == 0 && lfosHeard)
+        {
+            const auto length = std::min (LfoRun::maxLength, numSamples - n);
+            modulationLeft.start (lfoLeft, length);
+            modulationRight.start (lfoRight, length);
+        }
+
         const auto xL = left[n];
         const auto xR = right != nullptr ? right[n] : xL;
-        const auto l = lfoLeft.tick();
-        const auto u = lfoRight.tick();
+        auto l = 0.0f, u = 0.0f;
+        if (lfosHeard)
+        {
+            l = modulationLeft.valueAt (inRun);
+            u = modulationRight.valueAt (inRun);
+        }
+        else
+        {
+            lfoLeft.advance();
+            lfoRight.advance();
+        }
 
         // Ping-pong crosses only the feedback; each input still enters its own line.
         lineLeft.write (xL + feedbackGain * (pingPong ? lastWetRight : lastWetLeft));
         lineRight.write (xR + feedbackGain * (pingPong ? lastWetLeft : lastWetRight));
 
-        auto wetL = lineLeft.readHermite (std::max (1.0f, delaySamplesLeft + spanLeft * l));
-        auto wetR = lineRight.readHermite (std::max (1.0f, delaySamplesRight + spanRight * u));
+        const auto wet = reader.read (maxLanes (broadcast (1.0f), centres + spans * Float4 { l, u, 0.0f, 0.0f }));
+        auto wetL = wet[0];
+        auto wetR = wet[1];
 
         if (filterOn)
         {

@@ -30,6 +30,19 @@ inline Float4 shuffleLanes (Float4 a, Float4 b) noexcept
    #endif
 }
 
+/** A 4 x 4 transpose in place: afterwards rows[j][k] holds what rows[k][j] held. */
+inline void transposeLanes (Float4 (&rows)[4]) noexcept
+{
+    const auto low01 = shuffleLanes<0, 4, 1, 5> (rows[0], rows[1]);
+    const auto high01 = shuffleLanes<2, 6, 3, 7> (rows[0], rows[1]);
+    const auto low23 = shuffleLanes<0, 4, 1, 5> (rows[2], rows[3]);
+    const auto high23 = shuffleLanes<2, 6, 3, 7> (rows[2], rows[3]);
+    rows[0] = shuffleLanes<0, 1, 4, 5> (low01, low23);
+    rows[1] = shuffleLanes<2, 3, 6, 7> (low01, low23);
+    rows[2] = shuffleLanes<0, 1, 4, 5> (high01, high23);
+    rows[3] = shuffleLanes<2, 3, 6, 7> (high01, high23);
+}
+
 /** Every lane set to value. */
 inline Float4 broadcast (float value) noexcept { return Float4 { value, value, value, value }; }
 

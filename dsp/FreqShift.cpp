@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <type_traits>
 
 namespace qfn::dsp
 {
@@ -72,6 +74,119 @@ Sample runAllPassChain (Sample x, std::array<Sample, NumSections>& previousInput
         x = y;
     }
     return x;
+}
+
+/** One chain's part in runChainsOverChunk(): its samples, replaced by the chain's outputs, and its
+    sections' states and coefficients. */
+template <typename Sample>
+struct ChainRun
+{
+    Sample* samples;
+    Sample* previousInput;
+    Sample* previousOutput;
+    const double* coefficients;
+    size_t numSections;
+};
+
+/** runAllPassChain() over count samples of several chains, section by section: each section's
+    recurrence runs through the samples in a loop of its own, the same section of every chain in the
+    same loop, so that several recurrences are in flight instead of each sample waiting for a whole
+    chain. The arithmetic per sample and section is that of runAllPassChain(). */
+/** Sections i and i + 1 of every chain in one loop: twice the recurrences in flight. The previous
+    input of section i + 1 is always the previous output of section i (runAllPassChain() sets both
+    from the same value), so the pair keeps three states per chain rather than four. */
+template <typename Sample, size_t NumChains>
+void runSectionPairOverChunk (const std::array<ChainRun<Sample>, NumChains>& chains, size_t i, int count) noexcept
+{
+    Sample xPrevious[NumChains], yPrevious[NumChains], zPrevious[NumChains];
+    double first[NumChains], second[NumChains];
+    for (size_t k = 0; k < NumChains; ++k)
+    {
+        jassert (i + 1 < chains[k].numSections);
+        xPrevious[k] = chains[k].previousInput[i];
+        yPrevious[k] = chains[k].previousOutput[i];
+        zPrevious[k] = chains[k].previousOutput[i + 1];
+        first[k] = chains[k].coefficients[i];
+        second[k] = chains[k].coefficients[i + 1];
+    }
+
+    for (int n = 0; n < count; ++n)
+        for (size_t k = 0; k < NumChains; ++k)
+        {
+            const auto input = chains[k].samples[n];
+            const auto y = first[k] * (input + yPrevious[k]) - xPrevious[k];
+            const auto z = second[k] * (y + zPrevious[k]) - yPrevious[k];
+            xPrevious[k] = input;
+            yPrevious[k] = y;
+            zPrevious[k] = z;
+            chains[k].samples[n] = z;
+        }
+
+    for (size_t k = 0; k < NumChains; ++k)
+    {
+        chains[k].previousInput[i] = xPrevious[k];
+        chains[k].previousOutput[i] = yPrevious[k];
+        chains[k].previousInput[i + 1] = yPrevious[k];
+        chains[k].previousOutput[i + 1] = zPrevious[k];
+    }
+}
+
+template <typename Sample, size_t NumChains>
+void runChainsOverChunk (const std::array<ChainRun<Sample>, NumChains>& chains, int count) noexcept
+{
+    size_t longest = 0, shortest = chains[0].numSections;
+    for (const auto& chain : chains)
+    {
+        longest = std::max (longest, chain.numSections);
+        shortest = std::min (shortest, chain.numSections);
+    }
+
+    // Two sections per loop while every chain has both, then one at a time.
+    size_t i = 0;
+    for (; i + 1 < shortest; i += 2)
+        runSectionPairOverChunk (chains, i, count);
+
+    for (; i < longest; ++i)
+    {
+        // Sections past the end of a shorter chain pass their samples through unchanged.
+        bool active[NumChains];
+        Sample xPrevious[NumChains], yPrevious[NumChains];
+        double coefficient[NumChains];
+        for (size_t k = 0; k < NumChains; ++k)
+        {
+            active[k] = i < chains[k].numSections;
+            xPrevious[k] = active[k] ? chains[k].previousInput[i] : Sample {};
+            yPrevious[k] = active[k] ? chains[k].previousOutput[i] : Sample {};
+            coefficient[k] = active[k] ? chains[k].coefficients[i] : 0.0;
+        }
+
+        const auto runSamples = [&] (auto allActive)
+        {
+            for (int n = 0; n < count; ++n)
+                for (size_t k = 0; k < NumChains; ++k)
+                {
+                    if (! allActive && ! active[k])
+                        continue;
+                    const auto input = chains[k].samples[n];
+                    yPrevious[k] = coefficient[k] * (input + yPrevious[k]) - xPrevious[k];
+                    xPrevious[k] = input;
+                    chains[k].samples[n] = yPrevious[k];
+                }
+        };
+
+        if (std::all_of (active, active + NumChains, [] (bool a) { return a; }))
+            runSamples (std::true_type {});
+        else
+            runSamples (std::false_type {});
+
+        for (size_t k = 0; k < NumChains; ++k)
+        {
+            if (! active[k])
+                continue;
+            chains[k].previousInput[i] = xPrevious[k];
+            chains[k].previousOutput[i] = yPrevious[k];
+        }
+    }
 }
 } // namespace
 
@@ -167,14 +282,8 @@ void FreqShift::process (juce::AudioBuffer<float>& buffer) noexcept
     {
         // Both channels side by side in two-lane vectors; the states move there for the block.
         transferStates (channels[0], channels[1], pairState, true);
-        for (int n = 0; n < numSamples; ++n)
-        {
-            const auto phaseIncrement = (double) shiftSmoother.getNextValue() * twoPi / sampleRate;
-            const auto levelCorrection = gainSmoother.getNextValue();
-            const auto y = processPair (pairState, FloatPair { data[0][n], data[1][n] }, phaseIncrement, levelCorrection);
-            data[0][n] = y[0];
-            data[1][n] = y[1];
-        }
+        for (int start = 0; start < numSamples; start += pairChunkLength)
+            processPairChunk (pairState, data[0] + start, data[1] + start, std::min (pairChunkLength, numSamples - start));
         transferStates (channels[0], channels[1], pairState, false);
         return;
     }
@@ -238,42 +347,94 @@ void FreqShift::transferStates (ChannelState& left, ChannelState& right, Channel
     moveChains (left.chainB, right.chainB, pair.chainB);
 }
 
-FreqShift::FloatPair FreqShift::processPair (ChannelPairState& s, FloatPair x, double phaseIncrement, float levelCorrection) noexcept
+void FreqShift::processPairChunk (ChannelPairState& s, float* left, float* right, int count) noexcept
 {
-    // Where processSample() narrows to float, so does this: the same values lane by lane.
+    jassert (count <= pairChunkLength);
+
+    // Where processSample() narrows to float, so does this: the same values lane by lane. The steps
+    // go stage by stage over the chunk rather than sample by sample: every all-pass section then runs
+    // through the chunk in a loop of its own, with only its own previous output to wait for.
     const auto toFloat = [] (DoublePair v) { return __builtin_convertvector (v, FloatPair); };
     const auto toDouble = [] (FloatPair v) { return __builtin_convertvector (v, DoublePair); };
-    const auto chainA = [&s] (size_t i, DoublePair v)
-    { return runAllPassChain (v, s.chainA[i].previousInput, s.chainA[i].previousOutput, chainACoefficients); };
-    const auto chainB = [&s] (size_t i, DoublePair v)
-    { return runAllPassChain (v, s.chainB[i].previousInput, s.chainB[i].previousOutput, chainBCoefficients); };
-
-    const auto in = toDouble (x);
-    const auto low = toFloat (runLinkwitzRiley8Unrounded (in, crossoverLowPass, s.lowBand));
-    const auto top = toFloat (runLinkwitzRiley8Unrounded (in, topHighPass, s.topBand));
-    const auto aboveCrossover = toFloat (runLinkwitzRiley8Unrounded (in, crossoverHighPass, s.shiftedBandHighPass));
-    const auto mid = toDouble (toFloat (runLinkwitzRiley8Unrounded (toDouble (aboveCrossover), topLowPass, s.shiftedBandLowPass)));
-
-    const auto inPhase = toDouble (toFloat (chainA (0, mid)));
-    const auto quadrature = toDouble (toFloat (chainB (0, mid)));
-
-    DoublePair cs {}, sn {};
-    for (size_t ch = 0; ch < 2; ++ch)
+    const auto rounded = [&] (DoublePair* v)
     {
-        auto& phase = channels[ch].phase;
-        advancePhase (phase, phaseIncrement);
-        cs[ch] = std::cos (phase);
-        sn[ch] = std::sin (phase);
+        for (int n = 0; n < count; ++n)
+            v[n] = toDouble (toFloat (v[n]));
+    };
+
+    // Chains A and B of the shifted band (instance shifted) and of the unshifted bands (instance
+    // unshifted) run side by side: four independent recurrences per section.
+    const auto chainRuns = [] (ChannelPairState& state, size_t shifted, size_t unshifted, DoublePair* i, DoublePair* q,
+                               DoublePair* a, DoublePair* b)
+    {
+        const auto run = [] (auto& chain, DoublePair* samples, const auto& coefficients)
+        {
+            return ChainRun<DoublePair> { samples, chain.previousInput.data(), chain.previousOutput.data(),
+                                          coefficients.data(), coefficients.size() };
+        };
+        return std::array<ChainRun<DoublePair>, 4> { run (state.chainA[shifted], i, chainACoefficients),
+                                                     run (state.chainB[shifted], q, chainBCoefficients),
+                                                     run (state.chainA[unshifted], a, chainACoefficients),
+                                                     run (state.chainB[unshifted], b, chainBCoefficients) };
+    };
+
+    DoublePair inPhase[pairChunkLength], quadrature[pairChunkLength]; // become t and w
+    DoublePair unshiftedA[pairChunkLength], unshiftedB[pairChunkLength]; // become v and wb
+    float levelCorrection[pairChunkLength];
+
+    // The three splits of the input, then the shifted band's second split in a loop of its own,
+    // whose filter then waits only on its own previous samples.
+    for (int n = 0; n < count; ++n)
+    {
+        const auto in = DoublePair { (double) left[n], (double) right[n] };
+        const auto low = toFloat (runLinkwitzRiley8Unrounded (in, crossoverLowPass, s.lowBand));
+        const auto top = toFloat (runLinkwitzRiley8Unrounded (in, topHighPass, s.topBand));
+        inPhase[n] = toDouble (toFloat (runLinkwitzRiley8Unrounded (in, crossoverHighPass, s.shiftedBandHighPass)));
+        unshiftedA[n] = unshiftedB[n] = toDouble (top + low);
     }
 
-    const auto w = chainB (1, toDouble (toFloat (quadrature * cs + inPhase * sn)));
-    const auto t = chainA (1, toDouble (toFloat (inPhase * cs - quadrature * sn)));
+    for (int n = 0; n < count; ++n)
+    {
+        inPhase[n] = toDouble (toFloat (runLinkwitzRiley8Unrounded (inPhase[n], topLowPass, s.shiftedBandLowPass)));
+        quadrature[n] = inPhase[n];
+    }
 
-    const auto unshifted = toDouble (top + low);
-    const auto v = chainA (3, toDouble (toFloat (chainA (2, unshifted))));
-    const auto wb = chainB (3, toDouble (toFloat (chainB (2, unshifted))));
+    // Analytic pair of the middle band; the unshifted bands through chain A and chain B once.
+    runChainsOverChunk (chainRuns (s, 0, 2, inPhase, quadrature, unshiftedA, unshiftedB), count);
+    for (auto* v : { inPhase, quadrature, unshiftedA, unshiftedB })
+        rounded (v);
 
-    return (toFloat (v) - toFloat (wb)) * 0.5f + (toFloat (t) - toFloat (w)) * 0.5f * levelCorrection;
+    // Complex multiplication by the oscillator.
+    for (int n = 0; n < count; ++n)
+    {
+        const auto phaseIncrement = (double) shiftSmoother.getNextValue() * twoPi / sampleRate;
+        levelCorrection[n] = gainSmoother.getNextValue();
+
+        // The channels' oscillators run in step unless a block of one channel moved only the first:
+        // then one cosine and one sine serve both.
+        advancePhase (channels[0].phase, phaseIncrement);
+        advancePhase (channels[1].phase, phaseIncrement);
+        const auto cosLeft = std::cos (channels[0].phase), sinLeft = std::sin (channels[0].phase);
+        const auto inStep = std::memcmp (&channels[1].phase, &channels[0].phase, sizeof (double)) == 0;
+        const auto cs = DoublePair { cosLeft, inStep ? cosLeft : std::cos (channels[1].phase) };
+        const auto sn = DoublePair { sinLeft, inStep ? sinLeft : std::sin (channels[1].phase) };
+
+        const auto i = inPhase[n], q = quadrature[n];
+        quadrature[n] = toDouble (toFloat (q * cs + i * sn));
+        inPhase[n] = toDouble (toFloat (i * cs - q * sn));
+    }
+
+    // The shifted band through the chains once more, so that the difference keeps one sideband; the
+    // unshifted bands a second time, to carry the same phase.
+    runChainsOverChunk (chainRuns (s, 1, 3, inPhase, quadrature, unshiftedA, unshiftedB), count);
+
+    for (int n = 0; n < count; ++n)
+    {
+        const auto y = (toFloat (unshiftedA[n]) - toFloat (unshiftedB[n])) * 0.5f
+                       + (toFloat (inPhase[n]) - toFloat (quadrature[n])) * 0.5f * levelCorrection[n];
+        left[n] = y[0];
+        right[n] = y[1];
+    }
 }
 
 float FreqShift::processSample (ChannelState& c, float x, double phaseIncrement, float levelCorrection) noexcept

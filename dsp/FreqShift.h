@@ -130,8 +130,13 @@ private:
     /** Copies both channels' filter states into pair (toPair) or back from it. */
     static void transferStates (ChannelState& left, ChannelState& right, ChannelPairState& pair, bool toPair) noexcept;
 
-    /** The same steps as processSample() for both channels at once, lane by lane the same operations. */
-    FloatPair processPair (ChannelPairState& pair, FloatPair x, double phaseIncrement, float levelCorrection) noexcept;
+    /** The longest run of samples processPairChunk() takes. */
+    static constexpr int pairChunkLength = 32;
+
+    /** The same steps as processSample() for both channels at once, lane by lane the same operations,
+        over count (at most pairChunkLength) samples of left and right in place; takes the ramps'
+        values and moves the oscillators on as processSample() does. */
+    void processPairChunk (ChannelPairState& pair, float* left, float* right, int count) noexcept;
 
     /** Advances an oscillator phase by the increment and wraps it into [0, 2 pi). */
     static void advancePhase (double& phase, double increment) noexcept;

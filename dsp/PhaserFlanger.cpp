@@ -1,5 +1,7 @@
 #include "dsp/PhaserFlanger.h"
 
+#include "dsp/HermiteLaneReader.h"
+#include "dsp/LfoRun.h"
 #include "dsp/ModuleSupport.h"
 
 #include <algorithm>
@@ -190,33 +192,66 @@ void PhaserFlanger::processDelayModes (float* left, float* right, int numSamples
     const auto base = (float) ((doubler ? doublerMs : flangerMs) * sampleRate * 0.001);
     const auto depth = (float) ((doubler ? doublerSwingMs : flangerSweepMs) * sampleRate * 0.001 * amount);
 
-    for (int n = 0; n < numSamples; ++n)
+    const FractionalDelayLine* const lines[2] { &lineLeft, &lineRight };
+    const HermiteLaneReader<2> reader (lines);
+
+    LfoRun modulationLeft, modulationRight;
+
+    // Two passes over each run of samples: the lines, whose writes and feedback go sample by sample,
+    // then the warmth and the blend of the run.
+    constexpr int runLength = LfoRun::maxLength;
+    float wetLeft[runLength], wetRight[runLength];
+
+    for (int start = 0; start < numSamples; start += runLength)
     {
-        const auto xL = left[n];
-        const auto xR = right != nullptr ? right[n] : xL;
-        const auto l = lfoLeft.tick();
-        const auto u = lfoRight.tick();
+        const auto count = std::min (runLength, numSamples - start);
+        modulationLeft.start (lfoLeft, count);
+        modulationRight.start (lfoRight, count);
 
-        // Doubler: swings both ways around the base. Flanger: sweeps between base - depth and base.
-        auto dL = doubler ? base + l * depth : base - (l + 1.0f) * depth / 2.0f;
-        auto dR = doubler ? base + u * depth : base - (u + 1.0f) * depth / 2.0f;
-        dL = std::max (1.0f, dL);
-        dR = std::max (1.0f, dR);
+        for (int i = 0; i < count; ++i)
+        {
+            const auto xL = left[start + i];
+            const auto xR = right != nullptr ? right[start + i] : xL;
+            const auto l = modulationLeft.valueAt (i);
+            const auto u = modulationRight.valueAt (i);
 
-        lineLeft.write (xL + feedback * lastWetLeft);
-        lineRight.write (xR + feedback * lastWetRight);
+            // Doubler: swings both ways around the base. Flanger: sweeps between base - depth and base.
+            auto dL = doubler ? base + l * depth : base - (l + 1.0f) * depth / 2.0f;
+            auto dR = doubler ? base + u * depth : base - (u + 1.0f) * depth / 2.0f;
+            dL = std::max (1.0f, dL);
+            dR = std::max (1.0f, dR);
 
-        const auto wL = lineLeft.readHermite (dL);
-        const auto wR = lineRight.readHermite (dR);
-        lastWetLeft = wL;
-        lastWetRight = wR;
+            lineLeft.write (xL + feedback * lastWetLeft);
+            lineRight.write (xR + feedback * lastWetRight);
 
-        const auto yL = warm ((wL + xL) * 0.5f);
-        const auto yR = warm ((wR + xR) * 0.5f);
+            const auto wet = reader.read (Float4 { dL, dR, 0.0f, 0.0f });
+            lastWetLeft = wetLeft[i] = wet[0];
+            lastWetRight = wetRight[i] = wet[1];
+        }
 
-        left[n] = yL * wetGain + xL * dryGain;
+        const auto blend = [&] (float* channel, const float* wetSamples, const float* drySamples)
+        {
+            if (warmth > 0.0f)
+            {
+                for (int i = 0; i < count; ++i)
+                {
+                    const auto x = drySamples[i];
+                    channel[i] = warm ((wetSamples[i] + x) * 0.5f) * wetGain + x * dryGain;
+                }
+                return;
+            }
+
+            for (int i = 0; i < count; ++i) // warm() passes the average through unchanged
+            {
+                const auto x = drySamples[i];
+                channel[i] = ((wetSamples[i] + x) * 0.5f) * wetGain + x * dryGain;
+            }
+        };
+
+        // Without a right channel the right line runs on the left input and only feeds back.
         if (right != nullptr)
-            right[n] = yR * wetGain + xR * dryGain;
+            blend (right + start, wetRight, right + start);
+        blend (left + start, wetLeft, left + start);
     }
 }
 

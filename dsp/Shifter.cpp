@@ -1,6 +1,7 @@
 #include "dsp/Shifter.h"
 
 #include "dsp/FastMaths.h"
+#include "dsp/HermiteLaneReader.h"
 #include "dsp/ModuleSupport.h"
 
 #include <algorithm>
@@ -16,17 +17,15 @@ namespace
     constexpr float pi = 3.1415927f;
     constexpr float halfPi = 1.5707964f;
 
-    /** One channel's step, up to the reads and the window gains: write, find the points of the two
-        taps half a window apart, advance the window phase. The taps' window gains are sin (p pi) and
-        sin (q pi), with q the phase half a cycle on; the caller interpolates the taps and computes
-        the gains for both channels at once. */
-    struct Taps
+    /** One channel's step, up to the reads: write, find the window phases of the two taps half a
+        window apart (p, and q half a cycle on), advance the window phase. A tap's window gain is
+        sin (p pi) or sin (q pi); the caller reads and weights the taps of both channels at once. */
+    struct TapPhases
     {
-        FractionalDelayLine::HermitePoints atQ, atP; // the taps' points
-        float p, q;                                 // their window phases
+        float p, q;
     };
 
-    inline Taps findTaps (FractionalDelayLine& line, float& phase, float increment, float windowSamples, float x) noexcept
+    inline TapPhases stepChannel (FractionalDelayLine& line, float& phase, float increment, float x) noexcept
     {
         line.write (x);
 
@@ -35,27 +34,13 @@ namespace
         if (q >= 1.0f)
             q -= 1.0f;
 
-        const Taps taps { line.hermitePoints (q * windowSamples), line.hermitePoints (p * windowSamples), p, q };
-
         auto next = p + increment;
         if (next >= 1.0f)
             next -= 1.0f;
         else if (next < 0.0f)
             next += 1.0f;
         phase = next;
-        return taps;
-    }
-
-    /** The four taps' reads in one go, lanes { left at q, left at p, right at q, right at p }. */
-    inline Float4 readTaps (const Taps& l, const Taps& r) noexcept
-    {
-        const auto lanes = [&l, &r] (float FractionalDelayLine::HermitePoints::*point)
-        {
-            return Float4 { l.atQ.*point, l.atP.*point, r.atQ.*point, r.atP.*point };
-        };
-        using Points = FractionalDelayLine::HermitePoints;
-        return FractionalDelayLine::hermite (lanes (&Points::ym1), lanes (&Points::y0), lanes (&Points::y1),
-                                             lanes (&Points::y2), lanes (&Points::t));
+        return { p, q };
     }
 } // namespace
 
@@ -126,26 +111,72 @@ void Shifter::process (juce::AudioBuffer<float>& buffer)
 
     const auto gliding = coarseRamp.isSmoothing() || spreadRamp.isSmoothing() || windowRamp.isSmoothing()
                          || mixRamp.isSmoothing();
+    const FractionalDelayLine* const lines[4] { &lineLeft, &lineLeft, right != nullptr ? &lineRight : nullptr,
+                                                right != nullptr ? &lineRight : nullptr };
+    const HermiteLaneReader<4> tapReader (lines);
+
     auto k = nextConstants(); // settled ramps yield their target; a glide recomputes every sample below
 
-    for (int n = 0; n < numSamples; ++n)
+    // Two passes over each run of samples: the writes and the reads, which must go sample by sample,
+    // then the window gains and the blend, whose samples do not depend on one another and go four
+    // at a time.
+    constexpr int runLength = 32;
+    Float4 taps[runLength]; // per sample, lanes { left at q, left at p, right at q, right at p }
+    float leftP[runLength], leftQ[runLength], rightP[runLength], rightQ[runLength]; // window phases
+    float wetGains[runLength], dryGains[runLength];
+
+    for (int start = 0; start < numSamples; start += runLength)
     {
-        if (gliding && n > 0)
-            k = nextConstants();
+        const auto count = std::min (runLength, numSamples - start);
 
-        const auto xL = left[n];
-        const auto xR = right != nullptr ? right[n] : 0.0f;
+        for (int i = 0; i < count; ++i)
+        {
+            const auto n = start + i;
+            if (gliding && n > 0)
+                k = nextConstants();
 
-        const auto l = findTaps (lineLeft, phaseLeft, k.incrementLeft, k.windowSamples, xL);
-        const auto r = right != nullptr ? findTaps (lineRight, phaseRight, k.incrementRight, k.windowSamples, xR) : Taps {};
+            const auto l = stepChannel (lineLeft, phaseLeft, k.incrementLeft, left[n]);
+            const auto r = right != nullptr ? stepChannel (lineRight, phaseRight, k.incrementRight, right[n]) : TapPhases {};
 
-        // The four reads and the four window gains in one go: sin (p pi) and sin (q pi) of each channel.
-        const auto taps = readTaps (l, r);
-        const auto gains = fastSin (Float4 { l.p, l.q, r.p, r.q } * pi);
+            taps[i] = tapReader.read (Float4 { l.q, l.p, r.q, r.p } * k.windowSamples);
+            leftP[i] = l.p;
+            leftQ[i] = l.q;
+            rightP[i] = r.p;
+            rightQ[i] = r.q;
+            wetGains[i] = k.wetGain;
+            dryGains[i] = k.dryGain;
+        }
 
-        left[n] = (taps[1] * gains[0] + taps[0] * gains[1]) * k.wetGain + xL * k.dryGain;
-        if (right != nullptr)
-            right[n] = (taps[3] * gains[2] + taps[2] * gains[3]) * k.wetGain + xR * k.dryGain;
+        // Each tap weighted by its window gain, sin (p pi) or sin (q pi).
+        int i = 0;
+        for (; i + 4 <= count; i += 4)
+        {
+            Float4 tapsByLane[4] { taps[i], taps[i + 1], taps[i + 2], taps[i + 3] };
+            transposeLanes (tapsByLane); // now { left at q, left at p, right at q, right at p } of four samples
+
+            const auto n = start + i;
+            const auto wet = loadLanes (wetGains + i), dry = loadLanes (dryGains + i);
+            const auto leftWet = tapsByLane[1] * fastSin (loadLanes (leftP + i) * pi) + tapsByLane[0] * fastSin (loadLanes (leftQ + i) * pi);
+            storeLanes (left + n, leftWet * wet + loadLanes (left + n) * dry);
+
+            if (right != nullptr)
+            {
+                const auto rightWet = tapsByLane[3] * fastSin (loadLanes (rightP + i) * pi)
+                                      + tapsByLane[2] * fastSin (loadLanes (rightQ + i) * pi);
+                storeLanes (right + n, rightWet * wet + loadLanes (right + n) * dry);
+            }
+        }
+
+        for (; i < count; ++i)
+        {
+            const auto gains = fastSin (Float4 { leftP[i], leftQ[i], rightP[i], rightQ[i] } * pi);
+            const auto& t = taps[i];
+            const auto n = start + i;
+
+            left[n] = (t[1] * gains[0] + t[0] * gains[1]) * wetGains[i] + left[n] * dryGains[i];
+            if (right != nullptr)
+                right[n] = (t[3] * gains[2] + t[2] * gains[3]) * wetGains[i] + right[n] * dryGains[i];
+        }
     }
 }
 

@@ -83,3 +83,17 @@ TEST (FloatLanes, HelpersFollowTheLibrary)
     EXPECT_TRUE (std::isnan (qfn::dsp::maxLanes (qfn::dsp::broadcast (nan), qfn::dsp::broadcast (1.0f))[0]));
     EXPECT_EQ (qfn::dsp::maxLanes (qfn::dsp::broadcast (1.0f), qfn::dsp::broadcast (nan))[1], 1.0f);
 }
+
+TEST (FloatLanes, TransposeSwapsRowsAndColumns)
+{
+    // Every entry distinct, so that any lane taken from the wrong row or column shows.
+    Float4 rows[4];
+    for (int j = 0; j < 4; ++j)
+        for (int k = 0; k < 4; ++k)
+            rows[j][k] = (float) (10 * j + k);
+
+    qfn::dsp::transposeLanes (rows);
+    for (int j = 0; j < 4; ++j)
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ (rows[j][k], (float) (10 * k + j)) << "row " << j << ", lane " << k;
+}

@@ -278,6 +278,55 @@ TEST (FreqShift, ChannelsKeepSeparateStatesAndExtraChannelsAreUntouched)
     EXPECT_EQ (test::firstDifference (three.getReadPointer (2), noise.getReadPointer (0), 4096), -1);
 }
 
+// The two channels run side by side in one pass; each must still come out bit for bit as the
+// one-channel path gives it, across block sizes that do not divide into the pass's runs, through a
+// glide of the shift, a requested oscillator phase, and a stretch of one-channel blocks after which
+// the right oscillator lags the left.
+TEST (FreqShift, StereoPassMatchesTheOneChannelPathBitForBit)
+{
+    const auto configure = [] (FreqShift& s, float control)
+    {
+        s.controlValue = control;
+        s.crossoverHz = 400.0f;
+        s.phaseResetRequested = control > 100.0f;
+        s.resetPhase = 1.25;
+    };
+
+    auto stereo = test::noise (6000, 2, 19);
+    stereo.addFrom (0, 0, test::drums (freqShiftFs, 6000, 1, 4, 0.5f), 0, 0, 6000);
+
+    for (const auto blockSize : { 1, 31, 33, 100, 512 })
+    {
+        SCOPED_TRACE (blockSize);
+        auto pair = preparedShifter();
+        FreqShift leftOnly = preparedShifter(), rightOnly = preparedShifter();
+        auto both = stereo;
+        juce::AudioBuffer<float> left (1, 6000), right (1, 6000);
+        left.copyFrom (0, 0, stereo, 0, 0, 6000);
+        right.copyFrom (0, 0, stereo, 1, 0, 6000);
+
+        for (int start = 0; start < 6000; start += blockSize)
+        {
+            const auto length = std::min (blockSize, 6000 - start);
+            const auto control = start < 2000 ? 20.0f : (start < 4000 ? 110.0f : 70.0f); // glides at each change
+            for (auto* s : { &pair, &leftOnly, &rightOnly })
+                configure (*s, control);
+
+            const auto leftAlone = start >= 4500 && start < 4800; // the right channel rests, untouched
+            juce::AudioBuffer<float> pairBlock (both.getArrayOfWritePointers(), leftAlone ? 1 : 2, start, length);
+            juce::AudioBuffer<float> leftBlock (left.getArrayOfWritePointers(), 1, start, length);
+            juce::AudioBuffer<float> rightBlock (right.getArrayOfWritePointers(), 1, start, length);
+            pair.process (pairBlock);
+            leftOnly.process (leftBlock);
+            if (! leftAlone)
+                rightOnly.process (rightBlock);
+        }
+
+        EXPECT_EQ (test::firstDifference (both.getReadPointer (0), left.getReadPointer (0), 6000), -1);
+        EXPECT_EQ (test::firstDifference (both.getReadPointer (1), right.getReadPointer (0), 6000), -1);
+    }
+}
+
 TEST (FreqShift, RateZeroFallsBackToFortyEightKilohertz)
 {
     auto atZero = preparedShifter (0.0);

@@ -4,6 +4,7 @@
 #include "support/AllocationGuard.h"
 #include "support/ModuleHarness.h"
 #include "support/Signals.h"
+#include "support/SoundFingerprint.h"
 
 #include <cmath>
 #include <vector>
@@ -256,4 +257,55 @@ TEST_F (ShifterTest, ProcessDoesNotAllocateAndStaysFiniteAtTheExtremes)
     EXPECT_EQ (guard.count(), 0u);
     EXPECT_TRUE (qfn::test::allFinite (buffer));
     EXPECT_LT (qfn::test::peak (buffer), 1.0f); // two weights sum to at most 1.414 on a 0.5 peak input
+}
+
+// Figures taken from the build that read each tap on its own. Each case starts from the defaults, so
+// the first 20 ms glide; the block sizes do not divide the runs the loop works in. The tolerance,
+// 1e-6 of the RMS (-120 dB), admits rounding and nothing else.
+TEST_F (ShifterTest, SoundMatchesTheFiguresOfTheReferenceBuild)
+{
+    struct PinCase
+    {
+        const char* name;
+        float coarse, spread, window, dryWet;
+        int channels, blockSize;
+        qfn::test::SoundFingerprint expected;
+    };
+    const std::vector<PinCase> cases {
+        { "a wide voice", 0.0f, 10.8f, 2.3f, 100.0f, 2, 512, { { 0.256406867, 0.200691508 }, { 0.0796869416, 0.074666245 } } },
+        { "a fifth down, long window, part dry", 7.0f, 30.0f, 60.0f, 70.0f, 2, 100, { { 0.23380137, 0.19701112 }, { -0.114926124, -0.482592918 } } },
+        { "an octave up, shortest window", -12.0f, 100.0f, 1.0f, 100.0f, 2, 37, { { 0.265278845, 0.20289154 }, { 0.30512589, -0.0205751457 } } },
+        { "mono", 3.0f, 40.0f, 12.0f, 100.0f, 1, 64, { { 0.227402228, 0.227402228 }, { 0.0407718209, -0.14050039 } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Shifter fresh;
+        qfn::dsp::bindShifter (fresh, harness.getState(), "s_");
+        set ("coarse", c.coarse);
+        set ("spread", c.spread);
+        set ("window", c.window);
+        set ("dryWet", c.dryWet);
+        fresh.prepare ({ shifterFs, (juce::uint32) shifterBlockSize, 2 });
+
+        auto buffer = qfn::test::noise (12000, c.channels, 23, 0.4f);
+        buffer.addFrom (0, 0, qfn::test::drums (shifterFs, 12000, 1, 5, 0.5f), 0, 0, 12000);
+        for (int start = 0; start < buffer.getNumSamples(); start += c.blockSize)
+        {
+            juce::AudioBuffer<float> slice (buffer.getArrayOfWritePointers(), c.channels, start,
+                                            std::min (c.blockSize, buffer.getNumSamples() - start));
+            fresh.process (slice);
+        }
+
+        if (c.channels == 1)
+        {
+            juce::AudioBuffer<float> both (2, buffer.getNumSamples());
+            both.copyFrom (0, 0, buffer, 0, 0, buffer.getNumSamples());
+            both.copyFrom (1, 0, buffer, 0, 0, buffer.getNumSamples());
+            buffer = both;
+        }
+        const auto actual = qfn::test::SoundFingerprint::of (buffer);
+        EXPECT_TRUE (actual.matches (c.expected, 1.0e-6)) << "actual " << actual << ", expected " << c.expected;
+    }
 }
