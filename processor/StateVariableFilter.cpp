@@ -27,6 +27,10 @@ float StateVariableFilter::shelfCorrection (int mode, float amplitude) noexcept
     return 1.0f;
 }
 
+float StateVariableFilter::amplitudeForGainDb (float gainDb) noexcept
+{
+    return std::pow (10.0f, gainDb * 0.025f); // 1 / 40 = 0.025
+}
 
 float StateVariableFilter::warpedFrequency (float frequencyHz, double rate) noexcept
 {
@@ -74,7 +78,7 @@ void StateVariableFilter::setFrequencyAndQ (float frequencyHz, float newQ) noexc
 
 void StateVariableFilter::setGainDb (float gainDb) noexcept
 {
-    gain = std::pow (10.0f, gainDb * 0.025f); // A = 10^(dB / 40): A^2 is the gain the dB value names
+    gain = amplitudeForGainDb (gainDb);
     updateTargets();
 }
 

@@ -77,7 +77,7 @@ TEST_F (EditorTest, EveryChildExistsAndEachKnobIsBoundToItsParameter)
     EXPECT_EQ (e.drySlider->valueKind, TextSlider::decibelKind);
     EXPECT_EQ (e.inputReadout.meter, &e.inputMeter);
     EXPECT_EQ (e.outputReadout.meter, &e.outputMeter);
-    EXPECT_EQ (e.advancedPanel->getCurve().scopeRing, &processor->scopeRing);
+    EXPECT_EQ (e.advancedPanel->getCurve().getScopeRing(), &processor->scopeRing);
     EXPECT_FALSE (e.macroSlider.isVisible());
     EXPECT_TRUE (e.isTimerRunning());
     EXPECT_EQ (&e.getLookAndFeel(), &e.lookAndFeel);
@@ -449,7 +449,7 @@ TEST_F (EditorTest, ThemeReachesTheProcessorTheLookAndFeelAndEveryChild)
     EXPECT_EQ (e.outputReadout.scheme, s);
     EXPECT_EQ (e.erosionPad->scheme, s);
     EXPECT_EQ (e.advancedPanel->getScheme(), s);
-    EXPECT_EQ (e.advancedPanel->getCurve().scheme, s);
+    EXPECT_EQ (e.advancedPanel->getCurve().getScheme(), s);
     EXPECT_EQ (e.advancedToggle.scheme, s);
     EXPECT_EQ (e.mixSlider->scheme, s);
     EXPECT_EQ (e.drySlider->scheme, s);

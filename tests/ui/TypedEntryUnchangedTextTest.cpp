@@ -108,10 +108,10 @@ TEST_F (UntouchedTypedEntryTest, EqCurveFrequency)
     harness.set (ids::outEq1Gain, 0.0f);
     EqCurve curve (harness.getState());
     show (curve, { 10, 10, 432, 150 });
-    const auto handle = curve.handlePosition (EqCurve::bell1Handle, curve.plotBounds());
+    const auto handle = curve.handlePosition (qfn::EqResponseModel::bell1Handle, curve.plotBounds());
 
     expectUntouchedCommitWritesNothing ([&] { input->click (input->at (curve, handle), qfn::test::rightButton); },
-                                        [&] { return curve.freqEditor.getField(); }, ids::outEq1Freq, "1.23 kHz");
+                                        [&] { return curve.getFrequencyField(); }, ids::outEq1Freq, "1.23 kHz");
 }
 
 TEST_F (UntouchedTypedEntryTest, ErosionPadFrequency)

@@ -66,11 +66,7 @@ AdvancedPanel::~AdvancedPanel() = default;
 
 void AdvancedPanel::setSampleRate (double rate)
 {
-    if (! (rate > 0.0) || rate == curve.sampleRate)
-        return;
-    curve.sampleRate = rate;
-    curve.curveDirty = true;
-    curve.repaint();
+    curve.setSampleRate (rate);
 }
 
 juce::RangedAudioParameter* AdvancedPanel::switchParameter (int index) const

@@ -120,7 +120,7 @@ GainAudioProcessorEditor::GainAudioProcessorEditor (GainAudioProcessor& p)
     advancedPanel = std::make_unique<AdvancedPanel> (tree);
     if (processor.getSampleRate() > 0.0)
         advancedPanel->setSampleRate (processor.getSampleRate());
-    advancedPanel->getCurve().scopeRing = &processor.scopeRing;
+    advancedPanel->getCurve().setScopeRing (&processor.scopeRing);
     addChildComponent (*advancedPanel);
 
     glass = std::make_unique<ScreenGlass>();
