@@ -106,8 +106,8 @@ void Saturator::prepare (const juce::dsp::ProcessSpec& spec)
         blocker->prepare (workingRate);
     }
 
-    preLowShelf.mode = postLowShelf.mode = ::StateVariableFilter::lowShelf;
-    preBell.mode = postBell.mode = ::StateVariableFilter::bell;
+    preLowShelf.mode = postLowShelf.mode = qfn::StateVariableFilter::lowShelf;
+    preBell.mode = postBell.mode = qfn::StateVariableFilter::bell;
     for (auto* section : { &preLowShelf, &preBell, &postLowShelf, &postBell })
         section->prepare (workingRate);
 

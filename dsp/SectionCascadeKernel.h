@@ -50,7 +50,7 @@ inline Lanes pickLanes (Lanes a, Lanes b) noexcept
 #endif
 }
 
-/** One step of a pair on input x: the recurrence of ::StateVariableFilter lane by lane, operation
+/** One step of a pair on input x: the recurrence of qfn::StateVariableFilter lane by lane, operation
     for operation; returns the output and leaves the new states in s1 and s2. */
 template <typename IsaTag>
 inline Lanes tickPair (const StagePair& pair, Lanes& s1, Lanes& s2, Lanes x) noexcept

@@ -3,6 +3,8 @@
 #include "dsp/ModuleSupport.h"
 #include "processor/ParameterIds.h"
 
+namespace qfn
+{
 namespace
 {
 // Values read for a parameter the tree does not have.
@@ -66,3 +68,4 @@ void processEqPath (juce::AudioBuffer<float>& buffer, const EqPathParameters& v,
 
     fader.end (buffer);
 }
+} // namespace qfn

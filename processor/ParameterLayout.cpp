@@ -10,6 +10,8 @@
 #include <locale>
 #include <sstream>
 
+namespace qfn
+{
 namespace
 {
 using Layout = juce::AudioProcessorValueTreeState::ParameterLayout;
@@ -355,3 +357,4 @@ const juce::StringArray& getSavedParameterIds()
     }();
     return ids;
 }
+} // namespace qfn

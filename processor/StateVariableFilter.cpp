@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace qfn
+{
 namespace
 {
 constexpr double fallbackSampleRate = 44100.0;
@@ -263,3 +265,4 @@ void StateVariableFilter::processModeBlockPair (StateVariableFilter& first, floa
         default:            runModeLoopPair<lowPass> (first, firstSamples, second, secondSamples, count); break;
     }
 }
+} // namespace qfn

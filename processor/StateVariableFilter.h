@@ -2,6 +2,8 @@
 
 #include "dsp/LinearRamp.h"
 
+namespace qfn
+{
 /** One channel of a trapezoidal-integrator (topology-preserving transform) state-variable filter,
     after Andrew Simper's (Cytomic) "Linear trapezoidal integrated SVF" notes.
 
@@ -199,3 +201,4 @@ private:
     qfn::LinearRamp gRamp, kRamp, gainRamp;
     Coefficients coefficients;
 };
+} // namespace qfn

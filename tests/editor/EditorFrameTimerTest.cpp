@@ -8,6 +8,9 @@
 
 #include <cmath>
 
+using qfn::ColourScheme;
+using qfn::ScopeRing;
+
 namespace
 {
 using Editor = GainAudioProcessorEditor;

@@ -6,6 +6,8 @@
 #include "support/PeerInput.h"
 #include "processor/ShiftControl.h"
 
+using qfn::shiftKnobToHz;
+
 namespace
 {
 /** The editor as a window of its own, driven through its peer. */

@@ -16,6 +16,15 @@
 
 #include <algorithm>
 
+using qfn::KnubPrefs;
+using qfn::PresetManager;
+using qfn::buildColourSchemes;
+using qfn::colourSchemeAt;
+using qfn::colourSchemeCount;
+using qfn::findColourScheme;
+using qfn::hzToShiftKnob;
+using qfn::isLightScheme;
+
 namespace
 {
 using Editor = GainAudioProcessorEditor;

@@ -8,6 +8,10 @@
 #include <cmath>
 #include <limits>
 
+using qfn::ColourScheme;
+using qfn::buildColourSchemes;
+using qfn::colourSchemeAt;
+
 namespace
 {
 constexpr float pi = juce::MathConstants<float>::pi;

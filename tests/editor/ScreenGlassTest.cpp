@@ -5,6 +5,9 @@
 
 #include <limits>
 
+using qfn::buildColourSchemes;
+using qfn::colourSchemeAt;
+
 namespace
 {
 const std::vector<GlassPane> editorPanes { { 6.0f, 6.0f, 158.0f, 150.0f, 3.0f }, { 169.0f, 6.0f, 432.0f, 150.0f, 3.0f } };

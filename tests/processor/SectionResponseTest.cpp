@@ -7,6 +7,8 @@
 #include <cmath>
 #include <vector>
 
+using qfn::StateVariableFilter;
+
 using qfn::SectionResponse;
 
 namespace

@@ -11,6 +11,9 @@
 #include "support/RepaintProbe.h"
 #include "ui/controls/AdvancedPanel.h"
 
+using qfn::buildColourSchemes;
+using qfn::colourSchemeAt;
+
 namespace
 {
 /** The panel's switches without "disp_on". */

@@ -5,6 +5,10 @@
 #include "support/ManualClock.h"
 #include "ui/controls/AdvancedToggle.h"
 
+using qfn::buildColourSchemes;
+using qfn::colourSchemeAt;
+using qfn::isLightScheme;
+
 namespace
 {
 using qfn::test::countInk;

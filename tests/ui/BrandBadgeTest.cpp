@@ -4,6 +4,9 @@
 #include "ui/controls/BrandBadge.h"
 #include "ui/controls/KnubTypefaces.h"
 
+using qfn::buildColourSchemes;
+using qfn::colourSchemeAt;
+
 namespace
 {
 /** Counts web-site launches instead of opening a browser. */

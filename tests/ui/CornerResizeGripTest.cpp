@@ -5,6 +5,9 @@
 
 #include <vector>
 
+using qfn::buildColourSchemes;
+using qfn::colourSchemeAt;
+
 namespace
 {
 juce::MouseEvent mouseAt (juce::Component& component, juce::Point<int> position)

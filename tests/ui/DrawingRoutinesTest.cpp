@@ -6,6 +6,10 @@
 #include "ui/controls/KnubTypefaces.h"
 #include "ui/controls/ShadowImageCache.h"
 
+using qfn::ColourScheme;
+using qfn::buildColourSchemes;
+using qfn::colourSchemeAt;
+
 namespace
 {
 using qfn::test::samePixels;

@@ -14,6 +14,11 @@
 #include <cmath>
 #include <limits>
 
+using qfn::EqCurve;
+using qfn::ScopeRing;
+using qfn::buildColourSchemes;
+using qfn::colourSchemeAt;
+
 using qfn::EqAnalyser;
 
 namespace

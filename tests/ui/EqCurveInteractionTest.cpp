@@ -16,6 +16,10 @@ using Model = qfn::EqResponseModel;
 
 #include <map>
 
+using qfn::EqCurve;
+using qfn::buildColourSchemes;
+using qfn::colourSchemeAt;
+
 using qfn::test::leftButton;
 using qfn::test::leftWithCtrl;
 using qfn::test::rightButton;

@@ -7,6 +7,10 @@
 #include "support/ModuleHarness.h"
 #include "ui/controls/EqCurve.h"
 
+using qfn::EqCurve;
+using qfn::buildColourSchemes;
+using qfn::colourSchemeAt;
+
 namespace
 {
 class EqCurveState : public ::testing::Test

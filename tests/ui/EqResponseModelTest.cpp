@@ -13,6 +13,13 @@
 #include <limits>
 #include <map>
 
+using qfn::BellEq;
+using qfn::BypassCrossfader;
+using qfn::EqPathParameters;
+using qfn::FilterBank;
+using qfn::autoDryGainDb;
+using qfn::processEqPath;
+
 using Model = qfn::EqResponseModel;
 
 namespace

@@ -14,6 +14,10 @@
 
 #include <cmath>
 
+using qfn::buildColourSchemes;
+using qfn::colourSchemeAt;
+using qfn::createParameterLayout;
+
 namespace
 {
 using qfn::test::GestureLog;

@@ -4,6 +4,10 @@
 #include "support/ComponentProbe.h"
 #include "ui/controls/IconButton.h"
 
+using qfn::ColourScheme;
+using qfn::buildColourSchemes;
+using qfn::colourSchemeAt;
+
 namespace
 {
 using qfn::test::ageTween;

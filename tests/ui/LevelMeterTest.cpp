@@ -9,6 +9,10 @@
 #include <cmath>
 #include <limits>
 
+using qfn::ColourScheme;
+using qfn::buildColourSchemes;
+using qfn::colourSchemeAt;
+
 namespace
 {
 using qfn::test::colourDistance;

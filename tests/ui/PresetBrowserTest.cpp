@@ -14,6 +14,12 @@
 
 #include <set>
 
+using qfn::KnubPrefs;
+using qfn::PresetManager;
+using qfn::buildColourSchemes;
+using qfn::colourSchemeAt;
+using qfn::createParameterLayout;
+
 namespace
 {
 juce::File presetsFolder()

@@ -6,6 +6,9 @@
 #include "support/MessagePump.h"
 #include "ui/controls/SoftClipBadge.h"
 
+using qfn::buildColourSchemes;
+using qfn::colourSchemeAt;
+
 namespace
 {
 using qfn::test::renderComponent;

@@ -4,6 +4,9 @@
 #include "support/ComponentProbe.h"
 #include "ui/controls/SyncBadge.h"
 
+using qfn::buildColourSchemes;
+using qfn::colourSchemeAt;
+
 namespace
 {
 using qfn::test::colourDistance;

@@ -12,6 +12,10 @@
 #include "ui/controls/KnubTypefaces.h"
 #include "ui/controls/TextSlider.h"
 
+using qfn::buildColourSchemes;
+using qfn::colourSchemeAt;
+using qfn::createParameterLayout;
+
 namespace
 {
 using qfn::test::GestureLog;

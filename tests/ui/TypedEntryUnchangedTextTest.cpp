@@ -16,6 +16,11 @@
 
 #include <functional>
 
+using qfn::EqCurve;
+using qfn::buildColourSchemes;
+using qfn::colourSchemeAt;
+using qfn::createParameterLayout;
+
 namespace
 {
 namespace ids = qfn::ids;

@@ -7,6 +7,10 @@
 
 #include <cmath>
 
+using qfn::ColourScheme;
+
+using qfn::ColourScheme;
+
 namespace
 {
 constexpr float tileWidth = 200.0f;

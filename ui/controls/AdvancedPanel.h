@@ -83,18 +83,18 @@ public:
 
     /** Colours the panel and its curve with `newScheme` (null paints nothing) and draws tile i's
         frame, title and switch in `tileAccents[i]`; repaints. */
-    void setColours (const ColourScheme* newScheme, const std::array<juce::Colour, numTiles>& tileAccents);
+    void setColours (const qfn::ColourScheme* newScheme, const std::array<juce::Colour, numTiles>& tileAccents);
 
     /** The scheme the panel paints with; null before the first setColours. */
-    const ColourScheme* getScheme() const noexcept { return scheme; }
+    const qfn::ColourScheme* getScheme() const noexcept { return scheme; }
 
     /** The colour tile `tile` is drawn in: its accent once setColours gave one, else the scheme's
         primary (transparent black without a scheme). */
     juce::Colour getTileAccent (int tile) const noexcept;
 
     /** The EQ display inside the panel. */
-    EqCurve& getCurve() noexcept { return curve; }
-    const EqCurve& getCurve() const noexcept { return curve; }
+    qfn::EqCurve& getCurve() noexcept { return curve; }
+    const qfn::EqCurve& getCurve() const noexcept { return curve; }
 
     /** Whether switch `index` (0..2 a tile, 3 TIGHT) showed on at the last refresh; a switch whose
         parameter is missing counts as on. */
@@ -114,8 +114,8 @@ public:
     void resized() override;
 
 private:
-    const ColourScheme* scheme = nullptr;
-    EqCurve curve;
+    const qfn::ColourScheme* scheme = nullptr;
+    qfn::EqCurve curve;
     std::array<juce::Colour, numTiles> tileColours {};
     bool tileColoursSet = false;
     std::array<juce::RangedAudioParameter*, numTiles> tileSwitchParams {}; // "disp_on", "shift_on", "ts_on"

@@ -2,6 +2,8 @@
 
 #include "ui/controls/DrawingRoutines.h"
 
+using qfn::isLightScheme;
+
 namespace
 {
 constexpr int openDurationMs = 200;

@@ -18,7 +18,7 @@ public:
     const Tween& getOpenTween() const noexcept { return openTween; }
 
     /** Set by the owner, which then repaints the toggle; null draws nothing. */
-    const ColourScheme* scheme = nullptr;
+    const qfn::ColourScheme* scheme = nullptr;
 
     void paintButton (juce::Graphics&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
     bool isExtraAnimationRunning() const override;

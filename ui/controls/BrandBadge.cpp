@@ -4,6 +4,9 @@
 #include "ui/controls/KnubTypefaces.h"
 #include "ui/controls/ThemedArtwork.h"
 
+using qfn::ColourScheme;
+using qfn::colourSchemeAt;
+
 namespace
 {
 constexpr const char* makerName = "Quill Fern";

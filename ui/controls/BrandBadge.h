@@ -29,7 +29,7 @@ public:
 
     std::function<void()> onClick;     // run by a left-button release inside the badge
     std::function<bool()> isBypassed;  // asked by paint and getTooltip; empty counts as not bypassed
-    const ColourScheme* scheme = nullptr; // null: registry entry 0; call refreshMark after changing it
+    const qfn::ColourScheme* scheme = nullptr; // null: registry entry 0; call refreshMark after changing it
 
     /** Rebuilds the mark in the scheme's text colour. */
     void refreshMark();
@@ -52,7 +52,7 @@ protected:
     virtual void openMakerWebsite();
 
 private:
-    const ColourScheme& activeScheme() const;
+    const qfn::ColourScheme& activeScheme() const;
     bool bypassed() const;
     juce::Font wordmarkFont() const;
 

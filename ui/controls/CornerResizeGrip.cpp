@@ -2,6 +2,8 @@
 
 #include "presets/ColourSchemeRegistry.h"
 
+using qfn::colourSchemeAt;
+
 namespace
 {
 constexpr juce::uint8 strokeAlpha = 140;

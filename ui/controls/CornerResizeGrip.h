@@ -18,7 +18,7 @@ public:
 
     std::function<int()> getTargetHeight;      // the height a drag starts from; empty: 0
     std::function<void (int)> setTargetHeight; // receives each dragged height; empty: drags do nothing
-    const ColourScheme* scheme = nullptr;      // null: registry entry 0
+    const qfn::ColourScheme* scheme = nullptr;      // null: registry entry 0
 
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;

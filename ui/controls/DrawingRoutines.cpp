@@ -3,6 +3,9 @@
 #include <cmath>
 #include <vector>
 
+using qfn::ColourScheme;
+using qfn::isLightScheme;
+
 namespace
 {
 constexpr float degreesToRadians = 0.017453292f;

@@ -25,13 +25,13 @@ juce::ColourGradient makeVerticalGradient (juce::Rectangle<float> box, juce::Col
 /** `text` centred in `box` as a sheared glyph path filled with `colour`; on dark schemes a dark drop
     shadow (alpha 140, radius 3, offset 1, 2) lies under it. */
 void drawShearedTextPath (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> box, const juce::Font& font,
-                          const ColourScheme& scheme, juce::Colour colour, float angleDegrees);
+                          const qfn::ColourScheme& scheme, juce::Colour colour, float angleDegrees);
 
 /** Sheared text drawn twice: a hard copy in `extrudeColour` moved by (dx, dy) behind the face in
     `faceColour`; on dark schemes a soft black shadow (`shadowAlpha`, `shadowRadius`, offset 1, 1)
     lies between them. */
 void drawSlantedText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> box, const juce::Font& font,
-                      const ColourScheme& scheme, juce::Colour faceColour, juce::Colour extrudeColour,
+                      const qfn::ColourScheme& scheme, juce::Colour faceColour, juce::Colour extrudeColour,
                       float angleDegrees, int dx, int dy, float shadowAlpha, int shadowRadius,
                       juce::Justification justification);
 

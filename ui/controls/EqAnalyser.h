@@ -4,10 +4,10 @@
 
 #include <array>
 
-class ScopeRing;
-
 namespace qfn
 {
+class ScopeRing;
+
 /** The spectrum analyser behind the EQ display: 192 log-spaced bands from 20 Hz to 20 kHz of a
     4096-point FFT of the newest 4096 scope samples, tilted by +4.5 dB per octave around 1 kHz, with a
     fast rise (50 ms time constant) and a linear fall of 42 dB/s, shown over -84..+6 dB.

@@ -9,9 +9,8 @@
 
 #include <cmath>
 
-using qfn::EqCurveAxes;
-using qfn::EqResponseModel;
-
+namespace qfn
+{
 namespace
 {
 constexpr float fineQPixels = 90.0f;     // a fine drag over 90 px spans the whole Q range
@@ -630,3 +629,4 @@ void EqCurve::resized()
     painter.responseChanged();
     painter.spectrumChanged();
 }
+} // namespace qfn

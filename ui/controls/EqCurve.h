@@ -10,6 +10,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace qfn
+{
 class ScopeRing;
 
 /** The equaliser display and editor of the advanced panel. It shows one of the three equaliser
@@ -31,7 +33,7 @@ class EqCurve : public juce::Component,
                 public juce::SettableTooltipClient
 {
 public:
-    using Model = qfn::EqResponseModel;
+    using Model = EqResponseModel;
 
     /** Binds the OUT stage of the tree, which must outlive the curve. */
     explicit EqCurve (juce::AudioProcessorValueTreeState& parameters);
@@ -164,3 +166,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EqCurve)
 };
+} // namespace qfn

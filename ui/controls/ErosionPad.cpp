@@ -10,6 +10,8 @@
 
 #include <cmath>
 
+using qfn::colourSchemeAt;
+
 namespace
 {
 constexpr float frameInset = 4.0f;   // pad area inside the component edge

@@ -82,7 +82,7 @@ public:
 
     /** Colours; while null the pad draws nothing. Set by the editor's theme application, which
         repaints. */
-    const ColourScheme* scheme = nullptr;
+    const qfn::ColourScheme* scheme = nullptr;
 
     //==============================================================================
     void mouseMove (const juce::MouseEvent&) override;

@@ -2,6 +2,9 @@
 
 #include "presets/ColourSchemeRegistry.h"
 
+using qfn::ColourScheme;
+using qfn::colourSchemeAt;
+
 namespace
 {
 constexpr int hoverDurationMs = 140;

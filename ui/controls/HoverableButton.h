@@ -36,7 +36,7 @@ protected:
     void startAnimationTimer();
 
     /** `scheme`, or registry entry 0 when it is null. */
-    static const ColourScheme& schemeOrFirst (const ColourScheme* scheme);
+    static const qfn::ColourScheme& schemeOrFirst (const qfn::ColourScheme* scheme);
 
     Tween hoverTween;
 

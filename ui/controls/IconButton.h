@@ -22,7 +22,7 @@ public:
     const Kind kind;
 
     /** Set by the owner, which then repaints the button. */
-    const ColourScheme* scheme = nullptr;
+    const qfn::ColourScheme* scheme = nullptr;
 
     void paintButton (juce::Graphics&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
 

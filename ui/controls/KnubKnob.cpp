@@ -8,6 +8,10 @@
 
 #include <cmath>
 
+using qfn::ColourScheme;
+using qfn::colourSchemeAt;
+using qfn::isLightScheme;
+
 namespace
 {
 constexpr float pi = juce::MathConstants<float>::pi;

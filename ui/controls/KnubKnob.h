@@ -113,7 +113,7 @@ public:
     juce::String label;
     juce::String unit;
     juce::String description;
-    const ColourScheme* scheme = nullptr;                     // null: registry entry 0
+    const qfn::ColourScheme* scheme = nullptr;                     // null: registry entry 0
     float knobRadius = 28.5f;                                 // R, radius of the track arc, px
     float labelY = 60.0f;                                     // top of the label band, px
     float labelHeight = 15.0f;                                // below 8 there is no label band
@@ -139,7 +139,7 @@ public:
     void timerCallback() override;
 
 private:
-    const ColourScheme& activeScheme() const;
+    const qfn::ColourScheme& activeScheme() const;
     bool hasLabelBand() const noexcept { return labelHeight >= 8.0f; }
     float knobCentreY() const noexcept;
     double getPivot() const;
@@ -150,9 +150,9 @@ private:
     double valueFromTypedText (const juce::String&) const;
     void startAnimationTimer();
 
-    void paintKnob (juce::Graphics&, const ColourScheme&);
-    void paintEndMarks (juce::Graphics&, const ColourScheme&);
-    void paintText (juce::Graphics&, const ColourScheme&);
+    void paintKnob (juce::Graphics&, const qfn::ColourScheme&);
+    void paintEndMarks (juce::Graphics&, const qfn::ColourScheme&);
+    void paintText (juce::Graphics&, const qfn::ColourScheme&);
 
     bool dragging = false;
     bool hovered = false;

@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+using qfn::colourSchemeAt;
+
 namespace
 {
 constexpr float menuItemFontHeight = 11.0f;
@@ -44,7 +46,7 @@ KnubLnF::KnubLnF() : typefaces (KnubTypefaces::get()) {}
 
 KnubLnF::~KnubLnF() = default;
 
-const ::ColourScheme& KnubLnF::activeScheme() const
+const qfn::ColourScheme& KnubLnF::activeScheme() const
 {
     return scheme != nullptr ? *scheme : colourSchemeAt (0);
 }

@@ -16,7 +16,7 @@ public:
 
     /** The scheme every override paints with; null means registry entry 0. Set by the editor's
         theme application; never changed here. */
-    const ::ColourScheme* scheme = nullptr; // "::": LookAndFeel_V4 has a ColourScheme of its own
+    const qfn::ColourScheme* scheme = nullptr; // "::": LookAndFeel_V4 has a ColourScheme of its own
 
     void drawScrollbar (juce::Graphics&, juce::ScrollBar&, int x, int y, int width, int height, bool isScrollbarVertical,
                         int thumbStartPosition, int thumbSize, bool isMouseOver, bool isMouseDown) override;
@@ -53,7 +53,7 @@ public:
     static juce::TextLayout layoutTooltipText (const juce::String& text, juce::Colour colour);
 
 private:
-    const ::ColourScheme& activeScheme() const;
+    const qfn::ColourScheme& activeScheme() const;
 
     std::shared_ptr<KnubTypefaces> typefaces;
 };

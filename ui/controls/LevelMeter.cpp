@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+using qfn::isLightScheme;
+
 namespace
 {
 constexpr float fallSeconds = 0.06f;     // time constant of the falling level

@@ -18,7 +18,7 @@ public:
     LevelMeter();
     ~LevelMeter() override;
 
-    const ColourScheme* scheme = nullptr;            // null: the meter draws nothing
+    const qfn::ColourScheme* scheme = nullptr;            // null: the meter draws nothing
     juce::Colour hotColour { 0xFFFF0000 };           // segments at or above 0 dB
 
     /** Takes one frame's peak (linear magnitude) `dtSeconds` after the previous push. */

@@ -14,7 +14,7 @@ public:
     MeterReadout();
     ~MeterReadout() override;
 
-    const ColourScheme* scheme = nullptr; // null: nothing is drawn
+    const qfn::ColourScheme* scheme = nullptr; // null: nothing is drawn
     const LevelMeter* meter = nullptr;    // not owned; set by the editor
 
     /** Recomputes the text from the meter; repaints when it changed. */

@@ -4,6 +4,9 @@
 
 #include <cmath>
 
+using qfn::ColourScheme;
+using qfn::isLightScheme;
+
 namespace
 {
 juce::Path roundedBox (float x, float y, float w, float h, float corner)

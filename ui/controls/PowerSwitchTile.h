@@ -10,5 +10,5 @@
     animate them. The light colour is `accent`, or the scheme's primary when `accent` has alpha 0.
     Shadows and glows spread outside `bounds` by up to about 0.27 of the height: leave a margin or
     paint unclipped. Keeps no state and no cache. */
-void drawPowerSwitchTile (juce::Graphics& g, const juce::Rectangle<float>& bounds, const ColourScheme& scheme,
+void drawPowerSwitchTile (juce::Graphics& g, const juce::Rectangle<float>& bounds, const qfn::ColourScheme& scheme,
                           float on, float hover, juce::Colour accent);

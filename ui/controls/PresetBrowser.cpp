@@ -5,6 +5,10 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+using qfn::ColourScheme;
+using qfn::KnubPrefs;
+using qfn::PresetManager;
+
 PresetBrowser::PresetBrowser (PresetManager& presetManager) : manager (&presetManager)
 {
     for (auto* child : std::initializer_list<juce::Component*> { &shuffleButton, &previousButton, &pill, &nextButton, &saveButton })

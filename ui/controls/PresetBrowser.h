@@ -15,7 +15,7 @@
 class PresetBrowser : public juce::Component
 {
 public:
-    explicit PresetBrowser (PresetManager& presetManager);
+    explicit PresetBrowser (qfn::PresetManager& presetManager);
     ~PresetBrowser() override;
 
     /** The pill shows the current preset's name, or "INIT" when no entry is selected, followed by
@@ -24,7 +24,7 @@ public:
 
     /** Gives the bar and its five buttons `colourScheme` (not owned; null paints with registry entry
         0) and repaints them. */
-    void setScheme (const ColourScheme* colourScheme);
+    void setScheme (const qfn::ColourScheme* colourScheme);
 
     /** Next preset, wrapping from the last to the first; the first one when none is selected. */
     void stepForward();
@@ -54,7 +54,7 @@ public:
         existing preset only when `replaceExisting`; a save that does not happen writes no default
         and its result is returned); then the current preset's name, when there is one, becomes the
         setting "defaultPreset" that new instances start with. */
-    static PresetManager::SaveResult setDefaultPreset (PresetManager& presetManager, const juce::String& name,
+    static qfn::PresetManager::SaveResult setDefaultPreset (qfn::PresetManager& presetManager, const juce::String& name,
                                                        bool replaceExisting = false);
 
     void resized() override;
@@ -69,12 +69,12 @@ public:
     IconButton nextButton { IconButton::next, "Next" };
     IconButton saveButton { IconButton::save, "Save" };
 
-    const ColourScheme* scheme = nullptr;
+    const qfn::ColourScheme* scheme = nullptr;
 
 private:
     int presetCount() const noexcept;
 
-    PresetManager* manager;
+    qfn::PresetManager* manager;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBrowser)
 };

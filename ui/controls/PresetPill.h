@@ -23,7 +23,7 @@ public:
     const Tween& getOpenTween() const noexcept { return openTween; }
 
     /** Set by the owner, which then repaints the pill. */
-    const ColourScheme* scheme = nullptr;
+    const qfn::ColourScheme* scheme = nullptr;
 
     void paintButton (juce::Graphics&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
     bool isExtraAnimationRunning() const override;

@@ -6,6 +6,10 @@
 
 #include <cmath>
 
+using qfn::ColourScheme;
+using qfn::PresetManager;
+using qfn::colourSchemeAt;
+
 namespace
 {
 constexpr juce::uint8 dimmingAlpha = 158;    // of 255: the editor shows through, darkened

@@ -15,7 +15,7 @@ public:
     bool menuOpen = false;
 
     /** Set by the owner, which then repaints the cog. */
-    const ColourScheme* scheme = nullptr;
+    const qfn::ColourScheme* scheme = nullptr;
 
     void paintButton (juce::Graphics&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
 };

@@ -14,7 +14,7 @@ public:
     SoftClipBadge();
 
     /** Set by the owner, which then repaints the badge. */
-    const ColourScheme* scheme = nullptr;
+    const qfn::ColourScheme* scheme = nullptr;
 
     void mouseEnter (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;

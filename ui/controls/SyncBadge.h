@@ -11,7 +11,7 @@ public:
     SyncBadge();
 
     /** Set by the owner, which then repaints the badge; null draws nothing. */
-    const ColourScheme* scheme = nullptr;
+    const qfn::ColourScheme* scheme = nullptr;
 
     /** The colour of the lit text (brightened by 0.5 when drawn); set by the editor's theme. */
     juce::Colour accentColour { juce::Colours::white };

@@ -70,7 +70,7 @@ public:
 
     juce::String label;
     int valueKind = percentKind;          // percentKind or decibelKind; set by the editor, which repaints
-    const ColourScheme* scheme = nullptr; // while null the strip draws nothing and opens no entry
+    const qfn::ColourScheme* scheme = nullptr; // while null the strip draws nothing and opens no entry
 
     //==============================================================================
     void mouseEnter (const juce::MouseEvent&) override;

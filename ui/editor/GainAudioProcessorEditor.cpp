@@ -12,6 +12,17 @@
 
 #include <cmath>
 
+using qfn::KnubPrefs;
+using qfn::colourSchemeAt;
+using qfn::hzToShiftKnob;
+using qfn::isShiftOff;
+using qfn::loadUserColourSchemes;
+using qfn::shiftKnobToDivisionIndex;
+using qfn::shiftKnobToHz;
+using qfn::syncDivisionAt;
+using qfn::syncDivisions;
+using qfn::themesDirectory;
+
 namespace
 {
 Tween makeMacroTween (int durationMs)

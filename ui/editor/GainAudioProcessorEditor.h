@@ -161,10 +161,10 @@ public:
 
     //==============================================================================
     // Painting.
-    void drawBackground (juce::Graphics&, float width, float height, const ColourScheme&, float physicalScale);
-    void drawWells (juce::Graphics&, const ColourScheme&);
-    void drawSoftClipLabel (juce::Graphics&, const ColourScheme&);
-    void drawMacroDisplay (juce::Graphics&, const ColourScheme&);
+    void drawBackground (juce::Graphics&, float width, float height, const qfn::ColourScheme&, float physicalScale);
+    void drawWells (juce::Graphics&, const qfn::ColourScheme&);
+    void drawSoftClipLabel (juce::Graphics&, const qfn::ColourScheme&);
+    void drawMacroDisplay (juce::Graphics&, const qfn::ColourScheme&);
 
     /** Where the "BYPASSED" label goes, in logical units. */
     juce::Rectangle<float> bypassedLabelBounds() const;
@@ -180,7 +180,7 @@ public:
 
     /** The accent colour of `role` (0..3) for a scheme: a fixed colour for some built-in schemes,
         else the scheme's primary with its hue shifted (turns) and saturation and brightness scaled. */
-    static juce::Colour themeAccentColour (const ColourScheme& scheme, int role, float hueShift,
+    static juce::Colour themeAccentColour (const qfn::ColourScheme& scheme, int role, float hueShift,
                                            float saturationFactor, float brightnessFactor);
 
     //==============================================================================
@@ -232,7 +232,7 @@ public:
 
     bool macroHovered = false;
     juce::Point<float> shakeA, shakeB; // jitter offsets of the value text and the wordmark, logical units
-    const ColourScheme* scheme = nullptr; // null: registry entry 0
+    const qfn::ColourScheme* scheme = nullptr; // null: registry entry 0
 
     GainAudioProcessor& processor;
     KnubLnF lookAndFeel;
@@ -263,7 +263,7 @@ public:
     juce::Image grainImage;
     juce::Colour grainColour;
     juce::Image backgroundCache;
-    const ColourScheme* backgroundCacheScheme = nullptr;
+    const qfn::ColourScheme* backgroundCacheScheme = nullptr;
     double lastResizeTime = 0.0;                       // seconds, on clockSeconds()
     double lastTickTime = 0.0;                         // seconds, on clockSeconds()
     PaintedFrame lastPainted;

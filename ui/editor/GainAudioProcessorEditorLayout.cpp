@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 
+using qfn::KnubPrefs;
+
 using namespace qfn::editor;
 
 namespace

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <memory>
 
+using qfn::colourSchemeAt;
+
 using namespace qfn::editor;
 
 namespace

@@ -12,6 +12,10 @@
 #include <array>
 #include <cmath>
 
+using qfn::ColourScheme;
+using qfn::colourSchemeAt;
+using qfn::isLightScheme;
+
 using namespace qfn::editor;
 
 namespace

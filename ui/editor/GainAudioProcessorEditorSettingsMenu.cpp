@@ -7,6 +7,10 @@
 
 #include <array>
 
+using qfn::KnubPrefs;
+using qfn::colourSchemeAt;
+using qfn::colourSchemeCount;
+
 namespace
 {
 /** The animation rates of the settings menu: Hz (0 = automatic) and the text after "<n> Hz". */

@@ -7,6 +7,11 @@
 
 #include <array>
 
+using qfn::ColourScheme;
+using qfn::colourSchemeAt;
+using qfn::colourSchemeCount;
+using qfn::isLightScheme;
+
 void GainAudioProcessorEditor::applyTheme (int index)
 {
     const auto count = colourSchemeCount();

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+using qfn::ColourScheme;
+
 namespace
 {
 constexpr float twoPi = juce::MathConstants<float>::twoPi;

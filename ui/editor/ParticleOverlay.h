@@ -81,7 +81,7 @@ private:
 /** Draws the overlay's particles (streaks with their glow first, then bolts with theirs) around its
     centre in the caller's logical coordinates. `innerRadius` is the knob radius the streaks fade
     from (the macro display passes 58). Nothing below the minimum intensity. */
-void renderParticles (juce::Graphics& g, const ParticleOverlay& overlay, const ColourScheme& scheme, float innerRadius);
+void renderParticles (juce::Graphics& g, const ParticleOverlay& overlay, const qfn::ColourScheme& scheme, float innerRadius);
 
 namespace qfn
 {

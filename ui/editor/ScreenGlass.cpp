@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+using qfn::ColourScheme;
+
 namespace
 {
 constexpr float edgeFadeStrength = 0.42f;

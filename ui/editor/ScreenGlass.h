@@ -35,7 +35,7 @@ public:
     void setStyle (int newStyle);
 
     /** Null draws nothing; an unchanged pointer keeps the cached image. */
-    void setScheme (const ColourScheme* newScheme);
+    void setScheme (const qfn::ColourScheme* newScheme);
 
     /** The panes to outline; an equal list keeps the cached image. */
     void setPanes (const std::vector<GlassPane>& newPanes);
@@ -59,7 +59,7 @@ private:
     static void drawEdgeFades (juce::Graphics& g, float w, float h, float strength);
 
     std::vector<GlassPane> panes;
-    const ColourScheme* scheme = nullptr;
+    const qfn::ColourScheme* scheme = nullptr;
     int style = sheenStyle;
     float imageScale = 1.0f;
     juce::Image sheenImage;
