@@ -31,7 +31,7 @@ struct SideEq
 
     static constexpr float shelfAQ = qfn::butterworthFourthOrderQ[0];
     static constexpr float shelfBQ = qfn::butterworthFourthOrderQ[1];
-    static constexpr float fixedShelfQ = 0.70710677f;
+    static constexpr float fixedShelfQ = qfn::butterworthQ;
     static constexpr float bassShelfHz = 110.0f;
     static constexpr float highShelfHz = 1200.0f;
     static constexpr float movableShelfInitialHz = 1000.0f;

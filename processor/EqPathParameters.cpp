@@ -1,6 +1,7 @@
 #include "processor/EqPathParameters.h"
 
 #include "dsp/ModuleSupport.h"
+#include "processor/ButterworthSections.h"
 #include "processor/ParameterIds.h"
 
 namespace qfn
@@ -11,7 +12,7 @@ namespace
 constexpr float fallbackHighPassHz = 20.0f;
 constexpr float fallbackLowPassHz = 20000.0f;
 constexpr float fallbackSlope = 0.0f;
-constexpr float fallbackResonance = 0.70710677f;
+constexpr float fallbackResonance = butterworthQ;
 constexpr float fallbackShelfDb = -6.0f;
 constexpr float fallbackBellHz = 1000.0f;
 constexpr float fallbackBellGainDb = 0.0f;
