@@ -540,8 +540,9 @@ TEST_F (EditorTest, SettingsMenuListsItsItemsWithTicksAndTheVersionHeader)
     EXPECT_TRUE (items[0].header);
     EXPECT_EQ (items[0].text, "v1.2.1");
     EXPECT_EQ (items[1].text, "Themes");
-    ASSERT_EQ ((int) items[1].sub.size(), colourSchemeCount());
-    for (int i = 0; i < colourSchemeCount(); ++i)
+    const auto listedThemes = std::min (colourSchemeCount(), 100); // the IDs below the oversampling items
+    ASSERT_EQ ((int) items[1].sub.size(), listedThemes);
+    for (int i = 0; i < listedThemes; ++i)
     {
         EXPECT_EQ (items[1].sub[(size_t) i].id, 100 + i);
         EXPECT_EQ (items[1].sub[(size_t) i].text, colourSchemeAt (i).name);

@@ -5,6 +5,7 @@
 #include "presets/ColourSchemeRegistry.h"
 #include "processor/KnubPrefs.h"
 
+#include <algorithm>
 #include <array>
 
 using qfn::KnubPrefs;
@@ -32,6 +33,13 @@ constexpr int tooltipsItem = 6;
 constexpr int firstSchemeItem = 100;
 constexpr int firstOversamplingItem = 200;
 constexpr int firstRateItem = 400;
+
+/** The themes the menu lists: the registry's first ones, as many as fit below the oversampling
+    items, so that no theme's ID can be taken for another item's. */
+int listedSchemeCount()
+{
+    return std::min (colourSchemeCount(), firstOversamplingItem - firstSchemeItem);
+}
 } // namespace
 
 juce::PopupMenu GainAudioProcessorEditor::buildSettingsMenu()
@@ -43,7 +51,7 @@ juce::PopupMenu GainAudioProcessorEditor::buildSettingsMenu()
     juce::PopupMenu themes;
     themes.setLookAndFeel (&lookAndFeel);
     const auto activeScheme = processor.colourSchemeIndex.load();
-    for (int i = 0; i < colourSchemeCount(); ++i)
+    for (int i = 0; i < listedSchemeCount(); ++i)
         themes.addItem (firstSchemeItem + i, colourSchemeAt (i).name, true, i == activeScheme);
     menu.addSubMenu ("Themes", themes);
 
@@ -108,7 +116,7 @@ void GainAudioProcessorEditor::handleSettingsMenuResult (int result)
         settings.setValue ("tooltips", ! settings.getBoolValue ("tooltips", true));
         updateTooltipWindow();
     }
-    else if (result >= firstSchemeItem && result < firstSchemeItem + colourSchemeCount())
+    else if (result >= firstSchemeItem && result < firstSchemeItem + listedSchemeCount())
     {
         applyTheme (result - firstSchemeItem);
         const auto index = processor.colourSchemeIndex.load();
