@@ -1,6 +1,8 @@
 #include "dsp/AllPassCascade.h"
 
+#include "dsp/AllPassCascadeKernel.h"
 #include "dsp/LinearRamp.h"
+#include "dsp/VectorPath.h"
 #include "processor/StateVariableFilter.h"
 
 #include <algorithm>
@@ -237,6 +239,41 @@ void AllPassCascade::process (int count, float* left, float* right, int numSampl
         gliding[(size_t) p] = (running[0] | running[1] | running[2] | running[3]) != 0;
     }
 
+    if (VectorPath::active() == VectorPath::avx2Fma)
+    {
+        processAvx2Fma (count, gliding, left, right, numSamples);
+    }
+    else
+    {
+        processBaseline (count, gliding, left, right, numSamples);
+    }
+
+    for (int p = 0; p < pairs; ++p)
+        if (gliding[(size_t) p])
+            refreshCoefficients (p);
+}
+
+void AllPassCascade::processAvx2Fma (int count, const std::array<bool, maxPairs>& gliding, float* left, float* right,
+                                     int numSamples) noexcept
+{
+    static_assert (maxPairs % 2 == 0, "the eight-lane loop takes the registers two at a time");
+    static_assert (sizeof (latest) == sizeof (float) * 2 * maxStages, "four lanes per register, no padding");
+
+    std::array<bool, maxPairs / 2> glidingQuads {};
+    for (size_t q = 0; q < glidingQuads.size(); ++q)
+        glidingQuads[q] = gliding[2 * q] || gliding[2 * q + 1];
+
+    const auto lanesOf = [] (auto& registers) { return &registers[0][0]; };
+    const allPassCascade::LaneArrays arrays { lanesOf (g.current), lanesOf (g.target), lanesOf (g.step), lanesOf (g.remaining),
+                                              lanesOf (k.current), lanesOf (k.target), lanesOf (k.step), lanesOf (k.remaining),
+                                              lanesOf (a1), lanesOf (a2), lanesOf (a3), lanesOf (twoK),
+                                              lanesOf (ic1eq), lanesOf (ic2eq), lanesOf (latest) };
+    allPassCascade::runAvx2Fma (arrays, count, glidingQuads.data(), left, right, numSamples);
+}
+
+void AllPassCascade::processBaseline (int count, const std::array<bool, maxPairs>& gliding, float* left, float* right,
+                                      int numSamples) noexcept
+{
     const auto last = count - 1;
     const auto lastPair = pairOf (last);
     const auto lastLane = laneOf (last);
@@ -284,9 +321,5 @@ void AllPassCascade::process (int count, float* left, float* right, int numSampl
                 right[j - last] = latest[(size_t) lastPair][lastLane + 1];
         }
     }
-
-    for (int p = 0; p < pairs; ++p)
-        if (gliding[(size_t) p])
-            refreshCoefficients (p);
 }
 } // namespace qfn::dsp

@@ -13,7 +13,9 @@ namespace qfn::dsp
     stage's warped frequency g and damping k glide to a new design over 5 ms, and the recurrence
     coefficients a1 = 1 / (g (g + k) + 1), a2 = g a1, a3 = g a2 follow every step of the glide, as in
     StereoStateVariableFilter: the same operations in the same order, so a chain of those sections in
-    the all-pass mode, run sample by sample, gives bit-identical output.
+    the all-pass mode, run sample by sample, gives bit-identical output on the baseline path. Where
+    VectorPath picks AVX2 and FMA, the loop takes four stages to an eight-lane register and fuses
+    multiply-adds (dsp/AllPassCascadeKernel.h), which differs from that by rounding only.
 
     The chain runs skewed: in step j stage s takes sample j - s, so the registers' work within a step
     is independent and the processor overlaps it. A register's upper stage reads its own lower
@@ -67,6 +69,12 @@ private:
         void setTarget (int index, float newTarget, int glideSteps) noexcept;
         void jumpTo (int index, float value) noexcept;
     };
+
+    /** The sample loop, on the baseline build or the AVX2 + FMA one (see VectorPath). */
+    void processBaseline (int count, const std::array<bool, maxPairs>& gliding, float* left, float* right,
+                          int numSamples) noexcept;
+    void processAvx2Fma (int count, const std::array<bool, maxPairs>& gliding, float* left, float* right,
+                         int numSamples) noexcept;
 
     template <bool masked>
     void stepPair (int pair, Float4 input, Int4 valid, bool gliding, Float4& output) noexcept;

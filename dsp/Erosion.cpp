@@ -35,11 +35,13 @@ float amountCurve (float amountValue) noexcept
 }
 
 /** amountCurve() for the per-sample modulation, with a^0.6803 = 2^(0.6803 log2 a) from FastMaths
-    (relative error below 1e-5); 0 for an amount of 0. */
-float modulatedAmountCurve (float amountValue) noexcept
+    (relative error below 1e-5); 0 for an amount of 0. For a float or four in a Float4. */
+template <typename Float>
+Float modulatedAmountCurve (Float amountValue) noexcept
 {
-    const auto power = amountValue > 0.0f ? fastExp2 (amountExponent * fastLog2 (amountValue)) : 0.0f;
-    return std::min (2.0f, power * 10.9724f * 0.01f);
+    const Float power = amountValue > 0.0f ? fastExp2 (amountExponent * fastLog2 (amountValue)) : 0.0f;
+    const Float factor = power * 10.9724f * 0.01f;
+    return factor < 2.0f ? factor : 2.0f; // std::min (2, factor)
 }
 
 /** Q of the noise band-pass for a filter width: the lower branch of erosionGainCompensation. */
@@ -48,13 +50,16 @@ float noiseFilterQ (float width) noexcept
     return 1.252f / std::pow (std::max (width, 0.05f), 0.645f);
 }
 
+/** The shares of the wet and dry signal and of the sine and the noise in the modulation, for a float
+    or four in a Float4. */
+template <typename Float>
 struct Weights
 {
-    float wet, dry, sine, noise;
+    Float wet, dry, sine, noise;
 
-    static Weights from (float factor, float noiseBlend) noexcept
+    static Weights from (Float factor, float noiseBlend) noexcept
     {
-        const auto wet = std::min (factor, 1.0f);
+        const Float wet = 1.0f < factor ? 1.0f : factor; // std::min (factor, 1)
         return { wet, 1.0f - wet, (1.0f - noiseBlend) * factor, noiseBlend * factor };
     }
 };
@@ -168,32 +173,69 @@ void Erosion::updateParameters() noexcept
     lfoRight.setRate (std::max (0.0f, frequency));
 }
 
-float Erosion::nextGaussian() noexcept
+// The polar method in two passes: the generator's draws and the rejection in order, each accepted pair
+// kept (the candidate is written at the next free place, which moves on only when it is accepted), then
+// the scale of every pair four at a time. The lanes compute what the scalar operations compute, so the
+// sequence is the one a pair-by-pair loop gives.
+void Erosion::fillGaussians (float* first, float* second, int count) noexcept
 {
+    jassert (count >= 0 && count <= noiseChunk);
+    float values[2 * noiseChunk + 1];
+    int made = 0;
     if (hasSpareGaussian)
     {
+        values[made++] = spareGaussian;
         hasSpareGaussian = false;
-        return spareGaussian;
     }
+
+    const auto pairsNeeded = (2 * count - made + 1) / 2;
+    float xs[noiseChunk + 4], ys[noiseChunk + 4], radiiSquared[noiseChunk + 4];
 
     // Uniform values in [-1, 1) from the top 24 bits of each generator output.
     const auto uniform = [this] { return 2.0f * ((float) (generator() >> 8) * (1.0f / 16777216.0f)) - 1.0f; };
-
-    float x, y, radiusSquared;
-    do
+    for (int accepted = 0; accepted < pairsNeeded;)
     {
-        x = uniform();
-        y = uniform();
-        radiusSquared = x * x + y * y;
-    } while (radiusSquared > 1.0f || radiusSquared == 0.0f);
+        const auto x = uniform();
+        const auto y = uniform();
+        const auto radiusSquared = x * x + y * y;
+        xs[accepted] = x;
+        ys[accepted] = y;
+        radiiSquared[accepted] = radiusSquared;
+        accepted += (radiusSquared <= 1.0f && radiusSquared != 0.0f) ? 1 : 0;
+    }
 
-    // ln r^2 from FastMaths' log2 (within 4e-6), held at or below 0 so that r^2 near 1 cannot give the
-    // square root a negative argument.
-    const auto logRadiusSquared = std::min (0.0f, naturalLogPerLog2 * fastLog2 (radiusSquared));
-    const auto scale = std::sqrt (-2.0f * logRadiusSquared / radiusSquared) * gaussianDeviation;
-    spareGaussian = y * scale;
-    hasSpareGaussian = true;
-    return x * scale;
+    // Unused lanes of the last group get a harmless radius.
+    for (int p = pairsNeeded; p % 4 != 0; ++p)
+        xs[p] = ys[p] = radiiSquared[p] = 1.0f;
+
+    for (int p = 0; p < pairsNeeded; p += 4)
+    {
+        // ln r^2 from FastMaths' log2 (within 4e-6), held at or below 0 so that r^2 near 1 cannot give
+        // the square root a negative argument.
+        const auto radiusSquared = loadLanes (radiiSquared + p);
+        const auto logRadiusSquared = minLanes (Float4 {}, naturalLogPerLog2 * fastLog2 (radiusSquared));
+        const auto scale = sqrtLanes (-2.0f * logRadiusSquared / radiusSquared) * gaussianDeviation;
+        storeLanes (xs + p, loadLanes (xs + p) * scale);
+        storeLanes (ys + p, loadLanes (ys + p) * scale);
+    }
+
+    for (int p = 0; p < pairsNeeded; ++p)
+    {
+        values[made++] = xs[p];
+        values[made++] = ys[p];
+    }
+
+    if (made > 2 * count)
+    {
+        spareGaussian = values[2 * count];
+        hasSpareGaussian = true;
+    }
+
+    for (int i = 0; i < count; ++i)
+    {
+        first[i] = values[2 * i];
+        second[i] = values[2 * i + 1];
+    }
 }
 
 void Erosion::process (juce::AudioBuffer<float>& buffer)
@@ -209,7 +251,7 @@ void Erosion::process (juce::AudioBuffer<float>& buffer)
     auto* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;
 
     const auto base = (float) (sampleRate * restDelaySeconds); // rest delay, samples
-    const auto blockWeights = Weights::from (amountFactor, noiseBlend);
+    const auto blockWeights = Weights<float>::from (amountFactor, noiseBlend);
     const auto amDepth = readParameter (amDepthPercent, 0.0f) * 0.01f;
     const auto saturate = readParameter (filterWidth, 1.0f) >= saturationWidth;
     const auto scale = std::sqrt (juce::jlimit (0.0025f, 1.0f, scaleReferenceHz / std::max (frequency, 50.0f)));
@@ -222,11 +264,7 @@ void Erosion::process (juce::AudioBuffer<float>& buffer)
         const auto count = std::min (noiseChunk, numSamples - start);
         float noiseA[noiseChunk], noiseB[noiseChunk], sineL[noiseChunk], sineR[noiseChunk];
 
-        for (int i = 0; i < count; ++i)
-        {
-            noiseA[i] = nextGaussian();
-            noiseB[i] = nextGaussian();
-        }
+        fillGaussians (noiseA, noiseB, count);
 
         if (noiseFilterA.isSmoothing() || noiseFilterB.isSmoothing())
         {
@@ -253,28 +291,40 @@ void Erosion::process (juce::AudioBuffer<float>& buffer)
             lfoRight.tickBlock (sineR, count);
         }
 
-        for (int i = 0; i < count; ++i)
+        // The modulation four samples at a time (each lane does what one sample alone would), then
+        // the rings sample by sample. The tail of a short chunk's last group runs on zeros.
+        for (int i = count; i % 4 != 0; ++i)
+            noiseA[i] = noiseB[i] = sineL[i] = sineR[i] = 0.0f;
+
+        float delaysL[noiseChunk], delaysR[noiseChunk], swingsL[noiseChunk], swingsR[noiseChunk];
+        float wetShares[noiseChunk], dryShares[noiseChunk];
+        for (int i = 0; i < count; i += 4)
         {
             const auto n = start + i;
-            auto w = blockWeights;
+            auto w = Weights<Float4> { broadcast (blockWeights.wet), broadcast (blockWeights.dry),
+                                       broadcast (blockWeights.sine), broadcast (blockWeights.noise) };
             if (n < amountModulationLength)
             {
-                const auto a = amountModulation[n];
-                w = Weights::from (modulatedAmountCurve (a > 0.0f ? std::min (a, maxAmount) : 0.0f), noiseBlend); // NaN -> 0
+                Int4 modulated {};
+                Float4 a {};
+                for (int lane = 0; lane < 4; ++lane)
+                {
+                    modulated[lane] = n + lane < amountModulationLength ? -1 : 0;
+                    a[lane] = modulated[lane] != 0 ? amountModulation[n + lane] : 0.0f;
+                }
+
+                const Float4 limited = a > 0.0f ? minLanes (a, broadcast (maxAmount)) : 0.0f; // NaN -> 0
+                const auto m = Weights<Float4>::from (modulatedAmountCurve (limited), noiseBlend);
+                w = { select (modulated, m.wet, w.wet), select (modulated, m.dry, w.dry),
+                      select (modulated, m.sine, w.sine), select (modulated, m.noise, w.noise) };
             }
 
-            const auto lfoL = sineL[i], lfoR = sineR[i];
-            const auto nA = noiseA[i] * noiseLevel * scale;
-            const auto nB = noiseB[i] * noiseLevel * scale;
-
-            const auto xL = left[n];
-            ringLeft.write (xL);
-            const auto xR = right != nullptr ? right[n] : 0.0f;
-            if (right != nullptr)
-                ringRight.write (xR);
+            const auto lfoL = loadLanes (sineL + i), lfoR = loadLanes (sineR + i);
+            const auto nA = loadLanes (noiseA + i) * noiseLevel * scale;
+            const auto nB = loadLanes (noiseB + i) * noiseLevel * scale;
 
             auto nL = noiseDepth * nA;
-            float nR;
+            Float4 nR;
             if (saturate)
             {
                 nL = fastTanh (saturationDrive * nL);
@@ -285,14 +335,28 @@ void Erosion::process (juce::AudioBuffer<float>& buffer)
                 nR = (stereoWidth * nB + (1.0f - stereoWidth) * nA) * noiseDepth;
             }
 
-            const auto delayL = base + base * (nL * w.noise + lfoL * w.sine); // the read holds it within the ring
-            left[n] = ringLeft.readLinear (delayL) * (1.0f + amDepth * w.noise * nL) * w.wet + w.dry * xL;
+            // The reads hold the delays within the rings.
+            const auto sineMix = stereoWidth * lfoR + (1.0f - stereoWidth) * lfoL;
+            storeLanes (delaysL + i, base + base * (nL * w.noise + lfoL * w.sine));
+            storeLanes (delaysR + i, base + base * (sineMix * w.sine + nR * w.noise));
+            storeLanes (swingsL + i, 1.0f + amDepth * w.noise * nL);
+            storeLanes (swingsR + i, 1.0f + amDepth * w.noise * nR);
+            storeLanes (wetShares + i, w.wet);
+            storeLanes (dryShares + i, w.dry);
+        }
+
+        for (int i = 0; i < count; ++i)
+        {
+            const auto n = start + i;
+            const auto xL = left[n];
+            ringLeft.write (xL);
+            left[n] = ringLeft.readLinear (delaysL[i]) * swingsL[i] * wetShares[i] + dryShares[i] * xL;
 
             if (right != nullptr)
             {
-                const auto sineMix = stereoWidth * lfoR + (1.0f - stereoWidth) * lfoL;
-                const auto delayR = base + base * (sineMix * w.sine + nR * w.noise);
-                right[n] = ringRight.readLinear (delayR) * (1.0f + amDepth * w.noise * nR) * w.wet + w.dry * xR;
+                const auto xR = right[n];
+                ringRight.write (xR);
+                right[n] = ringRight.readLinear (delaysR[i]) * swingsR[i] * wetShares[i] + dryShares[i] * xR;
             }
         }
     }

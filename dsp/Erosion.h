@@ -59,8 +59,11 @@ public:
 private:
     friend void bindErosion (Erosion&, juce::AudioProcessorValueTreeState&, const juce::String&);
 
-    /** One Gaussian value, mean 0 and standard deviation 0.3 (Marsaglia polar method). */
-    float nextGaussian() noexcept;
+    /** The next 2 x count values of the Gaussian sequence (mean 0, standard deviation 0.3, Marsaglia's
+        polar method), alternately into first and second: first[i] takes value 2i, second[i] value
+        2i + 1. count is at most the noise chunk. The second value of the last pair drawn waits as the
+        spare, so the sequence runs on across calls whatever their counts. */
+    void fillGaussians (float* first, float* second, int count) noexcept;
 
     std::atomic<float>* frequencyHz = nullptr;
     std::atomic<float>* amount = nullptr;

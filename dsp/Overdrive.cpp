@@ -15,6 +15,7 @@ constexpr float toneHighHz = 1500.0f;
 constexpr float shelfQ = 0.7071f;
 constexpr float followerAttackMs = 1.0f;
 constexpr float followerReleaseMs = 50.0f;
+constexpr int envelopeGroup = 64; // samples whose follower values the compressor takes at once
 
 /** Band-pass Q for a bandwidth of N octaves between the -3 dB points: sqrt (2^N) / (2^N - 1). */
 float bandwidthToQ (float octaves) noexcept
@@ -79,7 +80,7 @@ void Overdrive::prepare (const juce::dsp::ProcessSpec& spec)
     makeupRamp.reset (workingRate, rampSeconds);
 
     const auto workingBlockSize = (size_t) safe.maximumBlockSize * (size_t) oversampler.getFactor();
-    for (auto* scratch : { &driven, &wetFractions, &makeupGains })
+    for (auto* scratch : { &driven, &drivenRight, &wetFractions, &makeupGains })
         scratch->assign (workingBlockSize, 0.0f);
 
     reset();
@@ -156,9 +157,26 @@ void Overdrive::keepWarm (juce::AudioBuffer<float>& buffer) noexcept
     });
 }
 
+namespace
+{
+/** Runs the same-mode sections of both channels over their blocks: interleaved when neither ramps,
+    else each on its own. Per sample, exactly what processSample() gives either way. */
+void filterChannels (StateVariableFilter (&sections)[2], float* const* channels, int numChannels, int numSamples) noexcept
+{
+    if (numChannels == 2 && ! sections[0].isSmoothing() && ! sections[1].isSmoothing())
+    {
+        StateVariableFilter::processModeBlockPair (sections[0], channels[0], sections[1], channels[1], numSamples);
+        return;
+    }
+
+    for (int ch = 0; ch < numChannels; ++ch)
+        sections[ch].processBlock (channels[ch], numSamples);
+}
+} // namespace
+
 void Overdrive::processWorkingBlock (juce::dsp::AudioBlock<float> block) noexcept
 {
-    const auto numChannels = (int) block.getNumChannels();
+    const auto numChannels = std::min ((int) block.getNumChannels(), 2);
     const auto numSamples = (int) block.getNumSamples();
     const auto exponent = 1.0f - 1.0f / ratio; // gain reduction (env / T)^-(1 - 1/R) above the threshold
     const auto gain = driveGain;
@@ -171,28 +189,53 @@ void Overdrive::processWorkingBlock (juce::dsp::AudioBlock<float> block) noexcep
         makeupGains[(size_t) i] = makeupRamp.getNextValue();
     }
 
-    // Per channel: the band-pass recursion, then tanh over the whole block four samples at a time, then the
-    // shelves, the compressor and the blend. Per sample, the same operations as one pass would do.
-    auto* shaped = driven.data();
+    // Stage by stage over the whole block, both channels together: the band-pass, tanh four samples
+    // at a time, the two shelves; then the compressor and the blend. Every filter and follower sees
+    // its samples in order, so each sample goes through the same operations as in one pass.
+    float* shaped[2] = { driven.data(), drivenRight.data() };
+    for (int ch = 0; ch < numChannels; ++ch)
+        std::copy_n (block.getChannelPointer ((size_t) ch), numSamples, shaped[ch]);
+
+    filterChannels (bandPass, shaped, numChannels, numSamples);
+    for (int ch = 0; ch < numChannels; ++ch)
+        forEachSampleOf (shaped[ch], numSamples, [gain] (auto band) { return fastTanh (gain * band); });
+    filterChannels (lowShelf, shaped, numChannels, numSamples);
+    filterChannels (highShelf, shaped, numChannels, numSamples);
+
+    // The compressor: its follower sample by sample over a group, then the gain reduction and the
+    // blend four samples at a time, lane for lane what one sample alone gives.
+    const auto compress = [exponent, limit = threshold] (auto band, auto envelope, auto dry, auto makeup, auto wet)
+    {
+        const decltype (band) reduction = fastExp2 (exponent * fastLog2 (envelope / limit));
+        const decltype (band) above = band / (1.0f < reduction ? reduction : 1.0f); // std::max (1, reduction)
+        const decltype (band) compressed = envelope > limit ? above : band;
+        return compressed * makeup * wet + dry * (1.0f - wet);
+    };
+
     for (int ch = 0; ch < numChannels; ++ch)
     {
         auto* samples = block.getChannelPointer ((size_t) ch);
-        for (int i = 0; i < numSamples; ++i)
-            shaped[i] = bandPass[ch].processSample (samples[i]);
+        auto* band = shaped[ch];
+        float envelopes[envelopeGroup];
 
-        forEachSampleOf (shaped, numSamples, [gain] (auto band) { return fastTanh (gain * band); });
-
-        for (int i = 0; i < numSamples; ++i)
+        for (int start = 0; start < numSamples; start += envelopeGroup)
         {
-            const auto wet = wetFractions[(size_t) i];
-            const auto x = samples[i];
-            auto s = highShelf[ch].processSample (lowShelf[ch].processSample (shaped[i]));
+            const auto count = std::min (envelopeGroup, numSamples - start);
+            for (int i = 0; i < count; ++i)
+                envelopes[i] = follower[ch].processSample (band[start + i]);
 
-            const auto envelope = follower[ch].processSample (s);
-            if (envelope > threshold)
-                s /= std::max (1.0f, fastExp2 (exponent * fastLog2 (envelope / threshold)));
-
-            samples[i] = s * makeupGains[(size_t) i] * wet + x * (1.0f - wet);
+            int i = 0;
+            for (; i + 4 <= count; i += 4)
+            {
+                const auto n = start + i;
+                storeLanes (samples + n, compress (loadLanes (band + n), loadLanes (envelopes + i), loadLanes (samples + n),
+                                                   loadLanes (makeupGains.data() + n), loadLanes (wetFractions.data() + n)));
+            }
+            for (; i < count; ++i)
+            {
+                const auto n = start + i;
+                samples[n] = compress (band[n], envelopes[i], samples[n], makeupGains[(size_t) n], wetFractions[(size_t) n]);
+            }
         }
     }
 }

@@ -78,9 +78,9 @@ private:
 
     OptionalOversampler oversampler;
 
-    // Per frame of a working block, sized in prepare(): the driven band of the channel in hand, and the
+    // Per frame of a working block, sized in prepare(): each channel's driven and tilted band, and the
     // two ramps' values.
-    std::vector<float> driven, wetFractions, makeupGains;
+    std::vector<float> driven, drivenRight, wetFractions, makeupGains;
     int numPreparedChannels = 2;
 };
 } // namespace qfn::dsp

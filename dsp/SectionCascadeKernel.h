@@ -21,12 +21,20 @@ using Lanes = float __attribute__ ((vector_size (16)));
 using LaneMask = std::int32_t __attribute__ ((vector_size (16)));
 
 /** Two stages of the chain. The output of a lane is (cx x + cb band) + cl low, where a term the
-    mode does not use has its input masked to +0 and its coefficient -0, adding exactly nothing. */
+    mode does not use has its input masked to +0 and its coefficient -0, adding exactly nothing.
+
+    Because band and low are linear in x and the states, the same output is also
+        y = gx x + (g1 s1 + g2 s2),
+    with gx = cx + cb a2 + cl a3, g1 = cb a1 + cl a2 and g2 = cl (1 - a3) - cb a2 (unused terms 0).
+    That form puts one multiply-add between a stage's input and its output instead of five
+    operations, which is what bounds a step of the chain; it rounds differently, so only a build
+    that already rounds differently (the fused one) uses it. */
 struct StagePair
 {
     Lanes a1, a2, a3;       // the recurrence's coefficients
     Lanes cx, cb, cl;       // the output mix
     LaneMask mx, mb, ml;    // all ones where the mode uses x, band or low
+    Lanes gx, g1, g2;       // the output mix in terms of the input and the states
     Lanes s1, s2;           // the integrator states
 };
 
@@ -51,18 +59,26 @@ inline Lanes pickLanes (Lanes a, Lanes b) noexcept
 }
 
 /** One step of a pair on input x: the recurrence of qfn::StateVariableFilter lane by lane, operation
-    for operation; returns the output and leaves the new states in s1 and s2. */
+    for operation; returns the output and leaves the new states in s1 and s2. A build whose tag says
+    outputFromStates takes the output in the form gx x + (g1 s1 + g2 s2) (see StagePair). */
 template <typename IsaTag>
 inline Lanes tickPair (const StagePair& pair, Lanes& s1, Lanes& s2, Lanes x) noexcept
 {
     const auto two = Lanes { 2.0f, 2.0f, 2.0f, 2.0f };
+    Lanes fromStates {};
+    if constexpr (IsaTag::outputFromStates)
+        fromStates = pair.g1 * s1 + pair.g2 * s2;
+
     const auto d = x - s2;
     const auto band = pair.a1 * s1 + pair.a2 * d;
     const auto low = s2 + pair.a2 * s1 + pair.a3 * d;
     s1 = two * band - s1;
     s2 = two * low - s2;
-    return ((Lanes) ((LaneMask) x & pair.mx) * pair.cx + (Lanes) ((LaneMask) band & pair.mb) * pair.cb)
-           + (Lanes) ((LaneMask) low & pair.ml) * pair.cl;
+    if constexpr (IsaTag::outputFromStates)
+        return pair.gx * x + fromStates;
+    else
+        return ((Lanes) ((LaneMask) x & pair.mx) * pair.cx + (Lanes) ((LaneMask) band & pair.mb) * pair.cb)
+               + (Lanes) ((LaneMask) low & pair.ml) * pair.cl;
 }
 
 /** One step j of the whole chain: every pair's input from the outputs of step j - 1, then every

@@ -9,6 +9,7 @@ namespace
 {
 struct Avx2FmaBuild
 {
+    static constexpr bool outputFromStates = true;
 };
 } // namespace
 

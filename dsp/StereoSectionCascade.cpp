@@ -22,6 +22,20 @@ struct Mix
     Mix& x (float c) noexcept { cx = c; usesX = true; return *this; }
     Mix& band (float c) noexcept { cb = c; usesBand = true; return *this; }
     Mix& low (float c) noexcept { cl = c; usesLow = true; return *this; }
+
+    /** The same mix as gx x + g1 s1 + g2 s2: band = a1 s1 + a2 (x - s2) and
+        low = s2 + a2 s1 + a3 (x - s2) substituted, in double precision and rounded once. */
+    struct InTermsOfStates
+    {
+        float gx, g1, g2;
+    };
+
+    InTermsOfStates inTermsOfStates (const qfn::StateVariableFilter::Coefficients& c) const noexcept
+    {
+        const double x = usesX ? cx : 0.0, b = usesBand ? cb : 0.0, l = usesLow ? cl : 0.0;
+        const double a1 = c.a1, a2 = c.a2, a3 = c.a3;
+        return { (float) (x + b * a2 + l * a3), (float) (b * a1 + l * a2), (float) (l * (1.0 - a3) - b * a2) };
+    }
 };
 
 // Each mode's formula of qfn::StateVariableFilter::Coefficients::mix() in the form (cx x + cb band) + cl low.
@@ -47,6 +61,7 @@ Mix mixFor (int mode, const qfn::StateVariableFilter::Coefficients& c) noexcept
 /** The tag of the baseline build of the sample loop. */
 struct BaselineBuild
 {
+    static constexpr bool outputFromStates = false;
 };
 
 /** Makes the half of pair whose lanes start at firstLane a pass-through: y = 1 x + (+0)(-0) + (+0)(-0),
@@ -60,6 +75,8 @@ void makePassThrough (sectionCascade::StagePair& pair, int firstLane) noexcept
         pair.cb[lane] = pair.cl[lane] = unusedTerm;
         pair.mx[lane] = allOnes;
         pair.mb[lane] = pair.ml[lane] = 0;
+        pair.gx[lane] = 1.0f;
+        pair.g1[lane] = pair.g2[lane] = unusedTerm;
         pair.s1[lane] = pair.s2[lane] = 0.0f;
     }
 }
@@ -100,6 +117,7 @@ void StereoSectionCascade::add (qfn::StateVariableFilter& first, qfn::StateVaria
             pair.a1[lane] = pair.a2[lane] = pair.a3[lane] = pair.s1[lane] = pair.s2[lane] = 0.0f;
             pair.cx[lane] = pair.cb[lane] = pair.cl[lane] = unusedTerm;
             pair.mx[lane] = pair.mb[lane] = pair.ml[lane] = 0;
+            pair.gx[lane] = pair.g1[lane] = pair.g2[lane] = unusedTerm;
             continue;
         }
 
@@ -114,6 +132,10 @@ void StereoSectionCascade::add (qfn::StateVariableFilter& first, qfn::StateVaria
         pair.mx[lane] = mix.usesX ? allOnes : 0;
         pair.mb[lane] = mix.usesBand ? allOnes : 0;
         pair.ml[lane] = mix.usesLow ? allOnes : 0;
+        const auto fromStates = mix.inTermsOfStates (c);
+        pair.gx[lane] = fromStates.gx;
+        pair.g1[lane] = fromStates.g1;
+        pair.g2[lane] = fromStates.g2;
         pair.s1[lane] = section->ic1eq;
         pair.s2[lane] = section->ic2eq;
     }

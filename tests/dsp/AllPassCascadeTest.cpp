@@ -3,6 +3,7 @@
 #include "dsp/AllPassCascade.h"
 #include "dsp/StereoStateVariableFilter.h"
 #include "support/AllocationGuard.h"
+#include "support/ScopedVectorPath.h"
 #include "support/Signals.h"
 
 #include <cmath>
@@ -12,6 +13,8 @@
 
 using qfn::dsp::AllPassCascade;
 using qfn::dsp::StereoStateVariableFilter;
+using qfn::dsp::VectorPath;
+using qfn::test::ScopedVectorPath;
 
 namespace
 {
@@ -38,6 +41,14 @@ struct SectionChain
         section.updateCoefficients();
     }
 
+    void clearStage (int index) { sections[(size_t) index].clearState(); }
+
+    void prepare (double rate)
+    {
+        for (auto& section : sections)
+            section.prepare (rate);
+    }
+
     void process (int count, float* left, float* right, int numSamples)
     {
         for (int n = 0; n < numSamples; ++n)
@@ -62,28 +73,40 @@ struct ChainCase
 };
 
 class AllPassCascadeMatchesSections : public ::testing::TestWithParam<ChainCase> {};
-} // namespace
 
-// Blocks of every length up to past a chunk, new designs between blocks (some stages mid-glide, some
-// within tolerance of their old design, Q from near 0 to 40, frequencies past the 0.49 limit), a
-// stage cleared now and then and a new rate halfway: every output sample and state must be the same
-// bits as the sections give.
-TEST_P (AllPassCascadeMatchesSections, BitIdenticalThroughGlidesAndBlockEdges)
+/** The cascade with the sample loop of one path. */
+struct CascadeOnPath
 {
-    const auto c = GetParam();
-    const auto input = qfn::test::noise (streamLength, 2, 11);
-    std::vector<float> left (input.getReadPointer (0), input.getReadPointer (0) + streamLength);
-    std::vector<float> right (input.getReadPointer (1), input.getReadPointer (1) + streamLength);
-    auto expectedLeft = left, expectedRight = right;
+    CascadeOnPath (double rate, VectorPath::Path pathToUse) : path (pathToUse) { cascade.prepare (rate); }
+
+    void setStage (int index, float hz, float q) { cascade.setStage (index, hz, q); }
+    void clearStage (int index) { cascade.clearStage (index); }
+    void prepare (double rate) { cascade.prepare (rate); }
+
+    void process (int count, float* left, float* right, int numSamples)
+    {
+        const ScopedVectorPath scoped (path);
+        cascade.process (count, left, right, numSamples);
+    }
 
     AllPassCascade cascade;
-    cascade.prepare (c.rate);
-    SectionChain reference (c.rate);
+    VectorPath::Path path;
+};
+
+/** A noise stream through both chains in blocks of every length up to past a chunk, new designs between
+    blocks (some stages mid-glide, some within tolerance of their old design, Q from near 0 to 40,
+    frequencies past the 0.49 limit), a stage cleared now and then and a new rate halfway. Leaves the
+    outputs in the channels. */
+template <typename First, typename Second>
+void runStream (const ChainCase& c, First& first, Second& second, std::vector<float> (&channels)[4])
+{
+    const auto input = qfn::test::noise (streamLength, 2, 11);
+    for (int ch = 0; ch < 4; ++ch)
+        channels[ch].assign (input.getReadPointer (ch % 2), input.getReadPointer (ch % 2) + streamLength);
 
     std::mt19937 random (5);
     std::uniform_real_distribution<float> unit (0.0f, 1.0f);
-    auto* rightChannel = c.stereo ? right.data() : nullptr;
-    auto* expectedRightChannel = c.stereo ? expectedRight.data() : nullptr;
+    std::vector<float> designHz ((size_t) AllPassCascade::maxStages, 1000.0f), designQ ((size_t) AllPassCascade::maxStages, 0.70710677f);
 
     for (int start = 0, block = 0; start < streamLength; ++block)
     {
@@ -93,38 +116,52 @@ TEST_P (AllPassCascadeMatchesSections, BitIdenticalThroughGlidesAndBlockEdges)
             if (choice < 0.5f)
                 continue; // left alone, possibly still gliding
 
-            const auto& current = reference.sections[(size_t) s];
-            const auto hz = choice < 0.6f ? std::nextafter (current.frequency, 2.0f * current.frequency) // a glide would not notice
+            const auto current = designHz[(size_t) s];
+            const auto hz = choice < 0.6f ? std::nextafter (current, 2.0f * current) // a glide would not notice
                                           : 10.0f + unit (random) * (float) (0.6 * c.rate);
-            const auto q = choice < 0.6f ? current.q : (choice < 0.65f ? 1.0e-5f : 0.2f + 40.0f * unit (random));
-            cascade.setStage (s, hz, q);
-            reference.setStage (s, hz, q);
+            const auto q = choice < 0.6f ? designQ[(size_t) s] : (choice < 0.65f ? 1.0e-5f : 0.2f + 40.0f * unit (random));
+            first.setStage (s, hz, q);
+            second.setStage (s, hz, q);
+            designHz[(size_t) s] = hz;
+            designQ[(size_t) s] = q;
         }
 
         if (block % 7 == 3)
         {
             const auto s = (int) (unit (random) * (float) c.count);
-            cascade.clearStage (s);
-            reference.sections[(size_t) s].clearState();
+            first.clearStage (s);
+            second.clearStage (s);
         }
 
         if (start >= streamLength / 2 && start - 40 < streamLength / 2) // once: a new rate
         {
-            cascade.prepare (c.rate * 0.5);
-            for (auto& section : reference.sections)
-                section.prepare (c.rate * 0.5);
+            first.prepare (c.rate * 0.5);
+            second.prepare (c.rate * 0.5);
         }
 
         const auto length = std::min (1 + block % 41, streamLength - start);
-        cascade.process (c.count, left.data() + start, c.stereo ? rightChannel + start : nullptr, length);
-        reference.process (c.count, expectedLeft.data() + start, c.stereo ? expectedRightChannel + start : nullptr, length);
+        first.process (c.count, channels[0].data() + start, c.stereo ? channels[1].data() + start : nullptr, length);
+        second.process (c.count, channels[2].data() + start, c.stereo ? channels[3].data() + start : nullptr, length);
         start += length;
     }
+}
+} // namespace
 
-    EXPECT_EQ (qfn::test::firstDifference (left.data(), expectedLeft.data(), streamLength), -1);
+// On the baseline path every output sample and state must be the same bits as the sections give.
+TEST_P (AllPassCascadeMatchesSections, BitIdenticalThroughGlidesAndBlockEdges)
+{
+    const auto c = GetParam();
+    const ScopedVectorPath baseline (VectorPath::baseline);
+    CascadeOnPath onPath (c.rate, VectorPath::baseline);
+    SectionChain reference (c.rate);
+    std::vector<float> channels[4];
+    runStream (c, onPath, reference, channels);
+    const auto& cascade = onPath.cascade;
+
+    EXPECT_EQ (qfn::test::firstDifference (channels[0].data(), channels[2].data(), streamLength), -1);
     if (c.stereo)
     {
-        EXPECT_EQ (qfn::test::firstDifference (right.data(), expectedRight.data(), streamLength), -1);
+        EXPECT_EQ (qfn::test::firstDifference (channels[1].data(), channels[3].data(), streamLength), -1);
     }
 
     for (int s = 0; s < AllPassCascade::maxStages; ++s)
@@ -137,6 +174,46 @@ TEST_P (AllPassCascadeMatchesSections, BitIdenticalThroughGlidesAndBlockEdges)
             EXPECT_EQ (stage.ic2eq[ch], section.ic2eq[ch]) << "stage " << s;
         }
         EXPECT_EQ (cascade.isGliding (s), section.isSmoothing()) << "stage " << s;
+    }
+}
+
+// The fused path differs from the baseline by rounding only: the same glides, the same stages left
+// alone beyond the count, and every sample within fusedTolerance of the baseline's.
+TEST_P (AllPassCascadeMatchesSections, FusedPathFollowsTheBaselineWithinRounding)
+{
+    const auto c = GetParam();
+    if (! VectorPath::processorHasAvx2Fma())
+    {
+        GTEST_SKIP() << "this processor has no AVX2 and FMA";
+    }
+
+    // The stream's wild designs let the level grow far beyond the input's, so the rounding is measured
+    // against the largest level so far (at least 1): 1e-4 of it is -80 dB, where rounding sits near -100 dB.
+    constexpr float fusedTolerance = 1.0e-4f;
+    CascadeOnPath fused (c.rate, VectorPath::avx2Fma), baseline (c.rate, VectorPath::baseline);
+    std::vector<float> channels[4];
+    runStream (c, fused, baseline, channels);
+
+    float worst = 0.0f, level = 1.0f;
+    for (int n = 0; n < streamLength; ++n)
+    {
+        for (int ch = 0; ch < (c.stereo ? 2 : 1); ++ch)
+        {
+            const auto reference = channels[ch + 2][(size_t) n];
+            level = std::max (level, std::abs (reference));
+            worst = std::max (worst, std::abs (channels[ch][(size_t) n] - reference) / level);
+        }
+    }
+    EXPECT_LT (worst, fusedTolerance);
+
+    for (int s = 0; s < AllPassCascade::maxStages; ++s)
+    {
+        EXPECT_EQ (fused.cascade.isGliding (s), baseline.cascade.isGliding (s)) << "stage " << s;
+        if (s >= c.count)
+        {
+            EXPECT_EQ (fused.cascade.getStage (s).ic1eq[0], baseline.cascade.getStage (s).ic1eq[0]) << "stage " << s;
+            EXPECT_EQ (fused.cascade.getStage (s).ic2eq[1], baseline.cascade.getStage (s).ic2eq[1]) << "stage " << s;
+        }
     }
 }
 

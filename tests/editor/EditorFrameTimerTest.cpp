@@ -13,6 +13,14 @@ using qfn::ScopeRing;
 
 namespace
 {
+using qfn::AdvancedPanel;
+using qfn::AdvancedToggle;
+using qfn::LevelMeter;
+using qfn::MeterReadout;
+using qfn::SyncBadge;
+using qfn::test::childOf;
+using qfn::test::knobOf;
+
 using Editor = GainAudioProcessorEditor;
 
 class EditorFrameTimerTest : public qfn::test::EditorFixture
@@ -21,12 +29,12 @@ protected:
     /** The display box with its 2-unit margin at the editor's scale, physical pixels. */
     juce::Rectangle<int> displayDirtyArea() const
     {
-        const auto s = (double) editor->editorScale;
+        const auto s = (double) editor->getEditorScale();
         return juce::Rectangle<int>::leftTopRightBottom ((int) std::floor (213 * s), (int) std::floor (31 * s),
                                                          (int) std::ceil (484 * s), (int) std::ceil (359 * s));
     }
 
-    bool repaintedThisTick() const { return editor->lastPainted.time == now; }
+    bool repaintedThisTick() const { return editor->getLastFrameRepaintTime() == now; }
 
     qfn::BypassAnimation& bypass() { return editor->getBypassAnimation(); }
 };
@@ -38,7 +46,7 @@ TEST_F (EditorFrameTimerTest, PanelAnimationAdvancesByCappedStepsAndEndsExactlyA
     auto& e = makeEditor();
     ASSERT_EQ (e.getHeight(), 358);
 
-    e.advancedToggle.onClick();
+    childOf<AdvancedToggle> (e, "advancedToggle").onClick();
     ASSERT_TRUE (e.getPanelSlide().isSliding());
 
     // A 200 ms stall counts as 50 ms: a quarter of the animation.
@@ -52,15 +60,15 @@ TEST_F (EditorFrameTimerTest, PanelAnimationAdvancesByCappedStepsAndEndsExactlyA
     EXPECT_EQ (e.getPanelSlide().getAmount(), 1.0f);
     EXPECT_EQ (e.getHeight(), 683);
     EXPECT_EQ (e.getWidth(), 700);
-    EXPECT_TRUE (e.advancedPanel->isVisible());
+    EXPECT_TRUE (childOf<AdvancedPanel> (e, "advancedPanel").isVisible());
 
     // Closing ends at exactly 0 with the panel hidden again.
-    e.advancedToggle.onClick();
+    childOf<AdvancedToggle> (e, "advancedToggle").onClick();
     run (0.25);
     EXPECT_FALSE (e.getPanelSlide().isSliding());
     EXPECT_EQ (e.getPanelSlide().getAmount(), 0.0f);
     EXPECT_EQ (e.getHeight(), 358);
-    EXPECT_FALSE (e.advancedPanel->isVisible());
+    EXPECT_FALSE (childOf<AdvancedPanel> (e, "advancedPanel").isVisible());
 }
 
 TEST_F (EditorFrameTimerTest, PanelAnimationKeepsTheScaleItStartedWith)
@@ -68,11 +76,11 @@ TEST_F (EditorFrameTimerTest, PanelAnimationKeepsTheScaleItStartedWith)
     setting ("advancedOpen", false);
     setting ("editorScale", 1.5);
     auto& e = makeEditor();
-    ASSERT_FLOAT_EQ (e.editorScale, 1.5f);
+    ASSERT_FLOAT_EQ (e.getEditorScale(), 1.5f);
 
-    e.advancedToggle.onClick();
+    childOf<AdvancedToggle> (e, "advancedToggle").onClick();
     run (0.3);
-    EXPECT_FLOAT_EQ (e.editorScale, 1.5f);
+    EXPECT_FLOAT_EQ (e.getEditorScale(), 1.5f);
     EXPECT_EQ (e.getWidth(), 1050);
     EXPECT_EQ (e.getHeight(), 1024);
 }
@@ -82,17 +90,17 @@ TEST_F (EditorFrameTimerTest, BypassFadesInWithABlinkingLabelAndResetsTheMeters)
     auto& e = makeEditor();
     processor->inputLevel = 0.5f;
     tick();
-    ASSERT_GT (e.inputMeter.getLevelDb(), -7.0f);
+    ASSERT_GT (childOf<LevelMeter> (e, "inputMeter").getLevelDb(), -7.0f);
 
     setBypass (true);
     tick();
     EXPECT_NEAR (bypass().getFade(), 1.0f - std::exp (-0.016f / 0.16f), 1.0e-6f);
-    EXPECT_EQ (e.inputMeter.getLevelDb(), LevelMeter::floorDb);
+    EXPECT_EQ (childOf<LevelMeter> (e, "inputMeter").getLevelDb(), LevelMeter::floorDb);
     EXPECT_EQ (bypass().getBounceCount(), 0);
 
     // While bypassed the meters are not fed.
     tick();
-    EXPECT_EQ (e.inputMeter.getLevelDb(), LevelMeter::floorDb);
+    EXPECT_EQ (childOf<LevelMeter> (e, "inputMeter").getLevelDb(), LevelMeter::floorDb);
 
     // The fade snaps to 1 once within 0.002 of it.
     run (1.0);
@@ -158,7 +166,7 @@ TEST_F (EditorFrameTimerTest, TheFlyingLogoStartsAtTheKnobAndBouncesOffTheWindow
     {
         if (e.getPanelSlide().isOpen() != c.open)
         {
-            e.advancedToggle.onClick();
+            childOf<AdvancedToggle> (e, "advancedToggle").onClick();
             run (0.3);
         }
         bypass().throwLogo ({ 349.5f, c.bottom - 1.0f }, { 0.0f, 500.0f }); // clear of the side walls
@@ -180,58 +188,58 @@ TEST_F (EditorFrameTimerTest, TheFlyingLogoStartsAtTheKnobAndBouncesOffTheWindow
 
 TEST_F (EditorFrameTimerTest, HeatFollowsTheMacroAndTheOutputLevel)
 {
-    auto& e = makeEditor();
+    makeEditor();
     setMacro (127.0f);
     processor->outputLevel = 1.0f;
     tick();
-    EXPECT_EQ (e.getMacroHeat().getRawHeat(), 1.0f);
-    EXPECT_EQ (e.getMacroHeat().getHeat(), 1.0f);
-    EXPECT_EQ (e.getMacroHeat().getLevelEnvelope(), 1.0f);
-    EXPECT_FLOAT_EQ (e.particles.intensity, 1.0f);
-    EXPECT_NE (e.shakeA, juce::Point<float>());
+    EXPECT_EQ (macroDisplay().getMacroHeat().getRawHeat(), 1.0f);
+    EXPECT_EQ (macroDisplay().getMacroHeat().getHeat(), 1.0f);
+    EXPECT_EQ (macroDisplay().getMacroHeat().getLevelEnvelope(), 1.0f);
+    EXPECT_FLOAT_EQ (macroDisplay().getParticles().intensity, 1.0f);
+    EXPECT_NE (macroDisplay().getValueShake(), juce::Point<float>());
 
     // Heat starts above 40 % of the macro (the parameter moves in whole steps).
     setMacro (50.0f);
     tick();
-    EXPECT_EQ (e.getMacroHeat().getRawHeat(), 0.0f);
+    EXPECT_EQ (macroDisplay().getMacroHeat().getRawHeat(), 0.0f);
     setMacro (89.0f);
     tick();
-    EXPECT_NEAR (e.getMacroHeat().getRawHeat(), (89.0f / 127.0f - 0.4f) / 0.6f, 1.0e-6f);
+    EXPECT_NEAR (macroDisplay().getMacroHeat().getRawHeat(), (89.0f / 127.0f - 0.4f) / 0.6f, 1.0e-6f);
 
     // Silence (-60 dB or below) lets the envelope fall with a 0.15 s time constant.
     setMacro (127.0f);
     processor->outputLevel = 0.0001f;
     tick();
-    EXPECT_NEAR (e.getMacroHeat().getLevelEnvelope(), std::exp (-0.016f / 0.15f), 1.0e-5f);
-    EXPECT_EQ (e.getMacroHeat().getRawHeat(), 1.0f);
-    EXPECT_FLOAT_EQ (e.getMacroHeat().getHeat(), e.getMacroHeat().getLevelEnvelope());
+    EXPECT_NEAR (macroDisplay().getMacroHeat().getLevelEnvelope(), std::exp (-0.016f / 0.15f), 1.0e-5f);
+    EXPECT_EQ (macroDisplay().getMacroHeat().getRawHeat(), 1.0f);
+    EXPECT_FLOAT_EQ (macroDisplay().getMacroHeat().getHeat(), macroDisplay().getMacroHeat().getLevelEnvelope());
 
     // Once the heat is gone: no particles and no shake, even with the macro at 127.
     processor->outputLevel = 0.0f;
     run (1.5);
-    EXPECT_EQ (e.getMacroHeat().getLevelEnvelope(), 0.0f);
-    EXPECT_EQ (e.getMacroHeat().getHeat(), 0.0f);
-    EXPECT_TRUE (e.particles.streaks.empty());
-    EXPECT_EQ (e.shakeA, juce::Point<float>());
-    EXPECT_EQ (e.shakeB, juce::Point<float>());
+    EXPECT_EQ (macroDisplay().getMacroHeat().getLevelEnvelope(), 0.0f);
+    EXPECT_EQ (macroDisplay().getMacroHeat().getHeat(), 0.0f);
+    EXPECT_TRUE (macroDisplay().getParticles().streaks.empty());
+    EXPECT_EQ (macroDisplay().getValueShake(), juce::Point<float>());
+    EXPECT_EQ (macroDisplay().getWordmarkShake(), juce::Point<float>());
 
     // A rise is instant.
     processor->outputLevel = juce::Decibels::decibelsToGain (-30.0f);
     tick();
-    EXPECT_NEAR (e.getMacroHeat().getLevelEnvelope(), 0.5f, 1.0e-5f);
+    EXPECT_NEAR (macroDisplay().getMacroHeat().getLevelEnvelope(), 0.5f, 1.0e-5f);
 }
 
 TEST_F (EditorFrameTimerTest, WithoutVisualEffectsTheBypassShowsNoFlightParticlesOrShake)
 {
-    auto& e = makeEditor();
+    makeEditor();
     processor->vfxEnabled = false;
     setMacro (127.0f);
     processor->outputLevel = 1.0f;
     run (0.2);
-    EXPECT_EQ (e.getMacroHeat().getHeat(), 1.0f);
-    EXPECT_EQ (e.particles.intensity, 0.0f);
-    EXPECT_TRUE (e.particles.streaks.empty());
-    EXPECT_EQ (e.shakeA, juce::Point<float>());
+    EXPECT_EQ (macroDisplay().getMacroHeat().getHeat(), 1.0f);
+    EXPECT_EQ (macroDisplay().getParticles().intensity, 0.0f);
+    EXPECT_TRUE (macroDisplay().getParticles().streaks.empty());
+    EXPECT_EQ (macroDisplay().getValueShake(), juce::Point<float>());
 
     setBypass (true);
     run (0.5);
@@ -239,24 +247,24 @@ TEST_F (EditorFrameTimerTest, WithoutVisualEffectsTheBypassShowsNoFlightParticle
     EXPECT_FALSE (bypass().isLogoFlying());
     EXPECT_EQ (bypass().getLogoPosition().x, 349.5f);
     EXPECT_EQ (bypass().getLogoPosition().y, 192.0f);
-    EXPECT_EQ (e.getMacroHeat().getHeat(), 0.0f);
-    EXPECT_EQ (e.getMacroHeat().getLevelEnvelope(), 0.0f);
+    EXPECT_EQ (macroDisplay().getMacroHeat().getHeat(), 0.0f);
+    EXPECT_EQ (macroDisplay().getMacroHeat().getLevelEnvelope(), 0.0f);
 }
 
 TEST_F (EditorFrameTimerTest, TheDisplayedMacroMovesAQuarterOfTheWayPerTick)
 {
-    auto& e = makeEditor();
+    makeEditor();
     setMacro (0.0f);
     run (0.5);
-    ASSERT_EQ (e.getMacroHeat().getShownMacro(), 0.0f);
+    ASSERT_EQ (macroDisplay().getMacroHeat().getShownMacro(), 0.0f);
 
     setMacro (127.0f);
     tick (0.05);
-    EXPECT_FLOAT_EQ (e.getMacroHeat().getShownMacro(), 0.25f);
+    EXPECT_FLOAT_EQ (macroDisplay().getMacroHeat().getShownMacro(), 0.25f);
     tick (0.001); // per tick, not per second
-    EXPECT_FLOAT_EQ (e.getMacroHeat().getShownMacro(), 0.4375f);
+    EXPECT_FLOAT_EQ (macroDisplay().getMacroHeat().getShownMacro(), 0.4375f);
     run (1.0);
-    EXPECT_EQ (e.getMacroHeat().getShownMacro(), 1.0f);
+    EXPECT_EQ (macroDisplay().getMacroHeat().getShownMacro(), 1.0f);
 }
 
 TEST_F (EditorFrameTimerTest, MetersAndReadoutsShowTheProcessorLevels)
@@ -265,16 +273,16 @@ TEST_F (EditorFrameTimerTest, MetersAndReadoutsShowTheProcessorLevels)
     processor->inputLevel = 0.5f;
     processor->outputLevel = 0.25f;
     tick();
-    EXPECT_NEAR (e.inputMeter.getLevelDb(), -6.02f, 0.01f);
-    EXPECT_NEAR (e.outputMeter.getLevelDb(), -12.04f, 0.01f);
-    EXPECT_EQ (e.inputReadout.getText(), "-6.0");
-    EXPECT_EQ (e.outputReadout.getText(), "-12.0");
+    EXPECT_NEAR (childOf<LevelMeter> (e, "inputMeter").getLevelDb(), -6.02f, 0.01f);
+    EXPECT_NEAR (childOf<LevelMeter> (e, "outputMeter").getLevelDb(), -12.04f, 0.01f);
+    EXPECT_EQ (childOf<MeterReadout> (e, "inputReadout").getText(), "-6.0");
+    EXPECT_EQ (childOf<MeterReadout> (e, "outputReadout").getText(), "-12.0");
 
     // Bypassed: reset to silence and left there, the readouts keep their last text.
     setBypass (true);
     run (0.1);
-    EXPECT_EQ (e.outputMeter.getLevelDb(), LevelMeter::floorDb);
-    EXPECT_EQ (e.outputReadout.getText(), "-12.0");
+    EXPECT_EQ (childOf<LevelMeter> (e, "outputMeter").getLevelDb(), LevelMeter::floorDb);
+    EXPECT_EQ (childOf<MeterReadout> (e, "outputReadout").getText(), "-12.0");
 }
 
 TEST_F (EditorFrameTimerTest, TheAnalyserRunsOnlyWhileThePanelShowsAndNothingIsBypassed)
@@ -292,7 +300,7 @@ TEST_F (EditorFrameTimerTest, TheAnalyserRunsOnlyWhileThePanelShowsAndNothingIsB
     tick();
     EXPECT_NE (processor->scopeRing.getSelectedTap(), ScopeRing::none);
 
-    e.advancedToggle.onClick(); // closing: still running while the panel slides away
+    childOf<AdvancedToggle> (e, "advancedToggle").onClick(); // closing: still running while the panel slides away
     tick();
     EXPECT_NE (processor->scopeRing.getSelectedTap(), ScopeRing::none);
     run (0.3);
@@ -304,7 +312,7 @@ TEST_F (EditorFrameTimerTest, KnobsOfASwitchedOffModuleFadeTo42Percent)
     qfn::test::ManualClock clock; // the switch animations run on the Tween clock
     auto& e = makeEditor();
     tick();
-    EXPECT_EQ (e.knobs[Editor::shiftKnob]->getAlpha(), 1.0f);
+    EXPECT_EQ (knobOf (e, Editor::shiftKnob).getAlpha(), 1.0f);
 
     setPlain ("shift_on", 0.0f);
     setPlain ("tight_on", 0.0f);
@@ -313,11 +321,11 @@ TEST_F (EditorFrameTimerTest, KnobsOfASwitchedOffModuleFadeTo42Percent)
     tick();
 
     // Alpha is stored as a byte: 0.42 reads back within 1/255.
-    for (auto* c : { (juce::Component*) e.knobs[Editor::shiftKnob].get(), (juce::Component*) e.knobs[Editor::shiftFreqKnob].get(),
-                     (juce::Component*) &e.syncBadge, (juce::Component*) e.knobs[Editor::tightKnob].get() })
+    for (auto* c : { (juce::Component*) &knobOf (e, Editor::shiftKnob), (juce::Component*) &knobOf (e, Editor::shiftFreqKnob),
+                     (juce::Component*) &childOf<SyncBadge> (e, "syncBadge"), (juce::Component*) &knobOf (e, Editor::tightKnob) })
         EXPECT_NEAR (c->getAlpha(), 0.42f, 0.5f / 255.0f) << c->getName();
-    EXPECT_EQ (e.knobs[Editor::dispAmountKnob]->getAlpha(), 1.0f);
-    EXPECT_EQ (e.knobs[Editor::tsSpeedKnob]->getAlpha(), 1.0f);
+    EXPECT_EQ (knobOf (e, Editor::dispAmountKnob).getAlpha(), 1.0f);
+    EXPECT_EQ (knobOf (e, Editor::tsSpeedKnob).getAlpha(), 1.0f);
 }
 
 TEST_F (EditorFrameTimerTest, FadedAlphaIsClampedAndSkipsAMissingComponent)
@@ -347,7 +355,7 @@ TEST_F (EditorFrameTimerTest, ShakeOffsetStaysWithinItsReachAndIgnoresAmountsBel
     {
         juce::Random rng (42), reference (42);
         float x = 1.0f, y = 1.0f;
-        Editor::shakeOffset (x, y, c.threshold - 0.01f, c.threshold, c.magnitude, rng);
+        qfn::MacroDisplay::shakeOffset (x, y, c.threshold - 0.01f, c.threshold, c.magnitude, rng);
         EXPECT_EQ (x, 0.0f);
         EXPECT_EQ (y, 0.0f);
         EXPECT_EQ (rng.nextInt(), reference.nextInt()) << "no random draw below the threshold";
@@ -355,7 +363,7 @@ TEST_F (EditorFrameTimerTest, ShakeOffsetStaysWithinItsReachAndIgnoresAmountsBel
         float maxX = 0.0f;
         for (int i = 0; i < 2000; ++i)
         {
-            Editor::shakeOffset (x, y, 1.0f, c.threshold, c.magnitude, rng);
+            qfn::MacroDisplay::shakeOffset (x, y, 1.0f, c.threshold, c.magnitude, rng);
             ASSERT_LE (std::abs (x), c.reach + 1.0e-5f);
             ASSERT_LE (std::abs (y), c.reach + 1.0e-5f);
             maxX = std::max (maxX, std::abs (x));
@@ -364,7 +372,7 @@ TEST_F (EditorFrameTimerTest, ShakeOffsetStaysWithinItsReachAndIgnoresAmountsBel
 
         // x then y from two successive draws.
         juce::Random a (7), b (7);
-        Editor::shakeOffset (x, y, 1.0f, c.threshold, c.magnitude, a);
+        qfn::MacroDisplay::shakeOffset (x, y, 1.0f, c.threshold, c.magnitude, a);
         const auto r1 = b.nextFloat(), r2 = b.nextFloat();
         EXPECT_FLOAT_EQ (x, (r1 - 0.5f) * 2.0f * c.reach);
         EXPECT_FLOAT_EQ (y, (r2 - 0.5f) * 2.0f * c.reach);
@@ -373,11 +381,11 @@ TEST_F (EditorFrameTimerTest, ShakeOffsetStaysWithinItsReachAndIgnoresAmountsBel
 
 TEST_F (EditorFrameTimerTest, EffectFramePacingFollowsTheFixedRate)
 {
-    auto& e = makeEditor();
+    makeEditor();
     setMacro (127.0f);
     processor->outputLevel = 1.0f;
     run (1.0); // the displayed macro settles; particles keep moving
-    ASSERT_FALSE (e.particles.streaks.empty());
+    ASSERT_FALSE (macroDisplay().getParticles().streaks.empty());
 
     // 30 Hz: motion is repainted once 1/30 - 1/120 = 25 ms have passed, i.e. every second tick.
     processor->vfxFrameHz = 30;
@@ -410,9 +418,9 @@ TEST_F (EditorFrameTimerTest, NothingMovingAndNothingChangedRequestsNoRepaint)
     tick();
     EXPECT_TRUE (repaintedThisTick()); // the first tick always paints
     run (2.0); // the level envelope falls to rest
-    const auto lastTime = e.lastPainted.time;
+    const auto lastTime = e.getLastFrameRepaintTime();
     run (0.5);
-    EXPECT_EQ (e.lastPainted.time, lastTime);
+    EXPECT_EQ (e.getLastFrameRepaintTime(), lastTime);
 }
 
 TEST_F (EditorFrameTimerTest, DirtyRectangleCoversTheDisplayTheFadeOrTheFlyingLogo)
@@ -432,43 +440,21 @@ TEST_F (EditorFrameTimerTest, DirtyRectangleCoversTheDisplayTheFadeOrTheFlyingLo
     tick();
     ASSERT_TRUE (repaintedThisTick());
     EXPECT_EQ (probe.lastArea, e.getLocalBounds());
-    EXPECT_EQ (e.lastKnobArea, e.knobRepaintArea());
+    EXPECT_EQ (e.getLastKnobRepaintArea(), e.knobRepaintArea());
 
     // Faded in with the logo flying: the display, the logo now and where it was, and the label.
     run (2.0);
     ASSERT_EQ (bypass().getFade(), 1.0f);
-    const auto before = e.lastKnobArea;
+    const auto before = e.getLastKnobRepaintArea();
     tick();
     ASSERT_TRUE (repaintedThisTick());
-    const auto label = (e.bypassedLabelBounds() * e.editorScale).getSmallestIntegerContainer().expanded (2);
+    const auto label = (bypassOverlay().getLabelBounds() * e.getEditorScale()).getSmallestIntegerContainer().expanded (2);
     const auto expected = displayDirtyArea().getUnion (e.knobRepaintArea()).getUnion (before).getUnion (label);
     EXPECT_EQ (probe.lastArea, expected.getIntersection (e.getLocalBounds())); // a repaint stays inside the editor
-    EXPECT_EQ (e.lastKnobArea, e.knobRepaintArea());
-    EXPECT_NE (before, e.lastKnobArea);
+    EXPECT_EQ (e.getLastKnobRepaintArea(), e.knobRepaintArea());
+    EXPECT_NE (before, e.getLastKnobRepaintArea());
 
     e.setCachedComponentImage (nullptr);
-}
-
-TEST_F (EditorFrameTimerTest, MacroTweensTurnWithTheMouseStateAndKeepTheirProgress)
-{
-    qfn::test::ManualClock clock; // the Tweens' clock stands still between the start and the check
-    auto& e = makeEditor();
-    clock.advanceMs (40);
-    e.macroHoverTween.progress = 0.5f;
-    e.macroHovered = true;
-    e.draggingMacro = false;
-    e.startMacroTweens();
-    EXPECT_TRUE (e.macroHoverTween.forward);
-    EXPECT_FALSE (e.macroPressTween.forward);
-    EXPECT_EQ (e.macroHoverTween.progress, 0.5f);
-    EXPECT_EQ (e.macroHoverTween.lastUpdateMs, Tween::nowMs()); // restarted from now
-
-    e.macroPressTween.progress = 1.0f;
-    e.macroHoverTween.progress = 0.0f;
-    EXPECT_FLOAT_EQ (e.macroHighlight(), 1.0f);
-    e.macroPressTween.progress = 0.0f;
-    e.macroHoverTween.progress = 1.0f;
-    EXPECT_FLOAT_EQ (e.macroHighlight(), 0.55f);
 }
 
 TEST_F (EditorFrameTimerTest, AccentColoursUseTheFixedTableElseTheShiftedPrimary)

@@ -12,6 +12,10 @@ using qfn::colourSchemeAt;
 
 namespace
 {
+using qfn::BrandBadge;
+using qfn::KnubLnF;
+using qfn::test::childOf;
+
 using qfn::test::colourDistance;
 
 constexpr int prismScheme = 5; // the light built-in scheme
@@ -20,29 +24,41 @@ constexpr int relayScheme = 0;
 class EditorPaintTest : public qfn::test::EditorFixture
 {
 protected:
-    /** The editor's own paint (no children) into a fresh transparent image. */
+    /** The editor's own paint (its background) with the macro display over it, and no other
+        child, into a fresh transparent image. */
     juce::Image paintEditor()
     {
         juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true, juce::SoftwareImageType());
         juce::Graphics g (image);
         editor->paint (g);
+
+        auto& display = macroDisplay();
+        g.addTransform (juce::AffineTransform::translation (display.getPosition().toFloat()).followedBy (display.getTransform()));
+        display.paintEntireComponent (g, true);
         return image;
     }
 
-    /** paintOverChildren alone into a fresh transparent image. */
+    /** The bypass overlay alone into a fresh transparent image (it covers the whole editor). */
     juce::Image paintOverlay()
     {
         juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true, juce::SoftwareImageType());
         juce::Graphics g (image);
-        editor->paintOverChildren (g);
+        bypassOverlay().paintEntireComponent (g, true);
         return image;
+    }
+
+    /** The macro percentage's hit rectangle in the editor's design units. */
+    juce::Rectangle<int> valueTextArea() const
+    {
+        const auto& display = macroDisplay();
+        return display.getValueTextArea() + display.getPosition();
     }
 
     /** The editor with its background cache in use (no resize in the last 0.25 s). */
     GainAudioProcessorEditor& makeSettledEditor()
     {
         auto& e = makeEditor();
-        e.lastResizeTime = 0.0;
+        clock.advanceMs (GainAudioProcessorEditor::backgroundCacheHoldOff * 1000.0 + 1.0);
         return e;
     }
 
@@ -50,7 +66,7 @@ protected:
     void showMacro (float knub)
     {
         setMacro (knub);
-        editor->getMacroHeat().showMacro (knub / 127.0f);
+        macroDisplay().getMacroHeat().showMacro (knub / 127.0f);
     }
 
     static juce::Colour at (const juce::Image& image, float x, float y) { return image.getPixelAt ((int) x, (int) y); }
@@ -95,30 +111,30 @@ TEST_F (EditorPaintTest, TheBackgroundIsCachedPerSizeAndSchemeAndBypassedWhileRe
     auto& e = makeSettledEditor();
     e.applyTheme (relayScheme);
     paintEditor();
-    ASSERT_TRUE (e.backgroundCache.isValid());
-    EXPECT_EQ (e.backgroundCache.getBounds(), juce::Rectangle<int> (0, 0, 700, 358));
-    EXPECT_EQ (e.backgroundCacheScheme, &colourSchemeAt (relayScheme));
-    const auto cache = e.backgroundCache;
-    const auto grain = e.grainImage;
+    ASSERT_TRUE (e.getBackground().getPicture().isValid());
+    EXPECT_EQ (e.getBackground().getPicture().getBounds(), juce::Rectangle<int> (0, 0, 700, 358));
+    EXPECT_EQ (e.getBackground().getPictureScheme(), &colourSchemeAt (relayScheme));
+    const auto cache = e.getBackground().getPicture();
+    const auto grain = e.getBackground().getGrain();
     EXPECT_EQ (grain.getBounds(), juce::Rectangle<int> (0, 0, 2100, 1074)); // three samples per device pixel
 
     paintEditor();
-    EXPECT_EQ (e.backgroundCache, cache); // the same image, not rebuilt
+    EXPECT_EQ (e.getBackground().getPicture(), cache); // the same image, not rebuilt
 
     // Right after a size change the background is drawn directly: no cache is built or changed.
     e.setEditorScale (1.25f);
     paintEditor();
-    EXPECT_EQ (e.backgroundCache, cache);
+    EXPECT_EQ (e.getBackground().getPicture(), cache);
 
     // Just under a quarter of a second later it still is; just after, the next paint rebuilds it at
     // the new device size.
     clock.advanceMs (GainAudioProcessorEditor::backgroundCacheHoldOff * 1000.0 - 1.0);
     paintEditor();
-    EXPECT_EQ (e.backgroundCache, cache);
+    EXPECT_EQ (e.getBackground().getPicture(), cache);
     clock.advanceMs (2.0);
     paintEditor();
-    EXPECT_NE (e.backgroundCache, cache);
-    EXPECT_EQ (e.backgroundCache.getBounds(), juce::Rectangle<int> (0, 0, 875, 448)); // ceil (358 x 1.25)
+    EXPECT_NE (e.getBackground().getPicture(), cache);
+    EXPECT_EQ (e.getBackground().getPicture().getBounds(), juce::Rectangle<int> (0, 0, 875, 448)); // ceil (358 x 1.25)
 }
 
 TEST_F (EditorPaintTest, DirectAndCachedBackgroundsLookTheSame)
@@ -127,11 +143,11 @@ TEST_F (EditorPaintTest, DirectAndCachedBackgroundsLookTheSame)
     e.setEditorScale (1.5f);
     showMacro (30.0f);
     const auto direct = paintEditor();
-    EXPECT_FALSE (e.backgroundCache.isValid());
+    EXPECT_FALSE (e.getBackground().getPicture().isValid());
 
-    e.lastResizeTime = 0.0;
+    clock.advanceMs (GainAudioProcessorEditor::backgroundCacheHoldOff * 1000.0 + 1.0);
     const auto cached = paintEditor();
-    ASSERT_TRUE (e.backgroundCache.isValid());
+    ASSERT_TRUE (e.getBackground().getPicture().isValid());
 
     // The cache spans the 358 units above the panel (the panel covers the rest).
     auto worst = 0;
@@ -146,28 +162,50 @@ TEST_F (EditorPaintTest, ASchemeChangeRebuildsTheBackgroundButTheGrainOnlyForANe
     auto& e = makeSettledEditor();
     e.applyTheme (relayScheme);
     paintEditor();
-    const auto relayCache = e.backgroundCache;
-    const auto relayGrain = e.grainImage;
+    const auto relayCache = e.getBackground().getPicture();
+    const auto relayGrain = e.getBackground().getGrain();
 
     // Another scheme with the same text colour: same grain, new background.
     auto sameText = colourSchemeAt (relayScheme);
     sameText.bg = juce::Colour (0xFF202020);
-    e.scheme = &sameText;
+    dynamic_cast<KnubLnF&> (e.getLookAndFeel()).scheme = &sameText;
     paintEditor();
-    EXPECT_NE (e.backgroundCache, relayCache);
-    EXPECT_EQ (e.grainImage, relayGrain);
+    EXPECT_NE (e.getBackground().getPicture(), relayCache);
+    EXPECT_EQ (e.getBackground().getGrain(), relayGrain);
 
     // Dark to light: black grain instead of the text colour.
     e.applyTheme (prismScheme);
     paintEditor();
-    EXPECT_NE (e.grainImage, relayGrain);
-    EXPECT_EQ (e.grainColour, juce::Colours::black.withAlpha ((juce::uint8) 46));
+    EXPECT_NE (e.getBackground().getGrain(), relayGrain);
+    EXPECT_EQ (e.getBackground().getGrainColour(), juce::Colours::black.withAlpha ((juce::uint8) 46));
 
     // During the hold-off after a resize the grain is reused as long as its size is unchanged.
-    const auto lightGrain = e.grainImage;
-    e.lastResizeTime = 1.0e12;
+    const auto lightGrain = e.getBackground().getGrain();
+    e.resized(); // a resize now, on the clock that stands still
     paintEditor();
-    EXPECT_EQ (e.grainImage, lightGrain);
+    EXPECT_EQ (e.getBackground().getGrain(), lightGrain);
+}
+
+TEST_F (EditorPaintTest, AfterASchemeChangeTheWindowLooksAsAnEditorOpenedInThatScheme)
+{
+    // Every section caches something drawn in the scheme's colours (artwork, marks, shadows, the
+    // background picture): a change must reach all of them.
+    setting ("advancedOpen", false); // the panel's toggle animates on the real clock
+    const auto snapshot = [this] (int scheme, int firstScheme) {
+        editor.reset();
+        auto& e = makeSettledEditor();
+        e.applyTheme (firstScheme);
+        processor->outputLevel = 0.0f;
+        showMacro (90.0f);
+        run (0.1);
+        e.createComponentSnapshot (e.getLocalBounds(), true, 1.0f); // painted once: the caches fill
+        e.applyTheme (scheme);
+        run (2.0); // the level envelope falls to rest: no shake, no sparks
+        return e.createComponentSnapshot (e.getLocalBounds(), true, 1.0f);
+    };
+
+    for (const auto& [scheme, before] : { std::pair { relayScheme, prismScheme }, std::pair { prismScheme, relayScheme } })
+        EXPECT_TRUE (qfn::test::samePixels (snapshot (scheme, before), snapshot (scheme, scheme))) << scheme;
 }
 
 TEST_F (EditorPaintTest, TheWordmarkGlowsFromTheMacrosHalfWayPointOnDarkSchemesOnly)
@@ -178,7 +216,7 @@ TEST_F (EditorPaintTest, TheWordmarkGlowsFromTheMacrosHalfWayPointOnDarkSchemesO
     for (const auto scheme : { relayScheme, prismScheme })
     {
         e.applyTheme (scheme);
-        e.getMacroHeat().showMacro (0.5f); // the knob itself stays put
+        macroDisplay().getMacroHeat().showMacro (0.5f); // the knob itself stays put
         setMacro (0.0f);
         const auto off = paintEditor();
         setMacro (63.0f);
@@ -218,7 +256,7 @@ TEST_F (EditorPaintTest, TheValueArcAndPointerFollowTheDisplayedMacro)
     EXPECT_GT (colourDistance (at (full, lowerLeft.x, lowerLeft.y), s.primary), 200);
 
     // Values outside 0..1 are clamped for every use.
-    e.getMacroHeat().showMacro (1.7f);
+    macroDisplay().getMacroHeat().showMacro (1.7f);
     const auto beyond = paintEditor();
     EXPECT_TRUE (sameArea (beyond, full, { 215, 110, 267, 160 }));
 }
@@ -242,25 +280,25 @@ TEST_F (EditorPaintTest, TheKnobFaceLogoIsHiddenWhileTheBypassFadeIsAboveZero)
 
 TEST_F (EditorPaintTest, TheReadOutAreaFollowsTheValueAlsoUnderTheTypedEntry)
 {
-    auto& e = makeSettledEditor();
+    makeSettledEditor();
 
     showMacro (127.0f);
     const auto withText = paintEditor();
-    const auto hundred = e.macroValueArea;
+    const auto hundred = valueTextArea();
     // Centred on the knob's axis (x 349.5) before any shake, 46 units high from y 269.
     EXPECT_NEAR (hundred.toFloat().getCentreX(), 349.5f, 1.0f);
     EXPECT_EQ (hundred.getY(), 269);
     EXPECT_EQ (hundred.getHeight(), 46);
 
-    e.openMacroValueEntry();
+    macroDisplay().openValueEntry();
     const auto underEntry = paintEditor();
-    EXPECT_EQ (e.macroValueArea, hundred);
+    EXPECT_EQ (valueTextArea(), hundred);
     EXPECT_FALSE (sameArea (withText, underEntry, hundred)); // the read-out is not drawn
 
     showMacro (0.0f);
     paintEditor();
-    EXPECT_LT (e.macroValueArea.getWidth(), hundred.getWidth()); // "0" is narrower than "100"
-    e.closeMacroValueEntry();
+    EXPECT_LT (valueTextArea().getWidth(), hundred.getWidth()); // "0" is narrower than "100"
+    macroDisplay().cancelValueEntry();
     qfn::test::pumpMessagesFor (20);
 }
 
@@ -270,7 +308,7 @@ TEST_F (EditorPaintTest, WithoutBypassTheOverlayDrawsNothing)
     auto& e = makeSettledEditor();
     e.getBypassAnimation().showStill (0.0f, { 349.5f, 192.0f }, 0, true);
     EXPECT_EQ (qfn::test::countInk (paintOverlay()), 0);
-    EXPECT_FALSE (e.vignette.isValid());
+    EXPECT_FALSE (bypassOverlay().getVignette().isValid());
 }
 
 TEST_F (EditorPaintTest, TheVignetteCoversTheWindowExceptAroundTheBrandBadge)
@@ -280,23 +318,24 @@ TEST_F (EditorPaintTest, TheVignetteCoversTheWindowExceptAroundTheBrandBadge)
     e.getBypassAnimation().showStill (1.0f, { 349.5f, 192.0f }, 0, false);
 
     const auto overlay = paintOverlay();
-    ASSERT_TRUE (e.vignette.isValid());
-    EXPECT_EQ (e.vignette.getBounds(), juce::Rectangle<int> (0, 0, 175, 171)); // (700 + 3) / 4, (683 + 3) / 4
+    const auto& vignette = bypassOverlay().getVignette();
+    ASSERT_TRUE (vignette.isValid());
+    EXPECT_EQ (vignette.getBounds(), juce::Rectangle<int> (0, 0, 175, 171)); // (700 + 3) / 4, (683 + 3) / 4
 
     const auto corner = overlay.getPixelAt (690, 670);
     EXPECT_NEAR (corner.getAlpha(), 224, 1); // 0.88 of full
     EXPECT_LE (colourDistance (corner, colourSchemeAt (relayScheme).bg), 3);
 
-    const auto badgeCentre = e.brandBadge.getBoundsInParent().getCentre();
+    const auto badgeCentre = childOf<BrandBadge> (e, "brandBadge").getBoundsInParent().getCentre();
     EXPECT_LE (overlay.getPixelAt (badgeCentre.x, badgeCentre.y).getAlpha(), 8);
 
     // The key holds: painting again reuses the image; a new size rebuilds it.
-    const auto image = e.vignette;
+    const auto image = vignette;
     paintOverlay();
-    EXPECT_EQ (e.vignette, image);
+    EXPECT_EQ (bypassOverlay().getVignette(), image);
     e.setEditorScale (1.1f);
     paintOverlay();
-    EXPECT_NE (e.vignette, image);
+    EXPECT_NE (bypassOverlay().getVignette(), image);
 
     // Half faded: half of the cover.
     e.getBypassAnimation().showStill (0.5f, { 349.5f, 192.0f }, 0, false);
@@ -311,9 +350,9 @@ TEST_F (EditorPaintTest, TheBypassedLabelBlinksUnderTheMakerName)
     const juce::Point<float> farFromTheLabel { 500.0f, 250.0f };
     bypass.showStill (1.0f, farFromTheLabel, 0, false);
 
-    const auto label = e.bypassedLabelBounds();
-    const auto layout = e.brandBadge.wordmarkLayout();
-    const auto badge = e.brandBadge.getBounds().toFloat();
+    const auto label = bypassOverlay().getLabelBounds();
+    const auto layout = childOf<BrandBadge> (e, "brandBadge").wordmarkLayout();
+    const auto badge = childOf<BrandBadge> (e, "brandBadge").getBounds().toFloat();
     EXPECT_FLOAT_EQ (label.getX(), badge.getX() + layout.x);
     EXPECT_FLOAT_EQ (label.getWidth(), layout.width);
     EXPECT_FLOAT_EQ (label.getHeight(), 8.0f);
@@ -330,10 +369,10 @@ TEST_F (EditorPaintTest, TheBypassedLabelBlinksUnderTheMakerName)
     EXPECT_TRUE (sameArea (lit, dark, { 0, 40, 700, 300 }));
 
     // The label follows the badge; a badge with no room for the name gives it no width.
-    e.brandBadge.setBounds (80, 6, 90, 21);
-    EXPECT_FLOAT_EQ (e.bypassedLabelBounds().getX(), 80.0f + e.brandBadge.wordmarkLayout().x);
-    e.brandBadge.setBounds (50, 4, 21, 21);
-    EXPECT_FLOAT_EQ (e.bypassedLabelBounds().getWidth(), 0.0f);
+    childOf<BrandBadge> (e, "brandBadge").setBounds (80, 6, 90, 21);
+    EXPECT_FLOAT_EQ (bypassOverlay().getLabelBounds().getX(), 80.0f + childOf<BrandBadge> (e, "brandBadge").wordmarkLayout().x);
+    childOf<BrandBadge> (e, "brandBadge").setBounds (50, 4, 21, 21);
+    EXPECT_FLOAT_EQ (bypassOverlay().getLabelBounds().getWidth(), 0.0f);
 }
 
 TEST_F (EditorPaintTest, EachBounceTintsTheFlyingLogo)

@@ -10,6 +10,8 @@ using qfn::shiftKnobToHz;
 
 namespace
 {
+using qfn::test::knobOf;
+
 /** The editor as a window of its own, driven through its peer. */
 class EditorTypedEntryOnScreenTest : public qfn::test::EditorFixture
 {
@@ -33,7 +35,7 @@ protected:
 TEST_F (EditorTypedEntryOnScreenTest, RightPressOnTheWideKnobOpensAnEntryThatStaysUntilReturn)
 {
     auto& e = showEditor();
-    auto& wide = *e.knobs[GainAudioProcessorEditor::wideKnob];
+    auto& wide = knobOf (e, GainAudioProcessorEditor::wideKnob);
     setPlain ("wd_wide", 100.0f);
     qfn::test::pumpMessagesFor (30);
 
@@ -68,7 +70,7 @@ TEST_F (EditorTypedEntryOnScreenTest, ShiftAndCrossoverReadTypedFrequenciesAsThe
     };
     for (const auto& c : cases)
     {
-        auto& knob = *e.knobs[(size_t) c.slot];
+        auto& knob = knobOf (e, (size_t) c.slot);
         qfn::test::pumpMessagesFor (juce::MouseEvent::getDoubleClickTimeout() + 50);
         input->click (input->at (knob, { knob.getWidth() * 0.5f, knob.getHeight() * 0.35f }), qfn::test::rightButton);
         ASSERT_NE (knob.getTextEntry(), nullptr) << c.typed;

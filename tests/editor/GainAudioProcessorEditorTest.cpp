@@ -15,6 +15,7 @@
 #include "ui/editor/GainAudioProcessorEditor.h"
 
 #include <algorithm>
+#include <functional>
 
 using qfn::KnubPrefs;
 using qfn::PresetManager;
@@ -27,6 +28,25 @@ using qfn::isLightScheme;
 
 namespace
 {
+using qfn::AdvancedPanel;
+using qfn::AdvancedToggle;
+using qfn::BrandBadge;
+using qfn::CornerResizeGrip;
+using qfn::ErosionPad;
+using qfn::KnubKnob;
+using qfn::KnubLnF;
+using qfn::LevelMeter;
+using qfn::MeterReadout;
+using qfn::PresetBrowser;
+using qfn::SettingsCog;
+using qfn::SoftClipBadge;
+using qfn::SyncBadge;
+using qfn::TextSlider;
+using qfn::GlassPane;
+using qfn::ScreenGlass;
+using qfn::test::childOf;
+using qfn::test::knobOf;
+
 using Editor = GainAudioProcessorEditor;
 
 /** The shared editor fixture, but with editors that keep their own frame timer running, as in a
@@ -47,6 +67,18 @@ protected:
         editor = std::make_unique<Editor> (*processor);
         return *editor;
     }
+
+    /** The macro at full with a loud output, frame after frame until sparks fly. */
+    void throwSparks()
+    {
+        editor->stopTimer();
+        setMacro (127.0f);
+        processor->outputLevel = 1.0f;
+        editor->advanceFrame (now); // the frame clock starts here
+        for (int i = 0; i < 50 && macroDisplay().getParticles().streaks.empty(); ++i)
+            tick();
+        ASSERT_FALSE (macroDisplay().getParticles().streaks.empty());
+    }
 };
 
 //==============================================================================
@@ -62,7 +94,7 @@ TEST_F (EditorTest, EveryChildExistsAndEachKnobIsBoundToItsParameter)
                                                              "IN LP", "OUT HP", "OUT LP" };
     for (size_t slot = 0; slot < ids.size(); ++slot)
     {
-        const auto& knob = e.knobs[slot];
+        auto* knob = dynamic_cast<KnubKnob*> (e.findChildWithID (Editor::knobParameterIds[slot]));
         ASSERT_NE (knob, nullptr) << slot;
         ASSERT_NE (knob->parameter, nullptr) << ids[slot];
         EXPECT_EQ (knob->parameter->getParameterID(), ids[slot]);
@@ -72,37 +104,54 @@ TEST_F (EditorTest, EveryChildExistsAndEachKnobIsBoundToItsParameter)
         EXPECT_TRUE (knob->description.isNotEmpty()) << ids[slot];
     }
 
-    EXPECT_NE (e.macroAttachment, nullptr);
-    EXPECT_NE (e.softClipAttachment, nullptr);
-    EXPECT_NE (e.syncAttachment, nullptr);
-    EXPECT_NE (e.presetBar, nullptr);
-    EXPECT_NE (e.advancedPanel, nullptr);
-    EXPECT_NE (e.glass, nullptr);
-    EXPECT_NE (e.erosionPad, nullptr);
-    ASSERT_NE (e.mixSlider, nullptr);
-    ASSERT_NE (e.drySlider, nullptr);
-    EXPECT_EQ (e.mixSlider->getParameter()->getParameterID(), "mix");
-    EXPECT_EQ (e.drySlider->getParameter()->getParameterID(), "dry_gain");
-    EXPECT_EQ (e.drySlider->valueKind, TextSlider::decibelKind);
-    EXPECT_EQ (e.inputReadout.meter, &e.inputMeter);
-    EXPECT_EQ (e.outputReadout.meter, &e.outputMeter);
-    EXPECT_EQ (e.advancedPanel->getCurve().getScopeRing(), &processor->scopeRing);
-    EXPECT_FALSE (e.macroSlider.isVisible());
+    // The two badges follow their parameters.
+    for (const auto& [id, badge] : { std::pair<const char*, juce::Button*> { "softClip", &childOf<SoftClipBadge> (e, "softClipBadge") },
+                                     std::pair<const char*, juce::Button*> { "shift_sync", &childOf<SyncBadge> (e, "syncBadge") } })
+    {
+        setPlain (id, 1.0f);
+        EXPECT_TRUE (badge->getToggleState()) << id;
+        setPlain (id, 0.0f);
+        EXPECT_FALSE (badge->getToggleState()) << id;
+    }
+    EXPECT_NE (e.findChildWithID ("presetBar"), nullptr);
+    EXPECT_NE (e.findChildWithID ("advancedPanel"), nullptr);
+    EXPECT_NE (e.findChildWithID ("glass"), nullptr);
+    EXPECT_NE (e.findChildWithID ("erosionPad"), nullptr);
+    ASSERT_NE (e.findChildWithID ("mixSlider"), nullptr);
+    ASSERT_NE (e.findChildWithID ("drySlider"), nullptr);
+    EXPECT_EQ (childOf<TextSlider> (e, "mixSlider").getParameter()->getParameterID(), "mix");
+    EXPECT_EQ (childOf<TextSlider> (e, "drySlider").getParameter()->getParameterID(), "dry_gain");
+    EXPECT_EQ (childOf<TextSlider> (e, "drySlider").valueKind, TextSlider::decibelKind);
+    EXPECT_EQ (childOf<MeterReadout> (e, "inputReadout").meter, &childOf<LevelMeter> (e, "inputMeter"));
+    EXPECT_EQ (childOf<MeterReadout> (e, "outputReadout").meter, &childOf<LevelMeter> (e, "outputMeter"));
+    EXPECT_EQ (childOf<AdvancedPanel> (e, "advancedPanel").getCurve().getScopeRing(), &processor->scopeRing);
+    EXPECT_TRUE (macroDisplay().isVisible());
+    EXPECT_EQ (e.getIndexOfChildComponent (&macroDisplay()), 0); // every other child lies in front of it
+    // The overlay lies in front of every child but the always-on-top ones (the tooltip window).
+    for (int i = e.getIndexOfChildComponent (&bypassOverlay()) + 1; i < e.getNumChildComponents(); ++i)
+        EXPECT_TRUE (e.getChildComponent (i)->isAlwaysOnTop()) << e.getChildComponent (i)->getName();
+    for (auto* displayChild : macroDisplay().getChildren())
+    {
+        if (dynamic_cast<juce::Slider*> (displayChild) != nullptr)
+        {
+            EXPECT_FALSE (displayChild->isVisible()); // the slider carrying "knub" is never shown
+        }
+    }
     EXPECT_TRUE (e.isTimerRunning());
-    EXPECT_EQ (&e.getLookAndFeel(), &e.lookAndFeel);
-    for (auto* filter : { e.knobs[Editor::inHpKnob].get(), e.knobs[Editor::inLpKnob].get(),
-                          e.knobs[Editor::outHpKnob].get(), e.knobs[Editor::outLpKnob].get() })
+    EXPECT_NE (dynamic_cast<KnubLnF*> (&e.getLookAndFeel()), nullptr);
+    for (auto* filter : { &knobOf (e, Editor::inHpKnob), &knobOf (e, Editor::inLpKnob),
+                          &knobOf (e, Editor::outHpKnob), &knobOf (e, Editor::outLpKnob) })
         EXPECT_FALSE (filter->isVisible());
 }
 
 TEST_F (EditorTest, TheMacroSliderFollowsKnubAndEachChangeIsOneCompleteGesture)
 {
-    auto& e = makeEditor();
+    makeEditor();
     setPlain ("knub", 80.0f);
-    EXPECT_DOUBLE_EQ (e.macroSlider.getValue(), 80.0);
+    EXPECT_DOUBLE_EQ (macroDisplay().getMacroValue(), 80.0);
 
     qfn::test::GestureLog log (*processor->parameters.getParameter ("knub"));
-    e.macroSlider.setValue (20.0, juce::sendNotificationSync);
+    macroDisplay().setMacroValue (20.0, juce::sendNotificationSync);
 
     EXPECT_FLOAT_EQ (plain ("knub"), 20.0f);
     EXPECT_EQ (log.begins, 1);
@@ -142,18 +191,18 @@ struct ChildRect
 
 std::vector<ChildRect> layoutTable()
 {
-    const auto knob = [] (int slot) { return [slot] (Editor& e) -> juce::Component* { return e.knobs[(size_t) slot].get(); }; };
+    const auto knob = [] (int slot) { return [slot] (Editor& e) -> juce::Component* { return &knobOf (e, (size_t) slot); }; };
     return {
-        { "cog", [] (Editor& e) -> juce::Component* { return &e.settingsCog; }, { 8, 4, 21, 21 } },
-        { "badge", [] (Editor& e) -> juce::Component* { return &e.brandBadge; }, { 50, 4, 90, 21 } },
-        { "preset bar", [] (Editor& e) -> juce::Component* { return e.presetBar.get(); }, { 222, 4, 256, 21 } },
-        { "mix", [] (Editor& e) -> juce::Component* { return e.mixSlider.get(); }, { 592, 4, 100, 21 } },
-        { "dry", [] (Editor& e) -> juce::Component* { return e.drySlider.get(); }, { 486, 4, 100, 21 } },
-        { "soft clip", [] (Editor& e) -> juce::Component* { return &e.softClipBadge; }, { 7, 39, 24, 24 } },
-        { "sync", [] (Editor& e) -> juce::Component* { return &e.syncBadge; }, { 327, 654, 46, 15 } },
+        { "cog", [] (Editor& e) -> juce::Component* { return &childOf<SettingsCog> (e, "settingsCog"); }, { 8, 4, 21, 21 } },
+        { "badge", [] (Editor& e) -> juce::Component* { return &childOf<BrandBadge> (e, "brandBadge"); }, { 50, 4, 90, 21 } },
+        { "preset bar", [] (Editor& e) -> juce::Component* { return &childOf<PresetBrowser> (e, "presetBar"); }, { 222, 4, 256, 21 } },
+        { "mix", [] (Editor& e) -> juce::Component* { return &childOf<TextSlider> (e, "mixSlider"); }, { 592, 4, 100, 21 } },
+        { "dry", [] (Editor& e) -> juce::Component* { return &childOf<TextSlider> (e, "drySlider"); }, { 486, 4, 100, 21 } },
+        { "soft clip", [] (Editor& e) -> juce::Component* { return &childOf<SoftClipBadge> (e, "softClipBadge"); }, { 7, 39, 24, 24 } },
+        { "sync", [] (Editor& e) -> juce::Component* { return &childOf<SyncBadge> (e, "syncBadge"); }, { 327, 654, 46, 15 } },
         { "FUZZ", knob (Editor::fuzzKnob), { 14, 138, 140, 126 } },
         { "WIDE", knob (Editor::wideKnob), { 547, 138, 140, 126 } },
-        { "pad", [] (Editor& e) -> juce::Component* { return e.erosionPad.get(); }, { 6, 364, 158, 150 } },
+        { "pad", [] (Editor& e) -> juce::Component* { return &childOf<ErosionPad> (e, "erosionPad"); }, { 6, 364, 158, 150 } },
         { "disp AMOUNT", knob (Editor::dispAmountKnob), { 33, 558, 85, 82 } },
         { "disp FREQ", knob (Editor::dispFreqKnob), { 133, 558, 85, 82 } },
         { "SHIFT", knob (Editor::shiftKnob), { 258, 558, 85, 82 } },
@@ -161,15 +210,15 @@ std::vector<ChildRect> layoutTable()
         { "ts AMOUNT", knob (Editor::tsAmountKnob), { 483, 558, 85, 82 } },
         { "SPEED", knob (Editor::tsSpeedKnob), { 583, 558, 85, 82 } },
         { "TIGHT", knob (Editor::tightKnob), { 609, 398, 85, 82 } },
-        { "particles", [] (Editor& e) -> juce::Component* { return &e.particles; }, qfn::editor::layout::display },
-        { "macro slider", [] (Editor& e) -> juce::Component* { return &e.macroSlider; }, { 299, 134, 100, 116 } },
-        { "in meter", [] (Editor& e) -> juce::Component* { return &e.inputMeter; }, { 181, 52, 21, 228 } },
-        { "out meter", [] (Editor& e) -> juce::Component* { return &e.outputMeter; }, { 496, 52, 21, 228 } },
-        { "in readout", [] (Editor& e) -> juce::Component* { return &e.inputReadout; }, { 171, 281, 40, 14 } },
-        { "out readout", [] (Editor& e) -> juce::Component* { return &e.outputReadout; }, { 486, 281, 40, 14 } },
+        { "macro display", [] (Editor& e) -> juce::Component* { return e.findChildWithID ("macroDisplay"); },
+          qfn::editor::layout::display },
+        { "in meter", [] (Editor& e) -> juce::Component* { return &childOf<LevelMeter> (e, "inputMeter"); }, { 181, 52, 21, 228 } },
+        { "out meter", [] (Editor& e) -> juce::Component* { return &childOf<LevelMeter> (e, "outputMeter"); }, { 496, 52, 21, 228 } },
+        { "in readout", [] (Editor& e) -> juce::Component* { return &childOf<MeterReadout> (e, "inputReadout"); }, { 171, 281, 40, 14 } },
+        { "out readout", [] (Editor& e) -> juce::Component* { return &childOf<MeterReadout> (e, "outputReadout"); }, { 486, 281, 40, 14 } },
         { "IN", knob (Editor::inGainKnob), { 170, 299, 42, 48 } },
         { "OUT", knob (Editor::outGainKnob), { 485, 299, 42, 48 } },
-        { "toggle", [] (Editor& e) -> juce::Component* { return &e.advancedToggle; }, { 291, 332, 116, 18 } },
+        { "toggle", [] (Editor& e) -> juce::Component* { return &childOf<AdvancedToggle> (e, "advancedToggle"); }, { 291, 332, 116, 18 } },
         { "IN HP", knob (Editor::inHpKnob), { 204, 108, 64, 65 } },
         { "IN LP", knob (Editor::inLpKnob), { 204, 234, 64, 65 } },
         { "OUT HP", knob (Editor::outHpKnob), { 380, 108, 64, 65 } },
@@ -184,7 +233,7 @@ TEST_F (EditorTest, ChildrenSitAtTheirLogicalRectanglesScaledByTheEditorScale)
     {
         setting ("editorScale", (double) scale);
         auto& e = makeEditor();
-        ASSERT_FLOAT_EQ (e.editorScale, scale);
+        ASSERT_FLOAT_EQ (e.getEditorScale(), scale);
         EXPECT_EQ (e.getWidth(), juce::roundToInt (700 * scale));
         EXPECT_EQ (e.getHeight(), juce::roundToInt (683 * scale));
 
@@ -196,22 +245,22 @@ TEST_F (EditorTest, ChildrenSitAtTheirLogicalRectanglesScaledByTheEditorScale)
             EXPECT_EQ (child->getBoundsInParent(), (row.logical.toFloat() * scale).getSmallestIntegerContainer())
                 << row.what << " at scale " << scale;
         }
-        EXPECT_EQ (e.advancedPanel->getBounds(), juce::Rectangle<int> (0, 358, 700, 325));
-        EXPECT_EQ (e.glass->getBounds(), juce::Rectangle<int> (0, 358, 700, 325));
-        ASSERT_EQ (e.glass->getPanes().size(), 2u);
-        EXPECT_EQ (e.glass->getPanes()[1], (GlassPane { 169.0f, 6.0f, 432.0f, 150.0f, 3.0f }));
+        EXPECT_EQ (childOf<AdvancedPanel> (e, "advancedPanel").getBounds(), juce::Rectangle<int> (0, 358, 700, 325));
+        EXPECT_EQ (childOf<ScreenGlass> (e, "glass").getBounds(), juce::Rectangle<int> (0, 358, 700, 325));
+        ASSERT_EQ (childOf<ScreenGlass> (e, "glass").getPanes().size(), 2u);
+        EXPECT_EQ (childOf<ScreenGlass> (e, "glass").getPanes()[1], (GlassPane { 169.0f, 6.0f, 432.0f, 150.0f, 3.0f }));
 
         // The knob geometry travels with the rectangle.
-        EXPECT_FLOAT_EQ (e.knobs[Editor::fuzzKnob]->knobRadius, 51.0f);
-        EXPECT_FLOAT_EQ (e.knobs[Editor::fuzzKnob]->labelY, 105.2595f);
-        EXPECT_FLOAT_EQ (e.knobs[Editor::tightKnob]->labelHeight, 15.0f);
-        EXPECT_FLOAT_EQ (e.knobs[Editor::inGainKnob]->labelFontHeight, 11.0f);
-        EXPECT_FLOAT_EQ (e.knobs[Editor::outLpKnob]->knobRadius, 22.0f);
+        EXPECT_FLOAT_EQ (knobOf (e, Editor::fuzzKnob).knobRadius, 51.0f);
+        EXPECT_FLOAT_EQ (knobOf (e, Editor::fuzzKnob).labelY, 105.2595f);
+        EXPECT_FLOAT_EQ (knobOf (e, Editor::tightKnob).labelHeight, 15.0f);
+        EXPECT_FLOAT_EQ (knobOf (e, Editor::inGainKnob).labelFontHeight, 11.0f);
+        EXPECT_FLOAT_EQ (knobOf (e, Editor::outLpKnob).knobRadius, 22.0f);
 
         // The grip is physical: 14 px per unit of scale, at least 12, in the bottom-right corner.
         const auto grip = juce::roundToInt (14.0f * scale);
-        EXPECT_EQ (e.resizeGrip.getBounds(), juce::Rectangle<int> (e.getWidth() - grip, e.getHeight() - grip, grip, grip));
-        EXPECT_TRUE (e.resizeGrip.getTransform().isIdentity());
+        EXPECT_EQ (childOf<CornerResizeGrip> (e, "resizeGrip").getBounds(), juce::Rectangle<int> (e.getWidth() - grip, e.getHeight() - grip, grip, grip));
+        EXPECT_TRUE (childOf<CornerResizeGrip> (e, "resizeGrip").getTransform().isIdentity());
         editor.reset();
     }
 }
@@ -222,15 +271,15 @@ TEST_F (EditorTest, ClosedPanelHidesItsControlsAndShortensTheWindow)
     auto& e = makeEditor();
     EXPECT_EQ (e.getWidth(), 700);
     EXPECT_EQ (e.getHeight(), 358);
-    EXPECT_FALSE (e.advancedToggle.isOpen());
+    EXPECT_FALSE (childOf<AdvancedToggle> (e, "advancedToggle").isOpen());
 
-    for (auto* hidden : { (juce::Component*) e.advancedPanel.get(), (juce::Component*) e.glass.get(),
-                          (juce::Component*) e.erosionPad.get(), (juce::Component*) &e.syncBadge })
+    for (auto* hidden : { (juce::Component*) &childOf<AdvancedPanel> (e, "advancedPanel"), (juce::Component*) &childOf<ScreenGlass> (e, "glass"),
+                          (juce::Component*) &childOf<ErosionPad> (e, "erosionPad"), (juce::Component*) &childOf<SyncBadge> (e, "syncBadge") })
         EXPECT_FALSE (hidden->isVisible()) << hidden->getName();
     for (int slot = Editor::dispAmountKnob; slot <= Editor::tightKnob; ++slot)
-        EXPECT_FALSE (e.knobs[(size_t) slot]->isVisible()) << slot;
+        EXPECT_FALSE (knobOf (e, (size_t) slot).isVisible()) << slot;
     for (int slot : { Editor::fuzzKnob, Editor::wideKnob, Editor::inGainKnob, Editor::outGainKnob })
-        EXPECT_TRUE (e.knobs[(size_t) slot]->isVisible()) << slot;
+        EXPECT_TRUE (knobOf (e, (size_t) slot).isVisible()) << slot;
 
     // Limits for the closed height: 0.7 x 358 .. 2.5 x 358, rounded as the sizes are, ratio 700 : 358.
     auto* limits = e.getConstrainer();
@@ -242,12 +291,12 @@ TEST_F (EditorTest, ClosedPanelHidesItsControlsAndShortensTheWindow)
     EXPECT_DOUBLE_EQ (limits->getFixedAspectRatio(), 700.0 / 358.0);
 
     // Opening starts the animation: loose limits, no ratio, the panel shown for the way down.
-    e.advancedToggle.onClick();
+    childOf<AdvancedToggle> (e, "advancedToggle").onClick();
     EXPECT_TRUE (e.getPanelSlide().isOpen());
     EXPECT_TRUE (e.getPanelSlide().isSliding());
-    EXPECT_TRUE (e.advancedPanel->isVisible());
-    EXPECT_TRUE (e.glass->isVisible());
-    EXPECT_TRUE (e.knobs[Editor::tightKnob]->isVisible());
+    EXPECT_TRUE (childOf<AdvancedPanel> (e, "advancedPanel").isVisible());
+    EXPECT_TRUE (childOf<ScreenGlass> (e, "glass").isVisible());
+    EXPECT_TRUE (knobOf (e, Editor::tightKnob).isVisible());
     EXPECT_EQ (limits->getMinimumHeight(), 251);  // closed at 0.7
     EXPECT_EQ (limits->getMaximumHeight(), 1708); // open at 2.5
     EXPECT_DOUBLE_EQ (limits->getFixedAspectRatio(), 0.0);
@@ -269,7 +318,7 @@ TEST_F (EditorTest, StoredScaleIsClampedAndOpenPanelHeightRoundsTiesToEven)
         setting ("editorScale", c.stored);
         setting ("advancedOpen", c.open);
         auto& e = makeEditor();
-        EXPECT_FLOAT_EQ (e.editorScale, c.scale) << c.stored;
+        EXPECT_FLOAT_EQ (e.getEditorScale(), c.scale) << c.stored;
         EXPECT_EQ (e.getWidth(), c.width) << c.stored;
         EXPECT_EQ (e.getHeight(), c.height) << c.stored;
         editor.reset();
@@ -283,7 +332,7 @@ TEST_F (EditorTest, AStoredScaleThatIsNotAFiniteNumberGivesTheDefaultScale)
         setting ("editorScale", stored);
         setting ("advancedOpen", true);
         auto& e = makeEditor();
-        EXPECT_FLOAT_EQ (e.editorScale, 1.0f) << stored;
+        EXPECT_FLOAT_EQ (e.getEditorScale(), 1.0f) << stored;
         EXPECT_EQ (e.getWidth(), 700) << stored;
         EXPECT_EQ (e.getHeight(), 683) << stored;
         editor.reset();
@@ -297,37 +346,37 @@ TEST_F (EditorTest, HostWidthSetsTheScaleWithinItsLimits)
     for (const auto& [width, scale] : { std::pair { 350, 0.7f }, std::pair { 2000, 2.5f }, std::pair { 1400, 2.0f } })
     {
         e.setSize (width, 358);
-        EXPECT_FLOAT_EQ (e.editorScale, scale) << width;
-        EXPECT_EQ (e.knobs[Editor::fuzzKnob]->getTransform(), juce::AffineTransform::scale (scale)) << width;
+        EXPECT_FLOAT_EQ (e.getEditorScale(), scale) << width;
+        EXPECT_EQ (knobOf (e, Editor::fuzzKnob).getTransform(), juce::AffineTransform::scale (scale)) << width;
     }
     e.setSize (700, 358);
     e.setEditorScale (0.7f);
-    EXPECT_EQ (e.resizeGrip.getWidth(), 12);
+    EXPECT_EQ (childOf<CornerResizeGrip> (e, "resizeGrip").getWidth(), 12);
     e.setEditorScale (2.5f);
-    EXPECT_EQ (e.resizeGrip.getWidth(), 35);
+    EXPECT_EQ (childOf<CornerResizeGrip> (e, "resizeGrip").getWidth(), 35);
 }
 
 TEST_F (EditorTest, GripDragScalesTheWindowAndStoresTheScale)
 {
     setting ("advancedOpen", false);
     auto& e = makeEditor();
-    ASSERT_EQ (e.resizeGrip.getTargetHeight(), 358);
+    ASSERT_EQ (childOf<CornerResizeGrip> (e, "resizeGrip").getTargetHeight(), 358);
 
-    e.resizeGrip.setTargetHeight (716);
-    EXPECT_FLOAT_EQ (e.editorScale, 2.0f);
+    childOf<CornerResizeGrip> (e, "resizeGrip").setTargetHeight (716);
+    EXPECT_FLOAT_EQ (e.getEditorScale(), 2.0f);
     EXPECT_EQ (e.getBounds().getWidth(), 1400);
     EXPECT_DOUBLE_EQ (KnubPrefs::get()->file->getDoubleValue ("editorScale", 0.0), 2.0);
 
     // A drag that changes the scale by less than 0.0005 leaves the size but stores the scale.
     KnubPrefs::get()->file->removeValue ("editorScale");
-    e.resizeGrip.setTargetHeight (716);
+    childOf<CornerResizeGrip> (e, "resizeGrip").setTargetHeight (716);
     EXPECT_EQ (e.getWidth(), 1400);
     EXPECT_DOUBLE_EQ (KnubPrefs::get()->file->getDoubleValue ("editorScale", 0.0), 2.0);
 
-    e.resizeGrip.setTargetHeight (10000);
-    EXPECT_FLOAT_EQ (e.editorScale, 2.5f);
-    e.resizeGrip.setTargetHeight (10);
-    EXPECT_FLOAT_EQ (e.editorScale, 0.7f);
+    childOf<CornerResizeGrip> (e, "resizeGrip").setTargetHeight (10000);
+    EXPECT_FLOAT_EQ (e.getEditorScale(), 2.5f);
+    childOf<CornerResizeGrip> (e, "resizeGrip").setTargetHeight (10);
+    EXPECT_FLOAT_EQ (e.getEditorScale(), 0.7f);
 }
 
 /** The window around an editor, as a host or the standalone program keeps it: whenever the editor
@@ -378,10 +427,10 @@ TEST_F (EditorTest, TheWindowGetsTheSizeItsScaleGivesAndTheLayoutFollowsTheSizeI
     const auto expectConsistent = [&e] (int width, int height, const char* when) {
         EXPECT_EQ (e.getWidth(), width) << when;
         EXPECT_EQ (e.getHeight(), height) << when;
-        EXPECT_EQ (juce::roundToInt (700.0f * e.editorScale), e.getWidth()) << when;
-        EXPECT_EQ (e.knobs[Editor::fuzzKnob]->getTransform(), juce::AffineTransform::scale (e.editorScale)) << when;
-        EXPECT_EQ (e.advancedPanel->getTransform(), juce::AffineTransform::scale (e.editorScale)) << when;
-        EXPECT_EQ (e.resizeGrip.getBottom(), e.getHeight()) << when;
+        EXPECT_EQ (juce::roundToInt (700.0f * e.getEditorScale()), e.getWidth()) << when;
+        EXPECT_EQ (knobOf (e, Editor::fuzzKnob).getTransform(), juce::AffineTransform::scale (e.getEditorScale())) << when;
+        EXPECT_EQ (childOf<AdvancedPanel> (e, "advancedPanel").getTransform(), juce::AffineTransform::scale (e.getEditorScale())) << when;
+        EXPECT_EQ (childOf<CornerResizeGrip> (e, "resizeGrip").getBottom(), e.getHeight()) << when;
     };
 
     // 683 x 2.5 = 1707.5, which the size rounds to 1708: the limits must allow it.
@@ -390,17 +439,17 @@ TEST_F (EditorTest, TheWindowGetsTheSizeItsScaleGivesAndTheLayoutFollowsTheSizeI
         expectConsistent (1750, 1708, "opened at 2.5");
         EXPECT_GE (e.getConstrainer()->getMaximumHeight(), 1708);
 
-        e.resizeGrip.setTargetHeight (683);
+        childOf<CornerResizeGrip> (e, "resizeGrip").setTargetHeight (683);
         expectConsistent (700, 683, "grip to 1.0");
-        e.resizeGrip.setTargetHeight (1708);
+        childOf<CornerResizeGrip> (e, "resizeGrip").setTargetHeight (1708);
         expectConsistent (1750, 1708, "grip to 2.5");
 
         // Closing and opening the panel at 2.5 ends where it began.
         double now = 1000.0;
-        e.lastTickTime = now;
+        e.restartFrameClock (now);
         for (int i = 0; i < 2; ++i)
         {
-            e.advancedToggle.onClick();
+            childOf<AdvancedToggle> (e, "advancedToggle").onClick();
             EXPECT_GE (e.getConstrainer()->getMaximumHeight(), 1708);
             for (int frame = 0; frame < 30; ++frame)
                 e.advanceFrame (now += 0.016);
@@ -413,7 +462,7 @@ TEST_F (EditorTest, TheWindowGetsTheSizeItsScaleGivesAndTheLayoutFollowsTheSizeI
     {
         const HostWindow window (e, 1400);
         expectConsistent (1400, 1366, "held to 1400 wide");
-        e.resizeGrip.setTargetHeight (1708);
+        childOf<CornerResizeGrip> (e, "resizeGrip").setTargetHeight (1708);
         expectConsistent (1400, 1366, "grip to 2.5, held to 1400 wide");
     }
 }
@@ -443,41 +492,38 @@ TEST_F (EditorTest, ThemeReachesTheProcessorTheLookAndFeelAndEveryChild)
     e.applyTheme (heat);
     const auto* s = &colourSchemeAt (heat);
     EXPECT_EQ (processor->colourSchemeIndex.load(), heat);
-    EXPECT_EQ (e.scheme, s);
-    EXPECT_EQ (e.lookAndFeel.scheme, s);
-    for (const auto& knob : e.knobs)
-        EXPECT_EQ (knob->scheme, s) << knob->label;
-    EXPECT_EQ (e.presetBar->scheme, s);
-    EXPECT_EQ (e.presetBar->pill.scheme, s);
-    EXPECT_EQ (e.softClipBadge.scheme, s);
-    EXPECT_EQ (e.syncBadge.scheme, s);
-    EXPECT_EQ (e.settingsCog.scheme, s);
-    EXPECT_EQ (e.brandBadge.scheme, s);
-    EXPECT_EQ (e.resizeGrip.scheme, s);
-    EXPECT_EQ (e.inputMeter.scheme, s);
-    EXPECT_EQ (e.outputReadout.scheme, s);
-    EXPECT_EQ (e.erosionPad->scheme, s);
-    EXPECT_EQ (e.advancedPanel->getScheme(), s);
-    EXPECT_EQ (e.advancedPanel->getCurve().getScheme(), s);
-    EXPECT_EQ (e.advancedToggle.scheme, s);
-    EXPECT_EQ (e.mixSlider->scheme, s);
-    EXPECT_EQ (e.drySlider->scheme, s);
+    EXPECT_EQ (&KnubLnF::schemeFor (e), s);
+    for (int slot = 0; slot < Editor::numKnobs; ++slot)
+        EXPECT_EQ (&KnubLnF::schemeFor (knobOf (e, slot)), s) << slot;
+    EXPECT_EQ (&KnubLnF::schemeFor (childOf<PresetBrowser> (e, "presetBar")), s);
+    EXPECT_EQ (&KnubLnF::schemeFor (childOf<PresetBrowser> (e, "presetBar").pill), s);
+    EXPECT_EQ (&KnubLnF::schemeFor (childOf<SoftClipBadge> (e, "softClipBadge")), s);
+    EXPECT_EQ (&KnubLnF::schemeFor (childOf<SyncBadge> (e, "syncBadge")), s);
+    EXPECT_EQ (&KnubLnF::schemeFor (childOf<SettingsCog> (e, "settingsCog")), s);
+    EXPECT_EQ (&KnubLnF::schemeFor (childOf<BrandBadge> (e, "brandBadge")), s);
+    EXPECT_EQ (&KnubLnF::schemeFor (childOf<CornerResizeGrip> (e, "resizeGrip")), s);
+    EXPECT_EQ (&KnubLnF::schemeFor (childOf<LevelMeter> (e, "inputMeter")), s);
+    EXPECT_EQ (&KnubLnF::schemeFor (childOf<MeterReadout> (e, "outputReadout")), s);
+    EXPECT_EQ (&KnubLnF::schemeFor (childOf<ErosionPad> (e, "erosionPad")), s);
+    EXPECT_EQ (childOf<AdvancedPanel> (e, "advancedPanel").getScheme(), s);
+    EXPECT_EQ (childOf<AdvancedPanel> (e, "advancedPanel").getCurve().getScheme(), s);
+    EXPECT_EQ (&KnubLnF::schemeFor (childOf<AdvancedToggle> (e, "advancedToggle")), s);
+    EXPECT_EQ (&KnubLnF::schemeFor (childOf<TextSlider> (e, "mixSlider")), s);
+    EXPECT_EQ (&KnubLnF::schemeFor (childOf<TextSlider> (e, "drySlider")), s);
 
     // HEAT has fixed accents for roles 0, 1 and 3; role 2 comes from its primary.
-    EXPECT_EQ (e.syncBadge.accentColour, juce::Colour (0xFFE85B2E));
-    EXPECT_EQ (e.inputMeter.hotColour, juce::Colour (0xFFE85B2E));
-    EXPECT_EQ (e.outputMeter.hotColour, juce::Colour (0xFFE85B2E));
-    EXPECT_EQ (e.advancedPanel->getTileAccent (0), juce::Colour (0xFFD2AE7A));
-    EXPECT_EQ (e.advancedPanel->getTileAccent (2), Editor::themeAccentColour (*s, 2, -0.0627f, 1.301f, 0.628f));
-    for (auto* logo : { e.knobDrawable.get(), e.logoDrawable.get(), e.logoVariants[0].get(), e.logoVariants[3].get() })
-        EXPECT_NE (logo, nullptr);
+    EXPECT_EQ (childOf<SyncBadge> (e, "syncBadge").accentColour, juce::Colour (0xFFE85B2E));
+    EXPECT_EQ (childOf<LevelMeter> (e, "inputMeter").hotColour, juce::Colour (0xFFE85B2E));
+    EXPECT_EQ (childOf<LevelMeter> (e, "outputMeter").hotColour, juce::Colour (0xFFE85B2E));
+    EXPECT_EQ (childOf<AdvancedPanel> (e, "advancedPanel").getTileAccent (0), juce::Colour (0xFFD2AE7A));
+    EXPECT_EQ (childOf<AdvancedPanel> (e, "advancedPanel").getTileAccent (2), Editor::themeAccentColour (*s, 2, -0.0627f, 1.301f, 0.628f));
 
     // The glass shows on dark schemes only.
-    EXPECT_EQ (e.glass->getStyle(), isLightScheme (*s) ? ScreenGlass::invisibleStyle : ScreenGlass::sheenStyle);
+    EXPECT_EQ (childOf<ScreenGlass> (e, "glass").getStyle(), isLightScheme (*s) ? ScreenGlass::invisibleStyle : ScreenGlass::sheenStyle);
     for (int i = 0; i < colourSchemeCount(); ++i)
     {
         e.applyTheme (i);
-        EXPECT_EQ (e.glass->getStyle(), isLightScheme (colourSchemeAt (i)) ? ScreenGlass::invisibleStyle : ScreenGlass::sheenStyle)
+        EXPECT_EQ (childOf<ScreenGlass> (e, "glass").getStyle(), isLightScheme (colourSchemeAt (i)) ? ScreenGlass::invisibleStyle : ScreenGlass::sheenStyle)
             << colourSchemeAt (i).name;
     }
 
@@ -529,6 +575,43 @@ std::vector<MenuItemInfo> describe (const juce::PopupMenu& menu)
     return items;
 }
 
+TEST_F (EditorTest, ManySchemesKeepTheirMenuItemsClearOfEveryOtherItem)
+{
+    // User theme files can add any number of schemes: 150 of them must not take the IDs of the
+    // oversampling or animation rate items.
+    for (int i = 0; colourSchemeCount() < 150; ++i)
+    {
+        auto extra = colourSchemeAt (0);
+        extra.name = "many " + juce::String (i);
+        addColourScheme (std::move (extra));
+    }
+    auto& e = makeEditor();
+
+    std::vector<int> ids;
+    const std::function<void (const std::vector<MenuItemInfo>&)> collect = [&] (const std::vector<MenuItemInfo>& items) {
+        for (const auto& item : items)
+        {
+            if (item.id != 0)
+                ids.push_back (item.id);
+            collect (item.sub);
+        }
+    };
+    collect (describe (e.buildSettingsMenu()));
+    auto sorted = ids;
+    std::sort (sorted.begin(), sorted.end());
+    EXPECT_EQ (std::adjacent_find (sorted.begin(), sorted.end()), sorted.end()) << "an ID used twice";
+
+    // The last scheme's item picks that scheme, and an oversampling item still reaches the processor.
+    const auto last = colourSchemeCount() - 1;
+    e.handleSettingsMenuResult (describe (e.buildSettingsMenu())[1].sub.back().id);
+    EXPECT_EQ (processor->colourSchemeIndex.load(), last);
+    processor->setRateAndBufferSizeDetails (48000.0, 256);
+    processor->prepareToPlay (48000.0, 256);
+    e.handleSettingsMenuResult (describe (e.buildSettingsMenu())[5].sub[2].id);
+    EXPECT_EQ (processor->oversamplingOrder.load(), 2);
+    e.applyTheme (0);
+}
+
 TEST_F (EditorTest, SettingsMenuListsItsItemsWithTicksAndTheVersionHeader)
 {
     auto& e = makeEditor();
@@ -540,11 +623,10 @@ TEST_F (EditorTest, SettingsMenuListsItsItemsWithTicksAndTheVersionHeader)
     EXPECT_TRUE (items[0].header);
     EXPECT_EQ (items[0].text, "v1.2.1");
     EXPECT_EQ (items[1].text, "Themes");
-    const auto listedThemes = std::min (colourSchemeCount(), 100); // the IDs below the oversampling items
-    ASSERT_EQ ((int) items[1].sub.size(), listedThemes);
-    for (int i = 0; i < listedThemes; ++i)
+    ASSERT_EQ ((int) items[1].sub.size(), colourSchemeCount());
+    for (int i = 0; i < colourSchemeCount(); ++i)
     {
-        EXPECT_EQ (items[1].sub[(size_t) i].id, 100 + i);
+        EXPECT_EQ (items[1].sub[(size_t) i].id, 1000 + i);
         EXPECT_EQ (items[1].sub[(size_t) i].text, colourSchemeAt (i).name);
         EXPECT_EQ (items[1].sub[(size_t) i].ticked, i == processor->colourSchemeIndex.load());
     }
@@ -593,30 +675,30 @@ TEST_F (EditorTest, SettingsMenuResultsChangeTheProcessorAndTheSettings)
     auto settings = KnubPrefs::get();
 
     // VFX off clears the particles and is stored.
-    e.particles.streaks.push_back ({});
-    e.settingsCog.menuOpen = true;
+    throwSparks();
+    childOf<SettingsCog> (e, "settingsCog").menuOpen = true;
     e.handleSettingsMenuResult (1);
-    EXPECT_FALSE (e.settingsCog.menuOpen);
+    EXPECT_FALSE (childOf<SettingsCog> (e, "settingsCog").menuOpen);
     EXPECT_FALSE (processor->vfxEnabled.load());
-    EXPECT_TRUE (e.particles.streaks.empty());
+    EXPECT_TRUE (macroDisplay().getParticles().streaks.empty());
     EXPECT_FALSE (settings->file->getBoolValue ("vfxEnabled", true));
     e.handleSettingsMenuResult (1);
     EXPECT_TRUE (processor->vfxEnabled.load());
     EXPECT_TRUE (settings->file->getBoolValue ("vfxEnabled", false));
 
     // Tooltips: the window goes and comes back at once.
-    ASSERT_NE (e.tooltipWindow, nullptr);
+    ASSERT_NE (e.findChildWithID ("tooltip"), nullptr);
     e.handleSettingsMenuResult (6);
-    EXPECT_EQ (e.tooltipWindow, nullptr);
+    EXPECT_EQ (e.findChildWithID ("tooltip"), nullptr);
     EXPECT_FALSE (settings->file->getBoolValue ("tooltips", true));
     e.handleSettingsMenuResult (6);
-    EXPECT_NE (e.tooltipWindow, nullptr);
+    EXPECT_NE (e.findChildWithID ("tooltip"), nullptr);
 
     // Theme: applied and stored by name.
     const auto glacier = findColourScheme ("GLACIER");
-    e.handleSettingsMenuResult (100 + glacier);
+    e.handleSettingsMenuResult (1000 + glacier);
     EXPECT_EQ (processor->colourSchemeIndex.load(), glacier);
-    EXPECT_EQ (e.scheme, &colourSchemeAt (glacier));
+    EXPECT_EQ (&KnubLnF::schemeFor (e), &colourSchemeAt (glacier));
     EXPECT_EQ (settings->file->getValue ("themeName"), "GLACIER");
 
     // Oversampling goes to the processor, not the settings file.
@@ -638,9 +720,9 @@ TEST_F (EditorTest, SettingsMenuResultsChangeTheProcessorAndTheSettings)
     // A dismissed menu or an unknown ID changes nothing but the cog.
     for (int result : { 0, 2, 99, 205, 408 })
     {
-        e.settingsCog.menuOpen = true;
+        childOf<SettingsCog> (e, "settingsCog").menuOpen = true;
         e.handleSettingsMenuResult (result);
-        EXPECT_FALSE (e.settingsCog.menuOpen);
+        EXPECT_FALSE (childOf<SettingsCog> (e, "settingsCog").menuOpen);
         EXPECT_EQ (processor->vfxFrameHz.load(), 60) << result;
         EXPECT_EQ (processor->oversamplingOrder.load(), 4) << result;
         EXPECT_EQ (processor->colourSchemeIndex.load(), glacier) << result;
@@ -655,9 +737,9 @@ TEST_F (EditorTest, SettingsMenuOpensAtTheCogAndAClosedEditorIgnoresItsResult)
     e.setVisible (true);
 
     e.showSettingsMenu();
-    EXPECT_TRUE (e.settingsCog.menuOpen);
+    EXPECT_TRUE (childOf<SettingsCog> (e, "settingsCog").menuOpen);
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus()); // as a click outside: result 0
-    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&e] { return ! e.settingsCog.menuOpen; }));
+    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&e] { return ! childOf<SettingsCog> (e, "settingsCog").menuOpen; }));
 
     // Deleting the editor with the menu open dismisses the menu; its handler finds no editor.
     e.showSettingsMenu();
@@ -687,7 +769,7 @@ TEST_F (EditorTest, SettingsMenuRowsFitTheirTextAsDrawnAndSubmenuRowsShowAnArrow
         // other test processes may take the menu's focus away, and so close it, at any message.
         auto& desktop = juce::Desktop::getInstance();
         const auto windowsBefore = desktop.getNumComponents();
-        popup.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&e.settingsCog).withMinimumWidth (minimumWidth));
+        popup.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&childOf<SettingsCog> (e, "settingsCog")).withMinimumWidth (minimumWidth));
         juce::Component::SafePointer<juce::Component> window (juce::Component::getCurrentlyModalComponent());
         ASSERT_NE (window, nullptr);
 
@@ -885,7 +967,7 @@ TEST_F (EditorPresetTest, APresetLoadWithTheEditorOpenIsNotMarkedModified)
     EXPECT_TRUE (qfn::test::pumpMessagesUntil ([this] { return ! manager->modified; }));
     EXPECT_TRUE (! e.getPresetGlide().isSettling());
     EXPECT_TRUE (treeHolds ("buzz", presetA.at ("buzz")));
-    EXPECT_FALSE (e.presetBar->pill.getShownText().endsWith ("*"));
+    EXPECT_FALSE (childOf<PresetBrowser> (e, "presetBar").pill.getShownText().endsWith ("*"));
 
     // A real edit while the glides run keeps the mark.
     manager->selectPreset (indexB);
@@ -895,7 +977,7 @@ TEST_F (EditorPresetTest, APresetLoadWithTheEditorOpenIsNotMarkedModified)
     ASSERT_TRUE (e.getPresetGlide().getGlides().empty());
     ASSERT_TRUE (qfn::test::pumpMessagesUntil ([&] { return ! e.getPresetGlide().isSettling() && treeHolds ("dry_gain", 3.0f); }));
     EXPECT_TRUE (manager->modified);
-    EXPECT_TRUE (e.presetBar->pill.getShownText().endsWith ("*"));
+    EXPECT_TRUE (childOf<PresetBrowser> (e, "presetBar").pill.getShownText().endsWith ("*"));
 }
 
 /** Two saved presets, one in free mode with SHIFT at 30 and one in sync mode with SHIFT at 110. */
@@ -1013,7 +1095,7 @@ TEST_F (EditorShiftStashTest, SwitchesTakeThePresetValueAtOnceAndOnlyContinuousP
 TEST_F (EditorTest, ShiftTextShowsHertzOrDivisionsAndParsesEitherBack)
 {
     auto& e = makeEditor();
-    auto& shift = *e.knobs[Editor::shiftKnob];
+    auto& shift = knobOf (e, Editor::shiftKnob);
     const auto smallestStep = hzToShiftKnob (0.5f) - 64.0f;
 
     setPlain ("shift_sync", 0.0f);
@@ -1052,7 +1134,7 @@ TEST_F (EditorTest, ShiftTextShowsHertzOrDivisionsAndParsesEitherBack)
 TEST_F (EditorTest, KnobValueTextsForSpeedAndGain)
 {
     auto& e = makeEditor();
-    const auto& speed = *e.knobs[Editor::tsSpeedKnob];
+    const auto& speed = knobOf (e, Editor::tsSpeedKnob);
     EXPECT_EQ (speed.textFromValue (42.26), "42.3 %");
     EXPECT_EQ (speed.textFromValue (99.94), "99.9 %");
     EXPECT_EQ (speed.textFromValue (250.4), "250 %");
@@ -1060,35 +1142,35 @@ TEST_F (EditorTest, KnobValueTextsForSpeedAndGain)
 
     for (int slot : { Editor::inGainKnob, Editor::outGainKnob })
     {
-        const auto& gain = *e.knobs[(size_t) slot];
+        const auto& gain = knobOf (e, (size_t) slot);
         EXPECT_EQ (gain.textFromValue (-3.26), "-3.3 dB");
         EXPECT_EQ (gain.textFromValue (6.0), "6.0 dB");
         EXPECT_TRUE (gain.bipolar);
         EXPECT_DOUBLE_EQ (gain.detentRadius, 0.5);
     }
 
-    const auto& shift = *e.knobs[Editor::shiftKnob];
+    const auto& shift = knobOf (e, Editor::shiftKnob);
     EXPECT_EQ (shift.endMarks, 2);
     EXPECT_DOUBLE_EQ (shift.detentValue, 64.0);
     EXPECT_DOUBLE_EQ (shift.detentRadius, 0.03150177001953125);
     EXPECT_DOUBLE_EQ (shift.dragCurve, 2.5);
-    EXPECT_DOUBLE_EQ (e.knobs[Editor::tsAmountKnob]->detentRadius, 2.5);
-    EXPECT_TRUE (e.knobs[Editor::dispFreqKnob]->useParameterRange);
-    EXPECT_TRUE (e.knobs[Editor::shiftFreqKnob]->useParameterRange);
-    EXPECT_EQ (e.knobs[Editor::dispAmountKnob]->endMarks, 1);
+    EXPECT_DOUBLE_EQ (knobOf (e, Editor::tsAmountKnob).detentRadius, 2.5);
+    EXPECT_TRUE (knobOf (e, Editor::dispFreqKnob).useParameterRange);
+    EXPECT_TRUE (knobOf (e, Editor::shiftFreqKnob).useParameterRange);
+    EXPECT_EQ (knobOf (e, Editor::dispAmountKnob).endMarks, 1);
 }
 
 TEST_F (EditorTest, BrandBadgeTogglesBypassInOneGesture)
 {
     auto& e = makeEditor();
     qfn::test::GestureLog log (*processor->parameters.getParameter ("bypass"));
-    EXPECT_FALSE (e.brandBadge.isBypassed());
+    EXPECT_FALSE (childOf<BrandBadge> (e, "brandBadge").isBypassed());
 
-    e.brandBadge.onClick();
-    EXPECT_TRUE (e.brandBadge.isBypassed());
+    childOf<BrandBadge> (e, "brandBadge").onClick();
+    EXPECT_TRUE (childOf<BrandBadge> (e, "brandBadge").isBypassed());
     EXPECT_EQ (processor->getBypassParameter()->getValue(), 1.0f);
-    e.brandBadge.onClick();
-    EXPECT_FALSE (e.brandBadge.isBypassed());
+    childOf<BrandBadge> (e, "brandBadge").onClick();
+    EXPECT_FALSE (childOf<BrandBadge> (e, "brandBadge").isBypassed());
     EXPECT_EQ (log.begins, 2);
     EXPECT_EQ (log.ends, 2);
     EXPECT_EQ (log.changesOutsideGestures, 0);
@@ -1098,35 +1180,37 @@ TEST_F (EditorTest, WideDecidesTheParticleDirectionAndAChangeClearsTheParticles)
 {
     makeProcessor();
     setPlain ("wd_wide", 0.0f);
-    auto& e = makeEditor();
-    EXPECT_FALSE (e.particles.outward);
+    makeEditor();
+    const auto& particles = macroDisplay().getParticles();
+    EXPECT_FALSE (particles.outward);
 
-    e.particles.streaks.push_back ({});
+    throwSparks();
     setPlain ("wd_wide", 40.0f);
-    EXPECT_TRUE (e.particles.outward);
-    EXPECT_TRUE (e.particles.streaks.empty());
+    EXPECT_TRUE (particles.outward);
+    EXPECT_TRUE (particles.streaks.empty());
 
-    e.particles.streaks.push_back ({});
+    throwSparks();
+    const auto flying = particles.streaks.size();
     setPlain ("wd_wide", 60.0f); // same direction: the particles stay
-    EXPECT_EQ (e.particles.streaks.size(), 1u);
+    EXPECT_EQ (particles.streaks.size(), flying);
     setPlain ("wd_wide", 0.0f);
-    EXPECT_FALSE (e.particles.outward);
-    EXPECT_TRUE (e.particles.streaks.empty());
+    EXPECT_FALSE (particles.outward);
+    EXPECT_TRUE (particles.streaks.empty());
 }
 
 TEST_F (EditorTest, TooltipsSettingDecidesTheTooltipWindow)
 {
     setting ("tooltips", false);
     auto& e = makeEditor();
-    EXPECT_EQ (e.tooltipWindow, nullptr);
+    EXPECT_EQ (e.findChildWithID ("tooltip"), nullptr);
 
     setting ("tooltips", true);
     e.updateTooltipWindow();
-    ASSERT_NE (e.tooltipWindow, nullptr);
-    EXPECT_EQ (e.tooltipWindow->getName(), "tooltip");
-    EXPECT_EQ (&e.tooltipWindow->getLookAndFeel(), &e.lookAndFeel);
+    ASSERT_NE (e.findChildWithID ("tooltip"), nullptr);
+    EXPECT_EQ (childOf<juce::TooltipWindow> (e, "tooltip").getName(), "tooltip");
+    EXPECT_EQ (&childOf<juce::TooltipWindow> (e, "tooltip").getLookAndFeel(), &e.getLookAndFeel());
 
     // The erosion pad's tooltip describes its axes as the pad uses them.
-    EXPECT_TRUE (e.erosionPad->getTooltip().contains ("Left/right is frequency, up/down is the FUZZ amount"));
+    EXPECT_TRUE (childOf<ErosionPad> (e, "erosionPad").getTooltip().contains ("Left/right is frequency, up/down is the FUZZ amount"));
 }
 } // namespace

@@ -14,6 +14,11 @@ using qfn::colourSchemeAt;
 
 namespace
 {
+using qfn::ParticleBolt;
+using qfn::ParticleOverlay;
+using qfn::ParticleStreak;
+using qfn::renderParticles;
+
 constexpr float pi = juce::MathConstants<float>::pi;
 
 /** The overlay as the editor lays it out: the 267 x 324 display box, so the outer radius is 226.8. */

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/SchemeLookAndFeel.h"
+
 #include "presets/ColourSchemeRegistry.h"
 #include "ui/editor/ScreenGlass.h"
 
@@ -10,6 +12,9 @@ using qfn::colourSchemeAt;
 
 namespace
 {
+using qfn::GlassPane;
+using qfn::ScreenGlass;
+
 const std::vector<GlassPane> editorPanes { { 6.0f, 6.0f, 158.0f, 150.0f, 3.0f }, { 169.0f, 6.0f, 432.0f, 150.0f, 3.0f } };
 
 /** Paints the glass over mid grey, on a canvas `physicalScale` times its logical size. */
@@ -37,11 +42,11 @@ protected:
     {
         buildColourSchemes();
         glass.setSize (620, 200);
-        glass.setScheme (&colourSchemeAt (0));
         glass.setPanes (editorPanes);
     }
 
     ScreenGlass glass;
+    qfn::test::SchemeLookAndFeel look { glass }; // registry entry 0
 };
 
 TEST_F (ScreenGlassTest, ImageScaleIsQuantisedToHalvesBetweenOneAndTwo)
@@ -77,14 +82,14 @@ TEST_F (ScreenGlassTest, OnlyEffectiveChangesDropTheImage)
     ASSERT_TRUE (image.isValid());
 
     glass.setStyle (ScreenGlass::sheenStyle);
-    glass.setScheme (&colourSchemeAt (0));
+    look.set (&colourSchemeAt (0)); // the same scheme again
     auto samePanes = editorPanes;
     samePanes[1].radius = 3.0f + 1.0e-7f; // radii compare approximately
     glass.setPanes (samePanes);
     paintAt (glass);
     EXPECT_EQ (glass.getSheenImage(), image);
 
-    glass.setScheme (&colourSchemeAt (1));
+    look.set (&colourSchemeAt (1));
     EXPECT_FALSE (glass.getSheenImage().isValid());
     paintAt (glass);
     EXPECT_TRUE (glass.getSheenImage().isValid());
@@ -117,11 +122,11 @@ TEST_F (ScreenGlassTest, InvisibleStyleNullSchemeOrZeroSizeDrawNothing)
     EXPECT_FALSE (glass.getSheenImage().isValid());
 
     glass.setStyle (ScreenGlass::sheenStyle);
-    glass.setScheme (nullptr);
+    look.detach();
     EXPECT_TRUE (untouched (paintAt (glass)));
 
     ScreenGlass empty;
-    empty.setScheme (&colourSchemeAt (0));
+    const qfn::test::SchemeLookAndFeel emptyLook (empty, &colourSchemeAt (0));
     juce::Image canvas (juce::Image::ARGB, 4, 4, true, juce::SoftwareImageType());
     juce::Graphics g (canvas);
     empty.paint (g); // no size: nothing to build

@@ -9,9 +9,26 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 
 namespace qfn::test
 {
+/** `parent`'s child with `componentId`, as the type it must have; throws when there is none. */
+template <typename Child>
+Child& childOf (const juce::Component& parent, const juce::String& componentId)
+{
+    auto* found = dynamic_cast<Child*> (parent.findChildWithID (componentId));
+    if (found == nullptr)
+        throw std::runtime_error ("no child " + componentId.toStdString());
+    return *found;
+}
+
+/** The editor's knob in `slot` (GainAudioProcessorEditor::KnobSlot). */
+inline KnubKnob& knobOf (const GainAudioProcessorEditor& editor, int slot)
+{
+    return childOf<KnubKnob> (editor, GainAudioProcessorEditor::knobParameterIds[(size_t) slot]);
+}
+
 /** One processor with fresh settings and presets, and an editor made on demand with its timer
     stopped, so a test drives the frames itself through advanceFrame with a clock of its own
     (starting at `startTime`). Editors need the desktop (tooltip window, mouse cursors, focus), so
@@ -44,7 +61,7 @@ protected:
             processor = std::make_unique<GainAudioProcessor>();
         editor = std::make_unique<GainAudioProcessorEditor> (*processor);
         editor->stopTimer();
-        editor->lastTickTime = startTime;
+        editor->restartFrameClock (startTime);
         now = startTime;
         return *editor;
     }
@@ -77,12 +94,15 @@ protected:
 
     void setBypass (bool on) { processor->parameters.getParameter ("bypass")->setValueNotifyingHost (on ? 1.0f : 0.0f); }
 
-    /** The macro at `knub` (0..127) on the parameter and the hidden slider at once. */
+    /** The macro at `knub` (0..127) on the parameter and the macro display at once. */
     void setMacro (float knub)
     {
         setPlain ("knub", knub);
-        editor->macroSlider.setValue (knub, juce::dontSendNotification);
+        macroDisplay().setMacroValue (knub, juce::dontSendNotification);
     }
+
+    qfn::MacroDisplay& macroDisplay() const { return childOf<qfn::MacroDisplay> (*editor, "macroDisplay"); }
+    qfn::BypassOverlay& bypassOverlay() const { return childOf<qfn::BypassOverlay> (*editor, "bypassOverlay"); }
 
     std::unique_ptr<GainAudioProcessor> processor;
     std::unique_ptr<GainAudioProcessorEditor> editor;

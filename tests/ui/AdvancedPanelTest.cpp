@@ -9,6 +9,7 @@
 #include "support/ModuleHarness.h"
 #include "support/MouseEvents.h"
 #include "support/RepaintProbe.h"
+#include "support/SchemeLookAndFeel.h"
 #include "ui/controls/AdvancedPanel.h"
 
 using qfn::buildColourSchemes;
@@ -16,6 +17,8 @@ using qfn::colourSchemeAt;
 
 namespace
 {
+using qfn::AdvancedPanel;
+
 /** The panel's switches without "disp_on". */
 void addSwitchesButDisperser (juce::AudioProcessorValueTreeState::ParameterLayout& layout)
 {
@@ -122,7 +125,8 @@ TEST_F (AdvancedPanelTest, PaintsNothingWithoutASchemeAndDimsAnOffTileTo42Percen
 
     const auto& scheme = colourSchemeAt (0);
     const juce::Colour disperserAccent (0xFFFF4020);
-    panel.setColours (&scheme, { disperserAccent, juce::Colour (0xFF20FF40), juce::Colour (0xFF4020FF) });
+    const qfn::test::SchemeLookAndFeel look (panel, &scheme);
+    panel.setTileAccents ({ disperserAccent, juce::Colour (0xFF20FF40), juce::Colour (0xFF4020FF) });
     EXPECT_EQ (panel.getCurve().getScheme(), &scheme);
 
     // A point on the lower-left bracket of the DISPERSER tile (x0 = 25, y 303, 2 px wide).

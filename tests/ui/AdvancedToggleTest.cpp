@@ -3,6 +3,7 @@
 #include "presets/ColourSchemeRegistry.h"
 #include "support/ComponentProbe.h"
 #include "support/ManualClock.h"
+#include "support/SchemeLookAndFeel.h"
 #include "ui/controls/AdvancedToggle.h"
 
 using qfn::buildColourSchemes;
@@ -11,6 +12,7 @@ using qfn::isLightScheme;
 
 namespace
 {
+using qfn::AdvancedToggle;
 using qfn::test::countInk;
 using qfn::test::renderComponent;
 
@@ -42,7 +44,7 @@ TEST_F (AdvancedToggleTest, SetOpenWithTheCurrentValueDoesNothing)
     EXPECT_TRUE (toggle.isTimerRunning());
 
     clock.advanceMs (100); // half of 200 ms: cubicOut is past 0.8 by then
-    toggle.scheme = &colourSchemeAt (0);
+    const qfn::test::SchemeLookAndFeel look (toggle, &colourSchemeAt (0));
     renderComponent (toggle);
     EXPECT_FLOAT_EQ (toggle.openTween.progress, 0.5f);
     EXPECT_GT (toggle.openTween.getValue(), 0.8f);
@@ -52,7 +54,7 @@ TEST_F (AdvancedToggleTest, DrawsNothingWithoutAScheme)
 {
     ToggleProbe toggle;
     EXPECT_EQ (countInk (renderComponent (toggle)), 0);
-    toggle.scheme = &colourSchemeAt (0);
+    const qfn::test::SchemeLookAndFeel look (toggle, &colourSchemeAt (0));
     EXPECT_GT (countInk (renderComponent (toggle)), 0);
 }
 
@@ -81,7 +83,7 @@ TEST_F (AdvancedToggleTest, OnlyLightSchemesOutlineTheKey)
     {
         const auto& s = colourSchemeAt (index);
         ToggleProbe toggle;
-        toggle.scheme = &s;
+        const qfn::test::SchemeLookAndFeel look (toggle, &s);
         const auto edge = renderComponent (toggle).getPixelAt (0, 9);
         const auto outerFill = s.bg.interpolatedWith (s.text, isLightScheme (s) ? 0.033f : 0.11f);
         if (isLightScheme (s))

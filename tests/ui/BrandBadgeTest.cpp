@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/SchemeLookAndFeel.h"
+
 #include "presets/ColourSchemeRegistry.h"
 #include "ui/controls/BrandBadge.h"
 #include "ui/controls/KnubTypefaces.h"
@@ -9,6 +11,8 @@ using qfn::colourSchemeAt;
 
 namespace
 {
+using qfn::BrandBadge;
+
 /** Counts web-site launches instead of opening a browser. */
 struct TestBadge : BrandBadge
 {
@@ -177,16 +181,13 @@ TEST_F (BrandBadgeTest, RefreshMarkRecoloursForTheSchemeAndFallsBackToEntryZero)
     ASSERT_NE (badge.getMark(), nullptr);
     EXPECT_EQ (firstPaint (badge.getMark()), colourSchemeAt (0).text);
 
-    badge.scheme = &colourSchemeAt (4); // MARIGOLD: path 1 keeps the secondary accent
-    badge.refreshMark();
+    qfn::test::SchemeLookAndFeel look (badge, &colourSchemeAt (4)); // MARIGOLD: path 1 keeps the secondary accent
     EXPECT_EQ (firstPaint (badge.getMark()), colourSchemeAt (4).secondary);
 
-    badge.scheme = &colourSchemeAt (2);
-    badge.refreshMark();
+    look.set (&colourSchemeAt (2));
     EXPECT_EQ (firstPaint (badge.getMark()), colourSchemeAt (2).text);
 
-    badge.scheme = nullptr;
-    badge.refreshMark();
+    look.set (nullptr);
     EXPECT_EQ (firstPaint (badge.getMark()), colourSchemeAt (0).text);
 }
 } // namespace

@@ -10,6 +10,8 @@ using qfn::colourSchemeAt;
 
 namespace
 {
+using qfn::CornerResizeGrip;
+
 juce::MouseEvent mouseAt (juce::Component& component, juce::Point<int> position)
 {
     const auto now = juce::Time::getCurrentTime();

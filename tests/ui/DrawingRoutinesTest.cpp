@@ -12,6 +12,7 @@ using qfn::colourSchemeAt;
 
 namespace
 {
+using qfn::ShadowImageCache;
 using qfn::test::samePixels;
 
 juce::Image blankCanvas (int width = 120, int height = 120)

@@ -8,6 +8,7 @@
 #include "support/ManualClock.h"
 #include "support/ModuleHarness.h"
 #include "support/Signals.h"
+#include "support/SchemeLookAndFeel.h"
 #include "ui/controls/EqCurve.h"
 #include "ui/controls/EqCurveAxes.h"
 
@@ -242,7 +243,7 @@ TEST_F (EqCurveAnalyser, RunningSelectsTheShownStagesTapAndStoppingTurnsItOffAnd
     set ("mix", 0.0f); // the whole dry signal: offset = the automatic dry level only
     curve.updateAnalyser (frameSeconds, true);
     EXPECT_TRUE (curve.getAnalyser().hasData());
-    curve.setScheme (&colourSchemeAt (0));
+    const qfn::test::SchemeLookAndFeel look (curve, &colourSchemeAt (0));
     qfn::test::renderComponent (curve); // the new spectrum is drawn
     EXPECT_FALSE (curve.getPainter().getSpectrumStroke().isEmpty());
 
@@ -399,17 +400,52 @@ TEST_F (EqCurveAnalyser, NothingIsPaintedWithoutASchemeAndTheFrameIsFilledWithOn
     EXPECT_EQ (qfn::test::countInk (qfn::test::renderComponent (curve)), 0);
 
     const auto& scheme = colourSchemeAt (0);
-    curve.setScheme (&scheme);
+    const qfn::test::SchemeLookAndFeel look (curve, &scheme);
     const auto image = qfn::test::renderComponent (curve);
     EXPECT_EQ (image.getPixelAt (0, 0).getAlpha(), 0); // the cut corner
     EXPECT_LE (qfn::test::colourDistance (image.getPixelAt (300, 130), scheme.bg), 6); // empty plot, off the grid lines
+}
+
+TEST_F (EqCurveAnalyser, TheSchemeFollowsTheLookAndFeelAndTheParentItIsAddedTo)
+{
+    // A second scheme whose background is told apart from the first one's in the plot.
+    const auto& first = colourSchemeAt (0);
+    int otherIndex = 1;
+    while (otherIndex < qfn::colourSchemeCount()
+           && qfn::test::colourDistance (colourSchemeAt (otherIndex).bg, first.bg) <= 40)
+        ++otherIndex;
+    ASSERT_LT (otherIndex, qfn::colourSchemeCount());
+    const auto& other = colourSchemeAt (otherIndex);
+    const juce::Point<int> emptyPlot (300, 130); // off the grid lines
+
+    {
+        qfn::test::SchemeLookAndFeel look (curve, &first);
+        EXPECT_EQ (curve.getScheme(), &first);
+
+        look.set (&other); // a theme change
+        EXPECT_EQ (curve.getScheme(), &other);
+        const auto image = qfn::test::renderComponent (curve);
+        EXPECT_LE (qfn::test::colourDistance (image.getPixelAt (emptyPlot.x, emptyPlot.y), other.bg), 6);
+
+        look.detach();
+        EXPECT_EQ (curve.getScheme(), nullptr);
+        EXPECT_EQ (qfn::test::countInk (qfn::test::renderComponent (curve)), 0);
+    }
+
+    // Added to a parent that already shows a scheme, the curve takes it without a look-and-feel change.
+    juce::Component parent;
+    const qfn::test::SchemeLookAndFeel parentLook (parent, &other);
+    parent.addAndMakeVisible (curve);
+    EXPECT_EQ (curve.getScheme(), &other);
+    parent.removeChildComponent (&curve);
+    EXPECT_EQ (curve.getScheme(), nullptr);
 }
 
 TEST_F (EqCurveAnalyser, ResponseIsStrokedWhereTheModelPutsItAndDimsWhenTheStageIsOff)
 {
     qfn::test::ManualClock clock;
     const auto& scheme = colourSchemeAt (0);
-    curve.setScheme (&scheme);
+    const qfn::test::SchemeLookAndFeel look (curve, &scheme);
     set ("out_hp", 20.0f);
     set ("out_lp", 20000.0f);
     set ("out_eq1_freq", 1000.0f);

@@ -10,6 +10,7 @@
 #include "support/ManualClock.h"
 #include "support/PeerInput.h"
 #include "support/ComponentProbe.h"
+#include "support/SchemeLookAndFeel.h"
 #include "ui/controls/EqCurve.h"
 
 using Model = qfn::EqResponseModel;
@@ -411,7 +412,7 @@ TEST_F (EqCurveInteraction, TypedLowPassBelowAnOctaveAboveTheHighPassMovesTheHig
 TEST_F (EqCurveInteraction, HoverPrefersTheSpotsAndTheTooltipNamesWhatIsUnderTheMouse)
 {
     qfn::test::ManualClock clock;
-    curve->setScheme (&colourSchemeAt (0)); // painting advances the Tweens
+    const qfn::test::SchemeLookAndFeel look (*curve, &colourSchemeAt (0)); // painting advances the Tweens
     set ("out_hp", 1000.0f);
     set ("out_hp_slope", 0.0f);
     EXPECT_EQ (curve->getTooltip(), "");

@@ -5,6 +5,7 @@
 #include "support/ComponentProbe.h"
 #include "support/ManualClock.h"
 #include "support/ModuleHarness.h"
+#include "support/SchemeLookAndFeel.h"
 #include "ui/controls/EqCurve.h"
 
 using qfn::EqCurve;
@@ -40,7 +41,7 @@ TEST_F (EqCurveState, RefreshRedrawsTheResponseOnlyWhenTheShownStageMoved)
 {
     EqCurve curve (tree);
     curve.setSize (432, 150);
-    curve.setScheme (&colourSchemeAt (0));
+    const qfn::test::SchemeLookAndFeel look (curve, &colourSchemeAt (0));
     ASSERT_TRUE (responseRedrawn (curve));
 
     curve.refresh();
@@ -86,7 +87,7 @@ TEST_F (EqCurveState, TheFirstRefreshSnapsTheSwitchAndLaterChangesAnimate)
         EXPECT_TRUE (curve.isAnimating()) << on; // runs over 160 ms from where it was
         clock.advanceMs (200.0);
         curve.setSize (100, 60);
-        curve.setScheme (&colourSchemeAt (0));
+        const qfn::test::SchemeLookAndFeel look (curve, &colourSchemeAt (0));
         qfn::test::renderComponent (curve); // painting advances the Tweens
         EXPECT_FALSE (curve.isAnimating()) << on;
     }

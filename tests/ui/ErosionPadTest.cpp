@@ -9,6 +9,7 @@
 #include "support/ModuleHarness.h"
 #include "support/MouseEvents.h"
 #include "support/PeerInput.h"
+#include "support/SchemeLookAndFeel.h"
 #include "ui/controls/ErosionPad.h"
 #include "ui/controls/FrequencyText.h"
 
@@ -20,6 +21,7 @@ using qfn::createParameterLayout;
 
 namespace
 {
+using qfn::ErosionPad;
 using qfn::test::GestureLog;
 using qfn::test::leftButton;
 using qfn::test::leftWithCtrl;
@@ -37,7 +39,6 @@ protected:
             GTEST_SKIP() << "needs a display (run under xvfb-run)";
         buildColourSchemes();
         pad.setSize (208, 150);
-        pad.scheme = &colourSchemeAt (0);
     }
 
     juce::Point<float> handle() const { return pad.getHandlePosition (pad.getPadArea()); }
@@ -55,6 +56,7 @@ protected:
 
     qfn::test::ModuleHarness harness { [] (auto& layout) { layout = createParameterLayout(); } };
     ErosionPad pad { harness.getState() };
+    qfn::test::SchemeLookAndFeel padLook { pad }; // registry entry 0
 };
 
 TEST_F (ErosionPadTest, HandleSitsOnTheLogFrequencyAxisAndTheFuzzHeight)
@@ -294,7 +296,9 @@ TEST_F (ErosionPadTest, HandleDimsWithTheToneSwitchedOffAndNothingIsDrawnWithout
     auto paintFresh = [this] (juce::Point<float> probeFromHandle, bool withScheme) {
         ErosionPad fresh (harness.getState());
         fresh.setSize (208, 150);
-        fresh.scheme = withScheme ? &colourSchemeAt (0) : nullptr;
+        qfn::test::SchemeLookAndFeel look (fresh, &colourSchemeAt (0));
+        if (! withScheme)
+            look.detach();
         fresh.refresh();
         juce::Image image (juce::Image::ARGB, 208, 150, true, juce::SoftwareImageType());
         juce::Graphics g (image);
@@ -320,7 +324,7 @@ TEST_F (ErosionPadTest, MissingParametersAreSkipped)
     qfn::test::ModuleHarness empty ([] (auto&) {});
     ErosionPad bare (empty.getState());
     bare.setSize (208, 150);
-    bare.scheme = &colourSchemeAt (0);
+    const qfn::test::SchemeLookAndFeel look (bare, &colourSchemeAt (0));
 
     EXPECT_FLOAT_EQ (bare.getFrequency(), 4000.0f);
     EXPECT_FLOAT_EQ (bare.getToneWidth(), 1.0f);

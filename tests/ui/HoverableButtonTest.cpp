@@ -3,6 +3,7 @@
 #include "presets/ColourSchemeRegistry.h"
 #include "support/ComponentProbe.h"
 #include "support/ManualClock.h"
+#include "support/SchemeLookAndFeel.h"
 #include "ui/controls/AdvancedToggle.h"
 #include "ui/controls/IconButton.h"
 #include "ui/controls/PresetPill.h"
@@ -15,6 +16,13 @@ using qfn::colourSchemeAt;
 
 namespace
 {
+using qfn::AdvancedToggle;
+using qfn::HoverableButton;
+using qfn::IconButton;
+using qfn::PresetPill;
+using qfn::SettingsCog;
+using qfn::SoftClipBadge;
+using qfn::SyncBadge;
 using qfn::test::hoverEventAt;
 using qfn::test::renderComponent;
 
@@ -185,7 +193,10 @@ TEST_F (HoverableButtonTest, DegenerateSizesPaintWithoutFault)
     SettingsCog cog;
     PresetPill pill;
     AdvancedToggle toggle;
-    shuffle.scheme = save.scheme = softClip.scheme = sync.scheme = cog.scheme = pill.scheme = toggle.scheme = &s;
+    juce::Component owner; // the buttons take the look-and-feel from their parent
+    const qfn::test::SchemeLookAndFeel look (owner, &s);
+    for (auto* button : std::initializer_list<juce::Button*> { &shuffle, &save, &softClip, &sync, &cog, &pill, &toggle })
+        owner.addChildComponent (button);
 
     for (auto* button : std::initializer_list<juce::Button*> { &shuffle, &save, &softClip, &sync, &cog, &pill, &toggle })
         for (const auto size : { juce::Point<int> { 0, 0 }, { 1, 1 }, { 3, 40 }, { 40, 3 } })

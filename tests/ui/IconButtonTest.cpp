@@ -2,6 +2,7 @@
 
 #include "presets/ColourSchemeRegistry.h"
 #include "support/ComponentProbe.h"
+#include "support/SchemeLookAndFeel.h"
 #include "ui/controls/IconButton.h"
 
 using qfn::ColourScheme;
@@ -10,6 +11,8 @@ using qfn::colourSchemeAt;
 
 namespace
 {
+using qfn::HoverableButton;
+using qfn::IconButton;
 using qfn::test::ageTween;
 using qfn::test::colourDistance;
 using qfn::test::hoverEventAt;
@@ -43,7 +46,7 @@ protected:
 TEST_F (IconButtonTest, TileHasCutCornersAndBrightensWithHover)
 {
     IconProbe button (IconButton::shuffle);
-    button.scheme = &s;
+    const qfn::test::SchemeLookAndFeel look (button, &s);
 
     const auto rest = renderComponent (button);
     EXPECT_EQ (rest.getPixelAt (0, 0).getAlpha(), 0);   // top-left cut
@@ -63,7 +66,7 @@ TEST_F (IconButtonTest, EachKindDrawsItsOwnIconInThePrimaryColour)
     for (const auto kind : { IconButton::shuffle, IconButton::previous, IconButton::next, IconButton::save })
     {
         IconProbe button (kind);
-        button.scheme = &s;
+        const qfn::test::SchemeLookAndFeel look (button, &s);
         icons.push_back (renderComponent (button));
         EXPECT_GT (iconPixels (icons.back(), s.panelAccent.brighter (0.1f)), 6) << "kind " << (int) kind;
     }
@@ -102,10 +105,10 @@ TEST_F (IconButtonTest, ShuffleIconIsScaledToItsInsetBoxKeepingProportions)
     EXPECT_NEAR (icon.getBounds().getCentreX(), box.getCentreX(), 1.0e-4f);
 }
 
-TEST_F (IconButtonTest, NullSchemePaintsWithTheFirstScheme)
+TEST_F (IconButtonTest, WithoutTheEditorsLookAndFeelItPaintsWithTheFirstScheme)
 {
     IconProbe withNull (IconButton::save), withFirst (IconButton::save);
-    withFirst.scheme = &colourSchemeAt (0);
+    const qfn::test::SchemeLookAndFeel look (withFirst, &colourSchemeAt (0));
     EXPECT_TRUE (samePixels (renderComponent (withNull), renderComponent (withFirst)));
 }
 } // namespace

@@ -20,6 +20,7 @@ using qfn::createParameterLayout;
 
 namespace
 {
+using qfn::KnubKnob;
 using qfn::test::leftButton;
 using qfn::test::leftWithShift;
 using qfn::test::mouseEventAt;

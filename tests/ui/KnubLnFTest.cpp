@@ -9,6 +9,7 @@ using qfn::colourSchemeAt;
 
 namespace
 {
+using qfn::KnubLnF;
 using qfn::test::samePixels;
 using qfn::test::colourDistance;
 

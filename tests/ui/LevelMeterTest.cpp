@@ -3,6 +3,7 @@
 #include "presets/ColourSchemeRegistry.h"
 #include "support/ComponentProbe.h"
 #include "support/RepaintProbe.h"
+#include "support/SchemeLookAndFeel.h"
 #include "ui/controls/LevelMeter.h"
 #include "ui/controls/MeterReadout.h"
 
@@ -15,6 +16,8 @@ using qfn::colourSchemeAt;
 
 namespace
 {
+using qfn::LevelMeter;
+using qfn::MeterReadout;
 using qfn::test::colourDistance;
 
 juce::Image render (juce::Component& component)
@@ -129,7 +132,7 @@ TEST_F (LevelMeterTest, LightSchemeFillsLitCellsFlatAndHotCellsInTheHotColour)
 {
     LevelMeter meter;
     meter.setSize (20, 380);
-    meter.scheme = &light;
+    const qfn::test::SchemeLookAndFeel look (meter, &light);
     meter.hotColour = juce::Colour (0xFF00C0FF);
     meter.pushLevel (2.0f, 0.016f);
     auto image = render (meter);
@@ -152,7 +155,7 @@ TEST_F (LevelMeterTest, DarkSchemeLitCellsAreGlowingTubes)
 {
     LevelMeter meter;
     meter.setSize (20, 380);
-    meter.scheme = &dark;
+    const qfn::test::SchemeLookAndFeel look (meter, &dark);
     meter.pushLevel (1.0f, 0.016f);
     const auto image = render (meter);
 
@@ -171,7 +174,7 @@ TEST_F (LevelMeterTest, DarkTubeRunsFromDarkenedEdgesToAWhitenedCentre)
     // stops: segment i's centre is at y = 3386.5 - 101 i, its top edge at 3341.05 - 101 i.
     LevelMeter meter;
     meter.setSize (20, 3440);
-    meter.scheme = &dark;
+    const qfn::test::SchemeLookAndFeel look (meter, &dark);
     meter.pushLevel (1.0f, 0.016f);
     const auto image = render (meter);
 
@@ -193,7 +196,7 @@ TEST_F (LevelMeterTest, NullSchemeDrawsNothingAndANarrowMeterShowsOnlyTheHalos)
             ASSERT_EQ (blank.getPixelAt (x, y).getAlpha(), 0);
 
     meter.setSize (5, 380); // W = 0
-    meter.scheme = &dark;
+    const qfn::test::SchemeLookAndFeel look (meter, &dark);
     const auto narrow = render (meter);
     EXPECT_GT (narrow.getPixelAt (2, centreRow (5)).getAlpha(), 0);
     EXPECT_LT (narrow.getPixelAt (2, centreRow (5)).getAlpha(), 60); // halo alphas 36 and 18 only
@@ -249,7 +252,7 @@ TEST_F (LevelMeterTest, ReadoutPaintsTextOnlyWithAScheme)
     };
 
     EXPECT_FALSE (hasInk (render (readout)));
-    readout.scheme = &dark;
+    const qfn::test::SchemeLookAndFeel look (readout, &dark);
     const auto image = render (readout);
     EXPECT_TRUE (hasInk (image)); // "--" from the missing meter, painted afresh
     int best = 0;

@@ -4,11 +4,13 @@
 #include "processor/GainAudioProcessor.h"
 #include "processor/KnubPrefs.h"
 #include "processor/ParameterLayout.h"
+#include "support/ComponentProbe.h"
 #include "support/Display.h"
 #include "support/MessagePump.h"
 #include "support/ModuleHarness.h"
 #include "support/PeerInput.h"
 #include "support/TestEnvironment.h"
+#include "support/SchemeLookAndFeel.h"
 #include "ui/controls/PresetBrowser.h"
 #include "ui/controls/SavePresetDialog.h"
 
@@ -22,6 +24,10 @@ using qfn::createParameterLayout;
 
 namespace
 {
+using qfn::KnubLnF;
+using qfn::PresetBrowser;
+using qfn::SavePresetDialog;
+
 juce::File presetsFolder()
 {
     return juce::File (qfn::test::TestEnvironment::root()).getChildFile ("config/Vondrel/KNUB/Presets");
@@ -269,15 +275,21 @@ TEST_F (PresetBrowserTest, SaveButtonOutsideAnEditorDoesNothing)
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
 }
 
-TEST_F (PresetBrowserTest, SchemeReachesTheBarAndEveryButton)
+TEST_F (PresetBrowserTest, TheLookAndFeelsSchemeReachesTheBarAndEveryButton)
 {
     auto& b = withPresets ({});
     const auto* s = &colourSchemeAt (3);
-    b.setScheme (s);
-    EXPECT_EQ (b.scheme, s);
+    qfn::test::SchemeLookAndFeel look (b, s);
+    EXPECT_EQ (&KnubLnF::schemeFor (b), s);
     for (auto* icon : { &b.shuffleButton, &b.previousButton, &b.nextButton, &b.saveButton })
-        EXPECT_EQ (icon->scheme, s);
-    EXPECT_EQ (b.pill.scheme, s);
+        EXPECT_EQ (&KnubLnF::schemeFor (*icon), s);
+    EXPECT_EQ (&KnubLnF::schemeFor (b.pill), s);
+
+    // Painted in it: another scheme paints the bar differently.
+    b.setSize (256, 21);
+    const auto inScheme = qfn::test::renderComponent (b);
+    look.set (&colourSchemeAt (0));
+    EXPECT_FALSE (qfn::test::samePixels (inScheme, qfn::test::renderComponent (b)));
 }
 
 //==============================================================================
@@ -290,7 +302,6 @@ protected:
         explicit Editor (GainAudioProcessor& p) : juce::AudioProcessorEditor (p), bar (*p.presetManager)
         {
             addAndMakeVisible (bar);
-            bar.setScheme (&colourSchemeAt (0));
             setSize (700, 358);
             bar.setBounds (200, 8, 300, 22);
         }

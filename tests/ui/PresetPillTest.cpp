@@ -8,6 +8,7 @@ using qfn::buildColourSchemes;
 
 namespace
 {
+using qfn::PresetPill;
 using qfn::test::renderComponent;
 using qfn::test::samePixels;
 

@@ -10,6 +10,10 @@
 
 namespace
 {
+using qfn::PresetBrowser;
+using qfn::SavePresetDialog;
+using qfn::test::childOf;
+
 struct ScaleCase
 {
     float scale;
@@ -43,7 +47,7 @@ protected:
 
     SavePresetDialog* clickSave()
     {
-        auto& save = editor->presetBar->saveButton;
+        auto& save = childOf<PresetBrowser> (*editor, "presetBar").saveButton;
         input->click (input->at (save, save.getLocalBounds().getCentre().toFloat()));
         return dialog();
     }
@@ -88,8 +92,8 @@ TEST_P (SaveDialogOnScreen, IsDrawnAtTheEditorScaleCentredAndWholeAndTakesTyping
 {
     const auto c = GetParam();
     auto& e = showEditor (c);
-    ASSERT_NE (e.presetBar, nullptr);
-    ASSERT_FLOAT_EQ (e.editorScale, c.scale);
+    ASSERT_NE (e.findChildWithID ("presetBar"), nullptr);
+    ASSERT_FLOAT_EQ (e.getEditorScale(), c.scale);
 
     auto* d = clickSave();
     ASSERT_NE (d, nullptr) << "the save button did not open the dialog";
@@ -126,7 +130,7 @@ TEST_F (SaveDialogOnScreenResize, FollowsTheEditorWhenItIsRescaledWhileOpen)
     ASSERT_NE (d, nullptr);
 
     e.setEditorScale (2.5f);
-    ASSERT_FLOAT_EQ (e.editorScale, 2.5f);
+    ASSERT_FLOAT_EQ (e.getEditorScale(), 2.5f);
     EXPECT_FLOAT_EQ (d->getScale(), 2.5f);
     expectPanelScaledCentredAndWhole (*d, 2.5f);
     EXPECT_EQ (e.getChildren().getLast(), d) << "a control was brought in front of the dialog";

@@ -11,6 +11,7 @@ using qfn::colourSchemeAt;
 
 namespace
 {
+using qfn::SavePresetDialog;
 using qfn::test::colourDistance;
 
 class SavePresetDialogTest : public ::testing::Test

@@ -2,6 +2,7 @@
 
 #include "presets/ColourSchemeRegistry.h"
 #include "support/ComponentProbe.h"
+#include "support/SchemeLookAndFeel.h"
 #include "ui/controls/SettingsCog.h"
 
 using qfn::ColourScheme;
@@ -10,6 +11,7 @@ using qfn::colourSchemeAt;
 
 namespace
 {
+using qfn::SettingsCog;
 using qfn::test::colourDistance;
 using qfn::test::renderComponent;
 
@@ -20,11 +22,11 @@ protected:
     {
         buildColourSchemes();
         cog.setSize (21, 21);
-        cog.scheme = &s;
     }
 
     const ColourScheme& s = colourSchemeAt (1);
     SettingsCog cog;
+    qfn::test::SchemeLookAndFeel look { cog, &colourSchemeAt (1) };
 
     // Probes for a 21 x 21 cog: the gear is centred at 10.5 with rim radius 5.88 (0.28 h).
     static constexpr int tileX = 19, tileY = 1; // inside the square top-right corner, clear of outline and gear

@@ -4,6 +4,7 @@
 #include "support/ComponentProbe.h"
 #include "support/ManualClock.h"
 #include "support/MessagePump.h"
+#include "support/SchemeLookAndFeel.h"
 #include "ui/controls/SoftClipBadge.h"
 
 using qfn::buildColourSchemes;
@@ -11,6 +12,7 @@ using qfn::colourSchemeAt;
 
 namespace
 {
+using qfn::SoftClipBadge;
 using qfn::test::renderComponent;
 
 struct BadgeProbe : SoftClipBadge
@@ -90,7 +92,7 @@ TEST_F (SoftClipBadgeTest, TileGlowReachesOutsideTheBadge)
 {
     // Painted unclipped into a larger canvas: when on, the glow lights pixels left of the badge.
     BadgeProbe badge;
-    badge.scheme = &colourSchemeAt (0);
+    const qfn::test::SchemeLookAndFeel look (badge, &colourSchemeAt (0));
     badge.setToggleState (true, juce::dontSendNotification);
 
     juce::Image canvas (juce::Image::ARGB, 60, 48, true, juce::SoftwareImageType());

@@ -2,6 +2,7 @@
 
 #include "presets/ColourSchemeRegistry.h"
 #include "support/ComponentProbe.h"
+#include "support/SchemeLookAndFeel.h"
 #include "ui/controls/SyncBadge.h"
 
 using qfn::buildColourSchemes;
@@ -9,6 +10,7 @@ using qfn::colourSchemeAt;
 
 namespace
 {
+using qfn::SyncBadge;
 using qfn::test::colourDistance;
 using qfn::test::renderComponent;
 using qfn::test::samePixels;
@@ -40,14 +42,14 @@ protected:
 TEST_F (SyncBadgeTest, DrawsNothingWithoutAScheme)
 {
     EXPECT_EQ (qfn::test::countInk (renderComponent (badge)), 0);
-    badge.scheme = &colourSchemeAt (0);
+    const qfn::test::SchemeLookAndFeel look (badge, &colourSchemeAt (0));
     EXPECT_GT (qfn::test::countInk (renderComponent (badge)), 0);
 }
 
 TEST_F (SyncBadgeTest, OnTextTakesTheBrightenedAccentAndOffTextIsHalfDim)
 {
     const auto& s = colourSchemeAt (0);
-    badge.scheme = &s;
+    const qfn::test::SchemeLookAndFeel look (badge, &s);
     badge.accentColour = juce::Colour (0xFF2040C0);
 
     badge.setToggleState (true, juce::dontSendNotification);
@@ -67,7 +69,7 @@ TEST_F (SyncBadgeTest, OnTextTakesTheBrightenedAccentAndOffTextIsHalfDim)
 TEST_F (SyncBadgeTest, TileLiftsWhenHighlightedAndMoreWhenDown)
 {
     const auto& s = colourSchemeAt (0);
-    badge.scheme = &s;
+    const qfn::test::SchemeLookAndFeel look (badge, &s);
     juce::Image canvas (juce::Image::ARGB, 46, 15, true, juce::SoftwareImageType());
 
     struct Case

@@ -9,6 +9,7 @@
 #include "support/ModuleHarness.h"
 #include "support/MouseEvents.h"
 #include "support/PeerInput.h"
+#include "support/SchemeLookAndFeel.h"
 #include "ui/controls/KnubTypefaces.h"
 #include "ui/controls/TextSlider.h"
 
@@ -18,6 +19,7 @@ using qfn::createParameterLayout;
 
 namespace
 {
+using qfn::TextSlider;
 using qfn::test::GestureLog;
 using qfn::test::leftButton;
 using qfn::test::leftWithShift;
@@ -38,7 +40,6 @@ protected:
         for (auto* strip : { &mix, &dry })
         {
             strip->setSize (100, 21);
-            strip->scheme = &colourSchemeAt (0);
         }
         dry.valueKind = TextSlider::decibelKind;
     }
@@ -80,6 +81,7 @@ protected:
     qfn::test::ModuleHarness harness { [] (auto& layout) { layout = createParameterLayout(); } };
     TextSlider mix { harness.getState(), qfn::ids::mix, "MIX" };      // 0..100 %, step 0.1
     TextSlider dry { harness.getState(), qfn::ids::dryGain, "DRY" };  // -18..18 dB, step 0.1
+    qfn::test::SchemeLookAndFeel mixLook { mix }, dryLook { dry };     // registry entry 0
 };
 
 TEST_F (TextSliderTest, ValueTextsInPercentAndDecibels)
@@ -253,7 +255,7 @@ TEST_F (TextSliderTest, EntryOpensOverTheValueWithItsTextAndOnlyWithAScheme)
     EXPECT_FALSE (dry.isDragging());
     dry.closeTextEntry();
 
-    mix.scheme = nullptr;
+    mixLook.detach(); // no scheme: no entry
     doubleClick (mix, mix.getValueArea().getCentre());
     EXPECT_EQ (mix.getTextEntry(), nullptr);
 }
@@ -287,7 +289,7 @@ TEST_F (TextSliderTest, MissingParameterMakesAnInertStrip)
 {
     TextSlider strip (harness.getState(), "no_such_id", "GONE");
     strip.setSize (100, 21);
-    strip.scheme = &colourSchemeAt (0);
+    const qfn::test::SchemeLookAndFeel look (strip, &colourSchemeAt (0));
     EXPECT_EQ (strip.getParameter(), nullptr);
     EXPECT_EQ (strip.getValueText(), "0 %");
     EXPECT_FLOAT_EQ (strip.getValueArea().getWidth(), 12.0f); // a value column 0 wide
@@ -316,7 +318,7 @@ TEST_F (TextSliderTest, BackgroundBrightensOnHoverAndMoreWhileDragging)
     EXPECT_EQ (backgroundOf(), accent.brighter (0.34f));
     release (mix);
 
-    mix.scheme = nullptr; // no scheme, nothing drawn
+    mixLook.detach(); // no scheme, nothing drawn
     EXPECT_EQ (backgroundOf(), juce::Colour());
 }
 } // namespace
@@ -377,7 +379,7 @@ TEST_F (TextSliderOnScreenTest, AStripDeletedMidDragEndsItsGesture)
     GestureLog log (*mix.getParameter());
     {
         TextSlider doomed (harness.getState(), qfn::ids::mix, "MIX");
-        doomed.scheme = &colourSchemeAt (0);
+        const qfn::test::SchemeLookAndFeel look (doomed, &colourSchemeAt (0));
         window.addAndMakeVisible (doomed);
         doomed.setBounds (20, 60, 100, 21);
         const auto grab = input->at (doomed, { 5.0f, 10.0f });

@@ -9,6 +9,7 @@
 #include "support/ModuleHarness.h"
 #include "support/MouseEvents.h"
 #include "support/PeerInput.h"
+#include "support/SchemeLookAndFeel.h"
 #include "ui/controls/EqCurve.h"
 #include "ui/controls/ErosionPad.h"
 #include "ui/controls/KnubKnob.h"
@@ -23,6 +24,10 @@ using qfn::createParameterLayout;
 
 namespace
 {
+using qfn::ErosionPad;
+using qfn::KnubKnob;
+using qfn::TextSlider;
+
 namespace ids = qfn::ids;
 
 /** Every typed entry of the controls, opened in a window the way a user opens it and committed
@@ -100,7 +105,7 @@ TEST_F (UntouchedTypedEntryTest, TextSlider)
     harness.set (ids::dryGain, 1.5f);
     TextSlider dry (harness.getState(), ids::dryGain, "DRY");
     dry.valueKind = TextSlider::decibelKind;
-    dry.scheme = &colourSchemeAt (0);
+    const qfn::test::SchemeLookAndFeel look (dry, &colourSchemeAt (0));
     show (dry, { 10, 10, 100, 21 });
 
     expectUntouchedCommitWritesNothing ([&] { input->doubleClick (input->at (dry, dry.getValueArea().getCentre())); },
@@ -123,7 +128,7 @@ TEST_F (UntouchedTypedEntryTest, ErosionPadFrequency)
 {
     harness.set (ids::fuzzToneFreq, 4321.0f);
     ErosionPad pad (harness.getState());
-    pad.scheme = &colourSchemeAt (0);
+    const qfn::test::SchemeLookAndFeel look (pad, &colourSchemeAt (0));
     show (pad, { 10, 10, 208, 150 });
     const auto handle = pad.getHandlePosition (pad.getPadArea());
 

@@ -12,6 +12,7 @@ using qfn::colourSchemeAt;
 
 namespace
 {
+using qfn::OutsideClickCommitter;
 using qfn::TypedValueEntry;
 
 constexpr int pumpMs = 50; // long enough for posted calls to run

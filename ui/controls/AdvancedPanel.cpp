@@ -1,4 +1,5 @@
 #include "ui/controls/AdvancedPanel.h"
+#include "ui/controls/KnubLnF.h"
 
 #include "processor/ParameterIds.h"
 #include "ui/controls/DrawingRoutines.h"
@@ -7,10 +8,8 @@
 
 #include <cmath>
 
-using qfn::ColourScheme;
-
-using qfn::ColourScheme;
-
+namespace qfn
+{
 namespace
 {
 constexpr float tileWidth = 200.0f;
@@ -119,10 +118,24 @@ void AdvancedPanel::advanceFrame() noexcept
         t.advance();
 }
 
-void AdvancedPanel::setColours (const ColourScheme* newScheme, const std::array<juce::Colour, numTiles>& tileAccents)
+void AdvancedPanel::stepFrame (float dtSeconds, double sampleRate, bool open, bool analyserRunning)
 {
-    scheme = newScheme;
-    curve.setScheme (newScheme);
+    curve.updateAnalyser (dtSeconds, analyserRunning);
+    if (! open)
+        return;
+
+    setSampleRate (sampleRate);
+    refresh();
+    advanceFrame();
+}
+
+void AdvancedPanel::setScopeRing (ScopeRing* ring) noexcept
+{
+    curve.setScopeRing (ring);
+}
+
+void AdvancedPanel::setTileAccents (const std::array<juce::Colour, numTiles>& tileAccents)
+{
     tileColours = tileAccents;
     tileColoursSet = true;
     repaint();
@@ -132,7 +145,13 @@ juce::Colour AdvancedPanel::getTileAccent (int tile) const noexcept
 {
     if (tileColoursSet)
         return tileColours[(size_t) juce::jlimit (0, numTiles - 1, tile)];
+    const auto* scheme = getScheme();
     return scheme != nullptr ? scheme->primary : juce::Colour();
+}
+
+const ColourScheme* AdvancedPanel::getScheme() const
+{
+    return KnubLnF::findScheme (*this);
 }
 
 bool AdvancedPanel::isSwitchOn (int index) const noexcept
@@ -231,7 +250,7 @@ void AdvancedPanel::resized()
 
 void AdvancedPanel::paintTile (juce::Graphics& g, int tile, float width)
 {
-    const auto& s = *scheme;
+    const auto& s = KnubLnF::schemeFor (*this);
     const auto box = tileBounds (tile, width);
     const auto x0 = box.getX(), x1 = box.getRight();
 
@@ -272,6 +291,7 @@ void AdvancedPanel::paintTile (juce::Graphics& g, int tile, float width)
 
 void AdvancedPanel::paint (juce::Graphics& g)
 {
+    const auto* scheme = getScheme();
     if (scheme == nullptr)
         return;
 
@@ -289,3 +309,4 @@ void AdvancedPanel::paint (juce::Graphics& g)
     const auto on = tightTween.advance();
     drawPowerSwitchTile (g, tightSwitchBounds (width), s, on, hover, juce::Colour());
 }
+} // namespace qfn

@@ -9,6 +9,8 @@
 
 #include <array>
 
+namespace qfn
+{
 /** The lower part of the editor that opens below the main view (700 x 325 units in the editor):
     the EQ display, three module tiles "DISPERSER", "FREQ SHIFT" and "TRANSIENT" with power switches
     bound to "disp_on", "shift_on" and "ts_on", and the TIGHT switch ("tight_on") at the top right.
@@ -23,9 +25,9 @@
     x0 + 200 and y 178..303, its switch is the 13 x 13 box at (x0 + 1, 179); the TIGHT switch is
     the 13 x 13 box at (w - 91, 6); the curve sits at (169, 6, max (w - 268, 40), 150).
 
-    The editor colours it through setColours, reaches the curve through getCurve (the scope ring and
-    the analyser), advances it every frame while open and reads the switch amounts to fade the
-    knobs of each tile and TIGHT. Message thread only. */
+    Colours come from the look-and-feel's scheme (the editor gives the tile accents), for the curve
+    as for the panel. The editor steps it once per frame (stepFrame) and reads the switch amounts to
+    fade the knobs of each tile and TIGHT. Message thread only. */
 class AdvancedPanel : public juce::Component
 {
 public:
@@ -58,6 +60,14 @@ public:
         after refresh(); paint advances them the same way. */
     void advanceFrame() noexcept;
 
+    /** One frame of the editor's clock, `dtSeconds` after the last: the curve's analyser runs while
+        `analyserRunning`; while `open` the panel follows `sampleRate` (Hz) and its parameters and
+        advances its switch animations. */
+    void stepFrame (float dtSeconds, double sampleRate, bool open, bool analyserRunning);
+
+    /** The ring the curve's analyser reads the signal from (not owned; null: no analyser). */
+    void setScopeRing (ScopeRing* ring) noexcept;
+
     /** How far tile `tile`'s switch has animated towards on, 0..1, as of the last advanceFrame() or
         paint: the editor fades
         the tile's knobs with it. */
@@ -81,20 +91,20 @@ public:
     /** The switch under p: 0..2 a tile, 3 TIGHT, -1 none (boxes include left and top edges only). */
     int switchAt (juce::Point<float> p) const;
 
-    /** Colours the panel and its curve with `newScheme` (null paints nothing) and draws tile i's
-        frame, title and switch in `tileAccents[i]`; repaints. */
-    void setColours (const qfn::ColourScheme* newScheme, const std::array<juce::Colour, numTiles>& tileAccents);
+    /** Draws tile i's frame, title and switch in `tileAccents[i]`; repaints. */
+    void setTileAccents (const std::array<juce::Colour, numTiles>& tileAccents);
 
-    /** The scheme the panel paints with; null before the first setColours. */
-    const qfn::ColourScheme* getScheme() const noexcept { return scheme; }
+    /** The scheme the panel paints with: its look-and-feel's; null (nothing painted) outside the
+        editor's look-and-feel. */
+    const ColourScheme* getScheme() const;
 
-    /** The colour tile `tile` is drawn in: its accent once setColours gave one, else the scheme's
-        primary (transparent black without a scheme). */
+    /** The colour tile `tile` is drawn in: its accent once setTileAccents gave one, else the
+        scheme's primary (transparent black without a scheme). */
     juce::Colour getTileAccent (int tile) const noexcept;
 
     /** The EQ display inside the panel. */
-    qfn::EqCurve& getCurve() noexcept { return curve; }
-    const qfn::EqCurve& getCurve() const noexcept { return curve; }
+    EqCurve& getCurve() noexcept { return curve; }
+    const EqCurve& getCurve() const noexcept { return curve; }
 
     /** Whether switch `index` (0..2 a tile, 3 TIGHT) showed on at the last refresh; a switch whose
         parameter is missing counts as on. */
@@ -114,8 +124,7 @@ public:
     void resized() override;
 
 private:
-    const qfn::ColourScheme* scheme = nullptr;
-    qfn::EqCurve curve;
+    EqCurve curve;
     std::array<juce::Colour, numTiles> tileColours {};
     bool tileColoursSet = false;
     std::array<juce::RangedAudioParameter*, numTiles> tileSwitchParams {}; // "disp_on", "shift_on", "ts_on"
@@ -134,3 +143,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AdvancedPanel)
 };
+} // namespace qfn

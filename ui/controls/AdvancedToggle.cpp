@@ -1,9 +1,10 @@
 #include "ui/controls/AdvancedToggle.h"
+#include "ui/controls/KnubLnF.h"
 
 #include "ui/controls/DrawingRoutines.h"
 
-using qfn::isLightScheme;
-
+namespace qfn
+{
 namespace
 {
 constexpr int openDurationMs = 200;
@@ -68,6 +69,7 @@ void AdvancedToggle::paintButton (juce::Graphics& g, bool, bool shouldDrawButton
     // Both Tweens advance before the null check, so a toggle without a scheme still lets its timer stop.
     const auto hover = hoverTween.advance();
     const auto openAmount = openTween.advance();
+    const auto* scheme = KnubLnF::findScheme (*this); // null outside the editor's look-and-feel: nothing drawn
     if (scheme == nullptr)
         return;
 
@@ -115,3 +117,4 @@ void AdvancedToggle::paintButton (juce::Graphics& g, bool, bool shouldDrawButton
     g.setColour (colour);
     g.fillPath (chevron);
 }
+} // namespace qfn

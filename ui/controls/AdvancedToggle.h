@@ -2,9 +2,11 @@
 
 #include "ui/controls/HoverableButton.h"
 
+namespace qfn
+{
 /** The button that opens and closes the advanced panel: a raised cut-corner key with a glowing
     triangle that points down while the panel is closed and turns to point up over 200 ms as it
-    opens. Draws nothing at all until it has a scheme. */
+    opens. Draws nothing at all outside the editor's look-and-feel (no scheme). */
 class AdvancedToggle : public HoverableButton
 {
 public:
@@ -17,8 +19,6 @@ public:
     bool isOpen() const noexcept { return open; }
     const Tween& getOpenTween() const noexcept { return openTween; }
 
-    /** Set by the owner, which then repaints the toggle; null draws nothing. */
-    const qfn::ColourScheme* scheme = nullptr;
 
     void paintButton (juce::Graphics&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
     bool isExtraAnimationRunning() const override;
@@ -33,3 +33,4 @@ protected:
 private:
     bool open = false;
 };
+} // namespace qfn

@@ -1,12 +1,12 @@
 #include "ui/controls/BrandBadge.h"
+#include "ui/controls/KnubLnF.h"
 
 #include "presets/ColourSchemeRegistry.h"
 #include "ui/controls/KnubTypefaces.h"
 #include "ui/controls/ThemedArtwork.h"
 
-using qfn::ColourScheme;
-using qfn::colourSchemeAt;
-
+namespace qfn
+{
 namespace
 {
 constexpr const char* makerName = "Quill Fern";
@@ -25,7 +25,7 @@ BrandBadge::~BrandBadge() = default;
 
 const ColourScheme& BrandBadge::activeScheme() const
 {
-    return scheme != nullptr ? *scheme : colourSchemeAt (0);
+    return KnubLnF::schemeFor (*this);
 }
 
 bool BrandBadge::bypassed() const
@@ -36,6 +36,12 @@ bool BrandBadge::bypassed() const
 juce::Font BrandBadge::wordmarkFont() const
 {
     return makeTypefaceFont (KnubTypefaces::get()->brand, fontHeightRatio * (float) getHeight(), "Impact", juce::Font::bold);
+}
+
+void BrandBadge::lookAndFeelChanged()
+{
+    refreshMark();
+    repaint();
 }
 
 void BrandBadge::refreshMark()
@@ -119,3 +125,4 @@ void BrandBadge::paint (juce::Graphics& g)
     g.setColour (s.text.withAlpha (alpha));
     g.drawText (makerName, juce::Rectangle<float> (q + gap, 0.0f, w - q - gap, h), juce::Justification::centredLeft, false);
 }
+} // namespace qfn

@@ -7,10 +7,13 @@
 #include <functional>
 #include <memory>
 
+namespace qfn
+{
 /** The maker's mark and name in the editor header. A left click runs `onClick` (the editor toggles
     bypass); a right click opens the maker's web site. Mark and name are drawn at 0.72 opacity, at
     full opacity while hovered or bypassed. The badge has no timer: it repaints on hover changes,
-    and its owner repaints it when the bypass state or the scheme changes. Message thread only. */
+    and its owner repaints it when the bypass state changes; a scheme change reaches it through the
+    look-and-feel. Message thread only. */
 class BrandBadge : public juce::Component,
                    public juce::TooltipClient
 {
@@ -29,10 +32,6 @@ public:
 
     std::function<void()> onClick;     // run by a left-button release inside the badge
     std::function<bool()> isBypassed;  // asked by paint and getTooltip; empty counts as not bypassed
-    const qfn::ColourScheme* scheme = nullptr; // null: registry entry 0; call refreshMark after changing it
-
-    /** Rebuilds the mark in the scheme's text colour. */
-    void refreshMark();
 
     /** The mark in use; null when the artwork could not be parsed (only the name is drawn then). */
     const juce::Drawable* getMark() const noexcept { return mark.get(); }
@@ -51,8 +50,13 @@ protected:
     /** Opens makerWebsite in the default browser (the launch result is ignored). */
     virtual void openMakerWebsite();
 
+    /** The mark follows the look-and-feel's scheme. */
+    void lookAndFeelChanged() override;
+
 private:
-    const qfn::ColourScheme& activeScheme() const;
+    /** Rebuilds the mark in the scheme's text colour. */
+    void refreshMark();
+    const ColourScheme& activeScheme() const;
     bool bypassed() const;
     juce::Font wordmarkFont() const;
 
@@ -61,3 +65,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrandBadge)
 };
+} // namespace qfn

@@ -1,9 +1,10 @@
 #include "ui/controls/CornerResizeGrip.h"
+#include "ui/controls/KnubLnF.h"
 
 #include "presets/ColourSchemeRegistry.h"
 
-using qfn::colourSchemeAt;
-
+namespace qfn
+{
 namespace
 {
 constexpr juce::uint8 strokeAlpha = 140;
@@ -38,7 +39,7 @@ void CornerResizeGrip::mouseDrag (const juce::MouseEvent& e)
 
 void CornerResizeGrip::paint (juce::Graphics& g)
 {
-    const auto& s = scheme != nullptr ? *scheme : colourSchemeAt (0);
+    const auto& s = KnubLnF::schemeFor (*this);
     const auto w = (float) getWidth();
     const auto h = (float) getHeight();
 
@@ -50,3 +51,4 @@ void CornerResizeGrip::paint (juce::Graphics& g)
         g.drawLine (w - d, h - cornerInset, w - cornerInset, h - d, strokeThickness);
     }
 }
+} // namespace qfn

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+namespace qfn
+{
 /** The handle in the editor's bottom-right corner: three diagonal strokes. A vertical drag reports
     the start height plus the pointer's vertical travel in screen coordinates (stable while the
     window resizes under the pointer); horizontal travel is ignored. The owner clamps the result.
@@ -18,7 +20,6 @@ public:
 
     std::function<int()> getTargetHeight;      // the height a drag starts from; empty: 0
     std::function<void (int)> setTargetHeight; // receives each dragged height; empty: drags do nothing
-    const qfn::ColourScheme* scheme = nullptr;      // null: registry entry 0
 
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
@@ -30,3 +31,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CornerResizeGrip)
 };
+} // namespace qfn

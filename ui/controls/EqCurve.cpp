@@ -2,10 +2,10 @@
 // dragging, the wheel, double clicks, the typed frequency entry, hover states and the tooltip).
 #include "ui/controls/EqCurve.h"
 
-#include "presets/ColourSchemeRegistry.h"
 #include "processor/ScopeRing.h"
 #include "ui/controls/EqCurveAxes.h"
 #include "ui/controls/FrequencyText.h"
+#include "ui/controls/KnubLnF.h"
 
 #include <cmath>
 
@@ -103,9 +103,19 @@ bool EqCurve::isAnimating() const noexcept
     return ! switchTween.isAtRest() || ! curveTween.isAtRest() || ! switchHoverTween.isAtRest();
 }
 
-void EqCurve::setScheme (const ColourScheme* newScheme)
+void EqCurve::lookAndFeelChanged()
 {
-    painter.setScheme (newScheme);
+    followScheme();
+}
+
+void EqCurve::parentHierarchyChanged()
+{
+    followScheme();
+}
+
+void EqCurve::followScheme()
+{
+    painter.setScheme (KnubLnF::findScheme (*this));
     repaint();
 }
 
@@ -392,12 +402,11 @@ void EqCurve::mouseDown (const juce::MouseEvent& e)
 
         const auto at = handlePosition (handle, plotBounds());
         const juce::Rectangle<int> anchor ((int) std::lround (at.x) - 31, (int) std::lround (at.y) - 8, 62, 16);
-        const auto* scheme = painter.getScheme();
-        const auto* colours = scheme != nullptr ? scheme : &colourSchemeAt (0);
+        const auto& colours = KnubLnF::schemeFor (*this);
         juce::Component::SafePointer<EqCurve> safe (this);
         freqEditor.open (*this, qfn::TypedValueEntry::fittedInside (anchor, getLocalBounds()),
                          formatFrequency (Model::plainValue (frequency, 0.0f)),
-                         qfn::TypedValueEntry::frequencyBox (*colours, std::min (getHeight(), anchor.getHeight())),
+                         qfn::TypedValueEntry::frequencyBox (colours, std::min (getHeight(), anchor.getHeight())),
                          [safe, handle] (const juce::String& text)
                          {
                              if (auto* curve = safe.getComponent())

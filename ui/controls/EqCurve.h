@@ -53,8 +53,8 @@ public:
     /** Forgets every polled value, then refresh(). */
     void forceRefresh();
 
-    /** Sets the colour scheme (not owned; may be null: nothing is painted). */
-    void setScheme (const ColourScheme* newScheme);
+    /** The scheme the curve paints with: its look-and-feel's, taken when that changes or the curve
+        is moved to another parent; null (nothing painted) outside the editor's look-and-feel. */
     const ColourScheme* getScheme() const noexcept { return painter.getScheme(); }
 
     /** Sets the rate (Hz) the response is computed at and redraws; rates not above 0 and the current
@@ -119,6 +119,8 @@ public:
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override; // ignored while dragging
     void paint (juce::Graphics&) override;
     void resized() override;
+    void lookAndFeelChanged() override;
+    void parentHierarchyChanged() override;
 
 private:
     static constexpr float hitRadius = 14.0f; // pixels
@@ -136,6 +138,7 @@ private:
     void setCursorFor (bool dragging, bool fine, bool pointing);
     void updateSpotHover (juce::Point<float> p);
     void updateTooltip();
+    void followScheme(); // hands the look-and-feel's scheme to the painter and repaints
 
     Model model;
     qfn::EqAnalyser analyser;

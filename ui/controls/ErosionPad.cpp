@@ -1,4 +1,5 @@
 #include "ui/controls/ErosionPad.h"
+#include "ui/controls/KnubLnF.h"
 
 #include "dsp/Erosion.h"
 #include "presets/ColourSchemeRegistry.h"
@@ -10,8 +11,8 @@
 
 #include <cmath>
 
-using qfn::colourSchemeAt;
-
+namespace qfn
+{
 namespace
 {
 constexpr float frameInset = 4.0f;   // pad area inside the component edge
@@ -331,7 +332,7 @@ void ErosionPad::openFrequencyEntry (juce::Point<float> handle)
 {
     const auto hx = juce::roundToInt (handle.x);
     const auto hy = juce::roundToInt (handle.y);
-    const auto* colours = scheme != nullptr ? scheme : &colourSchemeAt (0);
+    const auto* colours = &KnubLnF::schemeFor (*this);
 
     const auto bounds = qfn::TypedValueEntry::fittedInside ({ hx - 31, hy - 8, 62, 16 }, getLocalBounds());
     frequencyEditor.open (*this, bounds, formatFrequency (getFrequency()),
@@ -392,6 +393,7 @@ std::vector<juce::Point<float>> ErosionPad::makeCurvePoints (juce::Rectangle<flo
 
 void ErosionPad::paint (juce::Graphics& g)
 {
+    const auto* scheme = KnubLnF::findScheme (*this); // null outside the editor's look-and-feel: nothing drawn
     if (scheme == nullptr)
         return;
 
@@ -481,3 +483,4 @@ void ErosionPad::paint (juce::Graphics& g)
     g.setGradientFill (makeVerticalGradient (whole, colours.panelAccent, 1.0f));
     g.strokePath (outline, juce::PathStrokeType (1.0f));
 }
+} // namespace qfn

@@ -10,6 +10,8 @@
 #include <array>
 #include <vector>
 
+namespace qfn
+{
 /** The XY pad of the fuzz tone: a log-frequency grid, the response curve of the tone filter and a
     handle whose x is the tone frequency ("fuzz_tone_freq", 200 Hz to 18 kHz on a log axis) and whose
     y is the FUZZ amount ("buzz"). A ctrl-drag or the mouse wheel changes the tone width
@@ -80,10 +82,6 @@ public:
     static constexpr float wheelWidthPerUnit = 0.6f;     // normalised width per wheel unit
     static const juce::Rectangle<float> switchBounds;    // (4, 4, 15, 15)
 
-    /** Colours; while null the pad draws nothing. Set by the editor's theme application, which
-        repaints. */
-    const qfn::ColourScheme* scheme = nullptr;
-
     //==============================================================================
     void mouseMove (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
@@ -122,3 +120,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ErosionPad)
 };
+} // namespace qfn

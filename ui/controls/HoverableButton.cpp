@@ -2,9 +2,8 @@
 
 #include "presets/ColourSchemeRegistry.h"
 
-using qfn::ColourScheme;
-using qfn::colourSchemeAt;
-
+namespace qfn
+{
 namespace
 {
 constexpr int hoverDurationMs = 140;
@@ -53,8 +52,4 @@ void HoverableButton::startAnimationTimer()
     if (! isTimerRunning())
         startTimer (frameIntervalMs);
 }
-
-const ColourScheme& HoverableButton::schemeOrFirst (const ColourScheme* scheme)
-{
-    return scheme != nullptr ? *scheme : colourSchemeAt (0);
-}
+} // namespace qfn

@@ -5,12 +5,14 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace qfn
+{
 /** Base of the editor's small painted buttons: the pointer entering or leaving runs a 140 ms hover
     Tween (sineOut both ways, reversing from wherever it stands), and a 16 ms repaint timer runs only
     while that Tween or a subclass animation still moves. The Tweens advance inside paintButton, by
     wall-clock time between repaints; the timer only asks for the repaints, and its last tick paints
     the frame at rest before it stops. Subclasses draw everything themselves in paintButton, from
-    the colours of a scheme, never through the look-and-feel. Message thread only. */
+    the colours of the look-and-feel's scheme (KnubLnF::schemeFor). Message thread only. */
 class HoverableButton : public juce::Button, public juce::Timer
 {
 public:
@@ -35,11 +37,10 @@ protected:
     /** Starts the 16 ms repaint timer unless it already runs. */
     void startAnimationTimer();
 
-    /** `scheme`, or registry entry 0 when it is null. */
-    static const qfn::ColourScheme& schemeOrFirst (const qfn::ColourScheme* scheme);
 
     Tween hoverTween;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HoverableButton)
 };
+} // namespace qfn

@@ -1,7 +1,10 @@
 #include "ui/controls/IconButton.h"
+#include "ui/controls/KnubLnF.h"
 
 #include "ui/controls/DrawingRoutines.h"
 
+namespace qfn
+{
 namespace
 {
 constexpr float chevronStroke = 2.2f;
@@ -77,7 +80,7 @@ juce::Path IconButton::makeShufflePath()
 
 void IconButton::paintButton (juce::Graphics& g, bool, bool)
 {
-    const auto& s = schemeOrFirst (scheme);
+    const auto& s = KnubLnF::schemeFor (*this);
     const auto hover = hoverTween.advance();
     const auto w = (float) getWidth();
     const auto h = (float) getHeight();
@@ -113,3 +116,4 @@ void IconButton::paintButton (juce::Graphics& g, bool, bool)
             break;
     }
 }
+} // namespace qfn

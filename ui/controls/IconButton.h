@@ -2,9 +2,11 @@
 
 #include "ui/controls/HoverableButton.h"
 
+namespace qfn
+{
 /** A square button of the preset bar: a cut-corner tile in the scheme's panel accent, brightening
     with hover, carrying one of four icons in the primary colour (shuffle arrows, a left or right
-    chevron, a floppy disk). A null scheme draws with registry entry 0. */
+    chevron, a floppy disk). Colours come from the look-and-feel's scheme. */
 class IconButton : public HoverableButton
 {
 public:
@@ -21,11 +23,10 @@ public:
     /** The icon; fixed at construction. */
     const Kind kind;
 
-    /** Set by the owner, which then repaints the button. */
-    const qfn::ColourScheme* scheme = nullptr;
 
     void paintButton (juce::Graphics&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
 
     /** The shuffle icon: three closed outlines drawn in a 24-unit design box. */
     static juce::Path makeShufflePath();
 };
+} // namespace qfn

@@ -1,4 +1,5 @@
 #include "ui/controls/KnubKnob.h"
+#include "ui/controls/KnubLnF.h"
 
 #include "platform/Clock.h"
 #include "presets/ColourSchemeRegistry.h"
@@ -8,10 +9,8 @@
 
 #include <cmath>
 
-using qfn::ColourScheme;
-using qfn::colourSchemeAt;
-using qfn::isLightScheme;
-
+namespace qfn
+{
 namespace
 {
 constexpr float pi = juce::MathConstants<float>::pi;
@@ -88,7 +87,7 @@ void KnubKnob::attachToParameter (juce::AudioProcessorValueTreeState& state, con
 
 const ColourScheme& KnubKnob::activeScheme() const
 {
-    return scheme != nullptr ? *scheme : colourSchemeAt (0);
+    return KnubLnF::schemeFor (*this);
 }
 
 //==============================================================================
@@ -412,10 +411,11 @@ qfn::TypedValueEntry::Options KnubKnob::textEntryOptions (const juce::Font& font
     return options;
 }
 
-void KnubKnob::applySchemeToTextEntry()
+void KnubKnob::lookAndFeelChanged()
 {
     if (auto* field = textEntry.getField())
         textEntry.recolour (textEntryOptions (field->getFont()));
+    repaint();
 }
 
 void KnubKnob::parseTypedValue()
@@ -620,3 +620,4 @@ void KnubKnob::paintText (juce::Graphics& g, const ColourScheme& colours)
     drawShearedTextPath (g, text, { 0.0f, labelY, (float) getWidth(), labelHeight }, font, colours, colours.text,
                          textShearDegrees);
 }
+} // namespace qfn

@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 
+namespace qfn
+{
 /** The editor's rotary control for one plug-in parameter: a drawn knob (track arc, value arc, body,
     cap, pointer) over a label band that shows the label at rest and the value text while the knob
     is hovered or dragged.
@@ -73,8 +75,8 @@ public:
     /** Closes the open entry without changing the value (the committer goes first), and repaints. */
     void closeTextEntry();
 
-    /** Recolours the open entry from `scheme`; the editor calls it after changing the scheme. */
-    void applySchemeToTextEntry();
+    /** Recolours the open entry and repaints with the look-and-feel's scheme. */
+    void lookAndFeelChanged() override;
 
     /** The open typed-value entry, or null. */
     juce::TextEditor* getTextEntry() const noexcept { return textEntry.getField(); }
@@ -113,7 +115,6 @@ public:
     juce::String label;
     juce::String unit;
     juce::String description;
-    const qfn::ColourScheme* scheme = nullptr;                     // null: registry entry 0
     float knobRadius = 28.5f;                                 // R, radius of the track arc, px
     float labelY = 60.0f;                                     // top of the label band, px
     float labelHeight = 15.0f;                                // below 8 there is no label band
@@ -139,7 +140,7 @@ public:
     void timerCallback() override;
 
 private:
-    const qfn::ColourScheme& activeScheme() const;
+    const ColourScheme& activeScheme() const;
     bool hasLabelBand() const noexcept { return labelHeight >= 8.0f; }
     float knobCentreY() const noexcept;
     double getPivot() const;
@@ -150,9 +151,9 @@ private:
     double valueFromTypedText (const juce::String&) const;
     void startAnimationTimer();
 
-    void paintKnob (juce::Graphics&, const qfn::ColourScheme&);
-    void paintEndMarks (juce::Graphics&, const qfn::ColourScheme&);
-    void paintText (juce::Graphics&, const qfn::ColourScheme&);
+    void paintKnob (juce::Graphics&, const ColourScheme&);
+    void paintEndMarks (juce::Graphics&, const ColourScheme&);
+    void paintText (juce::Graphics&, const ColourScheme&);
 
     bool dragging = false;
     bool hovered = false;
@@ -174,3 +175,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KnubKnob)
 };
+} // namespace qfn

@@ -5,8 +5,8 @@
 
 #include <cmath>
 
-using qfn::colourSchemeAt;
-
+namespace qfn
+{
 namespace
 {
 constexpr float menuItemFontHeight = 11.0f;
@@ -49,6 +49,19 @@ KnubLnF::~KnubLnF() = default;
 const qfn::ColourScheme& KnubLnF::activeScheme() const
 {
     return scheme != nullptr ? *scheme : colourSchemeAt (0);
+}
+
+const qfn::ColourScheme& KnubLnF::schemeFor (const juce::Component& component)
+{
+    const auto* found = findScheme (component);
+    return found != nullptr ? *found : colourSchemeAt (0);
+}
+
+const qfn::ColourScheme* KnubLnF::findScheme (const juce::Component& component)
+{
+    if (const auto* lnf = dynamic_cast<const KnubLnF*> (&component.getLookAndFeel()))
+        return &lnf->activeScheme();
+    return nullptr;
 }
 
 void KnubLnF::drawScrollbar (juce::Graphics& g, juce::ScrollBar&, int x, int y, int width, int height,
@@ -292,3 +305,4 @@ void KnubLnF::drawTooltip (juce::Graphics& g, const juce::String& text, int widt
     layoutTooltipText (text, s.text).draw (g, { 12.0f, 9.0f, std::max (0.0f, (float) width - 24.0f),
                                                 std::max (0.0f, (float) height - 18.0f) });
 }
+} // namespace qfn

@@ -5,6 +5,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace qfn
+{
 /** The editor's look-and-feel: popup menus, tooltips, the text-button font, toggle buttons and
     scroll bars in the colours of the active scheme; everything else as LookAndFeel_V4 draws it.
     Holds the shared typefaces for as long as it lives, so they are built once per editor. */
@@ -14,9 +16,21 @@ public:
     KnubLnF();
     ~KnubLnF() override;
 
-    /** The scheme every override paints with; null means registry entry 0. Set by the editor's
-        theme application; never changed here. */
-    const qfn::ColourScheme* scheme = nullptr; // "::": LookAndFeel_V4 has a ColourScheme of its own
+    /** The scheme every override and every component under this look-and-feel paints with; null
+        means registry entry 0. Set by the editor's theme application, which then sends a
+        look-and-feel change to its children; never changed here. */
+    const qfn::ColourScheme* scheme = nullptr; // "qfn::": LookAndFeel_V4 has a ColourScheme of its own
+
+    /** The active scheme: the one set, else registry entry 0. */
+    const qfn::ColourScheme& getColourScheme() const { return activeScheme(); }
+
+    /** The active scheme of `component`'s look-and-feel when that is a KnubLnF, else registry
+        entry 0. Components read their colours through it when they paint. */
+    static const qfn::ColourScheme& schemeFor (const juce::Component& component);
+
+    /** The active scheme of `component`'s look-and-feel when that is a KnubLnF, else null (for the
+        controls that draw nothing without a scheme). */
+    static const qfn::ColourScheme* findScheme (const juce::Component& component);
 
     void drawScrollbar (juce::Graphics&, juce::ScrollBar&, int x, int y, int width, int height, bool isScrollbarVertical,
                         int thumbStartPosition, int thumbSize, bool isMouseOver, bool isMouseDown) override;
@@ -57,3 +71,4 @@ private:
 
     std::shared_ptr<KnubTypefaces> typefaces;
 };
+} // namespace qfn

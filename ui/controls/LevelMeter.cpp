@@ -1,12 +1,13 @@
 #include "ui/controls/LevelMeter.h"
+#include "ui/controls/KnubLnF.h"
 
 #include "ui/controls/DrawingRoutines.h"
 
 #include <cmath>
 #include <limits>
 
-using qfn::isLightScheme;
-
+namespace qfn
+{
 namespace
 {
 constexpr float fallSeconds = 0.06f;     // time constant of the falling level
@@ -83,6 +84,7 @@ void LevelMeter::reset()
 
 void LevelMeter::paint (juce::Graphics& g)
 {
+    const auto* scheme = KnubLnF::findScheme (*this); // null outside the editor's look-and-feel: nothing drawn
     if (scheme == nullptr)
         return;
 
@@ -131,3 +133,4 @@ void LevelMeter::paint (juce::Graphics& g)
         g.fillRoundedRectangle (cell, radius);
     }
 }
+} // namespace qfn

@@ -4,6 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace qfn
+{
 /** A vertical 34-segment level meter over -60..+6 dB, fed once per editor frame with a linear peak.
     The displayed level rises at once and falls with a 60 ms time constant; the three segments at or
     above 0 dB light in `hotColour`. It repaints only when the number of lit segments changes.
@@ -18,7 +20,6 @@ public:
     LevelMeter();
     ~LevelMeter() override;
 
-    const qfn::ColourScheme* scheme = nullptr;            // null: the meter draws nothing
     juce::Colour hotColour { 0xFFFF0000 };           // segments at or above 0 dB
 
     /** Takes one frame's peak (linear magnitude) `dtSeconds` after the previous push. */
@@ -46,3 +47,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LevelMeter)
 };
+} // namespace qfn

@@ -1,7 +1,10 @@
 #include "ui/controls/MeterReadout.h"
+#include "ui/controls/KnubLnF.h"
 
 #include "ui/controls/KnubTypefaces.h"
 
+namespace qfn
+{
 namespace
 {
 constexpr float silenceDb = -59.95f;      // anything at or below would print as -60.0: shown as "-inf"
@@ -39,6 +42,7 @@ void MeterReadout::update()
 
 void MeterReadout::paint (juce::Graphics& g)
 {
+    const auto* scheme = KnubLnF::findScheme (*this); // null outside the editor's look-and-feel: nothing drawn
     if (scheme == nullptr)
         return;
 
@@ -46,3 +50,4 @@ void MeterReadout::paint (juce::Graphics& g)
     g.setColour (scheme->text.withAlpha (textAlpha));
     g.drawText (currentText(), getLocalBounds().toFloat(), juce::Justification::centred, false);
 }
+} // namespace qfn

@@ -5,6 +5,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace qfn
+{
 /** The level of one LevelMeter as text with one decimal ("-12.3"), "-inf" near silence and "--"
     without a meter. Refreshed by the editor's frame timer through update(), which repaints only
     when the text changes. Ignores the mouse. Message thread only. */
@@ -14,7 +16,6 @@ public:
     MeterReadout();
     ~MeterReadout() override;
 
-    const qfn::ColourScheme* scheme = nullptr; // null: nothing is drawn
     const LevelMeter* meter = nullptr;    // not owned; set by the editor
 
     /** Recomputes the text from the meter; repaints when it changed. */
@@ -36,3 +37,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MeterReadout)
 };
+} // namespace qfn

@@ -1,5 +1,7 @@
 #include "ui/controls/OutsideClickCommitter.h"
 
+namespace qfn
+{
 OutsideClickCommitter::OutsideClickCommitter (juce::Component& targetField, std::function<void()> commit)
     : target (&targetField), onCommit (std::move (commit)), targetAlive (&targetField), creationTime (newestMouseDownTime())
 {
@@ -39,3 +41,4 @@ void OutsideClickCommitter::mouseDown (const juce::MouseEvent& event)
 
     juce::MessageManager::callAsync (onCommit);
 }
+} // namespace qfn

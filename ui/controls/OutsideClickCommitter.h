@@ -4,6 +4,8 @@
 
 #include <functional>
 
+namespace qfn
+{
 /** Watches every mouse-down in the application and, when one lands outside the target field's
     screen area, posts `onCommit` to the message thread (it never runs it inside the mouse handler).
     Registered as a global mouse listener from construction to destruction. Whoever owns a committer
@@ -38,3 +40,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (OutsideClickCommitter)
 };
+} // namespace qfn

@@ -1,14 +1,13 @@
 #include "ui/controls/PresetBrowser.h"
+#include "ui/controls/KnubLnF.h"
 
 #include "processor/KnubPrefs.h"
 #include "ui/controls/SavePresetDialog.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-using qfn::ColourScheme;
-using qfn::KnubPrefs;
-using qfn::PresetManager;
-
+namespace qfn
+{
 PresetBrowser::PresetBrowser (PresetManager& presetManager) : manager (&presetManager)
 {
     for (auto* child : std::initializer_list<juce::Component*> { &shuffleButton, &previousButton, &pill, &nextButton, &saveButton })
@@ -43,17 +42,6 @@ void PresetBrowser::refreshName()
     if (manager->modified)
         text << "*";
     pill.setName (text);
-}
-
-void PresetBrowser::setScheme (const ColourScheme* colourScheme)
-{
-    scheme = colourScheme;
-    shuffleButton.scheme = previousButton.scheme = nextButton.scheme = saveButton.scheme = colourScheme;
-    pill.scheme = colourScheme;
-
-    for (auto* child : getChildren())
-        child->repaint();
-    repaint();
 }
 
 void PresetBrowser::stepForward()
@@ -131,7 +119,7 @@ void PresetBrowser::openSaveDialog()
     if (editor == nullptr)
         return;
 
-    auto* dialog = new SavePresetDialog (scheme);
+    auto* dialog = new SavePresetDialog (&KnubLnF::schemeFor (*this));
     auto* presetManager = manager; // outlives the editor, and so the dialog
     dialog->onSave = [presetManager] (const juce::String& name, bool replaceExisting)
     { return presetManager->savePreset (name, replaceExisting); };
@@ -178,3 +166,4 @@ void PresetBrowser::resized()
     area.removeFromRight (gap);
     pill.setBounds (area);
 }
+} // namespace qfn

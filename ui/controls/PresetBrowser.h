@@ -6,6 +6,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace qfn
+{
 /** The preset bar of the editor header: shuffle · previous · name pill · next · save. It keeps no
     preset state: the pill shows what the manager holds whenever refreshName() is called, and every
     action goes through the manager, whose change callback then reaches the editor (which calls
@@ -15,16 +17,12 @@
 class PresetBrowser : public juce::Component
 {
 public:
-    explicit PresetBrowser (qfn::PresetManager& presetManager);
+    explicit PresetBrowser (PresetManager& presetManager);
     ~PresetBrowser() override;
 
     /** The pill shows the current preset's name, or "INIT" when no entry is selected, followed by
         "*" while the state is modified. Call it from the manager's change callback. */
     void refreshName();
-
-    /** Gives the bar and its five buttons `colourScheme` (not owned; null paints with registry entry
-        0) and repaints them. */
-    void setScheme (const qfn::ColourScheme* colourScheme);
 
     /** Next preset, wrapping from the last to the first; the first one when none is selected. */
     void stepForward();
@@ -54,7 +52,7 @@ public:
         existing preset only when `replaceExisting`; a save that does not happen writes no default
         and its result is returned); then the current preset's name, when there is one, becomes the
         setting "defaultPreset" that new instances start with. */
-    static qfn::PresetManager::SaveResult setDefaultPreset (qfn::PresetManager& presetManager, const juce::String& name,
+    static PresetManager::SaveResult setDefaultPreset (PresetManager& presetManager, const juce::String& name,
                                                        bool replaceExisting = false);
 
     void resized() override;
@@ -69,12 +67,11 @@ public:
     IconButton nextButton { IconButton::next, "Next" };
     IconButton saveButton { IconButton::save, "Save" };
 
-    const qfn::ColourScheme* scheme = nullptr;
-
 private:
     int presetCount() const noexcept;
 
-    qfn::PresetManager* manager;
+    PresetManager* manager;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBrowser)
 };
+} // namespace qfn

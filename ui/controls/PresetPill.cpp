@@ -1,7 +1,10 @@
 #include "ui/controls/PresetPill.h"
+#include "ui/controls/KnubLnF.h"
 
 #include "ui/controls/KnubTypefaces.h"
 
+namespace qfn
+{
 namespace
 {
 constexpr int openDurationMs = 220;
@@ -55,7 +58,7 @@ juce::Path PresetPill::makeChevron (float w, float h, float t)
 
 void PresetPill::paintButton (juce::Graphics& g, bool, bool)
 {
-    const auto& s = schemeOrFirst (scheme);
+    const auto& s = KnubLnF::schemeFor (*this);
     const auto hover = hoverTween.advance();
     const auto w = (float) getWidth();
     const auto h = (float) getHeight();
@@ -71,3 +74,4 @@ void PresetPill::paintButton (juce::Graphics& g, bool, bool)
     g.setColour (s.dim);
     g.fillPath (makeChevron (w, h, openTween.advance()));
 }
+} // namespace qfn

@@ -2,10 +2,12 @@
 
 #include "ui/controls/HoverableButton.h"
 
+namespace qfn
+{
 /** The preset-name field of the preset bar: the name upper-cased in the primary colour on a panel
     fill that brightens with hover, and a chevron at the right that turns from pointing down (menu
     closed) to pointing up (open) over 220 ms. The component's own name stays "Preset"; setName only
-    changes the text shown. A null scheme draws with registry entry 0. */
+    changes the text shown. Colours come from the look-and-feel's scheme. */
 class PresetPill : public HoverableButton
 {
 public:
@@ -22,8 +24,6 @@ public:
     const juce::String& getShownText() const noexcept { return shownText; }
     const Tween& getOpenTween() const noexcept { return openTween; }
 
-    /** Set by the owner, which then repaints the pill. */
-    const qfn::ColourScheme* scheme = nullptr;
 
     void paintButton (juce::Graphics&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
     bool isExtraAnimationRunning() const override;
@@ -39,3 +39,4 @@ private:
     juce::String shownText { "INIT" };
     bool open = false;
 };
+} // namespace qfn

@@ -6,10 +6,8 @@
 
 #include <cmath>
 
-using qfn::ColourScheme;
-using qfn::PresetManager;
-using qfn::colourSchemeAt;
-
+namespace qfn
+{
 namespace
 {
 constexpr juce::uint8 dimmingAlpha = 158;    // of 255: the editor shows through, darkened
@@ -231,3 +229,4 @@ void SavePresetDialog::textEditorEscapeKeyPressed (juce::TextEditor&)
 {
     exitModalState (closedByUser);
 }
+} // namespace qfn

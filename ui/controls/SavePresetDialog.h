@@ -7,6 +7,8 @@
 
 #include <functional>
 
+namespace qfn
+{
 /** The modal "SAVE PRESET" panel that the preset bar lays over the whole editor: a name field and
     the buttons SAVE, CANCEL and SET AS DEFAULT on a 320 x 236 cut-corner panel centred at whole-unit
     offsets, over a dimmed editor. SAVE and Return hand the trimmed name to `onSave` (nothing happens
@@ -99,3 +101,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SavePresetDialog)
 };
+} // namespace qfn

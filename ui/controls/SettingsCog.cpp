@@ -1,7 +1,10 @@
 #include "ui/controls/SettingsCog.h"
+#include "ui/controls/KnubLnF.h"
 
 #include "ui/controls/DrawingRoutines.h"
 
+namespace qfn
+{
 namespace
 {
 constexpr int toothCount = 8;
@@ -23,7 +26,7 @@ SettingsCog::SettingsCog() : HoverableButton ("Settings")
 
 void SettingsCog::paintButton (juce::Graphics& g, bool, bool)
 {
-    const auto& s = schemeOrFirst (scheme);
+    const auto& s = KnubLnF::schemeFor (*this);
     const auto hover = hoverTween.advance();
     const auto w = (float) getWidth();
     const auto h = (float) getHeight();
@@ -54,3 +57,4 @@ void SettingsCog::paintButton (juce::Graphics& g, bool, bool)
     const auto hub = hubRadiusPerGear * r;
     g.drawEllipse (cx - hub, cy - hub, 2.0f * hub, 2.0f * hub, hubThickness);
 }
+} // namespace qfn

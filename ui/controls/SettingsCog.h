@@ -2,10 +2,12 @@
 
 #include "ui/controls/HoverableButton.h"
 
+namespace qfn
+{
 /** The gear button that opens the settings menu. While the menu is open (`menuOpen`) the tile is
     filled in the primary colour with the gear cut out in the background colour; otherwise only the
-    tile's outline and the gear show, dim, brightening to the text colour with hover. A null scheme
-    draws with registry entry 0. */
+    tile's outline and the gear show, dim, brightening to the text colour with hover. Colours come
+    from the look-and-feel's scheme. */
 class SettingsCog : public HoverableButton
 {
 public:
@@ -14,8 +16,7 @@ public:
     /** True while the settings menu is shown; written by the menu's owner, which repaints the cog. */
     bool menuOpen = false;
 
-    /** Set by the owner, which then repaints the cog. */
-    const qfn::ColourScheme* scheme = nullptr;
 
     void paintButton (juce::Graphics&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
 };
+} // namespace qfn

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace qfn
+{
 void ShadowImageCache::drawPathShadow (juce::Graphics& g, const juce::Path& path, juce::Colour colour,
                                        juce::Point<int> shadowOffset, juce::Point<float> position)
 {
@@ -53,3 +55,4 @@ void ShadowImageCache::drawPathShadow (juce::Graphics& g, const juce::Path& path
         g.drawImageTransformed (image, juce::AffineTransform::translation (drawX, drawY), true);
     }
 }
+} // namespace qfn

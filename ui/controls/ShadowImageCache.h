@@ -2,6 +2,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+namespace qfn
+{
 /** A blurred single-channel image of one path (blur radius 17), kept across frames. The image is
     rebuilt only when the path's whole-pixel bounds or the shadow offset change; the path's shape is
     not part of the key, so one cache serves one fixed shape. Drawing at whole-pixel positions blits
@@ -22,3 +24,4 @@ struct ShadowImageCache
     void drawPathShadow (juce::Graphics& g, const juce::Path& path, juce::Colour colour, juce::Point<int> offset,
                          juce::Point<float> position);
 };
+} // namespace qfn

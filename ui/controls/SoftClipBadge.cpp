@@ -1,9 +1,12 @@
 #include "ui/controls/SoftClipBadge.h"
+#include "ui/controls/KnubLnF.h"
 
 #include "ui/controls/PowerSwitchTile.h"
 
 #include <cmath>
 
+namespace qfn
+{
 namespace
 {
 constexpr int stateDurationMs = 160;
@@ -67,7 +70,7 @@ void SoftClipBadge::paintButton (juce::Graphics& g, bool, bool)
     if (! stateTween.isAtRest() || ! hoverTween.isAtRest())
         repaintWithGlow();
 
-    drawPowerSwitchTile (g, getLocalBounds().toFloat(), schemeOrFirst (scheme), on, hover, juce::Colours::transparentBlack);
+    drawPowerSwitchTile (g, getLocalBounds().toFloat(), KnubLnF::schemeFor (*this), on, hover, juce::Colours::transparentBlack);
 }
 
 int SoftClipBadge::glowMargin() const
@@ -88,3 +91,4 @@ void SoftClipBadge::repaintWithGlow()
         repaint();
     }
 }
+} // namespace qfn

@@ -2,19 +2,19 @@
 
 #include "ui/controls/HoverableButton.h"
 
+namespace qfn
+{
 /** The SOFT CLIP toggle, drawn as a power switch tile lit in the scheme's primary colour. Clicks
     toggle its state (the editor's button attachment ties it to "softClip"); a state change, from a
     click or from the attachment, animates the tile over 160 ms, except on the first paint, which
     shows the current state at once. The tile's shadows and glows reach past the button, so it paints
-    unclipped and asks its parent to redraw a margin around it. A null scheme draws with registry
-    entry 0. */
+    unclipped and asks its parent to redraw a margin around it. Colours come from the
+    look-and-feel's scheme. */
 class SoftClipBadge : public HoverableButton
 {
 public:
     SoftClipBadge();
 
-    /** Set by the owner, which then repaints the badge. */
-    const qfn::ColourScheme* scheme = nullptr;
 
     void mouseEnter (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
@@ -36,3 +36,4 @@ protected:
     Tween stateTween;
     bool stateInitialised = false; // the first paint snaps stateTween to the toggle state
 };
+} // namespace qfn

@@ -1,8 +1,11 @@
 #include "ui/controls/SyncBadge.h"
+#include "ui/controls/KnubLnF.h"
 
 #include "ui/controls/DrawingRoutines.h"
 #include "ui/controls/KnubTypefaces.h"
 
+namespace qfn
+{
 namespace
 {
 constexpr float badgeTextHeight = 10.5f;
@@ -17,6 +20,7 @@ void SyncBadge::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlight
 {
     // Advanced before the null check, so a badge without a scheme still lets its timer stop.
     const auto hover = hoverTween.advance();
+    const auto* scheme = KnubLnF::findScheme (*this); // null outside the editor's look-and-feel: nothing drawn
     if (scheme == nullptr)
         return;
 
@@ -31,3 +35,4 @@ void SyncBadge::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlight
     g.setFont (getTitleFont (badgeTextHeight));
     g.drawText ("SYNC", juce::Rectangle<float> { 0.0f, 0.0f, w, h }, juce::Justification::centred, false);
 }
+} // namespace qfn

@@ -1,10 +1,13 @@
 #include "ui/controls/TextSlider.h"
+#include "ui/controls/KnubLnF.h"
 
 #include "ui/controls/DrawingRoutines.h"
 #include "ui/controls/KnubTypefaces.h"
 
 #include <cmath>
 
+namespace qfn
+{
 namespace
 {
 constexpr float sideMargin = 7.0f;  // strip edge to the text group
@@ -112,6 +115,7 @@ juce::Rectangle<float> TextSlider::getValueArea() const
 //==============================================================================
 void TextSlider::paint (juce::Graphics& g)
 {
+    const auto* scheme = KnubLnF::findScheme (*this); // null outside the editor's look-and-feel: nothing drawn
     if (scheme == nullptr)
         return;
 
@@ -213,7 +217,7 @@ void TextSlider::mouseDoubleClick (const juce::MouseEvent& event)
 
     if (getValueArea().contains (event.position))
     {
-        if (! textEntry.isOpen() && scheme != nullptr)
+        if (! textEntry.isOpen() && KnubLnF::findScheme (*this) != nullptr) // no entry outside the editor's look-and-feel
             openTextEntry();
         return;
     }
@@ -246,9 +250,10 @@ void TextSlider::openTextEntry()
     options.justification = juce::Justification::centredRight;
     options.allowedCharacters = entryCharacters;
     options.background = juce::Colours::transparentBlack;
-    options.text = scheme->primary;
-    options.highlight = scheme->primary.withAlpha ((juce::uint8) 0x59);
-    options.highlightedText = scheme->primary;
+    const auto& scheme = KnubLnF::schemeFor (*this);
+    options.text = scheme.primary;
+    options.highlight = scheme.primary.withAlpha ((juce::uint8) 0x59);
+    options.highlightedText = scheme.primary;
     options.outline = juce::Colours::transparentBlack;
     options.focusedOutline = juce::Colours::transparentBlack;
 
@@ -281,3 +286,4 @@ void TextSlider::closeTextEntry()
 {
     textEntry.cancel();
 }
+} // namespace qfn

@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 
+namespace qfn
+{
 /** A flat strip with a label and a value ("MIX 50 %", "DRY +1.5 dB") that edits one parameter
     directly, with its own gestures: a vertical drag (160 px cover the range; shift drags in fine
     steps of 1 % or 0.1 dB per 8 px, a change of shift re-anchors the drag), a typed-value entry on a
@@ -70,7 +72,6 @@ public:
 
     juce::String label;
     int valueKind = percentKind;          // percentKind or decibelKind; set by the editor, which repaints
-    const qfn::ColourScheme* scheme = nullptr; // while null the strip draws nothing and opens no entry
 
     //==============================================================================
     void mouseEnter (const juce::MouseEvent&) override;
@@ -110,3 +111,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TextSlider)
 };
+} // namespace qfn

@@ -16,6 +16,16 @@ namespace qfn::editor
 constexpr float knobCentreX = 349.5f;
 constexpr float knobCentreY = 192.0f;
 
+/** The macro knob's value sweep: it starts at 225 degrees (lower left) and spans 270 degrees
+    clockwise, radians. */
+constexpr float knobSweepStart = 3.9269910f;
+constexpr float knobSweepAngle = 4.712389f;
+
+/** The logo on the knob face: its size, and the point of its drawing that sits on the knob's
+    centre (drawing units). */
+constexpr float faceLogoScale = 29.945639f / 233.0f;
+inline const juce::Point<float> faceLogoAnchor { 331.8f, 311.0f };
+
 /** The macro's full scale: the hidden slider, like "knub", runs 0..127. */
 constexpr double macroMaximum = qfn::macroMaximum;
 
@@ -34,6 +44,12 @@ inline juce::uint8 alphaByte (float fraction) noexcept
     if (fraction >= 1.0f)
         return 255;
     return (juce::uint8) qfn::nearestEven (fraction * 255.0f);
+}
+
+/** A scheme's background mixed toward its text colour by t (0..1). */
+inline juce::Colour mixToText (const ColourScheme& s, float t)
+{
+    return s.bg.interpolatedWith (s.text, t);
 }
 
 /** Integer nearest to x, halves away from zero (C lround). */

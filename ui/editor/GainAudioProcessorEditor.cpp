@@ -13,7 +13,6 @@
 #include <cmath>
 
 using qfn::KnubPrefs;
-using qfn::colourSchemeAt;
 using qfn::hzToShiftKnob;
 using qfn::isShiftOff;
 using qfn::loadUserColourSchemes;
@@ -23,56 +22,34 @@ using qfn::syncDivisionAt;
 using qfn::syncDivisions;
 using qfn::themesDirectory;
 
-namespace
-{
-Tween makeMacroTween (int durationMs)
-{
-    return Tween::fromZeroToOne (durationMs, TweenEasing::cubicOut, TweenEasing::sineIn);
-}
-} // namespace
-
 GainAudioProcessorEditor::GainAudioProcessorEditor (GainAudioProcessor& p)
     : juce::AudioProcessorEditor (p), processor (p), presetGlide (p.parameters, p.presetManager.get())
 {
-    macroHoverTween = makeMacroTween (90);
-    macroPressTween = makeMacroTween (60);
-
     setLookAndFeel (&lookAndFeel);
 
-    // The macro knob is painted by the editor; its value lives in this hidden slider.
-    macroSlider.setSliderStyle (juce::Slider::LinearVertical);
-    macroSlider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-    macroSlider.setRange (0.0, qfn::macroMaximum, 0.0);
-    addChildComponent (macroSlider);
-    macroSlider.setInterceptsMouseClicks (false, false);
-
     auto& tree = processor.parameters;
-    if (auto* knub = tree.getParameter ("knub"))
-        macroAttachment = std::make_unique<qfn::GestureSliderAttachment> (*knub, macroSlider);
+    const auto presetValue = [this] (const juce::String& id, double fallback) { return presetValueFor (id, fallback); };
 
-    {
-        const auto& artworkScheme = scheme != nullptr ? *scheme : colourSchemeAt (0);
-        knobDrawable = makeThemedKnobDrawable (artworkScheme);
-        logoDrawable = buildThemedLogo (artworkScheme, artworkScheme.text);
-    }
+    // The display is the first child: every other one lies in front of it.
+    macroDisplay = std::make_unique<qfn::MacroDisplay> (tree, presetValue, bypass);
+    macroDisplay->setComponentID ("macroDisplay");
+    addAndMakeVisible (*macroDisplay);
 
-    macroHeat.showMacro ((float) (macroSlider.getValue() / qfn::macroMaximum));
-
-    makeKnob (fuzzKnob, "buzz", "FUZZ", "%", "Adds some fuzzy noise to your sound");
-    makeKnob (wideKnob, "wd_wide", "WIDE", "%", "Gives your sound some stereo width");
-    makeKnob (dispAmountKnob, "disp", "AMOUNT", "%", "Smears sharp hits into a deep swooping tail");
-    makeKnob (dispFreqKnob, "disp_freq", "FREQ", "Hz", "Where that swoop sits");
-    makeKnob (shiftKnob, "shift", "SHIFT", "", "Slides the whole sound up or down for a metallic wobble");
-    makeKnob (shiftFreqKnob, "shift_freq", "X OVER", "Hz", "Keeps everything below this out of the wobble");
-    makeKnob (tsAmountKnob, "ts_amount", "AMOUNT", "%", "Sharpens or softens the attack of every hit");
-    makeKnob (tsSpeedKnob, "ts_speed", "SPEED", "%", "How fast the envelope of the transient shaper takes to complete");
-    makeKnob (tightKnob, "tight", "TIGHT", "%", "Tightens up reverbs or long tails - low is a slow fade, high cuts it off");
-    makeKnob (inGainKnob, "in_gain", "IN", "dB", "Level going into the plugin");
-    makeKnob (outGainKnob, "out_gain", "OUT", "dB", "Level coming out of the plugin");
-    makeKnob (inHpKnob, "in_hp", "IN HP", "Hz", "Cuts the lows before the effects");
-    makeKnob (inLpKnob, "in_lp", "IN LP", "Hz", "Cuts the highs before the effects");
-    makeKnob (outHpKnob, "out_hp", "OUT HP", "Hz", "Cuts the lows on the way out");
-    makeKnob (outLpKnob, "out_lp", "OUT LP", "Hz", "Cuts the highs on the way out");
+    makeKnob (fuzzKnob, "FUZZ", "%", "Adds some fuzzy noise to your sound");
+    makeKnob (wideKnob, "WIDE", "%", "Gives your sound some stereo width");
+    makeKnob (dispAmountKnob, "AMOUNT", "%", "Smears sharp hits into a deep swooping tail");
+    makeKnob (dispFreqKnob, "FREQ", "Hz", "Where that swoop sits");
+    makeKnob (shiftKnob, "SHIFT", "", "Slides the whole sound up or down for a metallic wobble");
+    makeKnob (shiftFreqKnob, "X OVER", "Hz", "Keeps everything below this out of the wobble");
+    makeKnob (tsAmountKnob, "AMOUNT", "%", "Sharpens or softens the attack of every hit");
+    makeKnob (tsSpeedKnob, "SPEED", "%", "How fast the envelope of the transient shaper takes to complete");
+    makeKnob (tightKnob, "TIGHT", "%", "Tightens up reverbs or long tails - low is a slow fade, high cuts it off");
+    makeKnob (inGainKnob, "IN", "dB", "Level going into the plugin");
+    makeKnob (outGainKnob, "OUT", "dB", "Level coming out of the plugin");
+    makeKnob (inHpKnob, "IN HP", "Hz", "Cuts the lows before the effects");
+    makeKnob (inLpKnob, "IN LP", "Hz", "Cuts the highs before the effects");
+    makeKnob (outHpKnob, "OUT HP", "Hz", "Cuts the lows on the way out");
+    makeKnob (outLpKnob, "OUT LP", "Hz", "Cuts the highs on the way out");
     configureKnobs();
     updateParticleDirection();
 
@@ -105,7 +82,7 @@ GainAudioProcessorEditor::GainAudioProcessorEditor (GainAudioProcessor& p)
 
     if (auto* manager = processor.presetManager.get())
     {
-        presetBar = std::make_unique<PresetBrowser> (*manager);
+        presetBar = std::make_unique<qfn::PresetBrowser> (*manager);
         addAndMakeVisible (*presetBar);
         manager->setOnBeforeLoad ([this] {
             processor.handleBeforePresetLoad();
@@ -123,19 +100,19 @@ GainAudioProcessorEditor::GainAudioProcessorEditor (GainAudioProcessor& p)
     addAndMakeVisible (inputReadout);
     addAndMakeVisible (outputReadout);
 
-    erosionPad = std::make_unique<ErosionPad> (tree);
+    erosionPad = std::make_unique<qfn::ErosionPad> (tree);
     erosionPad->setTooltip ("FUZZ TONE - Shapes the noise at the head of the fuzz chain. Left/right is frequency, "
                             "up/down is the FUZZ amount, wheel or command-drag sets the width.");
     addAndMakeVisible (*erosionPad);
 
-    advancedPanel = std::make_unique<AdvancedPanel> (tree);
+    advancedPanel = std::make_unique<qfn::AdvancedPanel> (tree);
     if (processor.getSampleRate() > 0.0)
         advancedPanel->setSampleRate (processor.getSampleRate());
-    advancedPanel->getCurve().setScopeRing (&processor.scopeRing);
+    advancedPanel->setScopeRing (&processor.scopeRing);
     addChildComponent (*advancedPanel);
 
-    glass = std::make_unique<ScreenGlass>();
-    glass->setStyle (ScreenGlass::sheenStyle);
+    glass = std::make_unique<qfn::ScreenGlass>();
+    glass->setStyle (qfn::ScreenGlass::sheenStyle);
     glass->setOpaque (false);
     glass->setInterceptsMouseClicks (false, false);
     addChildComponent (*glass);
@@ -144,24 +121,39 @@ GainAudioProcessorEditor::GainAudioProcessorEditor (GainAudioProcessor& p)
     advancedToggle.onClick = [this] { toggleAdvancedPanel(); };
     addAndMakeVisible (advancedToggle);
 
-    const auto presetValue = [this] (const juce::String& id, double fallback) { return presetValueFor (id, fallback); };
-
-    mixSlider = std::make_unique<TextSlider> (tree, "mix", "MIX");
+    mixSlider = std::make_unique<qfn::TextSlider> (tree, "mix", "MIX");
     mixSlider->setTooltip ("MIX - Blends the processed sound back in with the original");
     mixSlider->setDefaultValueProvider (presetValue);
     addAndMakeVisible (*mixSlider);
 
-    drySlider = std::make_unique<TextSlider> (tree, "dry_gain", "DRY");
-    drySlider->valueKind = TextSlider::decibelKind;
+    drySlider = std::make_unique<qfn::TextSlider> (tree, "dry_gain", "DRY");
+    drySlider->valueKind = qfn::TextSlider::decibelKind;
     drySlider->repaint();
     drySlider->setTooltip ("DRY - Adjusts the gain of the unprocessed signal in the MIX blend. Does nothing at MIX 100 %");
     drySlider->setDefaultValueProvider (presetValue);
     addAndMakeVisible (*drySlider);
 
-    addAndMakeVisible (particles);
     addAndMakeVisible (resizeGrip);
+
+    // Over everything, the grip included.
+    bypassOverlay = std::make_unique<qfn::BypassOverlay> (bypass, brandBadge, macroDisplay->getMacroHeat());
+    bypassOverlay->setComponentID ("bypassOverlay");
+    addAndMakeVisible (*bypassOverlay);
     resizeGrip.getTargetHeight = [this] { return getHeight(); };
     resizeGrip.setTargetHeight = [this] (int height) { applyGripHeight (height); };
+
+    // How each child is found from outside the editor.
+    const std::initializer_list<std::pair<juce::Component*, const char*>> componentIds {
+        { &softClipBadge, "softClipBadge" }, { &syncBadge, "syncBadge" },       { &settingsCog, "settingsCog" },
+        { &brandBadge, "brandBadge" },       { presetBar.get(), "presetBar" },  { &inputMeter, "inputMeter" },
+        { &outputMeter, "outputMeter" },     { &inputReadout, "inputReadout" }, { &outputReadout, "outputReadout" },
+        { erosionPad.get(), "erosionPad" },  { advancedPanel.get(), "advancedPanel" }, { glass.get(), "glass" },
+        { &advancedToggle, "advancedToggle" }, { mixSlider.get(), "mixSlider" }, { drySlider.get(), "drySlider" },
+        { &resizeGrip, "resizeGrip" },
+    };
+    for (const auto& [child, id] : componentIds)
+        if (child != nullptr)
+            child->setComponentID (id);
 
     setResizable (true, false);
 
@@ -204,17 +196,19 @@ GainAudioProcessorEditor::~GainAudioProcessorEditor()
     }
 }
 
-void GainAudioProcessorEditor::makeKnob (int slot, const juce::String& parameterId, const juce::String& label,
-                                         const juce::String& unit, const juce::String& tooltip)
+void GainAudioProcessorEditor::makeKnob (int slot, const juce::String& label, const juce::String& unit,
+                                         const juce::String& tooltip)
 {
+    const juce::String parameterId (knobParameterIds[(size_t) slot]);
     // The knob sets up its inner slider (rotary, no text box, invisible, click-through), its cursor
     // and its name itself.
-    auto knob = std::make_unique<KnubKnob> (label, unit);
+    auto knob = std::make_unique<qfn::KnubKnob> (label, unit);
     knob->attachToParameter (processor.parameters, parameterId);
     knob->updateTooltip();
 
     auto& stored = knobs[(size_t) slot];
     stored = std::move (knob);
+    stored->setComponentID (parameterId);
     stored->description = tooltip;
     stored->updateTooltip();
     stored->defaultValueProvider = [this] (const juce::String& id, double fallback) { return presetValueFor (id, fallback); };
@@ -282,12 +276,7 @@ void GainAudioProcessorEditor::configureKnobs()
 
 void GainAudioProcessorEditor::updateParticleDirection()
 {
-    const auto outward = knobs[wideKnob]->getNormalisedValue() > 0.0;
-    if (outward != particles.outward)
-    {
-        particles.outward = outward;
-        particles.clear(); // streaks already flying keep the old direction otherwise
-    }
+    macroDisplay->setParticlesOutward (knobs[wideKnob]->getNormalisedValue() > 0.0);
 }
 
 void GainAudioProcessorEditor::toggleBypass()
@@ -392,6 +381,7 @@ void GainAudioProcessorEditor::updateTooltipWindow()
     {
         tooltipWindow = std::make_unique<juce::TooltipWindow> (this, 120);
         tooltipWindow->setName ("tooltip");
+        tooltipWindow->setComponentID ("tooltip");
         tooltipWindow->setLookAndFeel (&lookAndFeel);
     }
 }

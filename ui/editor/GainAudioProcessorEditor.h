@@ -14,17 +14,15 @@
 #include "ui/controls/MeterReadout.h"
 #include "ui/controls/PresetBrowser.h"
 #include "ui/controls/SettingsCog.h"
-#include "ui/controls/ShadowImageCache.h"
 #include "ui/controls/SoftClipBadge.h"
 #include "ui/controls/SyncBadge.h"
 #include "ui/controls/TextSlider.h"
-#include "ui/controls/Tween.h"
-#include "ui/controls/TypedValueEntry.h"
 #include "ui/editor/BypassAnimation.h"
+#include "ui/editor/BypassOverlay.h"
+#include "ui/editor/EditorBackground.h"
 #include "ui/editor/EffectFramePacer.h"
-#include "ui/editor/MacroHeat.h"
+#include "ui/editor/MacroDisplay.h"
 #include "ui/editor/PanelSlide.h"
-#include "ui/editor/ParticleOverlay.h"
 #include "ui/editor/PresetGlide.h"
 #include "ui/editor/ScreenGlass.h"
 
@@ -39,44 +37,29 @@
 
 /** The plug-in's editor window. Everything is laid out in one logical space 700 units wide and
     358 units high (683 with the advanced panel open) and scaled by one factor, `editorScale`
-    (0.7..2.5). The central macro knob is painted by the editor itself over a hidden slider bound to
-    "knub"; every other control is a child. A 16 ms timer is the editor's only clock: it polls the
-    processor, advances the animations and decides what to repaint.
+    (0.7..2.5). Every control is a child: the macro display in the middle, the bypass overlay on
+    top of all. A 16 ms timer is the editor's only clock: it polls the processor, asks each animated
+    child to advance and decides what to repaint.
 
     While the editor lives it owns the preset library's change callback and wraps its before-load
     hook (the processor's own action first, then the snapshot the preset glides start from); the
     destructor hands both back to the processor, which outlives the editor. Message thread only. */
 class GainAudioProcessorEditor : public juce::AudioProcessorEditor,
-                                 public juce::TooltipClient,
                                  public juce::Timer
 {
 public:
     explicit GainAudioProcessorEditor (GainAudioProcessor&);
     ~GainAudioProcessorEditor() override;
 
-    //==============================================================================
-    // Macro knob interaction.
-    void mouseMove (const juce::MouseEvent&) override;
-    void mouseExit (const juce::MouseEvent&) override;
-    void mouseDown (const juce::MouseEvent&) override;
-    void mouseDrag (const juce::MouseEvent&) override;
-    void mouseUp (const juce::MouseEvent&) override;
-    void mouseDoubleClick (const juce::MouseEvent&) override;
-
     void paint (juce::Graphics&) override;
-    void paintOverChildren (juce::Graphics&) override;
     void resized() override;
-
-    /** "KNUB - Knubben your sound" while the mouse is over the macro knob, else empty. */
-    juce::String getTooltip() override;
 
     /** One 16 ms frame on the editor's clock: advanceFrame with the current time. */
     void timerCallback() override;
 
     /** One frame at `nowSeconds` on the monotonic clock: glides, the panel animation, the bypass
-        fade with its label blink and flying logo, macro heat and level envelope, shake, particles,
-        meters, the polling children, knob dimming, the macro Tweens, then the repaint decision and
-        its dirty rectangle. */
+        fade with its label blink and flying logo, the macro display's frame, meters, the polling
+        children and knob dimming, then the repaint decision and its dirty rectangle. */
     void advanceFrame (double nowSeconds);
 
     //==============================================================================
@@ -103,10 +86,6 @@ public:
     qfn::BypassAnimation& getBypassAnimation() noexcept { return bypass; }
     const qfn::BypassAnimation& getBypassAnimation() const noexcept { return bypass; }
 
-    /** The macro display's shown value, heat and output level envelope. */
-    qfn::MacroHeat& getMacroHeat() noexcept { return macroHeat; }
-    const qfn::MacroHeat& getMacroHeat() const noexcept { return macroHeat; }
-
     /** The advanced panel's open/close slide. */
     const qfn::PanelSlide& getPanelSlide() const noexcept { return panelSlide; }
 
@@ -124,6 +103,9 @@ public:
         490..1750 wide, 0.7 H..2.5 H high, with the ratio 700 : H. */
     void updateSizeLimits (bool animating);
 
+    /** Physical pixels per logical unit. */
+    float getEditorScale() const noexcept { return editorScale; }
+
     /** The logical height H = 358 + round (325 x the panel slide's amount). */
     int logicalHeight() const noexcept;
 
@@ -131,49 +113,33 @@ public:
         bypassed). */
     juce::Rectangle<int> knobRepaintArea() const;
 
+    /** The next frame's step is measured from `nowSeconds` (on the frame clock). */
+    void restartFrameClock (double nowSeconds) noexcept { lastTickTime = nowSeconds; }
+
+    /** When the frame timer last asked for a repaint, on its clock (0 before the first). */
+    double getLastFrameRepaintTime() const noexcept { return lastRepaintTime; }
+
+    /** The knob area the last repaint of a flying logo covered, physical pixels. */
+    juce::Rectangle<int> getLastKnobRepaintArea() const noexcept { return lastKnobArea; }
+
     //==============================================================================
     // Settings menu.
 
     /** Builds the settings menu and shows it at the cog; the result goes to handleSettingsMenuResult. */
     void showSettingsMenu();
 
-    /** The settings menu as shown (IDs: 1 VFX, 6 tooltips, 100 + i schemes, 200 + order
+    /** The settings menu as shown (IDs: 1 VFX, 6 tooltips, 1000 + i schemes, 200 + order
         oversampling, 400 + row animation rates). */
     juce::PopupMenu buildSettingsMenu();
 
     /** Applies one chosen item; 0 or an unknown ID only closes the cog's open state. */
     void handleSettingsMenuResult (int result);
 
-    //==============================================================================
-    // Macro knob interaction (typed entry and animations).
-    void openMacroValueEntry();
-    void commitMacroValueEntry();
-    void closeMacroValueEntry();
-    void startMacroTweens();
-
-    /** The macro knob highlight 0..1: 0.55 max (press, hover) + 0.45 press, from the two Tweens. */
-    float macroHighlight() const noexcept;
-
-    /** Whether a physical editor position lies in the macro knob's or its value text's hit
-        rectangle (logical units, as the last paint stored them). */
-    bool isOverMacroKnob (juce::Point<float> physical) const noexcept;
-    bool isOverMacroValue (juce::Point<float> physical) const noexcept;
-
-    //==============================================================================
-    // Painting.
-    void drawBackground (juce::Graphics&, float width, float height, const qfn::ColourScheme&, float physicalScale);
-    void drawWells (juce::Graphics&, const qfn::ColourScheme&);
-    void drawSoftClipLabel (juce::Graphics&, const qfn::ColourScheme&);
-    void drawMacroDisplay (juce::Graphics&, const qfn::ColourScheme&);
-
-    /** Where the "BYPASSED" label goes, in logical units. */
-    juce::Rectangle<float> bypassedLabelBounds() const;
+    /** What lies behind the children, with its cached picture. */
+    const qfn::EditorBackground& getBackground() const noexcept { return background; }
 
     //==============================================================================
     // Frame-timer helpers.
-
-    /** A jitter offset of up to +-magnitude for an amount above `threshold`; (0, 0) below it. */
-    static void shakeOffset (float& x, float& y, float amount, float threshold, float magnitude, juce::Random& rng);
 
     /** Dims a component to 0.42 + 0.58 x amount (amount clamped to 0..1); nothing for null. */
     static void setFadedAlpha (juce::Component* component, float amount);
@@ -191,6 +157,12 @@ public:
         tightKnob, inGainKnob, outGainKnob, inHpKnob, inLpKnob, outHpKnob, outLpKnob, numKnobs
     };
 
+    /** The parameter each knob slot is bound to; also the knob's component ID. */
+    static constexpr std::array<const char*, numKnobs> knobParameterIds { "buzz", "wd_wide", "disp", "disp_freq", "shift",
+                                                                          "shift_freq", "ts_amount", "ts_speed", "tight",
+                                                                          "in_gain", "out_gain", "in_hp", "in_lp",
+                                                                          "out_hp", "out_lp" };
+
     static constexpr int logicalWidth = 700;
     static constexpr int closedHeight = 358;
     static constexpr int panelHeight = 325;
@@ -200,83 +172,37 @@ public:
     static constexpr int glideDurationMs = qfn::PresetGlide::defaultDurationMs;
     static constexpr double backgroundCacheHoldOff = 0.25; // seconds after a resize without the background cache
 
-    /** What the last requested repaint showed; compared field by field (exactly) by the timer. */
-    struct PaintedFrame
-    {
-        float macro = -1.0f;
-        float rawHeat = -1.0f;
-        float wordmarkGlow = -1.0f;
-        float highlight = -1.0f;
-        int percent = -1;
-        juce::Point<float> shakeA, shakeB;
-        std::int64_t streakCount = 0;
-        std::int64_t boltCount = 0;
-        bool entryOpen = false;
-        bool labelLit = false;
-        float levelEnvelope = -1.0f;
-        double time = 0.0;
-    };
-
-    /** The bypass vignette's cache key: editor size and the brand badge's bounds, physical pixels. */
-    struct VignetteKey
-    {
-        int width = 0, height = 0;
-        juce::Rectangle<int> badge;
-        bool operator== (const VignetteKey& o) const noexcept { return width == o.width && height == o.height && badge == o.badge; }
-        bool operator!= (const VignetteKey& o) const noexcept { return ! (*this == o); }
-    };
-
+private:
     //==============================================================================
     // Members in declaration order (the constructor builds them in this order; destruction runs
-    // backwards, so each attachment goes before the control it attaches).
-
-    bool macroHovered = false;
-    juce::Point<float> shakeA, shakeB; // jitter offsets of the value text and the wordmark, logical units
-    const qfn::ColourScheme* scheme = nullptr; // null: registry entry 0
+    // backwards, so each attachment goes before the control it attaches). Tests find the children
+    // by their component IDs.
 
     GainAudioProcessor& processor;
-    KnubLnF lookAndFeel;
-    juce::Slider macroSlider; // hidden carrier of "knub", 0..127
-    std::array<std::unique_ptr<KnubKnob>, numKnobs> knobs;
-    SoftClipBadge softClipBadge;
-    SyncBadge syncBadge;
-    SettingsCog settingsCog;
-    BrandBadge brandBadge;
-    CornerResizeGrip resizeGrip;
+    qfn::KnubLnF lookAndFeel;
+    std::array<std::unique_ptr<qfn::KnubKnob>, numKnobs> knobs;
+    qfn::SoftClipBadge softClipBadge;
+    qfn::SyncBadge syncBadge;
+    qfn::SettingsCog settingsCog;
+    qfn::BrandBadge brandBadge;
+    qfn::CornerResizeGrip resizeGrip;
     float editorScale = 1.0f; // physical pixels per logical unit
     qfn::PresetGlide presetGlide;
-    std::unique_ptr<PresetBrowser> presetBar;    // null without a preset library
-    ParticleOverlay particles;
-    LevelMeter inputMeter, outputMeter;
-    MeterReadout inputReadout, outputReadout;
-    std::unique_ptr<AdvancedPanel> advancedPanel;
-    std::unique_ptr<ScreenGlass> glass;
-    std::unique_ptr<ErosionPad> erosionPad;
-    AdvancedToggle advancedToggle;
-    std::unique_ptr<TextSlider> mixSlider, drySlider;
+    std::unique_ptr<qfn::PresetBrowser> presetBar;    // null without a preset library
+    qfn::LevelMeter inputMeter, outputMeter;
+    qfn::MeterReadout inputReadout, outputReadout;
+    std::unique_ptr<qfn::AdvancedPanel> advancedPanel;
+    std::unique_ptr<qfn::ScreenGlass> glass;
+    std::unique_ptr<qfn::ErosionPad> erosionPad;
+    qfn::AdvancedToggle advancedToggle;
+    std::unique_ptr<qfn::TextSlider> mixSlider, drySlider;
     std::unique_ptr<juce::TooltipWindow> tooltipWindow; // only while tooltips are on
-    std::unique_ptr<qfn::GestureSliderAttachment> macroAttachment;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> softClipAttachment, syncAttachment;
-    std::unique_ptr<juce::Drawable> knobDrawable, logoDrawable;
-    juce::Rectangle<int> lastKnobArea;                 // physical pixels
-    std::array<std::unique_ptr<juce::Drawable>, 4> logoVariants; // text, primary, secondary, fxAccent
-    juce::Image grainImage;
-    juce::Colour grainColour;
-    juce::Image backgroundCache;
-    const qfn::ColourScheme* backgroundCacheScheme = nullptr;
+    qfn::EditorBackground background;
     double lastResizeTime = 0.0;                       // seconds, on clockSeconds()
     double lastTickTime = 0.0;                         // seconds, on clockSeconds()
-    PaintedFrame lastPainted;
-    juce::Rectangle<int> macroKnobArea, macroValueArea; // logical units
-    juce::Image vignette;
-    bool draggingMacro = false;
-    Tween macroHoverTween;
-    Tween macroPressTween;
-    qfn::TypedValueEntry macroEntry;
 
-private:
-    void makeKnob (int slot, const juce::String& parameterId, const juce::String& label, const juce::String& unit,
-                   const juce::String& tooltip);
+    void makeKnob (int slot, const juce::String& label, const juce::String& unit, const juce::String& tooltip);
     void configureKnobs();
     void updateParticleDirection();
     void decideRepaint (double nowSeconds, bool bypassed);
@@ -294,12 +220,11 @@ private:
     bool settingScale = false;     // the editor is setting its own size: resized keeps editorScale
     qfn::BypassAnimation bypass;
     qfn::EffectFramePacer framePacer;
-    qfn::MacroHeat macroHeat;
-    juce::Random random;
-    VignetteKey vignetteKey;
-    int dragStartY = 0;           // physical pixels
-    double dragStartValue = 0.0;
-    ShadowImageCache knobShadowCache, knobRimCache;
+    std::unique_ptr<qfn::MacroDisplay> macroDisplay;   // reads `bypass`
+    std::unique_ptr<qfn::BypassOverlay> bypassOverlay; // reads `bypass`, the brand badge and the display's heat
+    juce::Rectangle<int> lastKnobArea; // physical pixels
+    double lastRepaintTime = 0.0;      // seconds, on the frame clock
+    bool lastLabelLit = false;         // what the last repaint showed of the "BYPASSED" label
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GainAudioProcessorEditor)
 };

@@ -3,6 +3,7 @@
 #include "ui/editor/GainAudioProcessorEditor.h"
 
 #include "ui/editor/EditorCommon.h"
+#include "ui/editor/EditorLayout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -65,24 +66,14 @@ void GainAudioProcessorEditor::advanceFrame (double now)
     const auto vfx = processor.vfxEnabled.load();
     if (bypass.advance (dt, bypassed, vfx, (float) logicalWidth, (float) logicalHeight()))
     {
-        particles.clear();
+        macroDisplay->clearParticles();
         inputMeter.reset();
         outputMeter.reset();
         repaint();
     }
 
-    // Macro heat, scaled by how loud the output is.
-    const auto m = (float) (macroSlider.getValue() / macroMaximum);
-    macroHeat.advance (dt, m, bypassed, processor.outputLevel.load());
-    const auto heat = macroHeat.getHeat();
-
-    const auto effectAmount = vfx && ! bypassed ? heat : 0.0f;
-    shakeOffset (shakeA.x, shakeA.y, effectAmount, 0.2f, 3.0f, random);
-    shakeOffset (shakeB.x, shakeB.y, effectAmount, 0.3f, 2.0f, random);
-
-    particles.centreX = knobCentreX;
-    particles.centreY = knobCentreY;
-    particles.step (dt, effectAmount);
+    // The macro display: heat scaled by how loud the output is, shake, sparks and highlight.
+    macroDisplay->advanceFrame (dt, bypassed, vfx, processor.outputLevel.load());
 
     // While bypassed the meters keep the reset state of the bypass change.
     if (! bypassed)
@@ -97,14 +88,7 @@ void GainAudioProcessorEditor::advanceFrame (double now)
         erosionPad->refresh();
 
     if (advancedPanel != nullptr)
-        advancedPanel->getCurve().updateAnalyser (dt, panelSlide.isShown() && ! bypassed);
-
-    if (advancedPanel != nullptr && panelSlide.isOpen())
-    {
-        advancedPanel->setSampleRate (processor.getSampleRate());
-        advancedPanel->refresh();
-        advancedPanel->advanceFrame();
-    }
+        advancedPanel->stepFrame (dt, processor.getSampleRate(), panelSlide.isOpen(), panelSlide.isShown() && ! bypassed);
 
     if (mixSlider != nullptr)
         mixSlider->refresh();
@@ -115,22 +99,19 @@ void GainAudioProcessorEditor::advanceFrame (double now)
     if (advancedPanel != nullptr)
         setFadedAlpha (knobs[tightKnob].get(), advancedPanel->tightSwitchAmount());
 
-    const auto switchValue = [this] (AdvancedPanel::Tile tile) {
+    const auto switchValue = [this] (qfn::AdvancedPanel::Tile tile) {
         return advancedPanel != nullptr ? advancedPanel->switchAmount (tile) : 1.0f;
     };
-    const auto dispOn = switchValue (AdvancedPanel::disperserTile);
+    const auto dispOn = switchValue (qfn::AdvancedPanel::disperserTile);
     setFadedAlpha (knobs[dispAmountKnob].get(), dispOn);
     setFadedAlpha (knobs[dispFreqKnob].get(), dispOn);
-    const auto shiftOn = switchValue (AdvancedPanel::freqShiftTile);
+    const auto shiftOn = switchValue (qfn::AdvancedPanel::freqShiftTile);
     setFadedAlpha (knobs[shiftKnob].get(), shiftOn);
     setFadedAlpha (knobs[shiftFreqKnob].get(), shiftOn);
     setFadedAlpha (&syncBadge, shiftOn);
-    const auto transientOn = switchValue (AdvancedPanel::transientTile);
+    const auto transientOn = switchValue (qfn::AdvancedPanel::transientTile);
     setFadedAlpha (knobs[tsAmountKnob].get(), transientOn);
     setFadedAlpha (knobs[tsSpeedKnob].get(), transientOn);
-
-    macroHoverTween.advance();
-    macroPressTween.advance();
 
     decideRepaint (now, bypassed);
 }
@@ -139,42 +120,22 @@ void GainAudioProcessorEditor::decideRepaint (double now, bool bypassed)
 {
     const auto period = framePacer.period (now, processor.vfxFrameHz.load());
 
-    PaintedFrame current;
-    current.macro = macroHeat.getShownMacro();
-    current.rawHeat = macroHeat.getRawHeat();
-    current.wordmarkGlow = juce::jlimit (0.0f, 1.0f, ((float) (macroSlider.getValue() / macroMaximum) - 0.5f) * 2.0f);
-    current.highlight = macroHighlight();
-    current.percent = nearestInt (macroSlider.getValue() * 100.0 / macroMaximum);
-    current.shakeA = shakeA;
-    current.shakeB = shakeB;
-    current.streakCount = (std::int64_t) particles.streaks.size();
-    current.boltCount = (std::int64_t) particles.bolts.size();
-    current.entryOpen = macroEntry.isOpen();
-    current.labelLit = bypass.getFade() > 0.0f && bypass.isLabelLit();
-    current.levelEnvelope = macroHeat.getLevelEnvelope();
-    current.time = now;
-
+    // The display's changes since the last repaint, and the bypass overlay's.
+    const auto display = macroDisplay->changesSinceShown();
+    const auto labelLit = bypass.getFade() > 0.0f && bypass.isLabelLit();
     const auto fadeMoving = bypass.isFading (bypassed);
-    const auto moving = ! particles.streaks.empty() || ! particles.bolts.empty() || fadeMoving || bypass.isLogoFlying();
 
-    const auto staticChange = current.macro != lastPainted.macro || current.rawHeat != lastPainted.rawHeat
-                              || current.wordmarkGlow != lastPainted.wordmarkGlow
-                              || current.highlight != lastPainted.highlight || current.percent != lastPainted.percent
-                              || current.entryOpen != lastPainted.entryOpen;
-
-    const auto dynamicChange = moving || current.shakeA != lastPainted.shakeA || current.shakeB != lastPainted.shakeB
-                               || current.streakCount != lastPainted.streakCount
-                               || current.boltCount != lastPainted.boltCount
-                               || current.levelEnvelope != lastPainted.levelEnvelope
-                               || current.labelLit != lastPainted.labelLit;
+    const auto dynamicChange = display.moving || fadeMoving || bypass.isLogoFlying() || labelLit != lastLabelLit;
 
     // Half a 120 Hz frame of slack, so a 60 Hz pace repaints on every 16 ms tick.
-    const auto due = dynamicChange && now - lastPainted.time >= period - 1.0 / 120.0;
+    const auto due = dynamicChange && now - lastRepaintTime >= period - 1.0 / 120.0;
 
-    // The display box with a 2-unit margin, in physical pixels.
+    // The display box with a margin, in physical pixels.
+    constexpr int displayMargin = 2; // design units
+    const auto box = layout::display.expanded (displayMargin);
     const auto s = (double) editorScale;
-    auto dirty = juce::Rectangle<int>::leftTopRightBottom ((int) std::floor (213.0 * s), (int) std::floor (31.0 * s),
-                                                           (int) std::ceil (484.0 * s), (int) std::ceil (359.0 * s));
+    auto dirty = juce::Rectangle<int>::leftTopRightBottom ((int) std::floor (box.getX() * s), (int) std::floor (box.getY() * s),
+                                                           (int) std::ceil (box.getRight() * s), (int) std::ceil (box.getBottom() * s));
     if (fadeMoving)
     {
         // The overlay covers everything while it fades.
@@ -189,32 +150,15 @@ void GainAudioProcessorEditor::decideRepaint (double now, bool bypassed)
     }
 
     if (bypass.getFade() > 0.0f)
-        dirty = uniteNonEmpty (dirty, (bypassedLabelBounds() * editorScale).getSmallestIntegerContainer().expanded (2));
+        dirty = uniteNonEmpty (dirty, (bypassOverlay->getLabelBounds() * editorScale).getSmallestIntegerContainer().expanded (2));
 
-    if (staticChange || due)
+    if (display.steady || due)
     {
-        lastPainted = current;
+        macroDisplay->markShown();
+        lastLabelLit = labelLit;
+        lastRepaintTime = now;
         repaint (dirty);
     }
-}
-
-void GainAudioProcessorEditor::shakeOffset (float& x, float& y, float amount, float threshold, float magnitude,
-                                            juce::Random& rng)
-{
-    if (amount < threshold)
-    {
-        x = 0.0f;
-        y = 0.0f;
-        return;
-    }
-
-    // The jitter grows from 0 at the threshold; at full amount it reaches (0.85 - t) / (1 - t) of
-    // the magnitude either way.
-    const auto s = ((amount - threshold) / (1.0f - threshold)) * ((0.85f - threshold) / (1.0f - threshold));
-    const auto r1 = std::min (rng.nextFloat(), 0.9999999f);
-    const auto r2 = std::min (rng.nextFloat(), 0.9999999f);
-    x = (r1 - 0.5f) * s * magnitude * 2.0f;
-    y = (r2 - 0.5f) * s * magnitude * 2.0f;
 }
 
 void GainAudioProcessorEditor::setFadedAlpha (juce::Component* component, float amount)

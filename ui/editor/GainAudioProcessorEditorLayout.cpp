@@ -35,7 +35,7 @@ constexpr KnobGeometry filterKnob { 64.0f, 22.0f, 2.259f, 50.0f, 12.0f, 13.0f };
 
 /** Places a knob around its centre: x = roundf (cx - width / 2), y = roundf (cy - r - g),
     height = ceil (g + b + lh); the knob takes its radius and label band from the geometry. */
-juce::Rectangle<int> placeKnob (KnubKnob& knob, float cx, float cy, const KnobGeometry& geometry)
+juce::Rectangle<int> placeKnob (qfn::KnubKnob& knob, float cx, float cy, const KnobGeometry& geometry)
 {
     knob.knobRadius = geometry.radius;
     knob.labelY = geometry.gap + geometry.body;
@@ -148,6 +148,7 @@ void GainAudioProcessorEditor::resized()
             knob.toFront (false);
     };
 
+    place (*macroDisplay, layout::display);
     place (settingsCog, layout::settingsCog);
     place (brandBadge, layout::brandBadge);
     if (presetBar != nullptr)
@@ -177,8 +178,6 @@ void GainAudioProcessorEditor::resized()
     for (int slot = dispAmountKnob; slot <= tightKnob; ++slot)
         knobs[(size_t) slot]->setVisible (panelShown);
 
-    placeInFront (particles, layout::display);
-    place (macroSlider, layout::macroSlider);
     place (inputMeter, layout::inputMeter);
     place (outputMeter, layout::outputMeter);
     place (inputReadout, layout::inputReadout);
@@ -213,4 +212,9 @@ void GainAudioProcessorEditor::resized()
     const auto gripSize = std::max (12, (int) nearestAway (14.0f * editorScale));
     resizeGrip.setBounds (getWidth() - gripSize, getHeight() - gripSize, gripSize, gripSize);
     resizeGrip.toFront (false);
+
+    // The overlay works in physical pixels over the whole window.
+    bypassOverlay->setScale (editorScale);
+    bypassOverlay->setBounds (getLocalBounds());
+    bypassOverlay->toFront (false);
 }

@@ -5,7 +5,6 @@
 #include "presets/ColourSchemeRegistry.h"
 #include "processor/KnubPrefs.h"
 
-#include <algorithm>
 #include <array>
 
 using qfn::KnubPrefs;
@@ -27,19 +26,13 @@ constexpr std::array<AnimationRate, 8> animationRates { {
 
 constexpr std::array<const char*, 5> oversamplingNames { "Off", "2x", "4x", "8x", "16x" };
 
-// Settings menu item IDs.
+// Settings menu item IDs. The schemes come last: their number has no limit (user theme files add
+// to it), so their IDs must not run into another range.
 constexpr int vfxItem = 1;
 constexpr int tooltipsItem = 6;
-constexpr int firstSchemeItem = 100;
 constexpr int firstOversamplingItem = 200;
 constexpr int firstRateItem = 400;
-
-/** The themes the menu lists: the registry's first ones, as many as fit below the oversampling
-    items, so that no theme's ID can be taken for another item's. */
-int listedSchemeCount()
-{
-    return std::min (colourSchemeCount(), firstOversamplingItem - firstSchemeItem);
-}
+constexpr int firstSchemeItem = 1000;
 } // namespace
 
 juce::PopupMenu GainAudioProcessorEditor::buildSettingsMenu()
@@ -51,7 +44,7 @@ juce::PopupMenu GainAudioProcessorEditor::buildSettingsMenu()
     juce::PopupMenu themes;
     themes.setLookAndFeel (&lookAndFeel);
     const auto activeScheme = processor.colourSchemeIndex.load();
-    for (int i = 0; i < listedSchemeCount(); ++i)
+    for (int i = 0; i < colourSchemeCount(); ++i)
         themes.addItem (firstSchemeItem + i, colourSchemeAt (i).name, true, i == activeScheme);
     menu.addSubMenu ("Themes", themes);
 
@@ -107,7 +100,7 @@ void GainAudioProcessorEditor::handleSettingsMenuResult (int result)
         const auto enabled = ! processor.vfxEnabled.load();
         processor.vfxEnabled.store (enabled);
         if (! enabled)
-            particles.clear();
+            macroDisplay->clearParticles();
         settings.setValue ("vfxEnabled", enabled);
         repaint();
     }
@@ -116,7 +109,7 @@ void GainAudioProcessorEditor::handleSettingsMenuResult (int result)
         settings.setValue ("tooltips", ! settings.getBoolValue ("tooltips", true));
         updateTooltipWindow();
     }
-    else if (result >= firstSchemeItem && result < firstSchemeItem + listedSchemeCount())
+    else if (result >= firstSchemeItem && result < firstSchemeItem + colourSchemeCount())
     {
         applyTheme (result - firstSchemeItem);
         const auto index = processor.colourSchemeIndex.load();

@@ -1,4 +1,4 @@
-// The colour scheme applied to the editor and every child, and the accent colours derived from it.
+// The colour scheme made active on the look-and-feel, and the accent colours derived from it.
 
 #include "ui/editor/GainAudioProcessorEditor.h"
 
@@ -18,81 +18,23 @@ void GainAudioProcessorEditor::applyTheme (int index)
     const auto i = juce::jlimit (0, std::max (count - 1, 0), index);
     processor.colourSchemeIndex.store (std::max (i, 0));
 
-    scheme = &colourSchemeAt (i);
-    lookAndFeel.scheme = scheme;
+    // Every child reads the scheme from the look-and-feel when it paints, and rebuilds what it
+    // caches when told of the change.
+    const auto& scheme = colourSchemeAt (i);
+    lookAndFeel.scheme = &scheme;
 
-    if (presetBar != nullptr)
-        presetBar->setScheme (scheme); // the bar and each of its buttons
-
-    for (auto& knob : knobs)
-    {
-        if (knob == nullptr)
-            continue;
-        knob->scheme = scheme;
-        knob->applySchemeToTextEntry();
-        knob->repaint();
-    }
-
-    softClipBadge.scheme = scheme;
-    softClipBadge.repaint();
-    syncBadge.scheme = scheme;
-    syncBadge.accentColour = themeAccentColour (*scheme, 1, -0.2498f, 1.243f, 0.628f);
-    syncBadge.repaint();
-    brandBadge.scheme = scheme;
-    brandBadge.refreshMark();
-    brandBadge.repaint();
-    settingsCog.scheme = scheme;
-    settingsCog.repaint();
-    resizeGrip.scheme = scheme;
-    resizeGrip.repaint();
-    // The particle overlay takes the scheme when the macro display draws it.
+    // Accent colours derived from the scheme, and the glass only on dark schemes.
+    syncBadge.accentColour = themeAccentColour (scheme, 1, -0.2498f, 1.243f, 0.628f);
     for (auto* meter : { &inputMeter, &outputMeter })
-    {
-        meter->scheme = scheme;
-        meter->hotColour = themeAccentColour (*scheme, 3, -0.2498f, 1.243f, 0.628f);
-        meter->repaint();
-    }
-    for (auto* readout : { &inputReadout, &outputReadout })
-    {
-        readout->scheme = scheme;
-        readout->repaint();
-    }
-
-    if (erosionPad != nullptr)
-    {
-        erosionPad->scheme = scheme;
-        erosionPad->repaint();
-    }
-
+        meter->hotColour = themeAccentColour (scheme, 3, -0.2498f, 1.243f, 0.628f);
     if (advancedPanel != nullptr)
-    {
-        advancedPanel->setColours (scheme, { themeAccentColour (*scheme, 0, 0.2055f, 0.553f, 0.872f),
-                                             themeAccentColour (*scheme, 1, -0.2498f, 1.243f, 0.628f),
-                                             themeAccentColour (*scheme, 2, -0.0627f, 1.301f, 0.628f) });
-    }
-
+        advancedPanel->setTileAccents ({ themeAccentColour (scheme, 0, 0.2055f, 0.553f, 0.872f),
+                                         themeAccentColour (scheme, 1, -0.2498f, 1.243f, 0.628f),
+                                         themeAccentColour (scheme, 2, -0.0627f, 1.301f, 0.628f) });
     if (glass != nullptr)
-    {
-        glass->setScheme (scheme);
-        glass->setStyle (isLightScheme (*scheme) ? ScreenGlass::invisibleStyle : ScreenGlass::sheenStyle);
-    }
+        glass->setStyle (isLightScheme (scheme) ? qfn::ScreenGlass::invisibleStyle : qfn::ScreenGlass::sheenStyle);
 
-    advancedToggle.scheme = scheme;
-    advancedToggle.repaint();
-    for (auto* strip : { mixSlider.get(), drySlider.get() })
-    {
-        if (strip != nullptr)
-        {
-            strip->scheme = scheme;
-            strip->repaint();
-        }
-    }
-
-    knobDrawable = makeThemedKnobDrawable (*scheme);
-    logoDrawable = buildThemedLogo (*scheme, scheme->text);
-    logoVariants = { buildThemedLogo (*scheme, scheme->text), buildThemedLogo (*scheme, scheme->primary),
-                     buildThemedLogo (*scheme, scheme->secondary), buildThemedLogo (*scheme, scheme->fxAccent) };
-
+    sendLookAndFeelChange();
     repaint();
 }
 

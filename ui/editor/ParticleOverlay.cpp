@@ -4,8 +4,6 @@
 
 #include <cmath>
 
-using qfn::ColourScheme;
-
 namespace
 {
 constexpr float twoPi = juce::MathConstants<float>::twoPi;
@@ -60,6 +58,8 @@ juce::Path strokeOutline (const juce::Path& path, float width)
 }
 } // namespace
 
+namespace qfn
+{
 ParticleOverlay::ParticleOverlay()
 {
     setInterceptsMouseClicks (false, false);
@@ -207,7 +207,7 @@ void ParticleOverlay::step (float dtSeconds, float newIntensity) noexcept
     });
 }
 
-qfn::StreakSegment qfn::makeStreakSegment (const ParticleStreak& streak, juce::Point<float> centre, bool outward,
+StreakSegment makeStreakSegment (const ParticleStreak& streak, juce::Point<float> centre, bool outward,
                                            float intensity, float innerRadius) noexcept
 {
     const auto floor = std::max (innerRadius - floorInset, 1.0f);
@@ -237,7 +237,7 @@ qfn::StreakSegment qfn::makeStreakSegment (const ParticleStreak& streak, juce::P
     return segment;
 }
 
-float qfn::boltAlpha (const ParticleBolt& bolt, float intensity) noexcept
+float boltAlpha (const ParticleBolt& bolt, float intensity) noexcept
 {
     return juce::jlimit (0.0f, 1.0f, (1.0f - bolt.age / bolt.life) * 0.9f * intensity);
 }
@@ -309,3 +309,4 @@ void renderParticles (juce::Graphics& g, const ParticleOverlay& overlay, const C
         }
     }
 }
+} // namespace qfn

@@ -7,6 +7,8 @@
 #include <array>
 #include <vector>
 
+namespace qfn
+{
 /** One glowing streak: it flies outward from the knob, or inward towards it. */
 struct ParticleStreak
 {
@@ -83,8 +85,6 @@ private:
     from (the macro display passes 58). Nothing below the minimum intensity. */
 void renderParticles (juce::Graphics& g, const ParticleOverlay& overlay, const qfn::ColourScheme& scheme, float innerRadius);
 
-namespace qfn
-{
 /** How one streak is drawn: a line from tail to head of the given width and alpha (0..1). */
 struct StreakSegment
 {

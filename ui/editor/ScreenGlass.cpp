@@ -1,10 +1,9 @@
 #include "ui/editor/ScreenGlass.h"
+#include "ui/controls/KnubLnF.h"
 
 #include "ui/controls/DrawingRoutines.h"
 
 #include <cmath>
-
-using qfn::ColourScheme;
 
 namespace
 {
@@ -27,6 +26,8 @@ void fillStrip (juce::Graphics& g, juce::Colour start, juce::Point<float> from, 
 }
 } // namespace
 
+namespace qfn
+{
 bool GlassPane::operator== (const GlassPane& other) const noexcept
 {
     return x == other.x && y == other.y && width == other.width && height == other.height
@@ -60,13 +61,11 @@ void ScreenGlass::setStyle (int newStyle)
     }
 }
 
-void ScreenGlass::setScheme (const ColourScheme* newScheme)
+void ScreenGlass::lookAndFeelChanged()
 {
-    if (newScheme != scheme)
-    {
-        scheme = newScheme;
+    if (KnubLnF::findScheme (*this) != imageScheme)
         dropImage();
-    }
+    repaint();
 }
 
 void ScreenGlass::setPanes (const std::vector<GlassPane>& newPanes)
@@ -88,8 +87,12 @@ float ScreenGlass::imageScaleFor (float physicalScale) noexcept
 
 void ScreenGlass::paint (juce::Graphics& g)
 {
+    const auto* scheme = KnubLnF::findScheme (*this);
     if (scheme == nullptr || style == invisibleStyle)
         return;
+
+    if (scheme != imageScheme)
+        sheenImage = {};
 
     const auto w = (float) getWidth();
     const auto h = (float) getHeight();
@@ -103,12 +106,13 @@ void ScreenGlass::paint (juce::Graphics& g)
         if (! (sheenImage.isValid() && sheenImage.getWidth() == imageWidth && sheenImage.getHeight() == imageHeight))
         {
             imageScale = s;
+            imageScheme = scheme;
             sheenImage = juce::Image (juce::Image::ARGB, imageWidth, imageHeight, true, juce::NativeImageType());
             juce::Graphics imageContext (sheenImage);
             imageContext.addTransform (juce::AffineTransform::scale (imageScale));
 
             if (style == sheenStyle)
-                renderSheen (imageContext, w, h);
+                renderSheen (imageContext, w, h, *scheme);
         }
     }
 
@@ -116,9 +120,9 @@ void ScreenGlass::paint (juce::Graphics& g)
         g.drawImageTransformed (sheenImage, juce::AffineTransform::scale (1.0f / imageScale), false);
 }
 
-void ScreenGlass::renderSheen (juce::Graphics& g, float w, float h) const
+void ScreenGlass::renderSheen (juce::Graphics& g, float w, float h, const ColourScheme& scheme) const
 {
-    const auto text = scheme->text;
+    const auto text = scheme.text;
 
     // A faint reflection across the whole glass, brightest a quarter of the way down the diagonal.
     g.setGradientFill (diagonalBand (text, w, h, 14, 3));
@@ -154,3 +158,4 @@ void ScreenGlass::drawEdgeFades (juce::Graphics& g, float w, float h, float stre
     fillStrip (g, black.withAlpha (0.45f * strength), { 0.0f, h }, { 0.0f, h - bottom }, { 0.0f, h - bottom, w, bottom });
     fillStrip (g, black.withAlpha (0.55f * strength), { w, 0.0f }, { w - right, 0.0f }, { w - right, 0.0f, right, h });
 }
+} // namespace qfn

@@ -6,6 +6,8 @@
 
 #include <vector>
 
+namespace qfn
+{
 /** One screen area under the glass, in the glass's own logical coordinates; `radius` is the length
     of the cut corners. Equal when x, y, width and height are exactly equal and the radii
     approximately so. */
@@ -34,9 +36,6 @@ public:
     /** 0 or 2; an unchanged value keeps the cached image. */
     void setStyle (int newStyle);
 
-    /** Null draws nothing; an unchanged pointer keeps the cached image. */
-    void setScheme (const qfn::ColourScheme* newScheme);
-
     /** The panes to outline; an equal list keeps the cached image. */
     void setPanes (const std::vector<GlassPane>& newPanes);
 
@@ -51,18 +50,22 @@ public:
         clamped to 1..2. */
     static float imageScaleFor (float physicalScale) noexcept;
 
+    /** Colours come from the look-and-feel's scheme (none outside the editor's: nothing drawn); a
+        change of scheme drops the cached image. */
     void paint (juce::Graphics&) override;
+    void lookAndFeelChanged() override;
 
 private:
     void dropImage();
-    void renderSheen (juce::Graphics& g, float w, float h) const;
+    void renderSheen (juce::Graphics& g, float w, float h, const ColourScheme&) const;
     static void drawEdgeFades (juce::Graphics& g, float w, float h, float strength);
 
     std::vector<GlassPane> panes;
-    const qfn::ColourScheme* scheme = nullptr;
+    const ColourScheme* imageScheme = nullptr; // the scheme the cached image shows
     int style = sheenStyle;
     float imageScale = 1.0f;
     juce::Image sheenImage;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ScreenGlass)
 };
+} // namespace qfn

@@ -1,0 +1,539 @@
+// The macro display: its frame step, its mouse and typed input, and its painting.
+
+#include "ui/editor/MacroDisplay.h"
+
+#include "processor/MacroRange.h"
+#include "ui/controls/DrawingRoutines.h"
+#include "ui/controls/KnubLnF.h"
+#include "ui/controls/KnubTypefaces.h"
+#include "ui/controls/ThemedArtwork.h"
+#include "ui/editor/EditorCommon.h"
+#include "ui/editor/EditorLayout.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace qfn
+{
+using namespace qfn::editor;
+
+namespace
+{
+// Macro drag: 200 physical pixels cover the whole 0..127 range at any scale.
+constexpr double macroDragPerPixel = 0.635;
+
+// Hover and press animations of the knob's highlight, milliseconds.
+constexpr int hoverTweenMs = 90;
+constexpr int pressTweenMs = 60;
+
+// Shake of the percentage (A) and the wordmark (B): from which heat, and how far (design units).
+constexpr float valueShakeThreshold = 0.2f, valueShakeReach = 3.0f;
+constexpr float wordmarkShakeThreshold = 0.3f, wordmarkShakeReach = 2.0f;
+
+// Knob geometry (design units).
+constexpr float knobFaceRadius = 58.0f;
+
+Tween makeHighlightTween (int durationMs)
+{
+    return Tween::fromZeroToOne (durationMs, TweenEasing::cubicOut, TweenEasing::sineIn);
+}
+
+/** Each of the red, green and blue components multiplied by k and truncated; alpha kept. */
+juce::Colour scaledColour (juce::Colour c, float k) noexcept
+{
+    return juce::Colour ((juce::uint8) ((float) c.getRed() * k), (juce::uint8) ((float) c.getGreen() * k),
+                         (juce::uint8) ((float) c.getBlue() * k), c.getAlpha());
+}
+
+/** Each component moved toward white: 255 - (255 - c) k, truncated; alpha kept. */
+juce::Colour towardWhite (juce::Colour c, float k) noexcept
+{
+    const auto lift = [k] (juce::uint8 v) { return (juce::uint8) (255.0f - (255.0f - (float) v) * k); };
+    return juce::Colour (lift (c.getRed()), lift (c.getGreen()), lift (c.getBlue()), c.getAlpha());
+}
+
+
+/** The wordmark's and the percentage's glow: 0 up to half the macro, 1 at its maximum. */
+float glowFor (double knub) noexcept
+{
+    return juce::jlimit (0.0f, 1.0f, ((float) (knub / editor::macroMaximum) - 0.5f) * 2.0f);
+}
+
+int percentFor (double knub) noexcept
+{
+    return nearestInt (knub * 100.0 / editor::macroMaximum);
+}
+
+/** Design-space offset of this component's origin. */
+const juce::Point<int> origin = layout::display.getPosition();
+} // namespace
+
+MacroDisplay::MacroDisplay (juce::AudioProcessorValueTreeState& parameters, PresetValue presetValueToUse,
+                            const BypassAnimation& bypassAnimation)
+    : bypass (bypassAnimation), presetValue (std::move (presetValueToUse))
+{
+    hoverTween = makeHighlightTween (hoverTweenMs);
+    pressTween = makeHighlightTween (pressTweenMs);
+
+    slider.setSliderStyle (juce::Slider::LinearVertical);
+    slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    slider.setRange (0.0, editor::macroMaximum, 0.0);
+    slider.setInterceptsMouseClicks (false, false);
+    addChildComponent (slider);
+
+    knubParameter = parameters.getParameter ("knub");
+    if (knubParameter != nullptr)
+        attachment = std::make_unique<GestureSliderAttachment> (*knubParameter, slider);
+
+    particles.centreX = knobCentreX;
+    particles.centreY = knobCentreY;
+    addAndMakeVisible (particles);
+
+    heat.showMacro ((float) (slider.getValue() / editor::macroMaximum));
+}
+
+MacroDisplay::~MacroDisplay() = default;
+
+double MacroDisplay::getMacroValue() const noexcept
+{
+    return slider.getValue();
+}
+
+void MacroDisplay::setMacroValue (double knub, juce::NotificationType notification)
+{
+    slider.setValue (juce::jlimit (0.0, editor::macroMaximum, knub), notification);
+}
+
+void MacroDisplay::setParticlesOutward (bool outward)
+{
+    if (outward != particles.outward)
+    {
+        particles.outward = outward;
+        particles.clear(); // streaks already flying keep the old direction otherwise
+    }
+}
+
+void MacroDisplay::clearParticles() noexcept
+{
+    particles.clear();
+}
+
+//==============================================================================
+void MacroDisplay::advanceFrame (float dt, bool bypassed, bool effectsOn, float outputLevel)
+{
+    heat.advance (dt, (float) (slider.getValue() / editor::macroMaximum), bypassed, outputLevel);
+
+    const auto effectAmount = effectsOn && ! bypassed ? heat.getHeat() : 0.0f;
+    shakeOffset (shakeA.x, shakeA.y, effectAmount, valueShakeThreshold, valueShakeReach, random);
+    shakeOffset (shakeB.x, shakeB.y, effectAmount, wordmarkShakeThreshold, wordmarkShakeReach, random);
+
+    particles.step (dt, effectAmount);
+
+    hoverTween.advance();
+    pressTween.advance();
+}
+
+MacroDisplay::Shown MacroDisplay::currentlyShown() const noexcept
+{
+    Shown s;
+    s.macro = heat.getShownMacro();
+    s.rawHeat = heat.getRawHeat();
+    s.wordmarkGlow = glowFor (slider.getValue());
+    s.highlight = getHighlight();
+    s.percent = percentFor (slider.getValue());
+    s.entryOpen = entry.isOpen();
+    s.shakeA = shakeA;
+    s.shakeB = shakeB;
+    s.streakCount = (std::int64_t) particles.streaks.size();
+    s.boltCount = (std::int64_t) particles.bolts.size();
+    s.levelEnvelope = heat.getLevelEnvelope();
+    return s;
+}
+
+MacroDisplay::Changes MacroDisplay::changesSinceShown() const noexcept
+{
+    const auto now = currentlyShown();
+    Changes changes;
+    changes.steady = now.macro != shown.macro || now.rawHeat != shown.rawHeat || now.wordmarkGlow != shown.wordmarkGlow
+                     || now.highlight != shown.highlight || now.percent != shown.percent || now.entryOpen != shown.entryOpen;
+    changes.moving = ! particles.streaks.empty() || ! particles.bolts.empty() || now.shakeA != shown.shakeA
+                     || now.shakeB != shown.shakeB || now.streakCount != shown.streakCount
+                     || now.boltCount != shown.boltCount || now.levelEnvelope != shown.levelEnvelope;
+    return changes;
+}
+
+void MacroDisplay::markShown() noexcept
+{
+    shown = currentlyShown();
+}
+
+void MacroDisplay::shakeOffset (float& x, float& y, float amount, float threshold, float magnitude, juce::Random& rng)
+{
+    if (amount < threshold)
+    {
+        x = 0.0f;
+        y = 0.0f;
+        return;
+    }
+
+    // The jitter grows from 0 at the threshold; at full amount it reaches (0.85 - t) / (1 - t) of
+    // the magnitude either way.
+    const auto s = ((amount - threshold) / (1.0f - threshold)) * ((0.85f - threshold) / (1.0f - threshold));
+    const auto r1 = std::min (rng.nextFloat(), 0.9999999f);
+    const auto r2 = std::min (rng.nextFloat(), 0.9999999f);
+    x = (r1 - 0.5f) * s * magnitude * 2.0f;
+    y = (r2 - 0.5f) * s * magnitude * 2.0f;
+}
+
+//==============================================================================
+// Mouse and typed input. The hit rectangles are the ones the last paint stored, in design units.
+
+juce::Rectangle<int> MacroDisplay::getKnobArea() const noexcept
+{
+    return knobArea.translated (-origin.x, -origin.y);
+}
+
+juce::Rectangle<int> MacroDisplay::getValueTextArea() const noexcept
+{
+    return valueTextArea.translated (-origin.x, -origin.y);
+}
+
+float MacroDisplay::getHighlight() const noexcept
+{
+    const auto press = pressTween.getValue();
+    const auto hover = hoverTween.getValue();
+    return 0.55f * std::max (press, hover) + 0.45f * press;
+}
+
+void MacroDisplay::startTweens()
+{
+    // Direction and clock only: each continues from where it stands on the next advance.
+    hoverTween.start (hovered, false);
+    pressTween.start (dragging, false);
+}
+
+juce::Point<float> MacroDisplay::toDesign (juce::Point<float> local) const noexcept
+{
+    return local + origin.toFloat();
+}
+
+bool MacroDisplay::isOverKnob (juce::Point<float> local) const noexcept
+{
+    const auto p = toDesign (local);
+    return knobArea.contains ((int) p.x, (int) p.y);
+}
+
+bool MacroDisplay::isOverValueText (juce::Point<float> local) const noexcept
+{
+    const auto p = toDesign (local);
+    return valueTextArea.contains ((int) p.x, (int) p.y);
+}
+
+void MacroDisplay::mouseMove (const juce::MouseEvent& e)
+{
+    const auto over = isOverKnob (e.position);
+    if (over == hovered)
+        return;
+
+    hovered = over;
+    setMouseCursor (over ? juce::MouseCursor::UpDownResizeCursor : juce::MouseCursor::NormalCursor);
+    startTweens();
+}
+
+void MacroDisplay::mouseExit (const juce::MouseEvent&)
+{
+    if (! hovered)
+        return;
+
+    hovered = false;
+    setMouseCursor (juce::MouseCursor());
+    startTweens();
+}
+
+void MacroDisplay::mouseDown (const juce::MouseEvent& e)
+{
+    if (entry.isOpen())
+        return;
+
+    if (e.mods.isRightButtonDown())
+    {
+        if (isOverValueText (e.position) || isOverKnob (e.position))
+            openValueEntry();
+        return;
+    }
+
+    if (isOverKnob (e.position))
+    {
+        dragStartY = juce::roundToInt (localPointToGlobal (e.position).y);
+        dragStartValue = slider.getValue();
+        dragging = true;
+        startTweens();
+    }
+}
+
+void MacroDisplay::mouseDrag (const juce::MouseEvent& e)
+{
+    if (! dragging)
+        return;
+
+    // Physical pixels, so the knob's travel feels the same at every scale; up raises the value.
+    const auto travel = dragStartY - juce::roundToInt (localPointToGlobal (e.position).y);
+    setMacroValue ((double) travel * macroDragPerPixel + dragStartValue, juce::sendNotificationAsync);
+}
+
+void MacroDisplay::mouseUp (const juce::MouseEvent&)
+{
+    dragging = false;
+    startTweens();
+}
+
+void MacroDisplay::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    if (entry.isOpen())
+        return;
+
+    if (isOverValueText (e.position))
+    {
+        openValueEntry();
+        return;
+    }
+
+    if (! isOverKnob (e.position) || knubParameter == nullptr)
+        return;
+
+    // Back to the value the loaded preset stores, else the parameter's default.
+    const auto fallback = (double) knubParameter->convertFrom0to1 (knubParameter->getDefaultValue());
+    setMacroValue (presetValue != nullptr ? presetValue ("knub", fallback) : fallback, juce::sendNotificationAsync);
+}
+
+juce::String MacroDisplay::getTooltip()
+{
+    return isOverKnob (getMouseXYRelative().toFloat()) ? "KNUB - Knubben your sound" : juce::String();
+}
+
+void MacroDisplay::openValueEntry()
+{
+    if (entry.isOpen())
+        return;
+
+    const auto& s = KnubLnF::schemeFor (*this);
+    TypedValueEntry::Options options;
+    options.font = getTitleFont (34.0f);
+    options.leftIndent = 2;
+    options.topIndent = 4;
+    options.allowedCharacters = "0123456789";
+    options.maxLength = 3;
+    options.background = juce::Colours::transparentBlack;
+    options.outline = juce::Colours::transparentBlack;
+    options.focusedOutline = juce::Colours::transparentBlack;
+    options.text = s.text;
+    options.highlightedText = s.text;
+    options.highlight = s.primary.withAlpha (alphaByte (0.35f));
+    options.caret = s.primary;
+
+    // The field shows the macro as a whole percentage; a typed one (leading number, none reads as
+    // 0) goes back to 0..127. The shown percentage is rounded, so written back unchanged it would
+    // move the macro (45 shows as 35, and 35 % is 44): the entry commits nothing for it.
+    entry.open (*this, getValueTextArea(), juce::String (percentFor (slider.getValue())), options,
+                [this] (const juce::String& text) {
+                    const auto percent = juce::jlimit (0.0, 100.0, text.trim().getDoubleValue());
+                    setMacroValue (percent * editor::macroMaximum / 100.0, juce::sendNotificationAsync);
+                });
+    repaint();
+}
+
+void MacroDisplay::cancelValueEntry()
+{
+    entry.cancel();
+}
+
+//==============================================================================
+// Painting, in the editor's design units.
+
+void MacroDisplay::resized()
+{
+    particles.setBounds (getLocalBounds());
+    slider.setBounds (layout::macroSlider.translated (-origin.x, -origin.y));
+}
+
+void MacroDisplay::lookAndFeelChanged()
+{
+    rebuildArtwork();
+    repaint();
+}
+
+void MacroDisplay::rebuildArtwork()
+{
+    const auto& s = KnubLnF::schemeFor (*this);
+    knobDrawable = makeThemedKnobDrawable (s);
+    logoDrawable = buildThemedLogo (s, s.text);
+}
+
+void MacroDisplay::paint (juce::Graphics& g)
+{
+    const auto& s = KnubLnF::schemeFor (*this);
+    if (knobDrawable == nullptr)
+        rebuildArtwork();
+
+    g.addTransform (juce::AffineTransform::translation ((float) -origin.x, (float) -origin.y));
+
+    // The wordmark glows as the macro passes its half-way point (never on light schemes).
+    const auto glow = isLightScheme (s) ? 0.0f : 0.8f * glowFor (slider.getValue());
+    {
+        const auto font = getTitleFont (43.5f);
+        const auto box = juce::Rectangle<float> ((float) layout::display.getX(), 52.5f, (float) layout::display.getWidth(), 50.0f)
+                             .translated (shakeB.x, shakeB.y);
+        drawSlantedGlowText (g, "KNUB", box, font, s.primary, 15.0f, glow, juce::Justification::centred);
+        drawSlantedText (g, "KNUB", box, font, s, s.text, s.primary, 15.0f, 3, 3, 0.45f, 4, juce::Justification::centred);
+    }
+
+    paintKnob (g, s);
+
+    // The macro's percentage, the number and its sign centred on the knob's axis.
+    const auto number = juce::String (percentFor (slider.getValue()));
+    const auto numberFont = getTitleFont (34.0f);
+    const auto signFont = getTitleFont (26.0f);
+    const auto numberWidth = std::ceil (numberFont.getStringWidthFloat (number));
+    const auto signWidth = std::ceil (signFont.getStringWidthFloat ("%"));
+    constexpr float signGap = 3.0f, readoutHeight = 46.0f, readoutTop = 269.0f;
+    constexpr float readoutLeft = 216.0f, readoutHalfWidth = 133.5f; // centred on the knob's axis, 349.5
+    const auto total = numberWidth + signGap + signWidth;
+    const auto x0 = readoutLeft + shakeA.x + readoutHalfWidth - total / 2.0f;
+    const auto y0 = readoutTop + shakeA.y;
+
+    valueTextArea = { juce::roundToInt (x0 - 6.0f), juce::roundToInt (y0), juce::roundToInt (total + 12.0f),
+                      (int) readoutHeight };
+
+    if (entry.isOpen())
+        return; // the typed entry covers the read-out
+
+    const juce::Rectangle<float> numberBox (x0, y0, numberWidth, readoutHeight);
+    const juce::Rectangle<float> signBox (x0 + numberWidth + signGap, y0, signWidth, readoutHeight);
+    drawSlantedGlowText (g, number, numberBox, numberFont, s.primary, 15.0f, glow, juce::Justification::centred);
+    drawSlantedGlowText (g, "%", signBox, signFont, s.primary, 15.0f, glow, juce::Justification::centred);
+    drawSlantedText (g, number, numberBox, numberFont, s, s.text, s.primary, 15.0f, 2, 2, 0.45f, 4,
+                     juce::Justification::centred);
+    drawSlantedText (g, "%", signBox, signFont, s, s.text, s.primary, 15.0f, 2, 2, 0.45f, 3, juce::Justification::centred);
+}
+
+void MacroDisplay::paintKnob (juce::Graphics& g, const ColourScheme& s)
+{
+    const auto light = isLightScheme (s);
+    const auto v = juce::jlimit (0.0f, 1.0f, heat.getShownMacro());
+    const auto angle = knobSweepStart + knobSweepAngle * v;
+    const juce::Point<float> centre { knobCentreX, knobCentreY };
+
+    knobArea = layout::macroKnob;
+
+    {
+        // Glow and particles stay inside the display well.
+        const juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (layout::display);
+
+        juce::ColourGradient glow (s.primary.withAlpha ((juce::uint8) 26), centre, s.primary.withAlpha ((juce::uint8) 0),
+                                   centre.translated (118.0f, 0.0f), true);
+        glow.addColour (0.45, s.primary.withAlpha ((juce::uint8) 10));
+        g.setGradientFill (glow);
+        g.fillEllipse (231.5f, 74.0f, 236.0f, 236.0f);
+
+        renderParticles (g, particles, s, knobFaceRadius);
+    }
+
+    // A faint lit edge toward the upper left and the drop shadow toward the lower right.
+    juce::Path disc;
+    disc.addEllipse (291.5f, 134.0f, 116.0f, 116.0f);
+    knobRimCache.drawPathShadow (g, disc, (light ? juce::Colours::white : s.text).withAlpha ((juce::uint8) 22), { -6, -7 }, {});
+    knobShadowCache.drawPathShadow (g, disc, juce::Colours::black.withAlpha ((juce::uint8) 158), { 6, 8 }, {});
+
+    if (knobDrawable != nullptr)
+    {
+        knobDrawable->setTransform (juce::AffineTransform::scale (58.0f / 106.0f).translated (232.65353f, 75.15408f));
+        knobDrawable->draw (g, 1.0f);
+    }
+
+    {
+        // Rim ring: an even-odd ring lit from below.
+        const juce::Graphics::ScopedSaveState state (g);
+        juce::Path ring;
+        ring.addEllipse (296.66522f, 139.16524f, 105.66953f, 105.66953f);
+        ring.addEllipse (301.20059f, 143.70059f, 96.59883f, 96.59883f);
+        ring.setUsingNonZeroWinding (false);
+        g.reduceClipRegion (ring);
+
+        juce::ColourGradient rim (scaledColour (s.bg, 20.0f / 31.0f), 349.5f, 154.31897f,
+                                  mixToText (s, light ? 0.198f : 0.66f), 349.5f, 229.68103f, false);
+        rim.addColour (0.5, mixToText (s, light ? 0.093f : 0.31f));
+        g.setGradientFill (rim);
+        g.fillEllipse (295.16522f, 137.66524f, 108.66953f, 108.66953f);
+    }
+
+    {
+        const juce::Graphics::ScopedSaveState state (g);
+        juce::Path inner;
+        inner.addEllipse (301.20059f, 143.70059f, 96.59883f, 96.59883f);
+        g.reduceClipRegion (inner);
+
+        juce::ColourGradient line (scaledColour (s.bg, 0.625f), 349.5f, 157.22443f, mixToText (s, light ? 0.285f : 0.95f),
+                                   349.5f, 226.77557f, false);
+        line.addColour (0.5, mixToText (s, light ? 0.093f : 0.31f));
+        g.setGradientFill (line);
+        g.drawEllipse (301.97339f, 144.47337f, 95.05325f, 95.05325f, 1.54558f);
+    }
+
+    constexpr float arcRadius = 67.83626f;
+    {
+        juce::Path track;
+        track.addCentredArc (centre.x, centre.y, arcRadius, arcRadius, 0.0f, knobSweepStart, knobSweepStart + knobSweepAngle, true);
+        g.setColour (s.panel.interpolatedWith (s.text, light ? 0.042f : 0.14f));
+        g.strokePath (track, juce::PathStrokeType (3.83019f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+    }
+
+    if (v > 0.0f)
+    {
+        juce::Path value;
+        value.addCentredArc (centre.x, centre.y, arcRadius, arcRadius, 0.0f, knobSweepStart, angle, true);
+        g.setGradientFill (juce::ColourGradient (s.primary, centre.x - arcRadius, centre.y, s.secondary,
+                                                 centre.x + arcRadius, centre.y, false));
+        g.strokePath (value, juce::PathStrokeType (2.75774f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+    }
+
+    // The logo on the knob face stands upright at the maximum and turns back by up to 270 degrees;
+    // while bypassed it flies instead (the bypass overlay draws it).
+    if (bypass.getFade() <= 0.0f && logoDrawable != nullptr && logoDrawable->getDrawableBounds().getHeight() > 0.0f)
+    {
+        const juce::Graphics::ScopedSaveState state (g);
+        g.addTransform (juce::AffineTransform::rotation ((v - 1.0f) * knobSweepAngle, centre.x, centre.y));
+        logoDrawable->setTransform (juce::AffineTransform::scale (faceLogoScale)
+                                        .translated (centre.x - faceLogoScale * faceLogoAnchor.x, centre.y - faceLogoScale * faceLogoAnchor.y));
+        logoDrawable->draw (g, 0.5f);
+    }
+
+    // The pointer: a rounded bar from radius 53.1 in to 37.0, with a glow, a bright-to-dark fill
+    // and a darker tip.
+    const auto toKnob = juce::AffineTransform::rotation (angle).translated (centre.x, centre.y);
+    constexpr float pointerX = -2.41497f, pointerOuter = -53.12936f, pointerWidth = 4.82994f;
+    constexpr float pointerLength = 16.09980f, pointerInner = -37.02955f, tipDepth = 0.80499f;
+
+    juce::Path pointer;
+    pointer.addRoundedRectangle (pointerX, pointerOuter, pointerWidth, pointerLength, -pointerX);
+    pointer.applyTransform (toKnob);
+
+    drawGlowStroke (g, pointer, s.primary, knobFaceRadius, getHighlight());
+
+    g.setGradientFill (juce::ColourGradient (towardWhite (s.primary, 20.0f / 21.0f),
+                                             juce::Point<float> (0.0f, pointerOuter).transformedBy (toKnob),
+                                             scaledColour (s.primary, 5.0f / 6.0f),
+                                             juce::Point<float> (0.0f, pointerInner).transformedBy (toKnob), false));
+    g.fillPath (pointer);
+
+    {
+        const juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (pointer);
+        juce::Path tip;
+        tip.addRectangle (pointerX, pointerOuter, pointerWidth, tipDepth);
+        tip.applyTransform (toKnob);
+        g.setColour (juce::Colours::black.withAlpha (alphaByte (light ? 0.1125f : 0.25f)));
+        g.fillPath (tip);
+    }
+}
+} // namespace qfn
