@@ -44,6 +44,7 @@ using qfn::SyncBadge;
 using qfn::TextSlider;
 using qfn::GlassPane;
 using qfn::ScreenGlass;
+using qfn::getUiFont;
 using qfn::test::childOf;
 using qfn::test::knobOf;
 

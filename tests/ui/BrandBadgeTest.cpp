@@ -12,6 +12,8 @@ using qfn::colourSchemeAt;
 namespace
 {
 using qfn::BrandBadge;
+using qfn::KnubTypefaces;
+using qfn::makeTypefaceFont;
 
 /** Counts web-site launches instead of opening a browser. */
 struct TestBadge : BrandBadge

@@ -22,6 +22,7 @@ using qfn::createParameterLayout;
 namespace
 {
 using qfn::ErosionPad;
+using qfn::formatFrequency;
 using qfn::test::GestureLog;
 using qfn::test::leftButton;
 using qfn::test::leftWithCtrl;

@@ -10,6 +10,7 @@ using qfn::colourSchemeAt;
 namespace
 {
 using qfn::KnubLnF;
+using qfn::getUiFont;
 using qfn::test::samePixels;
 using qfn::test::colourDistance;
 

@@ -20,6 +20,7 @@ using qfn::createParameterLayout;
 namespace
 {
 using qfn::TextSlider;
+using qfn::getUiFont;
 using qfn::test::GestureLog;
 using qfn::test::leftButton;
 using qfn::test::leftWithShift;

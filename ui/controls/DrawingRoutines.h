@@ -4,6 +4,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+namespace qfn
+{
 /** Shared painting routines of the editor. All of them draw into the given context on the message
     thread and keep nothing between calls. Shear angles are in degrees; a positive angle leans the
     top of the text to the right, about the vertical centre of the text box. */
@@ -44,8 +46,6 @@ void drawSlantedGlowText (juce::Graphics& g, const juce::String& text, juce::Rec
     top-left; a cut of 0 leaves a square corner. */
 juce::Path makeCutCornerPath (juce::Rectangle<float> box, float topLeft, float topRight, float bottomRight, float bottomLeft);
 
-namespace qfn
-{
 /** The shear about the vertical centre of `box`: x' = x + k (y - cy), k = tan (-angle). */
 juce::AffineTransform makeShearAboutCentre (juce::Rectangle<float> box, float angleDegrees);
 

@@ -21,6 +21,8 @@ using qfn::shiftKnobToHz;
 using qfn::syncDivisionAt;
 using qfn::syncDivisions;
 using qfn::themesDirectory;
+using qfn::formatFrequency;
+using qfn::parseSignedFrequency;
 
 GainAudioProcessorEditor::GainAudioProcessorEditor (GainAudioProcessor& p)
     : juce::AudioProcessorEditor (p), processor (p), presetGlide (p.parameters, p.presetManager.get())
