@@ -677,9 +677,9 @@ TEST_F (EditorTest, SettingsMenuResultsChangeTheProcessorAndTheSettings)
 
     // VFX off clears the particles and is stored.
     throwSparks();
-    childOf<SettingsCog> (e, "settingsCog").menuOpen = true;
+    childOf<SettingsCog> (e, "settingsCog").setMenuOpen (true);
     e.handleSettingsMenuResult (1);
-    EXPECT_FALSE (childOf<SettingsCog> (e, "settingsCog").menuOpen);
+    EXPECT_FALSE (childOf<SettingsCog> (e, "settingsCog").isMenuOpen());
     EXPECT_FALSE (processor->vfxEnabled.load());
     EXPECT_TRUE (macroDisplay().getParticles().streaks.empty());
     EXPECT_FALSE (settings->file->getBoolValue ("vfxEnabled", true));
@@ -721,9 +721,9 @@ TEST_F (EditorTest, SettingsMenuResultsChangeTheProcessorAndTheSettings)
     // A dismissed menu or an unknown ID changes nothing but the cog.
     for (int result : { 0, 2, 99, 205, 408 })
     {
-        childOf<SettingsCog> (e, "settingsCog").menuOpen = true;
+        childOf<SettingsCog> (e, "settingsCog").setMenuOpen (true);
         e.handleSettingsMenuResult (result);
-        EXPECT_FALSE (childOf<SettingsCog> (e, "settingsCog").menuOpen);
+        EXPECT_FALSE (childOf<SettingsCog> (e, "settingsCog").isMenuOpen());
         EXPECT_EQ (processor->vfxFrameHz.load(), 60) << result;
         EXPECT_EQ (processor->oversamplingOrder.load(), 4) << result;
         EXPECT_EQ (processor->colourSchemeIndex.load(), glacier) << result;
@@ -738,9 +738,9 @@ TEST_F (EditorTest, SettingsMenuOpensAtTheCogAndAClosedEditorIgnoresItsResult)
     e.setVisible (true);
 
     e.showSettingsMenu();
-    EXPECT_TRUE (childOf<SettingsCog> (e, "settingsCog").menuOpen);
+    EXPECT_TRUE (childOf<SettingsCog> (e, "settingsCog").isMenuOpen());
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus()); // as a click outside: result 0
-    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&e] { return ! childOf<SettingsCog> (e, "settingsCog").menuOpen; }));
+    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&e] { return ! childOf<SettingsCog> (e, "settingsCog").isMenuOpen(); }));
 
     // Deleting the editor with the menu open dismisses the menu; its handler finds no editor.
     e.showSettingsMenu();

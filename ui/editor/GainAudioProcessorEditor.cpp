@@ -184,7 +184,7 @@ GainAudioProcessorEditor::~GainAudioProcessorEditor()
 
     // An open settings menu refers to this editor's look-and-feel: it closes first (its result
     // handler then finds no editor and does nothing).
-    if (settingsCog.menuOpen)
+    if (settingsCog.isMenuOpen())
         juce::PopupMenu::dismissAllActiveMenus();
 
     tooltipWindow.reset();

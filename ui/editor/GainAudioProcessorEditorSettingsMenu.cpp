@@ -75,8 +75,7 @@ juce::PopupMenu GainAudioProcessorEditor::buildSettingsMenu()
 
 void GainAudioProcessorEditor::showSettingsMenu()
 {
-    settingsCog.menuOpen = true;
-    settingsCog.repaint();
+    settingsCog.setMenuOpen (true);
 
     // The menu outlives nothing: deleting the editor dismisses it (its target goes), and the
     // handler then finds no editor.
@@ -89,8 +88,7 @@ void GainAudioProcessorEditor::showSettingsMenu()
 
 void GainAudioProcessorEditor::handleSettingsMenuResult (int result)
 {
-    settingsCog.menuOpen = false;
-    settingsCog.repaint();
+    settingsCog.setMenuOpen (false);
 
     const auto prefs = KnubPrefs::get();
     auto& settings = *prefs->file;
