@@ -252,11 +252,11 @@ TEST_F (EditorTest, ChildrenSitAtTheirLogicalRectanglesScaledByTheEditorScale)
         EXPECT_EQ (childOf<ScreenGlass> (e, "glass").getPanes()[1], (GlassPane { 169.0f, 6.0f, 432.0f, 150.0f, 3.0f }));
 
         // The knob geometry travels with the rectangle.
-        EXPECT_FLOAT_EQ (knobOf (e, Editor::fuzzKnob).knobRadius, 51.0f);
-        EXPECT_FLOAT_EQ (knobOf (e, Editor::fuzzKnob).labelY, 105.2595f);
-        EXPECT_FLOAT_EQ (knobOf (e, Editor::tightKnob).labelHeight, 15.0f);
-        EXPECT_FLOAT_EQ (knobOf (e, Editor::inGainKnob).labelFontHeight, 11.0f);
-        EXPECT_FLOAT_EQ (knobOf (e, Editor::outLpKnob).knobRadius, 22.0f);
+        EXPECT_FLOAT_EQ (knobOf (e, Editor::fuzzKnob).getGeometry().radius, 51.0f);
+        EXPECT_FLOAT_EQ (knobOf (e, Editor::fuzzKnob).getGeometry().labelY, 105.2595f);
+        EXPECT_FLOAT_EQ (knobOf (e, Editor::tightKnob).getGeometry().labelHeight, 15.0f);
+        EXPECT_FLOAT_EQ (knobOf (e, Editor::inGainKnob).getGeometry().labelFontHeight, 11.0f);
+        EXPECT_FLOAT_EQ (knobOf (e, Editor::outLpKnob).getGeometry().radius, 22.0f);
 
         // The grip is physical: 14 px per unit of scale, at least 12, in the bottom-right corner.
         const auto grip = juce::roundToInt (14.0f * scale);
@@ -1139,26 +1139,26 @@ TEST_F (EditorTest, KnobValueTextsForSpeedAndGain)
     EXPECT_EQ (speed.textFromValue (42.26), "42.3 %");
     EXPECT_EQ (speed.textFromValue (99.94), "99.9 %");
     EXPECT_EQ (speed.textFromValue (250.4), "250 %");
-    EXPECT_TRUE (speed.useParameterRange);
+    EXPECT_TRUE (speed.getBehaviour().useParameterRange);
 
     for (int slot : { Editor::inGainKnob, Editor::outGainKnob })
     {
         const auto& gain = knobOf (e, (size_t) slot);
         EXPECT_EQ (gain.textFromValue (-3.26), "-3.3 dB");
         EXPECT_EQ (gain.textFromValue (6.0), "6.0 dB");
-        EXPECT_TRUE (gain.bipolar);
-        EXPECT_DOUBLE_EQ (gain.detentRadius, 0.5);
+        EXPECT_TRUE (gain.getBehaviour().bipolar);
+        EXPECT_DOUBLE_EQ (gain.getBehaviour().detentRadius, 0.5);
     }
 
     const auto& shift = knobOf (e, Editor::shiftKnob);
-    EXPECT_EQ (shift.endMarks, 2);
-    EXPECT_DOUBLE_EQ (shift.detentValue, 64.0);
-    EXPECT_DOUBLE_EQ (shift.detentRadius, 0.03150177001953125);
-    EXPECT_DOUBLE_EQ (shift.dragCurve, 2.5);
-    EXPECT_DOUBLE_EQ (knobOf (e, Editor::tsAmountKnob).detentRadius, 2.5);
-    EXPECT_TRUE (knobOf (e, Editor::dispFreqKnob).useParameterRange);
-    EXPECT_TRUE (knobOf (e, Editor::shiftFreqKnob).useParameterRange);
-    EXPECT_EQ (knobOf (e, Editor::dispAmountKnob).endMarks, 1);
+    EXPECT_EQ (shift.getBehaviour().endMarks, 2);
+    EXPECT_DOUBLE_EQ (shift.getBehaviour().detentValue, 64.0);
+    EXPECT_DOUBLE_EQ (shift.getBehaviour().detentRadius, 0.03150177001953125);
+    EXPECT_DOUBLE_EQ (shift.getBehaviour().dragCurve, 2.5);
+    EXPECT_DOUBLE_EQ (knobOf (e, Editor::tsAmountKnob).getBehaviour().detentRadius, 2.5);
+    EXPECT_TRUE (knobOf (e, Editor::dispFreqKnob).getBehaviour().useParameterRange);
+    EXPECT_TRUE (knobOf (e, Editor::shiftFreqKnob).getBehaviour().useParameterRange);
+    EXPECT_EQ (knobOf (e, Editor::dispAmountKnob).getBehaviour().endMarks, 1);
 }
 
 TEST_F (EditorTest, BrandBadgeTogglesBypassInOneGesture)

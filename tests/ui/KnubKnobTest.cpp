@@ -10,6 +10,7 @@
 #include "support/ModuleHarness.h"
 #include "support/MouseEvents.h"
 #include "support/PeerInput.h"
+#include "support/RepaintProbe.h"
 #include "ui/controls/KnubKnob.h"
 
 #include <cmath>
@@ -44,9 +45,11 @@ protected:
         auto knob = std::make_unique<KnubKnob> (id.toUpperCase(), unit, "description");
         knob->attachToParameter (harness.getState(), id);
         knob->setSize (85, 82);
-        knob->knobRadius = 17.0f;
-        knob->labelY = 63.0f;
-        knob->labelHeight = 15.0f;
+        auto geometry = knob->getGeometry();
+        geometry.radius = 17.0f;
+        geometry.labelY = 63.0f;
+        geometry.labelHeight = 15.0f;
+        knob->setGeometry (geometry);
         return knob;
     }
 
@@ -146,11 +149,15 @@ TEST_F (KnubKnobTest, DrawnPositionUsesTheParameterRangeOnlyWhenAsked)
     knob->slider.setValue (4000.0, juce::sendNotificationSync);
 
     EXPECT_NEAR (knob->getNormalisedValue(), (4000.0 - 70.0) / (18500.0 - 70.0), 1e-6); // linear in the slider's range
-    knob->useParameterRange = true;
+    auto behaviour = knob->getBehaviour();
+    behaviour.useParameterRange = true;
+    knob->setBehaviour (behaviour);
     EXPECT_NEAR (knob->getNormalisedValue(), 0.5, 1e-3);
 
     auto unbound = makeFreeKnob ("", 0.0, 10.0); // unbound: linear in the slider's range even when asked
-    unbound->useParameterRange = true;
+    auto unboundBehaviour = unbound->getBehaviour();
+    unboundBehaviour.useParameterRange = true;
+    unbound->setBehaviour (unboundBehaviour);
     unbound->slider.setValue (2.5, juce::dontSendNotification);
     EXPECT_DOUBLE_EQ (unbound->getNormalisedValue(), 0.25);
 }
@@ -271,8 +278,10 @@ TEST_F (KnubKnobTest, ShiftChangeMidDragReanchorsWithoutAJump)
 TEST_F (KnubKnobTest, DetentCatchesEveryCoarseValueWithinItsRadius)
 {
     auto knob = makeKnob (qfn::ids::inGain, "dB"); // 0.24 dB per pixel
-    knob->detentValue = 0.0;
-    knob->detentRadius = 0.5;
+    auto behaviour = knob->getBehaviour();
+    behaviour.detentValue = 0.0;
+    behaviour.detentRadius = 0.5;
+    knob->setBehaviour (behaviour);
 
     for (float up : { -2.0f, -1.0f, 1.0f, 2.0f })
         EXPECT_DOUBLE_EQ (dragFrom (*knob, 0.0, up), 0.0) << up << " px";
@@ -285,9 +294,11 @@ TEST_F (KnubKnobTest, DetentCatchesEveryCoarseValueWithinItsRadius)
 TEST_F (KnubKnobTest, DragCurveIsFlatNearThePivotAndContinuousAtTheAnchor)
 {
     auto knob = makeKnob (qfn::ids::shift, ""); // 0..127, pivot at the detent 64
-    knob->dragCurve = 2.5;
-    knob->detentValue = 64.0;
-    knob->detentRadius = 0.03150177001953125;
+    auto behaviour = knob->getBehaviour();
+    behaviour.dragCurve = 2.5;
+    behaviour.detentValue = 64.0;
+    behaviour.detentRadius = 0.03150177001953125;
+    knob->setBehaviour (behaviour);
 
     const auto nearPivot = std::abs (dragFrom (*knob, 64.0, 20.0f) - 64.0);
     const auto nearEnd = std::abs (dragFrom (*knob, 127.0, -20.0f) - 127.0);
@@ -392,7 +403,9 @@ TEST_F (KnubKnobTest, EntryOpensWithTheValueTextAndCommitsTheUnchangedTextToTheS
     EXPECT_DOUBLE_EQ (knob->slider.getValue(), 1.5);
     EXPECT_EQ (knob->getTextEntry(), nullptr);
 
-    knob->labelHeight = 0.0f; // no band: a field centred on the knob, on the scheme's background
+    auto geometry = knob->getGeometry();
+    geometry.labelHeight = 0.0f; // no band: a field centred on the knob, on the scheme's background
+    knob->setGeometry (geometry);
     knob->showTextEntry();
     EXPECT_EQ (knob->getTextEntry()->getBounds(), juce::Rectangle<int> (29, 13, 27, 12));
     EXPECT_EQ (knob->getTextEntry()->findColour (juce::TextEditor::backgroundColourId), colourSchemeAt (0).bg);
@@ -541,16 +554,43 @@ TEST_F (KnubKnobTest, TimerRunsOnlyWhileAnAnimationMoves)
 juce::Colour arcPixel (const juce::Image& image, const KnubKnob& knob, float radians)
 {
     const auto cx = (float) knob.getWidth() / 2.0f;
-    const auto cy = 1.0345f * knob.knobRadius + 1.5f;
-    return image.getPixelAt (juce::roundToInt (cx + knob.knobRadius * std::sin (radians)),
-                             juce::roundToInt (cy - knob.knobRadius * std::cos (radians)));
+    const auto cy = 1.0345f * knob.getGeometry().radius + 1.5f;
+    return image.getPixelAt (juce::roundToInt (cx + knob.getGeometry().radius * std::sin (radians)),
+                             juce::roundToInt (cy - knob.getGeometry().radius * std::cos (radians)));
+}
+
+TEST_F (KnubKnobTest, NewGeometryOrBehaviourIsKeptAndRepaints)
+{
+    auto knob = makeKnob (qfn::ids::inGain, "dB");
+    auto& probe = qfn::test::RepaintProbe::attachTo (*knob);
+
+    auto geometry = knob->getGeometry();
+    geometry.radius = 40.0f;
+    geometry.labelFontHeight = 11.0f;
+    knob->setGeometry (geometry);
+    EXPECT_FLOAT_EQ (knob->getGeometry().radius, 40.0f);
+    EXPECT_FLOAT_EQ (knob->getGeometry().labelFontHeight, 11.0f);
+    EXPECT_FLOAT_EQ (knob->getGeometry().labelY, 63.0f); // the rest as it was
+    EXPECT_EQ (probe.count, 1);
+
+    auto behaviour = knob->getBehaviour();
+    behaviour.endMarks = 2;
+    behaviour.dragCurve = 2.5;
+    knob->setBehaviour (behaviour);
+    EXPECT_EQ (knob->getBehaviour().endMarks, 2);
+    EXPECT_DOUBLE_EQ (knob->getBehaviour().dragCurve, 2.5);
+    EXPECT_FALSE (knob->getBehaviour().bipolar);
+    EXPECT_EQ (probe.count, 2);
+    knob->setCachedComponentImage (nullptr);
 }
 
 TEST_F (KnubKnobTest, ValueArcRunsFromItsOriginToTheValueAngle)
 {
     auto knob = makeKnob (qfn::ids::inGain, "dB");
     knob->setSize (140, 126);
-    knob->knobRadius = 40.0f;
+    auto geometry = knob->getGeometry();
+    geometry.radius = 40.0f;
+    knob->setGeometry (geometry);
     const auto pi = juce::MathConstants<float>::pi;
 
     auto render = [&] {
@@ -567,7 +607,9 @@ TEST_F (KnubKnobTest, ValueArcRunsFromItsOriginToTheValueAngle)
     EXPECT_TRUE (lit (arcPixel (image, *knob, 0.3f * pi)));   // ... up to the value
     EXPECT_FALSE (lit (arcPixel (image, *knob, 0.5f * pi)));  // the track beyond it
 
-    knob->bipolar = true;
+    auto behaviour = knob->getBehaviour();
+    behaviour.bipolar = true;
+    knob->setBehaviour (behaviour);
     image = render();
     EXPECT_FALSE (lit (arcPixel (image, *knob, -0.6f * pi))); // bipolar: from 12 o'clock
     EXPECT_TRUE (lit (arcPixel (image, *knob, 0.2f * pi)));

@@ -222,38 +222,42 @@ void GainAudioProcessorEditor::configureKnobs()
     for (int slot : { inHpKnob, inLpKnob, outHpKnob, outLpKnob })
         knobs[(size_t) slot]->setVisible (false); // laid out with the others, never shown
 
+    using Behaviour = qfn::KnubKnob::Behaviour;
+
     const auto decibelText = [] (double value) { return juce::String (value, 1) + " dB"; };
     for (int slot : { inGainKnob, outGainKnob })
     {
         auto& knob = *knobs[(size_t) slot];
-        knob.bipolar = true;
-        knob.detentValue = 0.0;
-        knob.detentRadius = 0.5;
+        Behaviour gain;
+        gain.bipolar = true;
+        gain.detentValue = 0.0;
+        gain.detentRadius = 0.5;
+        knob.setBehaviour (gain);
         knob.textFromValue = decibelText;
         knob.repaint();
     }
 
-    knobs[dispAmountKnob]->endMarks = 1;
-    knobs[dispAmountKnob]->repaint();
+    Behaviour plusMinus;
+    plusMinus.endMarks = 1;
+    knobs[dispAmountKnob]->setBehaviour (plusMinus);
 
-    knobs[dispFreqKnob]->useParameterRange = true;
-    knobs[dispFreqKnob]->repaint();
-
-    knobs[shiftFreqKnob]->useParameterRange = true;
-    knobs[shiftFreqKnob]->repaint();
+    Behaviour inParameterRange;
+    inParameterRange.useParameterRange = true;
+    knobs[dispFreqKnob]->setBehaviour (inParameterRange);
+    knobs[shiftFreqKnob]->setBehaviour (inParameterRange);
 
     {
-        auto& knob = *knobs[tsAmountKnob];
-        knob.endMarks = 1;
-        knob.bipolar = true;
-        knob.detentValue = 0.0;
-        knob.detentRadius = 2.5;
-        knob.repaint();
+        Behaviour amount;
+        amount.endMarks = 1;
+        amount.bipolar = true;
+        amount.detentValue = 0.0;
+        amount.detentRadius = 2.5;
+        knobs[tsAmountKnob]->setBehaviour (amount);
     }
 
     {
         auto& knob = *knobs[tsSpeedKnob];
-        knob.useParameterRange = true;
+        knob.setBehaviour (inParameterRange);
         knob.textFromValue = [] (double value) {
             return (value < 100.0 ? juce::String (value, 1) : juce::String ((long long) std::llround (value))) + " %";
         };
@@ -263,11 +267,13 @@ void GainAudioProcessorEditor::configureKnobs()
     {
         // The OFF detent is a sliver of 0.0315 knob units (0.5 Hz either side of 64).
         auto& knob = *knobs[shiftKnob];
-        knob.bipolar = true;
-        knob.endMarks = 2;
-        knob.detentValue = 64.0;
-        knob.detentRadius = 0.03150177001953125;
-        knob.dragCurve = 2.5;
+        Behaviour shift;
+        shift.bipolar = true;
+        shift.endMarks = 2;
+        shift.detentValue = 64.0;
+        shift.detentRadius = 0.03150177001953125;
+        shift.dragCurve = 2.5;
+        knob.setBehaviour (shift);
         knob.textFromValue = [this] (double value) { return shiftValueText (value); };
         knob.valueFromText = [this] (const juce::String& text) { return shiftValueFromText (text); };
         knob.repaint();
