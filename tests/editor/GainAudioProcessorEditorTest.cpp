@@ -76,9 +76,9 @@ protected:
         setMacro (127.0f);
         processor->outputLevel = 1.0f;
         editor->advanceFrame (now); // the frame clock starts here
-        for (int i = 0; i < 50 && macroDisplay().getParticles().streaks.empty(); ++i)
+        for (int i = 0; i < 50 && macroDisplay().getParticles().getStreaks().empty(); ++i)
             tick();
-        ASSERT_FALSE (macroDisplay().getParticles().streaks.empty());
+        ASSERT_FALSE (macroDisplay().getParticles().getStreaks().empty());
     }
 };
 
@@ -681,7 +681,7 @@ TEST_F (EditorTest, SettingsMenuResultsChangeTheProcessorAndTheSettings)
     e.handleSettingsMenuResult (1);
     EXPECT_FALSE (childOf<SettingsCog> (e, "settingsCog").isMenuOpen());
     EXPECT_FALSE (processor->vfxEnabled.load());
-    EXPECT_TRUE (macroDisplay().getParticles().streaks.empty());
+    EXPECT_TRUE (macroDisplay().getParticles().getStreaks().empty());
     EXPECT_FALSE (settings->file->getBoolValue ("vfxEnabled", true));
     e.handleSettingsMenuResult (1);
     EXPECT_TRUE (processor->vfxEnabled.load());
@@ -1183,20 +1183,20 @@ TEST_F (EditorTest, WideDecidesTheParticleDirectionAndAChangeClearsTheParticles)
     setPlain ("wd_wide", 0.0f);
     makeEditor();
     const auto& particles = macroDisplay().getParticles();
-    EXPECT_FALSE (particles.outward);
+    EXPECT_FALSE (particles.isOutward());
 
     throwSparks();
     setPlain ("wd_wide", 40.0f);
-    EXPECT_TRUE (particles.outward);
-    EXPECT_TRUE (particles.streaks.empty());
+    EXPECT_TRUE (particles.isOutward());
+    EXPECT_TRUE (particles.getStreaks().empty());
 
     throwSparks();
-    const auto flying = particles.streaks.size();
+    const auto flying = particles.getStreaks().size();
     setPlain ("wd_wide", 60.0f); // same direction: the particles stay
-    EXPECT_EQ (particles.streaks.size(), flying);
+    EXPECT_EQ (particles.getStreaks().size(), flying);
     setPlain ("wd_wide", 0.0f);
-    EXPECT_FALSE (particles.outward);
-    EXPECT_TRUE (particles.streaks.empty());
+    EXPECT_FALSE (particles.isOutward());
+    EXPECT_TRUE (particles.getStreaks().empty());
 }
 
 TEST_F (EditorTest, TooltipsSettingDecidesTheTooltipWindow)
