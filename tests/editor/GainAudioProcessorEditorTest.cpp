@@ -122,9 +122,9 @@ TEST_F (EditorTest, EveryChildExistsAndEachKnobIsBoundToItsParameter)
     ASSERT_NE (e.findChildWithID ("drySlider"), nullptr);
     EXPECT_EQ (childOf<TextSlider> (e, "mixSlider").getParameter()->getParameterID(), "mix");
     EXPECT_EQ (childOf<TextSlider> (e, "drySlider").getParameter()->getParameterID(), "dry_gain");
-    EXPECT_EQ (childOf<TextSlider> (e, "drySlider").valueKind, TextSlider::decibelKind);
-    EXPECT_EQ (childOf<MeterReadout> (e, "inputReadout").meter, &childOf<LevelMeter> (e, "inputMeter"));
-    EXPECT_EQ (childOf<MeterReadout> (e, "outputReadout").meter, &childOf<LevelMeter> (e, "outputMeter"));
+    EXPECT_EQ (childOf<TextSlider> (e, "drySlider").getValueKind(), TextSlider::decibelKind);
+    EXPECT_EQ (childOf<MeterReadout> (e, "inputReadout").getMeter(), &childOf<LevelMeter> (e, "inputMeter"));
+    EXPECT_EQ (childOf<MeterReadout> (e, "outputReadout").getMeter(), &childOf<LevelMeter> (e, "outputMeter"));
     EXPECT_EQ (childOf<AdvancedPanel> (e, "advancedPanel").getCurve().getScopeRing(), &processor->scopeRing);
     EXPECT_TRUE (macroDisplay().isVisible());
     EXPECT_EQ (e.getIndexOfChildComponent (&macroDisplay()), 0); // every other child lies in front of it
@@ -513,9 +513,9 @@ TEST_F (EditorTest, ThemeReachesTheProcessorTheLookAndFeelAndEveryChild)
     EXPECT_EQ (&KnubLnF::schemeFor (childOf<TextSlider> (e, "drySlider")), s);
 
     // HEAT has fixed accents for roles 0, 1 and 3; role 2 comes from its primary.
-    EXPECT_EQ (childOf<SyncBadge> (e, "syncBadge").accentColour, juce::Colour (0xFFE85B2E));
-    EXPECT_EQ (childOf<LevelMeter> (e, "inputMeter").hotColour, juce::Colour (0xFFE85B2E));
-    EXPECT_EQ (childOf<LevelMeter> (e, "outputMeter").hotColour, juce::Colour (0xFFE85B2E));
+    EXPECT_EQ (childOf<SyncBadge> (e, "syncBadge").getAccentColour(), juce::Colour (0xFFE85B2E));
+    EXPECT_EQ (childOf<LevelMeter> (e, "inputMeter").getHotColour(), juce::Colour (0xFFE85B2E));
+    EXPECT_EQ (childOf<LevelMeter> (e, "outputMeter").getHotColour(), juce::Colour (0xFFE85B2E));
     EXPECT_EQ (childOf<AdvancedPanel> (e, "advancedPanel").getTileAccent (0), juce::Colour (0xFFD2AE7A));
     EXPECT_EQ (childOf<AdvancedPanel> (e, "advancedPanel").getTileAccent (2), Editor::themeAccentColour (*s, 2, -0.0627f, 1.301f, 0.628f));
 

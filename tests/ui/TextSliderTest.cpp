@@ -42,7 +42,7 @@ protected:
         {
             strip->setSize (100, 21);
         }
-        dry.valueKind = TextSlider::decibelKind;
+        dry.setValueKind (TextSlider::decibelKind);
     }
 
     static void drag (TextSlider& strip, int up, juce::ModifierKeys mods = leftButton)

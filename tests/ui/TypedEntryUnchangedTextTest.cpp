@@ -104,7 +104,7 @@ TEST_F (UntouchedTypedEntryTest, TextSlider)
 {
     harness.set (ids::dryGain, 1.5f);
     TextSlider dry (harness.getState(), ids::dryGain, "DRY");
-    dry.valueKind = TextSlider::decibelKind;
+    dry.setValueKind (TextSlider::decibelKind);
     const qfn::test::SchemeLookAndFeel look (dry, &colourSchemeAt (0));
     show (dry, { 10, 10, 100, 21 });
 

@@ -95,9 +95,9 @@ GainAudioProcessorEditor::GainAudioProcessorEditor (GainAudioProcessor& p)
 
     addAndMakeVisible (inputMeter);
     addAndMakeVisible (outputMeter);
-    inputReadout.meter = &inputMeter;
+    inputReadout.setMeter (&inputMeter);
     inputReadout.repaint();
-    outputReadout.meter = &outputMeter;
+    outputReadout.setMeter (&outputMeter);
     outputReadout.repaint();
     addAndMakeVisible (inputReadout);
     addAndMakeVisible (outputReadout);
@@ -129,7 +129,7 @@ GainAudioProcessorEditor::GainAudioProcessorEditor (GainAudioProcessor& p)
     addAndMakeVisible (*mixSlider);
 
     drySlider = std::make_unique<qfn::TextSlider> (tree, "dry_gain", "DRY");
-    drySlider->valueKind = qfn::TextSlider::decibelKind;
+    drySlider->setValueKind (qfn::TextSlider::decibelKind);
     drySlider->repaint();
     drySlider->setTooltip ("DRY - Adjusts the gain of the unprocessed signal in the MIX blend. Does nothing at MIX 100 %");
     drySlider->setDefaultValueProvider (presetValue);
