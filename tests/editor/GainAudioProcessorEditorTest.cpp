@@ -97,12 +97,12 @@ TEST_F (EditorTest, EveryChildExistsAndEachKnobIsBoundToItsParameter)
     {
         auto* knob = dynamic_cast<KnubKnob*> (e.findChildWithID (Editor::knobParameterIds[slot]));
         ASSERT_NE (knob, nullptr) << slot;
-        ASSERT_NE (knob->parameter, nullptr) << ids[slot];
-        EXPECT_EQ (knob->parameter->getParameterID(), ids[slot]);
-        EXPECT_EQ (knob->label, labels[slot]);
-        EXPECT_NE (knob->attachment, nullptr) << ids[slot];
+        ASSERT_NE (knob->getParameter(), nullptr) << ids[slot];
+        EXPECT_EQ (knob->getParameter()->getParameterID(), ids[slot]);
+        EXPECT_EQ (knob->getLabel(), labels[slot]);
+        EXPECT_TRUE (knob->isAttached()) << ids[slot];
         EXPECT_EQ (knob->getParentComponent(), &e) << ids[slot];
-        EXPECT_TRUE (knob->description.isNotEmpty()) << ids[slot];
+        EXPECT_TRUE (knob->getDescription().isNotEmpty()) << ids[slot];
     }
 
     // The two badges follow their parameters.

@@ -58,7 +58,7 @@ protected:
     {
         auto knob = std::make_unique<KnubKnob> ("FREE", unit);
         knob->setSize (85, 82);
-        knob->slider.setRange (minimum, maximum, 0.0);
+        knob->setRange (minimum, maximum, 0.0);
         return knob;
     }
 
@@ -77,11 +77,11 @@ protected:
 
     static double dragFrom (KnubKnob& knob, double start, float up, juce::ModifierKeys mods = leftButton)
     {
-        knob.slider.setValue (start, juce::sendNotificationSync);
+        knob.setValue (start, juce::sendNotificationSync);
         press (knob, mods);
         dragTo (knob, up, mods);
         release (knob);
-        return knob.slider.getValue();
+        return knob.getValue();
     }
 
     static void typeAndReturn (KnubKnob& knob, const juce::String& text)
@@ -123,13 +123,13 @@ TEST_F (KnubKnobTest, ValueTextFollowsTheUnit)
     for (const auto& c : cases)
     {
         auto knob = makeFreeKnob (c.unit, c.minimum, c.maximum);
-        knob->slider.setValue (c.value, juce::dontSendNotification);
+        knob->setValue (c.value, juce::dontSendNotification);
         EXPECT_EQ (knob->getValueText(), c.expected) << c.unit << " " << c.value;
     }
 
     auto custom = makeFreeKnob ("dB", 0.0, 10.0);
     custom->textFromValue = [] (double v) { return "x" + juce::String (v, 1); };
-    custom->slider.setValue (2.0, juce::dontSendNotification);
+    custom->setValue (2.0, juce::dontSendNotification);
     EXPECT_EQ (custom->getValueText(), "x2.0"); // a custom text wins over every unit rule
 }
 
@@ -137,8 +137,7 @@ TEST_F (KnubKnobTest, TooltipIsLabelAndDescription)
 {
     KnubKnob knob ("FUZZ", "%", "Adds noise");
     EXPECT_EQ (knob.getTooltip(), "FUZZ - Adds noise");
-    knob.description = {};
-    knob.updateTooltip();
+    knob.setDescription ({});
     EXPECT_EQ (knob.getTooltip(), "FUZZ");
     EXPECT_EQ (knob.getName(), "FUZZ");
 }
@@ -146,7 +145,7 @@ TEST_F (KnubKnobTest, TooltipIsLabelAndDescription)
 TEST_F (KnubKnobTest, DrawnPositionUsesTheParameterRangeOnlyWhenAsked)
 {
     auto knob = makeKnob (qfn::ids::dispFreq, "Hz"); // 70..18500 Hz, 4 kHz at the centre
-    knob->slider.setValue (4000.0, juce::sendNotificationSync);
+    knob->setValue (4000.0, juce::sendNotificationSync);
 
     EXPECT_NEAR (knob->getNormalisedValue(), (4000.0 - 70.0) / (18500.0 - 70.0), 1e-6); // linear in the slider's range
     auto behaviour = knob->getBehaviour();
@@ -158,7 +157,7 @@ TEST_F (KnubKnobTest, DrawnPositionUsesTheParameterRangeOnlyWhenAsked)
     auto unboundBehaviour = unbound->getBehaviour();
     unboundBehaviour.useParameterRange = true;
     unbound->setBehaviour (unboundBehaviour);
-    unbound->slider.setValue (2.5, juce::dontSendNotification);
+    unbound->setValue (2.5, juce::dontSendNotification);
     EXPECT_DOUBLE_EQ (unbound->getNormalisedValue(), 0.25);
 }
 
@@ -171,18 +170,18 @@ TEST_F (KnubKnobTest, CoarseDragCoversTheRangeIn200PixelsAndReachesTheParameterL
     EXPECT_DOUBLE_EQ (dragFrom (*knob, 30.0, -500.0f), 0.0); // clamped at the bottom
 
     // The slider notifies asynchronously, so the parameter follows on a later message-loop turn.
-    knob->slider.setValue (20.0, juce::dontSendNotification);
+    knob->setValue (20.0, juce::dontSendNotification);
     press (*knob);
     dragTo (*knob, 50.0f);
-    EXPECT_DOUBLE_EQ (knob->slider.getValue(), 45.0);
+    EXPECT_DOUBLE_EQ (knob->getValue(), 45.0);
     EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&] { return harness.get (qfn::ids::mix) == 45.0f; }));
 }
 
 TEST_F (KnubKnobTest, EveryChangeReachesTheHostAsACompleteGesture)
 {
     auto knob = makeKnob (qfn::ids::mix, "%");
-    knob->slider.setValue (20.0, juce::sendNotificationSync);
-    qfn::test::GestureLog log (*knob->parameter);
+    knob->setValue (20.0, juce::sendNotificationSync);
+    qfn::test::GestureLog log (*knob->getParameter());
 
     press (*knob);
     for (float up : { 10.0f, 20.0f, 40.0f })
@@ -234,7 +233,7 @@ TEST_F (KnubKnobTest, FineDragWithoutAnIntervalStartsFromTheStepGrid)
     });
     KnubKnob knob ("TRIM", "dB");
     knob.attachToParameter (free.getState(), "trim");
-    ASSERT_EQ (knob.slider.getInterval(), 0.0);
+    ASSERT_EQ (knob.getInterval(), 0.0);
 
     EXPECT_NEAR (dragFrom (knob, 1.234, 8.0f, leftWithShift), 1.3, 1e-6); // 1.234 -> 1.2, then one 0.1 step
     EXPECT_NEAR (dragFrom (knob, 1.234, 0.0f, leftWithShift), 1.2, 1e-6);
@@ -256,22 +255,22 @@ TEST_F (KnubKnobTest, FineDragWithACustomTextTakesTheFirstStepTheTextShows)
 TEST_F (KnubKnobTest, ShiftChangeMidDragReanchorsWithoutAJump)
 {
     auto knob = makeKnob (qfn::ids::inGain, "dB"); // -24..24
-    knob->slider.setValue (0.0, juce::sendNotificationSync);
+    knob->setValue (0.0, juce::sendNotificationSync);
     press (*knob);
     dragTo (*knob, 50.0f);
-    EXPECT_DOUBLE_EQ (knob->slider.getValue(), 12.0);
+    EXPECT_DOUBLE_EQ (knob->getValue(), 12.0);
 
     dragTo (*knob, 50.0f, leftWithShift); // shift pressed at the same spot: no change
     EXPECT_TRUE (knob->isFineMode());
-    EXPECT_DOUBLE_EQ (knob->slider.getValue(), 12.0);
+    EXPECT_DOUBLE_EQ (knob->getValue(), 12.0);
     dragTo (*knob, 58.0f, leftWithShift);
-    EXPECT_NEAR (knob->slider.getValue(), 12.1, 1e-5); // parameter values are floats
+    EXPECT_NEAR (knob->getValue(), 12.1, 1e-5); // parameter values are floats
 
     dragTo (*knob, 58.0f); // shift released: coarse again from here
     EXPECT_FALSE (knob->isFineMode());
-    EXPECT_NEAR (knob->slider.getValue(), 12.1, 1e-5);
+    EXPECT_NEAR (knob->getValue(), 12.1, 1e-5);
     dragTo (*knob, 68.0f);
-    EXPECT_NEAR (knob->slider.getValue(), 14.5, 1e-5); // 10 px = 2.4 dB, snapped to the 0.1 grid
+    EXPECT_NEAR (knob->getValue(), 14.5, 1e-5); // 10 px = 2.4 dB, snapped to the 0.1 grid
     release (*knob);
 }
 
@@ -317,18 +316,18 @@ TEST_F (KnubKnobTest, DragCurveIsFlatNearThePivotAndContinuousAtTheAnchor)
 TEST_F (KnubKnobTest, UnboundKnobIgnoresDragsAndTheDefaultGlide)
 {
     auto knob = makeFreeKnob ("dB", -10.0, 10.0);
-    knob->slider.setValue (3.0, juce::dontSendNotification);
+    knob->setValue (3.0, juce::dontSendNotification);
     press (*knob);
     dragTo (*knob, 80.0f);
     release (*knob);
     knob->mouseDoubleClick (mouseEventAt (*knob, { 40.0f, 20.0f }, leftButton, 2));
-    EXPECT_DOUBLE_EQ (knob->slider.getValue(), 3.0);
+    EXPECT_DOUBLE_EQ (knob->getValue(), 3.0);
     EXPECT_FALSE (knob->isGliding());
 
     KnubKnob missing ("X", "");
     missing.attachToParameter (harness.getState(), "no_such_id");
-    EXPECT_EQ (missing.parameter, nullptr);
-    EXPECT_EQ (missing.attachment, nullptr);
+    EXPECT_EQ (missing.getParameter(), nullptr);
+    EXPECT_FALSE (missing.isAttached());
 }
 
 //==============================================================================
@@ -363,27 +362,27 @@ TEST_F (KnubKnobTest, TypedEntryParsesUnitsAndClampsToTheRange)
     for (const auto& c : cases)
     {
         auto knob = makeFreeKnob (c.unit, c.minimum, c.maximum);
-        knob->slider.setValue (c.maximum, juce::dontSendNotification);
+        knob->setValue (c.maximum, juce::dontSendNotification);
         typeAndReturn (*knob, c.typed);
-        EXPECT_DOUBLE_EQ (knob->slider.getValue(), c.expected) << c.unit << " '" << c.typed << "'";
+        EXPECT_DOUBLE_EQ (knob->getValue(), c.expected) << c.unit << " '" << c.typed << "'";
         EXPECT_EQ (knob->getTextEntry(), nullptr);
     }
 
     auto custom = makeFreeKnob ("%", 0.0, 200.0);
     custom->valueFromText = [] (const juce::String& t) { return t.getDoubleValue() * 3.0; };
     typeAndReturn (*custom, "25");
-    EXPECT_DOUBLE_EQ (custom->slider.getValue(), 75.0); // the custom parser replaces every rule
+    EXPECT_DOUBLE_EQ (custom->getValue(), 75.0); // the custom parser replaces every rule
 
     custom->valueFromText = nullptr;
     custom->textFromValue = [] (double v) { return juce::String (v); };
     typeAndReturn (*custom, "25");
-    EXPECT_DOUBLE_EQ (custom->slider.getValue(), 25.0); // with a custom text, "%" is not rescaled
+    EXPECT_DOUBLE_EQ (custom->getValue(), 25.0); // with a custom text, "%" is not rescaled
 }
 
 TEST_F (KnubKnobTest, EntryOpensWithTheValueTextAndCommitsTheUnchangedTextToTheSameValue)
 {
     auto knob = makeKnob (qfn::ids::inGain, "dB");
-    knob->slider.setValue (1.5, juce::sendNotificationSync);
+    knob->setValue (1.5, juce::sendNotificationSync);
     knob->showTextEntry();
     auto* field = knob->getTextEntry();
     ASSERT_NE (field, nullptr);
@@ -400,7 +399,7 @@ TEST_F (KnubKnobTest, EntryOpensWithTheValueTextAndCommitsTheUnchangedTextToTheS
     EXPECT_EQ (knob->getTextEntry(), field);
 
     field->onReturnKey();
-    EXPECT_DOUBLE_EQ (knob->slider.getValue(), 1.5);
+    EXPECT_DOUBLE_EQ (knob->getValue(), 1.5);
     EXPECT_EQ (knob->getTextEntry(), nullptr);
 
     auto geometry = knob->getGeometry();
@@ -417,7 +416,7 @@ TEST_F (KnubKnobTest, EscapeCancelsAndOnlyAnOpenEntryCommitsOnAnOutsideClick)
     window.setSize (300, 200);
     auto knob = makeKnob (qfn::ids::inGain, "dB");
     window.addAndMakeVisible (*knob);
-    knob->slider.setValue (2.0, juce::sendNotificationSync);
+    knob->setValue (2.0, juce::sendNotificationSync);
 
     knob->showTextEntry();
     knob->getTextEntry()->setText ("-9", false);
@@ -426,7 +425,7 @@ TEST_F (KnubKnobTest, EscapeCancelsAndOnlyAnOpenEntryCommitsOnAnOutsideClick)
     EXPECT_EQ (knob->getOutsideClickCommitter(), nullptr);
     knob->parseTypedValue(); // a commit arriving late finds no entry
     qfn::test::pumpMessagesFor (50);
-    EXPECT_DOUBLE_EQ (knob->slider.getValue(), 2.0);
+    EXPECT_DOUBLE_EQ (knob->getValue(), 2.0);
 
     knob->showTextEntry();
     knob->getTextEntry()->setText ("-9", false);
@@ -436,7 +435,7 @@ TEST_F (KnubKnobTest, EscapeCancelsAndOnlyAnOpenEntryCommitsOnAnOutsideClick)
     EXPECT_NE (knob->getTextEntry(), nullptr);                         // committed later, not in the handler
     qfn::test::pumpMessagesUntil ([&] { return knob->getTextEntry() == nullptr; });
     EXPECT_EQ (knob->getTextEntry(), nullptr);
-    EXPECT_DOUBLE_EQ (knob->slider.getValue(), -9.0);
+    EXPECT_DOUBLE_EQ (knob->getValue(), -9.0);
 }
 
 TEST_F (KnubKnobTest, MouseDownsAreIgnoredWhileAnEntryIsOpen)
@@ -457,7 +456,7 @@ TEST_F (KnubKnobTest, DoubleClickOnTheLabelOpensTheEntryAndElsewhereGlidesToTheD
 {
     qfn::test::ManualClock clock; // the glide moves by the test's time only
     auto knob = makeKnob (qfn::ids::inGain, "dB"); // default 0 dB
-    knob->slider.setValue (12.0, juce::sendNotificationSync);
+    knob->setValue (12.0, juce::sendNotificationSync);
 
     knob->mouseDoubleClick (mouseEventAt (*knob, { 40.0f, 64.0f }, leftButton, 2)); // in the band 63..78
     EXPECT_NE (knob->getTextEntry(), nullptr);
@@ -468,25 +467,25 @@ TEST_F (KnubKnobTest, DoubleClickOnTheLabelOpensTheEntryAndElsewhereGlidesToTheD
     EXPECT_EQ (knob->getTextEntry(), nullptr);
     EXPECT_TRUE (knob->isGliding());
     EXPECT_DOUBLE_EQ (knob->getGlideTarget(), 0.0);
-    EXPECT_DOUBLE_EQ (knob->slider.getValue(), 12.0); // nothing moves before the first tick
+    EXPECT_DOUBLE_EQ (knob->getValue(), 12.0); // nothing moves before the first tick
     EXPECT_TRUE (knob->isTimerRunning());
 
     // Half-way through the 180 ms, the cubic ease-out has covered 1 - 0.5^3 = 7/8 of the way; at the
     // end the value lands exactly on the target and the timer stops.
     clock.advanceMs (90);
     knob->timerCallback();
-    EXPECT_NEAR (knob->slider.getValue(), 12.0 / 8.0, 1.0e-9);
+    EXPECT_NEAR (knob->getValue(), 12.0 / 8.0, 1.0e-9);
     EXPECT_TRUE (knob->isGliding());
 
     clock.advanceMs (60);
     knob->timerCallback();
-    EXPECT_GT (knob->slider.getValue(), 0.0);
+    EXPECT_GT (knob->getValue(), 0.0);
     EXPECT_TRUE (knob->isGliding());
 
     clock.advanceMs (30);
     knob->timerCallback();
     EXPECT_FALSE (knob->isGliding());
-    EXPECT_DOUBLE_EQ (knob->slider.getValue(), 0.0);
+    EXPECT_DOUBLE_EQ (knob->getValue(), 0.0);
     EXPECT_FALSE (knob->isTimerRunning());
 }
 
@@ -514,7 +513,7 @@ TEST_F (KnubKnobTest, DefaultProviderDecidesTheGlideTargetWithinTheRange)
     clock.advanceMs (180);
     knob->timerCallback();
     ASSERT_FALSE (knob->isGliding());
-    EXPECT_DOUBLE_EQ (knob->slider.getValue(), 24.0);
+    EXPECT_DOUBLE_EQ (knob->getValue(), 24.0);
     EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&] { return harness.get (qfn::ids::inGain) == 24.0f; }));
 }
 
@@ -601,7 +600,7 @@ TEST_F (KnubKnobTest, ValueArcRunsFromItsOriginToTheValueAngle)
     };
     auto lit = [&] (juce::Colour c) { return c.getGreen() > 150; }; // primary and secondary are both bright green-ish
 
-    knob->slider.setValue (12.0, juce::sendNotificationSync); // three quarters: angle 3 pi / 8
+    knob->setValue (12.0, juce::sendNotificationSync); // three quarters: angle 3 pi / 8
     auto image = render();
     EXPECT_TRUE (lit (arcPixel (image, *knob, -0.6f * pi)));  // unipolar: from 7:30 ...
     EXPECT_TRUE (lit (arcPixel (image, *knob, 0.3f * pi)));   // ... up to the value

@@ -91,6 +91,22 @@ const ColourScheme& KnubKnob::activeScheme() const
 }
 
 //==============================================================================
+void KnubKnob::setValue (double newValue, juce::NotificationType notification)
+{
+    slider.setValue (newValue, notification);
+}
+
+void KnubKnob::setRange (double minimum, double maximum, double interval)
+{
+    slider.setRange (minimum, maximum, interval);
+}
+
+void KnubKnob::setDescription (const juce::String& newDescription)
+{
+    description = newDescription;
+    updateTooltip();
+}
+
 void KnubKnob::setGeometry (const Geometry& newGeometry)
 {
     geometry = newGeometry;

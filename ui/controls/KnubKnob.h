@@ -137,13 +137,31 @@ public:
     const Behaviour& getBehaviour() const noexcept { return behaviour; }
 
     //==============================================================================
+    /** The value in the inner slider's units (the parameter's plain units when bound). */
+    double getValue() const { return slider.getValue(); }
+
+    /** Sets the value through the inner slider (clamped and snapped to its range); a bound knob's
+        parameter follows through the attachment. */
+    void setValue (double newValue, juce::NotificationType notification);
+
+    /** The inner slider's range and step, for a knob without a parameter (binding sets them from
+        the parameter). */
+    void setRange (double minimum, double maximum, double interval);
+    double getInterval() const { return slider.getInterval(); }
+
+    /** The bound parameter (not owned), null when unbound; and whether an attachment ties it to the
+        knob. */
+    juce::RangedAudioParameter* getParameter() const noexcept { return parameter; }
+    bool isAttached() const noexcept { return attachment != nullptr; }
+
+    const juce::String& getLabel() const noexcept { return label; }
+    const juce::String& getUnit() const noexcept { return unit; }
+
+    /** The text after the label in the tooltip; updates the tooltip. */
+    void setDescription (const juce::String& newDescription);
+    const juce::String& getDescription() const noexcept { return description; }
+
     std::function<void()> onValueChange;                      // after every value change of the slider
-    juce::Slider slider;                                      // holds the value; invisible, ignores clicks
-    std::unique_ptr<qfn::GestureSliderAttachment> attachment;
-    juce::RangedAudioParameter* parameter = nullptr;          // not owned; null when unbound
-    juce::String label;
-    juce::String unit;
-    juce::String description;
     std::function<juce::String (double)> textFromValue;       // custom value text
     std::function<double (const juce::String&)> valueFromText; // custom typed-text parser
     std::function<double (const juce::String& parameterID, double defaultValue)> defaultValueProvider;
@@ -159,6 +177,12 @@ public:
     void timerCallback() override;
 
 private:
+    juce::Slider slider;                                      // holds the value; invisible, ignores clicks
+    std::unique_ptr<qfn::GestureSliderAttachment> attachment;
+    juce::RangedAudioParameter* parameter = nullptr;          // not owned; null when unbound
+    juce::String label;
+    juce::String unit;
+    juce::String description;
     Geometry geometry;
     Behaviour behaviour;
 

@@ -211,8 +211,7 @@ void GainAudioProcessorEditor::makeKnob (int slot, const juce::String& label, co
     auto& stored = knobs[(size_t) slot];
     stored = std::move (knob);
     stored->setComponentID (parameterId);
-    stored->description = tooltip;
-    stored->updateTooltip();
+    stored->setDescription (tooltip);
     stored->defaultValueProvider = [this] (const juce::String& id, double fallback) { return presetValueFor (id, fallback); };
     addAndMakeVisible (*stored);
 }
