@@ -7,6 +7,8 @@
 #include <cmath>
 #include <limits>
 
+namespace qfn
+{
 namespace
 {
 constexpr double fallbackRate = 44100.0;
@@ -580,3 +582,4 @@ void bindBuzzChain (BuzzChain& chain, juce::AudioProcessorValueTreeState& tree)
     bindErosion (chain.innerErosion, tree, prefix::innerErosion);
     bindEQEight (chain.c3LastEq, tree, prefix::c3LastEq);
 }
+} // namespace qfn

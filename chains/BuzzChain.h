@@ -38,6 +38,8 @@ inline constexpr auto innerErosion = "bz_c3_ineros_";
 inline constexpr auto c3LastEq = "bz_c3_eq1_";
 } // namespace qfn::buzzPrefix
 
+namespace qfn
+{
 /** The chain of hidden modules behind the FUZZ macro. It only ever adds to the signal:
     output = input + fade x (gated, tone-filtered sum of three branches), each branch started from a
     copy of the (trimmed) input:
@@ -211,3 +213,4 @@ void addBuzzChainParameters (juce::AudioProcessorValueTreeState::ParameterLayout
     switch off, a level skipped and the FUZZ write skipped. The chain keeps pointers into the tree: it
     must not outlive it. Message thread, before the recipe. */
 void bindBuzzChain (BuzzChain& chain, juce::AudioProcessorValueTreeState& tree);
+} // namespace qfn

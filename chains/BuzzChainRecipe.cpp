@@ -2,6 +2,8 @@
 
 #include "chains/BuzzChain.h"
 
+namespace qfn
+{
 namespace
 {
 constexpr float percent = 100.0f;
@@ -162,3 +164,4 @@ void loadBuzzChainRecipe (juce::AudioProcessorValueTreeState& tree)
     applyErosionSettings (tree, prefix::innerErosion, innerErosion);
     applyWideEqSettings (tree, prefix::c3LastEq, c3LastEq);
 }
+} // namespace qfn

@@ -5,6 +5,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+namespace qfn
+{
 /** The buzz chain's fixed sound design and the setters only it uses. Every write follows
     setParameterPlain: prefix + local ID, an ID the tree lacks is skipped and the remaining writes
     still happen, a value outside the parameter's range ends at the nearer end, on its step. Switches
@@ -52,3 +54,4 @@ void applyDynamicTubeSettings (juce::AudioProcessorValueTreeState& tree, const j
     post clip, the colour filter at 67 Hz full width with the lows flat and the highs raised, -9.14 dB
     output, fully wet, the waveshaper at its neutral values. */
 void applyBuzzSaturatorSettings (juce::AudioProcessorValueTreeState& tree, const juce::String& prefix);
+} // namespace qfn

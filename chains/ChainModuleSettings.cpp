@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace qfn
+{
 namespace
 {
 using qfn::onOff;
@@ -36,7 +38,7 @@ constexpr float minMultibandTime = 10.0f, maxMultibandTime = 1000.0f;
 constexpr float minChorusDelayMs = 1.0f;
 } // namespace
 
-float qfn::gainToDecibelsFloored (float gain) noexcept
+float gainToDecibelsFloored (float gain) noexcept
 {
     if (! (gain > 0.0f))
         return settingsFloorDb;
@@ -49,7 +51,7 @@ void qfn::PrefixedWriter::operator() (const char* localId, float plainValue) con
     setParameterPlain (tree, prefix + localId, plainValue);
 }
 
-void qfn::writeEqSettings (juce::AudioProcessorValueTreeState& tree, const juce::String& prefix, const EqSettings& settings,
+void writeEqSettings (juce::AudioProcessorValueTreeState& tree, const juce::String& prefix, const EqSettings& settings,
                            int (*typeIndex) (int) noexcept)
 {
     for (int n = 1; n <= (int) settings.bands.size(); ++n)
@@ -179,3 +181,4 @@ void applySaturatorSettings (juce::AudioProcessorValueTreeState& tree, const juc
     write ("output", juce::jlimit (minSaturatorOutputDb, maxSaturatorOutputDb, settings.outputDb));
     write ("dryWet", settings.dryWet * percent);
 }
+} // namespace qfn

@@ -4,6 +4,8 @@
 
 #include <array>
 
+namespace qfn
+{
 /** Plain settings records of the macro chains' fixed sound design, one record kind per module kind,
     and one setter per kind that turns a record into writes of the module's hidden parameters under
     the module's ID prefix (prefix + local ID).
@@ -107,8 +109,6 @@ struct SaturatorSettings
     float dryWet; // fraction
 };
 
-namespace qfn
-{
 /** The quietest level the settings write for a linear gain, in dB. */
 inline constexpr float settingsFloorDb = -36.0f;
 
@@ -133,7 +133,6 @@ struct PrefixedWriter
     wide and buzz designs number the two low cuts the other way round. */
 void writeEqSettings (juce::AudioProcessorValueTreeState& tree, const juce::String& prefix, const EqSettings& settings,
                       int (*typeIndex) (int) noexcept);
-} // namespace qfn
 
 /** Bands 1..8 ("bandN_on", "_type", "_freq", "_gain" = gainDb x gainScale, "_q"), then "mode",
     "outGain" and "adaptiveQ". */
@@ -169,3 +168,4 @@ void applySaturatorSettings (juce::AudioProcessorValueTreeState& tree, const juc
 /** The module's curve choice index for a record curve code (codes outside 0..7 are limited first):
     the record lists "Bass Shaper" third, the module last. */
 int saturatorCurveIndex (int recordCode) noexcept;
+} // namespace qfn

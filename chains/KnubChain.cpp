@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace qfn
+{
 namespace
 {
 constexpr double fallbackRate = 44100.0;
@@ -351,3 +353,4 @@ void scaleEqBandGains (juce::AudioProcessorValueTreeState& tree, const juce::Str
     for (int band = 0; band < numEqBands; ++band)
         setParameterPlain (tree, bandGainId (prefix, band + 1), bandGainDb (record, band, k));
 }
+} // namespace qfn

@@ -17,6 +17,8 @@
 #include <array>
 #include <vector>
 
+namespace qfn
+{
 /** The chain of hidden modules behind the KNUB macro: a utility, two eight-band equalisers, four
     saturators, an overdrive, three drum busses, three multiband dynamics and a chorus in series, then
     a blend against the chain's own input delayed by the chain's latency. The blend position glides
@@ -167,3 +169,4 @@ void bindKnubChain (KnubChain& chain, juce::AudioProcessorValueTreeState& tree);
 /** Sets prefix + "bandN_gain" (N = 1..8) to k x gainScale x the record's band gain in dB, through
     setParameterPlain: k = 1 gives the record's written gains, k = 0 flat bands. */
 void scaleEqBandGains (juce::AudioProcessorValueTreeState& tree, const juce::String& prefix, const EqSettings& record, float k);
+} // namespace qfn

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace qfn
+{
 namespace
 {
 // Band type codes of the eight-band equaliser.
@@ -113,3 +115,4 @@ void loadKnubChainRecipe (juce::AudioProcessorValueTreeState& tree)
     applyMultibandSettings (tree, "r2_mbd0_", lateMultiband);
     applySaturatorSettings (tree, "r2_sat1_", lastSat);
 }
+} // namespace qfn

@@ -4,6 +4,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+namespace qfn
+{
 /** The knub chain's fixed sound design: writes every hidden parameter of its fifteen modules that the
     design sets (utility, both equalisers, the overdrive, the drum busses, the multiband modules, the
     saturators and the chorus); the others keep their layout defaults. Every write follows
@@ -16,3 +18,4 @@ void loadKnubChainRecipe (juce::AudioProcessorValueTreeState& tree);
     scales band by band. */
 extern const EqSettings knubFirstEqRecipe;
 extern const EqSettings knubSecondEqRecipe;
+} // namespace qfn

@@ -6,6 +6,8 @@
 
 #include <array>
 
+namespace qfn
+{
 namespace
 {
 struct HiddenValue
@@ -110,3 +112,4 @@ void loadBuzzEqRecipe (juce::AudioProcessorValueTreeState& tree)
                        { false, peak, 4000.0f, 0.0f, 0.71f },
                        { false, peak, 8000.0f, 0.0f, 0.71f } } });
 }
+} // namespace qfn

@@ -4,6 +4,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+namespace qfn
+{
 /** The fixed sound design of the three hidden stages the processor runs outside the macro chains:
     the outer multiband dynamics ("outer_mbd."), the outer equaliser ("outer_eq.") and the buzz
     equaliser ("buzz_eq."). Every write follows setParameterPlain: prefix + local ID, an ID the tree
@@ -20,3 +22,4 @@ void loadOuterEqRecipe (juce::AudioProcessorValueTreeState& tree);
 
 /** Four flat bands on (shelf, two peaks, shelf), the upper four off, no adaptive Q. */
 void loadBuzzEqRecipe (juce::AudioProcessorValueTreeState& tree);
+} // namespace qfn

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace qfn
+{
 void sideEqPrepare (SideEq& side, double sampleRate, int chunkSize)
 {
     side.chunkSize = std::max (1, chunkSize);
@@ -93,3 +95,4 @@ void sideEqProcess (SideEq& side, juce::AudioBuffer<float>& buffer, float freqHz
         }
     }
 }
+} // namespace qfn

@@ -6,6 +6,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+namespace qfn
+{
 /** An equaliser for the side (difference) signal of a stereo buffer: a fourth-order Butterworth-shaped
     low shelf at a movable corner, built from two cascaded second-order shelves whose Q values are the
     fourth-order Butterworth pair (1 / (2 cos (pi/8)) and 1 / (2 cos (3 pi/8))), each taking half of the
@@ -29,7 +31,7 @@ struct SideEq
 
     static constexpr float shelfAQ = qfn::butterworthFourthOrderQ[0];
     static constexpr float shelfBQ = qfn::butterworthFourthOrderQ[1];
-    static constexpr float fixedShelfQ = 0.70710677f;
+    static constexpr float fixedShelfQ = qfn::butterworthQ;
     static constexpr float bassShelfHz = 110.0f;
     static constexpr float highShelfHz = 1200.0f;
     static constexpr float movableShelfInitialHz = 1000.0f;
@@ -50,3 +52,4 @@ void sideEqReset (SideEq& side) noexcept;
     bassDb and highDb are the gains of the fixed shelves. Gain and corner changes glide over the
     filters' own 5 ms coefficient ramps. Allocates nothing. */
 void sideEqProcess (SideEq& side, juce::AudioBuffer<float>& buffer, float freqHz, float shelfDb, float bassDb, float highDb) noexcept;
+} // namespace qfn

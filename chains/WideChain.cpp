@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+namespace qfn
+{
 namespace
 {
 constexpr double fallbackRate = 44100.0;
@@ -363,3 +365,4 @@ void bindWideChain (WideChain& chain, juce::AudioProcessorValueTreeState& tree)
     chain.trailingGainHandle = ParameterHandle (tree, "wd_tr_util0_gain");
     chain.trailingWidthHandle = ParameterHandle (tree, "wd_tr_util0_width");
 }
+} // namespace qfn

@@ -14,6 +14,8 @@
 
 #include <array>
 
+namespace qfn
+{
 /** What the WIDE macro sets for one block (see mapWideMacro). */
 struct WideMacroValues
 {
@@ -167,3 +169,4 @@ void addWideChainParameters (juce::AudioProcessorValueTreeState::ParameterLayout
     writes. IDs the tree lacks leave the modules on their fallbacks and the writes skipped. The chain
     keeps pointers into the tree: it must not outlive it. Message thread, before the recipe. */
 void bindWideChain (WideChain& chain, juce::AudioProcessorValueTreeState& tree);
+} // namespace qfn

@@ -2,6 +2,8 @@
 
 #include "processor/ParameterHandle.h"
 
+namespace qfn
+{
 namespace
 {
 // Equaliser records: every one is stereo, 0 dB out, unscaled band gains, adaptive Q on. Type codes
@@ -124,3 +126,4 @@ void loadWideChainRecipe (juce::AudioProcessorValueTreeState& tree)
     setParameterPlain (tree, "wd_tr_util1_bassMono", 0.0f);
     setParameterPlain (tree, "wd_tr_util1_width", trailingWidth * 100.0f);
 }
+} // namespace qfn

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace qfn
+{
 namespace
 {
 using qfn::onOff;
@@ -15,7 +17,7 @@ constexpr float wideChorusOutputGain = 2.0f;
 constexpr float chorusOutputFloorDb = -24.0f;
 } // namespace
 
-float qfn::utilityGainToDecibels (float gain) noexcept
+float utilityGainToDecibels (float gain) noexcept
 {
     if (! (gain > 0.0f))
         return utilityFloorDb;
@@ -23,7 +25,7 @@ float qfn::utilityGainToDecibels (float gain) noexcept
     return std::fmax (20.0f * std::log10 (gain), utilityFloorDb);
 }
 
-int qfn::wideEqTypeIndex (int recordCode) noexcept
+int wideEqTypeIndex (int recordCode) noexcept
 {
     if (recordCode == 0)
         return 1; // "LC 48"
@@ -32,7 +34,7 @@ int qfn::wideEqTypeIndex (int recordCode) noexcept
     return recordCode;
 }
 
-void qfn::writeUtilitySettings (juce::AudioProcessorValueTreeState& tree, const juce::String& prefix,
+void writeUtilitySettings (juce::AudioProcessorValueTreeState& tree, const juce::String& prefix,
                                 const UtilitySettings& settings, float (*gainToDb) (float) noexcept)
 {
     const PrefixedWriter write { tree, prefix };
@@ -120,3 +122,4 @@ void applyWideEqSettings (juce::AudioProcessorValueTreeState& tree, const juce::
 {
     qfn::writeEqSettings (tree, prefix, settings, qfn::wideEqTypeIndex);
 }
+} // namespace qfn

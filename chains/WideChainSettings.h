@@ -4,6 +4,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+namespace qfn
+{
 /** Settings records of the wide chain's utilities, pitch shifters and flangers, their setters, the
     fixed chorus and delay settings, and the equaliser setter that the wide and buzz chains share.
 
@@ -55,8 +57,6 @@ struct PhaserFlangerSettings
     float dryWet;      // fraction
 };
 
-namespace qfn
-{
 /** The quietest level a utility record's linear gain is written as, in dB: the utility's own floor. */
 inline constexpr float utilityFloorDb = -100.0f;
 
@@ -72,7 +72,6 @@ int wideEqTypeIndex (int recordCode) noexcept;
     gainToDb: the wide design floors it at -100 dB, the buzz design at -36 dB. */
 void writeUtilitySettings (juce::AudioProcessorValueTreeState& tree, const juce::String& prefix,
                            const UtilitySettings& settings, float (*gainToDb) (float) noexcept);
-} // namespace qfn
 
 /** "gain" (dB from the linear gain, floored at -100), "balance", "mono", "bassMono", "bassMonoFreq",
     "width" (percent), "channelMode" 0 ("Stereo") whatever the record's channel, then "phaseL",
@@ -99,3 +98,4 @@ void applyWideDelaySettings (juce::AudioProcessorValueTreeState& tree, const juc
     "mode", "outGain", "adaptiveQ"), except that the band type goes through wideEqTypeIndex: the wide
     and buzz designs' records number the low cuts differently from the knub design's. */
 void applyWideEqSettings (juce::AudioProcessorValueTreeState& tree, const juce::String& prefix, const EqSettings& settings);
+} // namespace qfn

@@ -81,8 +81,8 @@ void AllPassCascade::prepare (double newSampleRate) noexcept
 
     for (int s = 0; s < maxStages; ++s)
     {
-        g.jumpTo (s, ::StateVariableFilter::warpedFrequency (frequencies[(size_t) s], sampleRate));
-        k.jumpTo (s, ::StateVariableFilter::dampingForQ (qs[(size_t) s]));
+        g.jumpTo (s, qfn::StateVariableFilter::warpedFrequency (frequencies[(size_t) s], sampleRate));
+        k.jumpTo (s, qfn::StateVariableFilter::dampingForQ (qs[(size_t) s]));
     }
 
     for (int p = 0; p < maxPairs; ++p)
@@ -96,8 +96,8 @@ void AllPassCascade::setStage (int index, float frequencyHz, float q) noexcept
 
     frequencies[(size_t) index] = frequencyHz;
     qs[(size_t) index] = q;
-    g.setTarget (index, ::StateVariableFilter::warpedFrequency (frequencyHz, sampleRate), glideSteps);
-    k.setTarget (index, ::StateVariableFilter::dampingForQ (q), glideSteps);
+    g.setTarget (index, qfn::StateVariableFilter::warpedFrequency (frequencyHz, sampleRate), glideSteps);
+    k.setTarget (index, qfn::StateVariableFilter::dampingForQ (q), glideSteps);
 
     if (glideSteps <= 0)
         refreshCoefficients (pairOf (index));

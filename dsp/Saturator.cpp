@@ -109,8 +109,8 @@ void Saturator::prepare (const juce::dsp::ProcessSpec& spec)
 
     for (auto* sections : { &emphasis, &deEmphasis })
     {
-        (*sections)[0].mode = ::StateVariableFilter::lowShelf;
-        (*sections)[1].mode = ::StateVariableFilter::bell;
+        (*sections)[0].mode = qfn::StateVariableFilter::lowShelf;
+        (*sections)[1].mode = qfn::StateVariableFilter::bell;
         for (auto& section : *sections)
             section.prepare (workingRate);
     }

@@ -58,7 +58,7 @@ inline Lanes pickLanes (Lanes a, Lanes b) noexcept
 #endif
 }
 
-/** One step of a pair on input x: the recurrence of ::StateVariableFilter lane by lane, operation
+/** One step of a pair on input x: the recurrence of qfn::StateVariableFilter lane by lane, operation
     for operation; returns the output and leaves the new states in s1 and s2. A build whose tag says
     outputFromStates takes the output in the form gx x + (g1 s1 + g2 s2) (see StagePair). */
 template <typename IsaTag>

@@ -30,7 +30,7 @@ struct Mix
         float gx, g1, g2;
     };
 
-    InTermsOfStates inTermsOfStates (const ::StateVariableFilter::Coefficients& c) const noexcept
+    InTermsOfStates inTermsOfStates (const qfn::StateVariableFilter::Coefficients& c) const noexcept
     {
         const double x = usesX ? cx : 0.0, b = usesBand ? cb : 0.0, l = usesLow ? cl : 0.0;
         const double a1 = c.a1, a2 = c.a2, a3 = c.a3;
@@ -38,22 +38,22 @@ struct Mix
     }
 };
 
-// Each mode's formula of ::StateVariableFilter::Coefficients::mix() in the form (cx x + cb band) + cl low.
+// Each mode's formula of qfn::StateVariableFilter::Coefficients::mix() in the form (cx x + cb band) + cl low.
 // Products with 1 and -1 are exact and a + (-b) is a - b, so, for example, the high-pass
 // x - k band - low becomes (1 x + (-k) band) + (-1) low with the same rounding at every step.
-Mix mixFor (int mode, const ::StateVariableFilter::Coefficients& c) noexcept
+Mix mixFor (int mode, const qfn::StateVariableFilter::Coefficients& c) noexcept
 {
     Mix m;
     switch (mode)
     {
-        case ::StateVariableFilter::highPass:      return m.x (1.0f).band (-c.k).low (-1.0f);
-        case ::StateVariableFilter::bandPass:      return m.band (1.0f);
-        case ::StateVariableFilter::bandPassUnity: return m.band (c.k);
-        case ::StateVariableFilter::notch:         return m.x (1.0f).band (-c.k);
-        case ::StateVariableFilter::allPass:       return m.x (1.0f).band (-(2.0f * c.k));
-        case ::StateVariableFilter::lowShelf:      return m.x (c.lowShelfM0).band (c.lowShelfM1).low (c.lowShelfM2);
-        case ::StateVariableFilter::highShelf:     return m.x (c.highShelfM0).band (c.highShelfM1).low (c.highShelfM2);
-        case ::StateVariableFilter::bell:          return m.x (1.0f).band (c.bellMix);
+        case qfn::StateVariableFilter::highPass:      return m.x (1.0f).band (-c.k).low (-1.0f);
+        case qfn::StateVariableFilter::bandPass:      return m.band (1.0f);
+        case qfn::StateVariableFilter::bandPassUnity: return m.band (c.k);
+        case qfn::StateVariableFilter::notch:         return m.x (1.0f).band (-c.k);
+        case qfn::StateVariableFilter::allPass:       return m.x (1.0f).band (-(2.0f * c.k));
+        case qfn::StateVariableFilter::lowShelf:      return m.x (c.lowShelfM0).band (c.lowShelfM1).low (c.lowShelfM2);
+        case qfn::StateVariableFilter::highShelf:     return m.x (c.highShelfM0).band (c.highShelfM1).low (c.highShelfM2);
+        case qfn::StateVariableFilter::bell:          return m.x (1.0f).band (c.bellMix);
         default:                                   return m.low (1.0f);
     }
 }
@@ -90,12 +90,12 @@ void runBaseline (StagePair* pairs, int numPairs, float* first, float* second, i
 }
 } // namespace sectionCascade
 
-bool StereoSectionCascade::canRun (const ::StateVariableFilter& section) noexcept
+bool StereoSectionCascade::canRun (const qfn::StateVariableFilter& section) noexcept
 {
-    return ! section.isSmoothing() && section.getMode() != ::StateVariableFilter::peak;
+    return ! section.isSmoothing() && section.getMode() != qfn::StateVariableFilter::peak;
 }
 
-void StereoSectionCascade::add (::StateVariableFilter& first, ::StateVariableFilter* second) noexcept
+void StereoSectionCascade::add (qfn::StateVariableFilter& first, qfn::StateVariableFilter* second) noexcept
 {
     jassert (! isFull() && canRun (first) && (second == nullptr || canRun (*second)));
     if (isFull())

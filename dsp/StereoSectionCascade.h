@@ -8,7 +8,7 @@
 
 namespace qfn::dsp
 {
-/** Runs a chain of ::StateVariableFilter sections in series on two channels, two stages to a
+/** Runs a chain of qfn::StateVariableFilter sections in series on two channels, two stages to a
     four-lane register (both channels of stage 2p, then both of stage 2p + 1), with the sections
     skewed by one sample each.
 
@@ -19,7 +19,7 @@ namespace qfn::dsp
     instruction. The owner lists the stages of one block and processes; the list is then empty.
 
     On the baseline VectorPath the output is bit-identical to each section's own block loop: every
-    lane performs the recurrence of ::StateVariableFilter with the same operations in the same
+    lane performs the recurrence of qfn::StateVariableFilter with the same operations in the same
     order, and the mode's output is formed as (cx x + cb band) + cl low, where a term the mode does
     not use is exactly -0 (its input masked to +0, times a coefficient of -0), which leaves every sum
     as the mode's own formula gives it, signed zeros included. On the fused path the same sums round
@@ -32,11 +32,11 @@ public:
     static constexpr int maxStages = 32;
 
     /** True when the section can join: no ramp running and any response but the peak. */
-    static bool canRun (const ::StateVariableFilter& section) noexcept;
+    static bool canRun (const qfn::StateVariableFilter& section) noexcept;
 
     /** Appends a stage: first runs on the first channel, second (null for a single channel) on the
         second. Both must pass canRun(), and the list must not be full. */
-    void add (::StateVariableFilter& first, ::StateVariableFilter* second) noexcept;
+    void add (qfn::StateVariableFilter& first, qfn::StateVariableFilter* second) noexcept;
 
     bool isEmpty() const noexcept { return numStages == 0; }
     bool isFull() const noexcept { return numStages == maxStages; }
@@ -47,7 +47,7 @@ public:
 
 private:
     std::array<sectionCascade::StagePair, maxStages / 2> pairs {};
-    std::array<::StateVariableFilter*, 2 * maxStages> sections {}; // stage s, channel c at 2 s + c
+    std::array<qfn::StateVariableFilter*, 2 * maxStages> sections {}; // stage s, channel c at 2 s + c
     int numStages = 0;
 };
 } // namespace qfn::dsp

@@ -32,9 +32,9 @@ void StereoStateVariableFilter::prepare (double newSampleRate) noexcept
 
 void StereoStateVariableFilter::updateCoefficients() noexcept
 {
-    const auto g0 = ::StateVariableFilter::warpedFrequency (frequency, sampleRate);
-    kTarget = ::StateVariableFilter::dampingForQ (q);
-    gTarget = ::StateVariableFilter::shelfCorrection (mode, gain) * g0;
+    const auto g0 = qfn::StateVariableFilter::warpedFrequency (frequency, sampleRate);
+    kTarget = qfn::StateVariableFilter::dampingForQ (q);
+    gTarget = qfn::StateVariableFilter::shelfCorrection (mode, gain) * g0;
 
     gRamp.setTargetValue (gTarget);
     kRamp.setTargetValue (kTarget);
@@ -53,7 +53,7 @@ void StereoStateVariableFilter::processChain (StereoStateVariableFilter* section
     // Chains of all-pass sections (the disperser's) take the loop without the mode dispatch.
     const auto allPassOnly = std::all_of (sections, sections + count,
                                           [] (const StereoStateVariableFilter& section)
-                                          { return section.mode == ::StateVariableFilter::allPass; });
+                                          { return section.mode == qfn::StateVariableFilter::allPass; });
     if (! allPassOnly)
     {
         runChain<false> (sections, count, left, right, numSamples);

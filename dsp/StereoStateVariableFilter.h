@@ -7,7 +7,7 @@
 
 namespace qfn::dsp
 {
-/** Two channels of the trapezoidal state-variable filter (see ::StateVariableFilter for the design):
+/** Two channels of the trapezoidal state-variable filter (see qfn::StateVariableFilter for the design):
     one set of ramped coefficients drives a left and a right integrator pair. Same ten responses, same
     output formulas, same 5 ms ramps of g, k and A; there is no block loop, owners call processPair()
     once per sample.
@@ -72,7 +72,7 @@ public:
     float getAmplitude() const noexcept { return gainRamp.getCurrentValue(); } // the A in use once no ramp runs
 
     double rampSeconds = 0.005;
-    int mode = 0;                 // the responses of ::StateVariableFilter::Mode
+    int mode = 0;                 // the responses of qfn::StateVariableFilter::Mode
     float frequency = 1000.0f;    // Hz
     float q = 0.70710677f;
     float gain = 1.0f;            // amplitude A of the shelves and the bell
@@ -119,6 +119,6 @@ private:
     float gTarget = 0.0f;
     float kTarget = 1.0f;
     qfn::LinearRamp gRamp, kRamp, gainRamp;
-    ::StateVariableFilter::Coefficients coefficients;
+    qfn::StateVariableFilter::Coefficients coefficients;
 };
 } // namespace qfn::dsp

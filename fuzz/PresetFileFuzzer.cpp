@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdlib>
 
+using qfn::PresetManager;
+
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
     auto& environment = qfn::fuzz::FuzzEnvironment::get();

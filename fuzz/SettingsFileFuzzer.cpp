@@ -9,6 +9,8 @@
 
 #include <cstdlib>
 
+using qfn::KnubPrefs;
+
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
     auto& environment = qfn::fuzz::FuzzEnvironment::get();

@@ -11,6 +11,16 @@
 
 #include <cstdlib>
 
+using qfn::KnubPrefs;
+using qfn::addColourScheme;
+using qfn::buildColourSchemes;
+using qfn::colourSchemeAt;
+using qfn::colourSchemeCount;
+using qfn::findColourScheme;
+using qfn::isValidColourSchemeName;
+using qfn::readUserColourSchemes;
+using qfn::themesDirectory;
+
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
     auto& environment = qfn::fuzz::FuzzEnvironment::get();

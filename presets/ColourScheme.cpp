@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace qfn
+{
 const std::array<ColourScheme::Key, 13>& ColourScheme::keys()
 {
     static const std::array<Key, 13> table { {
@@ -60,3 +62,4 @@ juce::Colour parseSchemeColour (const juce::String& text, juce::Colour fallback)
 
     return juce::Colour::fromString (digits);
 }
+} // namespace qfn

@@ -4,6 +4,8 @@
 
 #include <array>
 
+namespace qfn
+{
 /** One colour scheme of the editor: a name and thirteen ARGB colours. The colour fields' names are
     also the keys of the "color" elements in user scheme files. */
 struct ColourScheme
@@ -48,3 +50,4 @@ bool isLightScheme (const ColourScheme& scheme);
     six hex digits are RRGGBB with alpha FF, eight are AARRGGBB. Any other length, or any character
     that is not a hex digit, gives `fallback` unchanged. */
 juce::Colour parseSchemeColour (const juce::String& text, juce::Colour fallback);
+} // namespace qfn

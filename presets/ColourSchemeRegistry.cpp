@@ -8,6 +8,8 @@
 #include <mutex>
 #include <set>
 
+namespace qfn
+{
 namespace
 {
 /** A deque, because appending to it never moves the entries already held. The mutex guards the
@@ -195,3 +197,4 @@ void loadUserColourSchemes (const juce::File& folder)
         if (taken.insert (scheme.name).second)
             r.schemes.push_back (std::move (scheme));
 }
+} // namespace qfn

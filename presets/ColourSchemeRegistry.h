@@ -5,6 +5,8 @@
 #include <optional>
 #include <vector>
 
+namespace qfn
+{
 /** The process-wide list of colour schemes: the six built-in schemes, then the user's scheme files.
 
     Entries are only ever appended, and an entry never moves once added, so a reference or pointer
@@ -63,3 +65,4 @@ bool isValidColourSchemeName (const juce::String& name);
     (case-sensitive) and a colour text "value". Missing or invalid colours keep registry entry 0's
     colours. Nothing when the element is not a scheme, has no valid name, or the registry is empty. */
 std::optional<ColourScheme> parseColourSchemeXml (const juce::XmlElement& element);
+} // namespace qfn

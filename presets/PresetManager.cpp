@@ -12,6 +12,8 @@
 #include <map>
 #include <optional>
 
+namespace qfn
+{
 namespace
 {
 const juce::Identifier paramType { "PARAM" };
@@ -465,3 +467,4 @@ void PresetManager::valueTreePropertyChanged (juce::ValueTree& tree, const juce:
     if (onChanged)
         onChanged();
 }
+} // namespace qfn

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+namespace qfn
+{
 /** One preset of the library: its name (the file name without ".xml") and its parameter state, a
     "Parameters" tree with one "PARAM" child {id, value} per user-facing parameter. */
 struct PresetEntry
@@ -162,3 +164,4 @@ private:
     bool applying = false;
     std::function<void()> onBeforeLoad, onAfterLoad;
 };
+} // namespace qfn

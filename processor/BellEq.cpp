@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace qfn
+{
 namespace
 {
 constexpr float flatGainDb = 0.0001f;
@@ -92,3 +94,4 @@ void BellEq::process (juce::AudioBuffer<float>& buffer, const BellBand& band1, c
 
     cascade.process (left, right, numSamples);
 }
+} // namespace qfn

@@ -5,6 +5,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+namespace qfn
+{
 /** The settings of one bell band as the block hands them over. */
 struct BellBand
 {
@@ -37,3 +39,4 @@ public:
 private:
     qfn::dsp::StereoSectionCascade cascade; // the bands of the block being processed
 };
+} // namespace qfn

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace qfn
+{
 void BypassCrossfader::prepare (double sampleRate, int maximumBlock, int numChannels, int latency, float fadeMs)
 {
     const auto blockSize = std::max (1, maximumBlock);
@@ -133,3 +135,4 @@ void BypassCrossfader::end (juce::AudioBuffer<float>& buffer) noexcept
 
     current = g;
 }
+} // namespace qfn

@@ -2,6 +2,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+namespace qfn
+{
 /** Switches a processing stage on and off mid-stream without a click and without moving the signal
     in time.
 
@@ -61,3 +63,4 @@ private:
     bool snapNext = true;
     bool wasActive = false;
 };
+} // namespace qfn

@@ -7,6 +7,8 @@
 #include "dsp/EQEight.h"
 #include "dsp/MultibandDynamics.h"
 
+namespace qfn
+{
 ChainParamHost::ChainParamHost()
     : juce::AudioProcessor (BusesProperties())
 {
@@ -82,3 +84,4 @@ juce::AudioProcessorValueTreeState::ParameterLayout createChainParameterLayout()
     qfn::dsp::addEQEightParameters (layout, "buzz_eq.");
     return layout;
 }
+} // namespace qfn

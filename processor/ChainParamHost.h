@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+namespace qfn
+{
 /** A processor that is never played: it exists only to own the parameter objects of the hidden tree
     "ChainParams", because a framework parameter tree must register its parameters with a processor.
     It has no buses, is never prepared, never handed to a host or a player, and its host
@@ -37,3 +39,4 @@ private:
     knub, buzz and wide chains' sets, the dispersers' shared "dispz_" set, then the outer multiband
     ("outer_mbd."), outer EQ ("outer_eq.") and buzz EQ ("buzz_eq.") sets. Pure. */
 juce::AudioProcessorValueTreeState::ParameterLayout createChainParameterLayout();
+} // namespace qfn

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+namespace qfn
+{
 namespace
 {
 constexpr double fallbackSampleRate = 44100.0;
@@ -128,3 +130,4 @@ void DisperserStage::processSlice (juce::AudioBuffer<float>& buffer) noexcept
     for (int ch = 0; ch < channels; ++ch)
         buffer.addFrom (ch, 0, high, ch, 0, numSamples);
 }
+} // namespace qfn

@@ -6,6 +6,8 @@
 
 #include <atomic>
 
+namespace qfn
+{
 /** The DISP stage: a fixed 500 Hz Linkwitz-Riley split, one disperser per band, bands summed back.
 
     The DISP macro and the "disp_freq" parameter steer both dispersers through their public settings
@@ -49,3 +51,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (DisperserStage)
 };
+} // namespace qfn

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace qfn
+{
 namespace
 {
 struct DryGainTerm
@@ -124,3 +126,4 @@ void DryPath::process (juce::AudioBuffer<float>& dry) noexcept
 {
     processEqPath (dry, parameters, filters, bells, fade);
 }
+} // namespace qfn

@@ -4,6 +4,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+namespace qfn
+{
 /** The equaliser on the dry signal of the MIX/DRY blend: its own high-pass and low-pass edges, two
     bells and a 10 ms crossfader on the "_eq_on" switch, all taken from the user-facing parameters
     under one prefix ("dry"). */
@@ -37,3 +39,4 @@ private:
     polynomial in the normalised macros (degree 6 in knub and buzz, 2 in wide and disp). Values
     outside the scale count as its nearest end; non-finite values count as 0. Pure and thread-safe. */
 float autoDryGainDb (float knub, float buzz, float wide, float disp) noexcept;
+} // namespace qfn

@@ -1,15 +1,18 @@
 #include "processor/EqPathParameters.h"
 
 #include "dsp/ModuleSupport.h"
+#include "processor/ButterworthSections.h"
 #include "processor/ParameterIds.h"
 
+namespace qfn
+{
 namespace
 {
 // Values read for a parameter the tree does not have.
 constexpr float fallbackHighPassHz = 20.0f;
 constexpr float fallbackLowPassHz = 20000.0f;
 constexpr float fallbackSlope = 0.0f;
-constexpr float fallbackResonance = 0.70710677f;
+constexpr float fallbackResonance = butterworthQ;
 constexpr float fallbackShelfDb = -6.0f;
 constexpr float fallbackBellHz = 1000.0f;
 constexpr float fallbackBellGainDb = 0.0f;
@@ -66,3 +69,4 @@ void processEqPath (juce::AudioBuffer<float>& buffer, const EqPathParameters& v,
 
     fader.end (buffer);
 }
+} // namespace qfn

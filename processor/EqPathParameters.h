@@ -8,6 +8,8 @@
 
 #include <atomic>
 
+namespace qfn
+{
 /** The fifteen user-facing values of one equaliser path ("in", "out" or "dry"): the high-pass and
     low-pass edges with their slopes, resonances and shelf gains, the two bells and the on switch, as
     raw parameter values. A pointer the tree did not provide stays null and the path reads a fixed
@@ -41,3 +43,4 @@ struct EqPathParameters
     shelves -6 dB, bells 1 kHz at 0 dB with Q 0.9; a missing switch counts as on. Allocates nothing. */
 void processEqPath (juce::AudioBuffer<float>& buffer, const EqPathParameters& values, FilterBank& filters,
                     BellEq& bells, BypassCrossfader& fader) noexcept;
+} // namespace qfn

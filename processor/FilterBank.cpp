@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace qfn
+{
 namespace
 {
 constexpr float edgeFrequencyFloorHz = 20.0f;
@@ -187,3 +189,4 @@ void FilterBank::process (juce::AudioBuffer<float>& buffer, float highPassHz, fl
         runEdge (lowPass, channels, lowPassSlope, cascade, first, second, numSamples);
     cascade.process (first, second, numSamples);
 }
+} // namespace qfn

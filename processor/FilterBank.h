@@ -5,6 +5,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+namespace qfn
+{
 /** The high-pass and low-pass edges of one equaliser path, on the first two channels of a buffer.
 
     Each edge is a cascade of up to four state-variable sections chosen by its slope index:
@@ -54,3 +56,4 @@ public:
 private:
     qfn::dsp::StereoSectionCascade cascade; // the stages of the block being processed
 };
+} // namespace qfn

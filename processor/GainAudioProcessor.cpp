@@ -22,6 +22,32 @@
 #include <cstdint>
 #include <cstring>
 
+using qfn::autoDryGainDb;
+using qfn::bindBuzzChain;
+using qfn::bindKnubChain;
+using qfn::bindWideChain;
+using qfn::BypassCrossfader;
+using qfn::createChainParameterLayout;
+using qfn::createParameterLayout;
+using qfn::isShiftOff;
+using qfn::KnubPrefs;
+using qfn::loadBuzzChainRecipe;
+using qfn::loadBuzzEqRecipe;
+using qfn::loadKnubChainRecipe;
+using qfn::loadOuterDynamicsRecipe;
+using qfn::loadOuterEqRecipe;
+using qfn::loadUserColourSchemes;
+using qfn::loadWideChainRecipe;
+using qfn::ParameterHandle;
+using qfn::PresetManager;
+using qfn::processEqPath;
+using qfn::ScopeRing;
+using qfn::shiftKnobCentre;
+using qfn::shiftKnobToDivisionIndex;
+using qfn::shiftKnobToHz;
+using qfn::syncDivisionAt;
+using qfn::themesDirectory;
+
 namespace
 {
 constexpr auto relaxed = std::memory_order_relaxed;

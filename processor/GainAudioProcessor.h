@@ -116,7 +116,7 @@ private:
 public:
     /** The preset library of this instance. Declared after `parameters`, so that it is destroyed
         first and can detach itself from the parameter state. */
-    std::unique_ptr<PresetManager> presetManager;
+    std::unique_ptr<qfn::PresetManager> presetManager;
 
     /** The oversampling order, 0..4; changes only through setOversamplingOrder and takes effect at
         preparation. */
@@ -155,40 +155,40 @@ private:
     qfn::HostBypassRing hostBypass;
 
     // Raw parameter values, group 3: the input and output equaliser paths and the fuzz tone.
-    EqPathParameters inputEqValues, outputEqValues;
+    qfn::EqPathParameters inputEqValues, outputEqValues;
     std::atomic<float>* fuzzToneOnValue = nullptr;
     std::atomic<float>* fuzzToneFreqValue = nullptr;
     std::atomic<float>* fuzzToneWidthValue = nullptr;
 
     // The signal-path stages, in processing order.
 
-    SilenceGate silenceGate;                    // mutes the path after a quarter second of silence
+    qfn::SilenceGate silenceGate;                    // mutes the path after a quarter second of silence
 
     qfn::dsp::TransientShaper transientShaper;  // bound to "ts_amount" and "ts_speed"
     qfn::dsp::MultibandDynamics outerDynamics;  // "outer_mbd."
 
 public:
     /** The three macro chains; their hidden parameters live in chainParams. */
-    WideChain wideChain;
-    BuzzChain buzzChain;
+    qfn::WideChain wideChain;
+    qfn::BuzzChain buzzChain;
 
 private:
     qfn::dsp::EQEight buzzEq;                   // "buzz_eq."
-    DisperserStage disperserStage;              // both dispersers read "dispz_"
+    qfn::DisperserStage disperserStage;              // both dispersers read "dispz_"
     qfn::dsp::FreqShift freqShift;
 
 public:
-    KnubChain knubChain;
+    qfn::KnubChain knubChain;
 
 private:
     qfn::dsp::EQEight outerEq;                  // "outer_eq."
-    TightGate tightGate;
-    FilterBank inputFilters, outputFilters;
-    BellEq inputBells, outputBells;
-    DryPath dryPath;                            // the user-facing "dry_" parameters
+    qfn::TightGate tightGate;
+    qfn::FilterBank inputFilters, outputFilters;
+    qfn::BellEq inputBells, outputBells;
+    qfn::DryPath dryPath;                            // the user-facing "dry_" parameters
 
     /** One crossfader per switchable stage. */
-    BypassCrossfader dynamicsFader, outerEqFader, disperserFader, buzzEqFader, shiftFader,
+    qfn::BypassCrossfader dynamicsFader, outerEqFader, disperserFader, buzzEqFader, shiftFader,
                      transientFader, inputEqFader, outputEqFader;
 
     /** Reported latency and the outer dynamics stage's share of it, in samples. */
@@ -213,19 +213,19 @@ public:
     std::atomic<float> inputLevel { 0.0f }, outputLevel { 0.0f };
 
     /** The analyser feed the editor reads; its address stays valid for the processor's life. */
-    ScopeRing scopeRing;
+    qfn::ScopeRing scopeRing;
 
 private:
     /** Change detectors of the macro mapping (knob units): the buzz EQ and outer EQ gains follow
         their macros by half a knob unit, the dry/wet mapping by 0.05. */
-    MacroChangeDetector buzzEqDetector { 0.5f }, outerEqDetector { 0.5f }, dryWetDetector { 0.05f };
+    qfn::MacroChangeDetector buzzEqDetector { 0.5f }, outerEqDetector { 0.5f }, dryWetDetector { 0.05f };
 
     /** The hidden parameters the processor's own macro mapping writes, looked up once in the
         constructor: "buzz_eq.band1_gain" .. "band4_gain" and "buzz_eq.outGain"; "outer_eq.band1_gain"
         .. "band8_gain"; "r1_mbd0_amount". */
-    std::array<ParameterHandle, 5> buzzEqGainHandles;
-    std::array<ParameterHandle, 8> outerEqGainHandles;
-    ParameterHandle dryWetAmountHandle;
+    std::array<qfn::ParameterHandle, 5> buzzEqGainHandles;
+    std::array<qfn::ParameterHandle, 8> outerEqGainHandles;
+    qfn::ParameterHandle dryWetAmountHandle;
 
     /** The host's tempo and position at the start of the current block, for SHIFT in sync mode. */
     struct HostTimeline
@@ -244,7 +244,7 @@ private:
 
     /** The never-played processor that owns the hidden parameter objects; declared before the
         tree that registers them with it. */
-    ChainParamHost chainParamHost;
+    qfn::ChainParamHost chainParamHost;
 
 public:
     /** The hidden tree "ChainParams": every module setting the user does not see, written by the

@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+namespace qfn
+{
 namespace
 {
 constexpr int millisecondsBeforeSaving = 1000;
@@ -114,3 +116,4 @@ std::shared_ptr<KnubPrefs> KnubPrefs::get()
     shared.live = created;
     return created;
 }
+} // namespace qfn

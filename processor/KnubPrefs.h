@@ -4,6 +4,8 @@
 
 #include <memory>
 
+namespace qfn
+{
 /** The one settings store of a process: the "ui.settings" properties file that every processor and
     editor shares. Nobody keeps it open: each user calls get(), reads or writes keys through `file`
     and lets the reference go. The store lives while somebody holds it; the first get() loads the file
@@ -43,3 +45,4 @@ public:
 private:
     KnubPrefs();
 };
+} // namespace qfn

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace qfn
+{
 MacroChangeDetector::MacroChangeDetector (float thresholdToUse) noexcept
     : threshold (thresholdToUse)
 {
@@ -23,3 +25,4 @@ void MacroChangeDetector::rearm() noexcept
 {
     lastValue.store (armedValue, std::memory_order_relaxed);
 }
+} // namespace qfn

@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+namespace qfn
+{
 /** Decides when a macro has moved far enough to rewrite the hidden parameters that follow it.
 
     A check fires when |value - last value| >= threshold; it then remembers the value. The last value
@@ -30,3 +32,4 @@ private:
     const float threshold;
     std::atomic<float> lastValue { armedValue };
 };
+} // namespace qfn

@@ -1,5 +1,7 @@
 #include "processor/ParameterHandle.h"
 
+namespace qfn
+{
 namespace
 {
 void setPlainValue (juce::RangedAudioParameter& parameter, float plainValue)
@@ -31,3 +33,4 @@ float ParameterHandle::getPlain (float fallback) const noexcept
 {
     return rawValue != nullptr ? rawValue->load (std::memory_order_relaxed) : fallback;
 }
+} // namespace qfn

@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+namespace qfn
+{
 /** Writes a plain (unnormalised) value into a parameter of a tree: the value is converted with the
     parameter's own range (so it ends inside the range, snapped to its step, a switch or choice to its
     nearest allowed value) and set with host notification. An ID the tree lacks is skipped. */
@@ -28,3 +30,4 @@ private:
     juce::RangedAudioParameter* parameter = nullptr;
     std::atomic<float>* rawValue = nullptr;
 };
+} // namespace qfn

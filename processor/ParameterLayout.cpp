@@ -1,5 +1,6 @@
 #include "processor/ParameterLayout.h"
 
+#include "processor/ButterworthSections.h"
 #include "processor/ParameterIds.h"
 #include "processor/MacroRange.h"
 #include "processor/ShiftControl.h"
@@ -10,6 +11,8 @@
 #include <locale>
 #include <sstream>
 
+namespace qfn
+{
 namespace
 {
 using Layout = juce::AudioProcessorValueTreeState::ParameterLayout;
@@ -291,7 +294,6 @@ void addEqPathParameters (Layout& layout, const juce::String& prefix, const juce
     namespace eq = qfn::ids::eq;
     const juce::StringArray slopes { "12 dB/oct", "24 dB/oct", "Shelf", "48 dB/oct" };
     constexpr int shelfSlope = 2;
-    constexpr float butterworthQ = 0.70710677f;
 
     auto frequency = [] { return skewed (20.0f, 20000.0f, 0.1f, 0.3f); };
     auto gain = [] { return linear (-18.0f, 18.0f, 0.1f); };
@@ -355,3 +357,4 @@ const juce::StringArray& getSavedParameterIds()
     }();
     return ids;
 }
+} // namespace qfn

@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+namespace qfn
+{
 /** The 70 user-facing parameters in the order the host sees them: 25 global controls, then the
     fifteen parameters of each equaliser path "in", "out" and "dry". Pure: builds new objects on
     every call. */
@@ -12,3 +14,4 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
     already holds, so the list has 71 entries naming all 70 parameters. Built once per process
     (thread-safe) and constant afterwards. */
 const juce::StringArray& getSavedParameterIds();
+} // namespace qfn

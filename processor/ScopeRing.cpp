@@ -1,5 +1,7 @@
 #include "processor/ScopeRing.h"
 
+namespace qfn
+{
 ScopeRing::ScopeRing() noexcept
 {
     for (auto& sample : samples)
@@ -67,3 +69,4 @@ void ScopeRing::copyLatest (float* destination, int count) const noexcept
     for (int n = 0; n < count; ++n)
         destination[n] = getSample (newestEnd - (std::uint32_t) (count - n));
 }
+} // namespace qfn

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cstdint>
 
+namespace qfn
+{
 /** A mono ring of the most recent samples at one of three points of the signal flow, for the
     editor's spectrum analyser.
 
@@ -67,3 +69,4 @@ private:
     std::uint32_t lastSelection = 0;                    // audio thread only
     std::array<std::atomic<float>, size> samples;
 };
+} // namespace qfn

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace qfn
+{
 namespace
 {
 constexpr float knobSpan = 63.0f;      // knob units from the centre to either end
@@ -41,3 +43,4 @@ const SyncDivision& syncDivisionAt (int index) noexcept
 {
     return syncDivisions[(size_t) std::clamp (index, 0, numDivisions - 1)];
 }
+} // namespace qfn

@@ -2,6 +2,8 @@
 
 #include <array>
 
+namespace qfn
+{
 /** One row of the tempo-division table of the synchronised SHIFT mode. */
 struct SyncDivision
 {
@@ -54,3 +56,4 @@ int shiftKnobToDivisionIndex (float knob) noexcept;
 
 /** The division at the index, with the index clamped to 0..18. */
 const SyncDivision& syncDivisionAt (int index) noexcept;
+} // namespace qfn

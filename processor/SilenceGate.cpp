@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace qfn
+{
 namespace
 {
 constexpr double fallbackSampleRate = 48000.0;
@@ -67,3 +69,4 @@ void SilenceGate::process (juce::AudioBuffer<float>& buffer) noexcept
             channels[c][n] *= gain;
     }
 }
+} // namespace qfn

@@ -2,6 +2,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+namespace qfn
+{
 /** The input silence gate: mutes the signal path after a quarter of a second of near silence, so the
     tails of the stages behind it die away instead of idling on noise, and opens again within about
     1 ms when the input comes back.
@@ -37,3 +39,4 @@ public:
     int holdSamples = 0;  // a quarter of a second
     int quietSamples = 0; // samples of continuous quiet, at most holdSamples
 };
+} // namespace qfn

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace qfn
+{
 namespace
 {
 constexpr double fallbackSampleRate = 44100.0;
@@ -27,6 +29,10 @@ float StateVariableFilter::shelfCorrection (int mode, float amplitude) noexcept
     return 1.0f;
 }
 
+float StateVariableFilter::amplitudeForGainDb (float gainDb) noexcept
+{
+    return std::pow (10.0f, gainDb * 0.025f); // 1 / 40 = 0.025
+}
 
 float StateVariableFilter::warpedFrequency (float frequencyHz, double rate) noexcept
 {
@@ -74,7 +80,7 @@ void StateVariableFilter::setFrequencyAndQ (float frequencyHz, float newQ) noexc
 
 void StateVariableFilter::setGainDb (float gainDb) noexcept
 {
-    gain = std::pow (10.0f, gainDb * 0.025f); // A = 10^(dB / 40): A^2 is the gain the dB value names
+    gain = amplitudeForGainDb (gainDb);
     updateTargets();
 }
 
@@ -259,3 +265,4 @@ void StateVariableFilter::processModeBlockPair (StateVariableFilter& first, floa
         default:            runModeLoopPair<lowPass> (first, firstSamples, second, secondSamples, count); break;
     }
 }
+} // namespace qfn

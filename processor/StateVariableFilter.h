@@ -2,6 +2,8 @@
 
 #include "dsp/LinearRamp.h"
 
+namespace qfn
+{
 /** One channel of a trapezoidal-integrator (topology-preserving transform) state-variable filter,
     after Andrew Simper's (Cytomic) "Linear trapezoidal integrated SVF" notes.
 
@@ -119,6 +121,9 @@ public:
         the low shelf, sqrt (A) for the high shelf, 1 for every other mode. */
     static float shelfCorrection (int mode, float amplitude) noexcept;
 
+    /** The shelf or bell amplitude A = 10^(dB / 40) of a gain in dB: A^2 is the gain the dB value names. */
+    static float amplitudeForGainDb (float gainDb) noexcept;
+
     /** The per-sample coefficients of one design point (g, k, A): the recurrence's a1..a3 and the
         output mixes of the shelves and the bell. One set drives any number of integrator pairs.
         Inline: the ramps recompute them every sample while they run. */
@@ -196,3 +201,4 @@ private:
     qfn::LinearRamp gRamp, kRamp, gainRamp;
     Coefficients coefficients;
 };
+} // namespace qfn

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace qfn
+{
 namespace
 {
 constexpr double fallbackFollowerRate = 44100.0;
@@ -121,3 +123,4 @@ void TightGate::process (juce::AudioBuffer<float>& buffer, const juce::AudioBuff
             channels[c][j] *= gain;
     }
 }
+} // namespace qfn

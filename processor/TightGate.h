@@ -5,6 +5,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+namespace qfn
+{
 /** The TIGHT tail gate. A fast and a slow peak envelope of the side chain (the input) are compared in
     dB: when the fast level falls 14 dB below the slow one the gate closes and pulls the output toward
     -72 dB at a speed set by the amount; when it comes back within 8 dB the gate reopens at 72 dB per
@@ -57,3 +59,4 @@ private:
     bool open = true;
     bool running = false;
 };
+} // namespace qfn

@@ -10,6 +10,10 @@
 #include <cmath>
 #include <limits>
 
+using qfn::addBuzzChainParameters;
+using qfn::applyBuzzUtilitySettings;
+using qfn::loadBuzzChainRecipe;
+
 namespace
 {
 using qfn::test::ModuleHarness;

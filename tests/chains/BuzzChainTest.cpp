@@ -11,6 +11,11 @@
 #include <limits>
 #include <memory>
 
+using qfn::addBuzzChainParameters;
+using qfn::bindBuzzChain;
+using qfn::BuzzChain;
+using qfn::loadBuzzChainRecipe;
+
 namespace
 {
 using qfn::test::ModuleHarness;

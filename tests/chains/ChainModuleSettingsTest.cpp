@@ -12,6 +12,20 @@
 
 #include <cmath>
 
+using qfn::ChorusSettings;
+using qfn::DrumBussSettings;
+using qfn::EqSettings;
+using qfn::MultibandBandSettings;
+using qfn::MultibandSettings;
+using qfn::SaturatorSettings;
+using qfn::applyChorusSettings;
+using qfn::applyDrumBussSettings;
+using qfn::applyEqSettings;
+using qfn::applyMultibandSettings;
+using qfn::applyOverdriveSettings;
+using qfn::applySaturatorSettings;
+using qfn::saturatorCurveIndex;
+
 namespace
 {
 using qfn::test::ModuleHarness;

@@ -7,6 +7,9 @@
 
 #include <cmath>
 
+using qfn::addKnubChainParameters;
+using qfn::loadKnubChainRecipe;
+
 namespace
 {
 using qfn::test::ModuleHarness;

@@ -11,6 +11,13 @@
 #include <utility>
 #include <vector>
 
+using qfn::KnubChain;
+using qfn::addKnubChainParameters;
+using qfn::bindKnubChain;
+using qfn::knubFirstEqRecipe;
+using qfn::loadKnubChainRecipe;
+using qfn::scaleEqBandGains;
+
 namespace
 {
 using qfn::test::ModuleHarness;

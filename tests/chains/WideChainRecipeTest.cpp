@@ -8,6 +8,9 @@
 #include <cmath>
 #include <map>
 
+using qfn::addWideChainParameters;
+using qfn::loadWideChainRecipe;
+
 namespace
 {
 using qfn::test::ModuleHarness;

@@ -12,6 +12,15 @@
 #include <cmath>
 #include <limits>
 
+using qfn::EqSettings;
+using qfn::UtilitySettings;
+using qfn::applyEqSettings;
+using qfn::applyShifterSettings;
+using qfn::applyUtilitySettings;
+using qfn::applyWideChorusSettings;
+using qfn::applyWideDelaySettings;
+using qfn::applyWideEqSettings;
+
 namespace
 {
 using qfn::test::ModuleHarness;

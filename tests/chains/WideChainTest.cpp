@@ -10,6 +10,16 @@
 #include <cmath>
 #include <memory>
 
+using qfn::SideEq;
+using qfn::WideChain;
+using qfn::WideMacroValues;
+using qfn::addWideChainParameters;
+using qfn::bindWideChain;
+using qfn::loadWideChainRecipe;
+using qfn::mapWideMacro;
+using qfn::sideEqPrepare;
+using qfn::sideEqProcess;
+
 namespace
 {
 using qfn::test::ModuleHarness;

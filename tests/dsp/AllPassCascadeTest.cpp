@@ -28,7 +28,7 @@ struct SectionChain
         for (auto& section : sections)
         {
             section.prepare (rate);
-            section.mode = ::StateVariableFilter::allPass;
+            section.mode = qfn::StateVariableFilter::allPass;
             section.updateCoefficients();
         }
     }

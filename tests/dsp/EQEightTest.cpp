@@ -9,6 +9,8 @@
 #include <cmath>
 #include <complex>
 
+using qfn::StateVariableFilter;
+
 using qfn::dsp::EQEight;
 
 namespace

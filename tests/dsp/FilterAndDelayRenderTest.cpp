@@ -19,6 +19,13 @@
 #include <utility>
 #include <vector>
 
+using qfn::BellBand;
+using qfn::BellEq;
+using qfn::FilterBank;
+using qfn::SideEq;
+using qfn::sideEqPrepare;
+using qfn::sideEqProcess;
+
 // Renders of the filter and delay modules on seeded noise, summarised by a few figures per channel
 // and compared with figures recorded from the plain per-sample implementations. Any rework of their
 // inner loops has to keep these figures; a change of sound shows up here by name.

@@ -9,6 +9,8 @@
 #include <complex>
 #include <vector>
 
+using qfn::StateVariableFilter;
+
 using qfn::dsp::NoiseModulator;
 using qfn::dsp::noiseColourTaps;
 using qfn::dsp::numNoiseColourTaps;

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <vector>
 
+using qfn::StateVariableFilter;
+
 using qfn::dsp::StereoSectionCascade;
 using qfn::dsp::VectorPath;
 using qfn::test::ScopedVectorPath;

@@ -8,6 +8,8 @@
 #include <tuple>
 #include <vector>
 
+using qfn::StateVariableFilter;
+
 using qfn::dsp::StereoStateVariableFilter;
 
 namespace

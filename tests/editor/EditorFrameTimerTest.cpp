@@ -8,6 +8,9 @@
 
 #include <cmath>
 
+using qfn::ColourScheme;
+using qfn::ScopeRing;
+
 namespace
 {
 using qfn::AdvancedPanel;
@@ -192,7 +195,7 @@ TEST_F (EditorFrameTimerTest, HeatFollowsTheMacroAndTheOutputLevel)
     EXPECT_EQ (macroDisplay().getMacroHeat().getRawHeat(), 1.0f);
     EXPECT_EQ (macroDisplay().getMacroHeat().getHeat(), 1.0f);
     EXPECT_EQ (macroDisplay().getMacroHeat().getLevelEnvelope(), 1.0f);
-    EXPECT_FLOAT_EQ (macroDisplay().getParticles().intensity, 1.0f);
+    EXPECT_FLOAT_EQ (macroDisplay().getParticles().getIntensity(), 1.0f);
     EXPECT_NE (macroDisplay().getValueShake(), juce::Point<float>());
 
     // Heat starts above 40 % of the macro (the parameter moves in whole steps).
@@ -216,7 +219,7 @@ TEST_F (EditorFrameTimerTest, HeatFollowsTheMacroAndTheOutputLevel)
     run (1.5);
     EXPECT_EQ (macroDisplay().getMacroHeat().getLevelEnvelope(), 0.0f);
     EXPECT_EQ (macroDisplay().getMacroHeat().getHeat(), 0.0f);
-    EXPECT_TRUE (macroDisplay().getParticles().streaks.empty());
+    EXPECT_TRUE (macroDisplay().getParticles().getStreaks().empty());
     EXPECT_EQ (macroDisplay().getValueShake(), juce::Point<float>());
     EXPECT_EQ (macroDisplay().getWordmarkShake(), juce::Point<float>());
 
@@ -234,8 +237,8 @@ TEST_F (EditorFrameTimerTest, WithoutVisualEffectsTheBypassShowsNoFlightParticle
     processor->outputLevel = 1.0f;
     run (0.2);
     EXPECT_EQ (macroDisplay().getMacroHeat().getHeat(), 1.0f);
-    EXPECT_EQ (macroDisplay().getParticles().intensity, 0.0f);
-    EXPECT_TRUE (macroDisplay().getParticles().streaks.empty());
+    EXPECT_EQ (macroDisplay().getParticles().getIntensity(), 0.0f);
+    EXPECT_TRUE (macroDisplay().getParticles().getStreaks().empty());
     EXPECT_EQ (macroDisplay().getValueShake(), juce::Point<float>());
 
     setBypass (true);
@@ -382,7 +385,7 @@ TEST_F (EditorFrameTimerTest, EffectFramePacingFollowsTheFixedRate)
     setMacro (127.0f);
     processor->outputLevel = 1.0f;
     run (1.0); // the displayed macro settles; particles keep moving
-    ASSERT_FALSE (macroDisplay().getParticles().streaks.empty());
+    ASSERT_FALSE (macroDisplay().getParticles().getStreaks().empty());
 
     // 30 Hz: motion is repainted once 1/30 - 1/120 = 25 ms have passed, i.e. every second tick.
     processor->vfxFrameHz = 30;

@@ -8,6 +8,8 @@
 
 #include <cmath>
 
+using qfn::colourSchemeAt;
+
 namespace
 {
 using qfn::BrandBadge;

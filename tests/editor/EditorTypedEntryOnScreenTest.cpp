@@ -6,6 +6,8 @@
 #include "support/PeerInput.h"
 #include "processor/ShiftControl.h"
 
+using qfn::shiftKnobToHz;
+
 namespace
 {
 using qfn::test::knobOf;

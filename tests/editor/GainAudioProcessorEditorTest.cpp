@@ -17,6 +17,15 @@
 #include <algorithm>
 #include <functional>
 
+using qfn::KnubPrefs;
+using qfn::PresetManager;
+using qfn::buildColourSchemes;
+using qfn::colourSchemeAt;
+using qfn::colourSchemeCount;
+using qfn::findColourScheme;
+using qfn::hzToShiftKnob;
+using qfn::isLightScheme;
+
 namespace
 {
 using qfn::AdvancedPanel;
@@ -35,6 +44,7 @@ using qfn::SyncBadge;
 using qfn::TextSlider;
 using qfn::GlassPane;
 using qfn::ScreenGlass;
+using qfn::getUiFont;
 using qfn::test::childOf;
 using qfn::test::knobOf;
 
@@ -66,9 +76,9 @@ protected:
         setMacro (127.0f);
         processor->outputLevel = 1.0f;
         editor->advanceFrame (now); // the frame clock starts here
-        for (int i = 0; i < 50 && macroDisplay().getParticles().streaks.empty(); ++i)
+        for (int i = 0; i < 50 && macroDisplay().getParticles().getStreaks().empty(); ++i)
             tick();
-        ASSERT_FALSE (macroDisplay().getParticles().streaks.empty());
+        ASSERT_FALSE (macroDisplay().getParticles().getStreaks().empty());
     }
 };
 
@@ -87,12 +97,12 @@ TEST_F (EditorTest, EveryChildExistsAndEachKnobIsBoundToItsParameter)
     {
         auto* knob = dynamic_cast<KnubKnob*> (e.findChildWithID (Editor::knobParameterIds[slot]));
         ASSERT_NE (knob, nullptr) << slot;
-        ASSERT_NE (knob->parameter, nullptr) << ids[slot];
-        EXPECT_EQ (knob->parameter->getParameterID(), ids[slot]);
-        EXPECT_EQ (knob->label, labels[slot]);
-        EXPECT_NE (knob->attachment, nullptr) << ids[slot];
+        ASSERT_NE (knob->getParameter(), nullptr) << ids[slot];
+        EXPECT_EQ (knob->getParameter()->getParameterID(), ids[slot]);
+        EXPECT_EQ (knob->getLabel(), labels[slot]);
+        EXPECT_TRUE (knob->isAttached()) << ids[slot];
         EXPECT_EQ (knob->getParentComponent(), &e) << ids[slot];
-        EXPECT_TRUE (knob->description.isNotEmpty()) << ids[slot];
+        EXPECT_TRUE (knob->getDescription().isNotEmpty()) << ids[slot];
     }
 
     // The two badges follow their parameters.
@@ -112,10 +122,10 @@ TEST_F (EditorTest, EveryChildExistsAndEachKnobIsBoundToItsParameter)
     ASSERT_NE (e.findChildWithID ("drySlider"), nullptr);
     EXPECT_EQ (childOf<TextSlider> (e, "mixSlider").getParameter()->getParameterID(), "mix");
     EXPECT_EQ (childOf<TextSlider> (e, "drySlider").getParameter()->getParameterID(), "dry_gain");
-    EXPECT_EQ (childOf<TextSlider> (e, "drySlider").valueKind, TextSlider::decibelKind);
-    EXPECT_EQ (childOf<MeterReadout> (e, "inputReadout").meter, &childOf<LevelMeter> (e, "inputMeter"));
-    EXPECT_EQ (childOf<MeterReadout> (e, "outputReadout").meter, &childOf<LevelMeter> (e, "outputMeter"));
-    EXPECT_EQ (childOf<AdvancedPanel> (e, "advancedPanel").getCurve().scopeRing, &processor->scopeRing);
+    EXPECT_EQ (childOf<TextSlider> (e, "drySlider").getValueKind(), TextSlider::decibelKind);
+    EXPECT_EQ (childOf<MeterReadout> (e, "inputReadout").getMeter(), &childOf<LevelMeter> (e, "inputMeter"));
+    EXPECT_EQ (childOf<MeterReadout> (e, "outputReadout").getMeter(), &childOf<LevelMeter> (e, "outputMeter"));
+    EXPECT_EQ (childOf<AdvancedPanel> (e, "advancedPanel").getCurve().getScopeRing(), &processor->scopeRing);
     EXPECT_TRUE (macroDisplay().isVisible());
     EXPECT_EQ (e.getIndexOfChildComponent (&macroDisplay()), 0); // every other child lies in front of it
     // The overlay lies in front of every child but the always-on-top ones (the tooltip window).
@@ -242,11 +252,11 @@ TEST_F (EditorTest, ChildrenSitAtTheirLogicalRectanglesScaledByTheEditorScale)
         EXPECT_EQ (childOf<ScreenGlass> (e, "glass").getPanes()[1], (GlassPane { 169.0f, 6.0f, 432.0f, 150.0f, 3.0f }));
 
         // The knob geometry travels with the rectangle.
-        EXPECT_FLOAT_EQ (knobOf (e, Editor::fuzzKnob).knobRadius, 51.0f);
-        EXPECT_FLOAT_EQ (knobOf (e, Editor::fuzzKnob).labelY, 105.2595f);
-        EXPECT_FLOAT_EQ (knobOf (e, Editor::tightKnob).labelHeight, 15.0f);
-        EXPECT_FLOAT_EQ (knobOf (e, Editor::inGainKnob).labelFontHeight, 11.0f);
-        EXPECT_FLOAT_EQ (knobOf (e, Editor::outLpKnob).knobRadius, 22.0f);
+        EXPECT_FLOAT_EQ (knobOf (e, Editor::fuzzKnob).getGeometry().radius, 51.0f);
+        EXPECT_FLOAT_EQ (knobOf (e, Editor::fuzzKnob).getGeometry().labelY, 105.2595f);
+        EXPECT_FLOAT_EQ (knobOf (e, Editor::tightKnob).getGeometry().labelHeight, 15.0f);
+        EXPECT_FLOAT_EQ (knobOf (e, Editor::inGainKnob).getGeometry().labelFontHeight, 11.0f);
+        EXPECT_FLOAT_EQ (knobOf (e, Editor::outLpKnob).getGeometry().radius, 22.0f);
 
         // The grip is physical: 14 px per unit of scale, at least 12, in the bottom-right corner.
         const auto grip = juce::roundToInt (14.0f * scale);
@@ -497,15 +507,15 @@ TEST_F (EditorTest, ThemeReachesTheProcessorTheLookAndFeelAndEveryChild)
     EXPECT_EQ (&KnubLnF::schemeFor (childOf<MeterReadout> (e, "outputReadout")), s);
     EXPECT_EQ (&KnubLnF::schemeFor (childOf<ErosionPad> (e, "erosionPad")), s);
     EXPECT_EQ (childOf<AdvancedPanel> (e, "advancedPanel").getScheme(), s);
-    EXPECT_EQ (childOf<AdvancedPanel> (e, "advancedPanel").getCurve().scheme, s);
+    EXPECT_EQ (childOf<AdvancedPanel> (e, "advancedPanel").getCurve().getScheme(), s);
     EXPECT_EQ (&KnubLnF::schemeFor (childOf<AdvancedToggle> (e, "advancedToggle")), s);
     EXPECT_EQ (&KnubLnF::schemeFor (childOf<TextSlider> (e, "mixSlider")), s);
     EXPECT_EQ (&KnubLnF::schemeFor (childOf<TextSlider> (e, "drySlider")), s);
 
     // HEAT has fixed accents for roles 0, 1 and 3; role 2 comes from its primary.
-    EXPECT_EQ (childOf<SyncBadge> (e, "syncBadge").accentColour, juce::Colour (0xFFE85B2E));
-    EXPECT_EQ (childOf<LevelMeter> (e, "inputMeter").hotColour, juce::Colour (0xFFE85B2E));
-    EXPECT_EQ (childOf<LevelMeter> (e, "outputMeter").hotColour, juce::Colour (0xFFE85B2E));
+    EXPECT_EQ (childOf<SyncBadge> (e, "syncBadge").getAccentColour(), juce::Colour (0xFFE85B2E));
+    EXPECT_EQ (childOf<LevelMeter> (e, "inputMeter").getHotColour(), juce::Colour (0xFFE85B2E));
+    EXPECT_EQ (childOf<LevelMeter> (e, "outputMeter").getHotColour(), juce::Colour (0xFFE85B2E));
     EXPECT_EQ (childOf<AdvancedPanel> (e, "advancedPanel").getTileAccent (0), juce::Colour (0xFFD2AE7A));
     EXPECT_EQ (childOf<AdvancedPanel> (e, "advancedPanel").getTileAccent (2), Editor::themeAccentColour (*s, 2, -0.0627f, 1.301f, 0.628f));
 
@@ -667,11 +677,11 @@ TEST_F (EditorTest, SettingsMenuResultsChangeTheProcessorAndTheSettings)
 
     // VFX off clears the particles and is stored.
     throwSparks();
-    childOf<SettingsCog> (e, "settingsCog").menuOpen = true;
+    childOf<SettingsCog> (e, "settingsCog").setMenuOpen (true);
     e.handleSettingsMenuResult (1);
-    EXPECT_FALSE (childOf<SettingsCog> (e, "settingsCog").menuOpen);
+    EXPECT_FALSE (childOf<SettingsCog> (e, "settingsCog").isMenuOpen());
     EXPECT_FALSE (processor->vfxEnabled.load());
-    EXPECT_TRUE (macroDisplay().getParticles().streaks.empty());
+    EXPECT_TRUE (macroDisplay().getParticles().getStreaks().empty());
     EXPECT_FALSE (settings->file->getBoolValue ("vfxEnabled", true));
     e.handleSettingsMenuResult (1);
     EXPECT_TRUE (processor->vfxEnabled.load());
@@ -711,9 +721,9 @@ TEST_F (EditorTest, SettingsMenuResultsChangeTheProcessorAndTheSettings)
     // A dismissed menu or an unknown ID changes nothing but the cog.
     for (int result : { 0, 2, 99, 205, 408 })
     {
-        childOf<SettingsCog> (e, "settingsCog").menuOpen = true;
+        childOf<SettingsCog> (e, "settingsCog").setMenuOpen (true);
         e.handleSettingsMenuResult (result);
-        EXPECT_FALSE (childOf<SettingsCog> (e, "settingsCog").menuOpen);
+        EXPECT_FALSE (childOf<SettingsCog> (e, "settingsCog").isMenuOpen());
         EXPECT_EQ (processor->vfxFrameHz.load(), 60) << result;
         EXPECT_EQ (processor->oversamplingOrder.load(), 4) << result;
         EXPECT_EQ (processor->colourSchemeIndex.load(), glacier) << result;
@@ -728,9 +738,9 @@ TEST_F (EditorTest, SettingsMenuOpensAtTheCogAndAClosedEditorIgnoresItsResult)
     e.setVisible (true);
 
     e.showSettingsMenu();
-    EXPECT_TRUE (childOf<SettingsCog> (e, "settingsCog").menuOpen);
+    EXPECT_TRUE (childOf<SettingsCog> (e, "settingsCog").isMenuOpen());
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus()); // as a click outside: result 0
-    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&e] { return ! childOf<SettingsCog> (e, "settingsCog").menuOpen; }));
+    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&e] { return ! childOf<SettingsCog> (e, "settingsCog").isMenuOpen(); }));
 
     // Deleting the editor with the menu open dismisses the menu; its handler finds no editor.
     e.showSettingsMenu();
@@ -1129,26 +1139,26 @@ TEST_F (EditorTest, KnobValueTextsForSpeedAndGain)
     EXPECT_EQ (speed.textFromValue (42.26), "42.3 %");
     EXPECT_EQ (speed.textFromValue (99.94), "99.9 %");
     EXPECT_EQ (speed.textFromValue (250.4), "250 %");
-    EXPECT_TRUE (speed.useParameterRange);
+    EXPECT_TRUE (speed.getBehaviour().useParameterRange);
 
     for (int slot : { Editor::inGainKnob, Editor::outGainKnob })
     {
         const auto& gain = knobOf (e, (size_t) slot);
         EXPECT_EQ (gain.textFromValue (-3.26), "-3.3 dB");
         EXPECT_EQ (gain.textFromValue (6.0), "6.0 dB");
-        EXPECT_TRUE (gain.bipolar);
-        EXPECT_DOUBLE_EQ (gain.detentRadius, 0.5);
+        EXPECT_TRUE (gain.getBehaviour().bipolar);
+        EXPECT_DOUBLE_EQ (gain.getBehaviour().detentRadius, 0.5);
     }
 
     const auto& shift = knobOf (e, Editor::shiftKnob);
-    EXPECT_EQ (shift.endMarks, 2);
-    EXPECT_DOUBLE_EQ (shift.detentValue, 64.0);
-    EXPECT_DOUBLE_EQ (shift.detentRadius, 0.03150177001953125);
-    EXPECT_DOUBLE_EQ (shift.dragCurve, 2.5);
-    EXPECT_DOUBLE_EQ (knobOf (e, Editor::tsAmountKnob).detentRadius, 2.5);
-    EXPECT_TRUE (knobOf (e, Editor::dispFreqKnob).useParameterRange);
-    EXPECT_TRUE (knobOf (e, Editor::shiftFreqKnob).useParameterRange);
-    EXPECT_EQ (knobOf (e, Editor::dispAmountKnob).endMarks, 1);
+    EXPECT_EQ (shift.getBehaviour().endMarks, 2);
+    EXPECT_DOUBLE_EQ (shift.getBehaviour().detentValue, 64.0);
+    EXPECT_DOUBLE_EQ (shift.getBehaviour().detentRadius, 0.03150177001953125);
+    EXPECT_DOUBLE_EQ (shift.getBehaviour().dragCurve, 2.5);
+    EXPECT_DOUBLE_EQ (knobOf (e, Editor::tsAmountKnob).getBehaviour().detentRadius, 2.5);
+    EXPECT_TRUE (knobOf (e, Editor::dispFreqKnob).getBehaviour().useParameterRange);
+    EXPECT_TRUE (knobOf (e, Editor::shiftFreqKnob).getBehaviour().useParameterRange);
+    EXPECT_EQ (knobOf (e, Editor::dispAmountKnob).getBehaviour().endMarks, 1);
 }
 
 TEST_F (EditorTest, BrandBadgeTogglesBypassInOneGesture)
@@ -1173,20 +1183,20 @@ TEST_F (EditorTest, WideDecidesTheParticleDirectionAndAChangeClearsTheParticles)
     setPlain ("wd_wide", 0.0f);
     makeEditor();
     const auto& particles = macroDisplay().getParticles();
-    EXPECT_FALSE (particles.outward);
+    EXPECT_FALSE (particles.isOutward());
 
     throwSparks();
     setPlain ("wd_wide", 40.0f);
-    EXPECT_TRUE (particles.outward);
-    EXPECT_TRUE (particles.streaks.empty());
+    EXPECT_TRUE (particles.isOutward());
+    EXPECT_TRUE (particles.getStreaks().empty());
 
     throwSparks();
-    const auto flying = particles.streaks.size();
+    const auto flying = particles.getStreaks().size();
     setPlain ("wd_wide", 60.0f); // same direction: the particles stay
-    EXPECT_EQ (particles.streaks.size(), flying);
+    EXPECT_EQ (particles.getStreaks().size(), flying);
     setPlain ("wd_wide", 0.0f);
-    EXPECT_FALSE (particles.outward);
-    EXPECT_TRUE (particles.streaks.empty());
+    EXPECT_FALSE (particles.isOutward());
+    EXPECT_TRUE (particles.getStreaks().empty());
 }
 
 TEST_F (EditorTest, TooltipsSettingDecidesTheTooltipWindow)

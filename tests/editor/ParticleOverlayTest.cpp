@@ -5,13 +5,19 @@
 #include "ui/editor/EditorLayout.h"
 #include "ui/editor/ParticleOverlay.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+
+using qfn::ColourScheme;
+using qfn::buildColourSchemes;
+using qfn::colourSchemeAt;
 
 namespace
 {
 using qfn::ParticleBolt;
 using qfn::ParticleOverlay;
+using qfn::ParticleScene;
 using qfn::ParticleStreak;
 using qfn::renderParticles;
 
@@ -25,7 +31,6 @@ protected:
     {
         buildColourSchemes();
         overlay.setBounds (qfn::editor::layout::display);
-        overlay.random.setSeed (1234);
     }
 
     ParticleStreak streakAt (float radius, float farRadius) const
@@ -39,29 +44,29 @@ protected:
         return s;
     }
 
-    ParticleOverlay overlay;
+    ParticleOverlay overlay { 1234 };
 };
 
 TEST_F (ParticleOverlayTest, IntensityBelowTheMinimumEmptiesTheListsAndKeepsTheTimers)
 {
     overlay.step (0.1f, 1.0f);
-    ASSERT_FALSE (overlay.streaks.empty());
-    ASSERT_FALSE (overlay.bolts.empty());
-    const auto streakTimer = overlay.streakTimer;
-    const auto boltTimer = overlay.boltTimer;
+    ASSERT_FALSE (overlay.getStreaks().empty());
+    ASSERT_FALSE (overlay.getBolts().empty());
+    const auto streakTimer = overlay.secondsToNextStreak();
+    const auto boltTimer = overlay.secondsToNextBolt();
 
     overlay.step (0.1f, 0.049f);
-    EXPECT_TRUE (overlay.streaks.empty());
-    EXPECT_TRUE (overlay.bolts.empty());
-    EXPECT_FLOAT_EQ (overlay.streakTimer, streakTimer);
-    EXPECT_FLOAT_EQ (overlay.boltTimer, boltTimer);
+    EXPECT_TRUE (overlay.getStreaks().empty());
+    EXPECT_TRUE (overlay.getBolts().empty());
+    EXPECT_FLOAT_EQ (overlay.secondsToNextStreak(), streakTimer);
+    EXPECT_FLOAT_EQ (overlay.secondsToNextBolt(), boltTimer);
 
     overlay.step (0.1f, 0.05f);
-    EXPECT_FALSE (overlay.streaks.empty());
+    EXPECT_FALSE (overlay.getStreaks().empty());
 
     overlay.step (0.1f, std::numeric_limits<float>::quiet_NaN()); // a broken intensity counts as none
-    EXPECT_TRUE (overlay.streaks.empty());
-    EXPECT_EQ (overlay.intensity, 0.0f);
+    EXPECT_TRUE (overlay.getStreaks().empty());
+    EXPECT_EQ (overlay.getIntensity(), 0.0f);
 }
 
 TEST_F (ParticleOverlayTest, EmissionIntervalsFollowIntensity)
@@ -80,31 +85,44 @@ TEST_F (ParticleOverlayTest, EmissionIntervalsFollowIntensity)
     {
         ParticleOverlay o;
         o.setBounds (overlay.getBounds());
-        o.outward = true;
+        o.setOutward (true);
         o.step (c.dt, c.v);
-        EXPECT_NEAR (o.streakTimer, c.streakTimer, 1.0e-5f) << c.v;
-        EXPECT_NEAR (o.boltTimer, c.boltTimer, 1.0e-5f) << c.v;
-        EXPECT_LE (o.streaks.size(), c.maxStreaks) << c.v;
-        EXPECT_GE (o.streaks.size() + 3, c.maxStreaks) << c.v; // rejections near straight down are rare
-        EXPECT_LE (o.bolts.size(), c.maxBolts) << c.v;
+        EXPECT_NEAR (o.secondsToNextStreak(), c.streakTimer, 1.0e-5f) << c.v;
+        EXPECT_NEAR (o.secondsToNextBolt(), c.boltTimer, 1.0e-5f) << c.v;
+        EXPECT_LE (o.getStreaks().size(), c.maxStreaks) << c.v;
+        EXPECT_GE (o.getStreaks().size() + 3, c.maxStreaks) << c.v; // rejections near straight down are rare
+        EXPECT_LE (o.getBolts().size(), c.maxBolts) << c.v;
     }
 }
 
 TEST_F (ParticleOverlayTest, FullListsStopEmissionButTheTimerStillAdvancesOneInterval)
 {
-    overlay.outward = true;
-    overlay.streaks.assign (ParticleOverlay::maxStreaks, streakAt (60.0f, 1000.0f));
-    overlay.step (0.001f, 1.0f);
-    EXPECT_EQ (overlay.streaks.size(), ParticleOverlay::maxStreaks);
-    EXPECT_NEAR (overlay.streakTimer, -0.001f + 0.01f, 1.0e-6f);
+    // On an overlay this wide (outer radius 70000 units) outward streaks fly for minutes, so one
+    // long frame fills the list: its tries stop at the limit with the rest of the frame still owed.
+    ParticleOverlay wide (1234);
+    wide.setBounds (0, 0, 100000, 100);
+    wide.setOutward (true);
+    wide.step (2.0f, 1.0f);
+    ASSERT_EQ (wide.getStreaks().size(), ParticleOverlay::maxStreaks);
+    const auto owed = wide.secondsToNextStreak();
+    EXPECT_LT (owed, 0.0f);
 
-    ParticleBolt bolt;
-    bolt.life = 0.15f;
-    overlay.bolts.assign (ParticleOverlay::maxBolts, bolt);
-    overlay.boltTimer = 0.0f;
-    overlay.step (0.001f, 1.0f);
-    EXPECT_EQ (overlay.bolts.size(), ParticleOverlay::maxBolts);
-    EXPECT_NEAR (overlay.boltTimer, -0.001f + 0.05f, 1.0e-6f);
+    wide.step (0.001f, 1.0f); // a try is due, finds the list full and moves the timer one interval on
+    EXPECT_EQ (wide.getStreaks().size(), ParticleOverlay::maxStreaks);
+    EXPECT_NEAR (wide.secondsToNextStreak(), owed - 0.001f + 0.01f, 1.0e-6f);
+
+    // A bolt lives 0.15 s and one comes at most every 50 ms, so short, long and uneven frames at
+    // full intensity keep the list far below its limit.
+    for (const auto dt : { 0.001f, 0.016f, 0.049f, 0.149f, 0.15f, 2.0f })
+    {
+        ParticleOverlay o (7);
+        o.setBounds (overlay.getBounds());
+        for (int frame = 0; frame < 200; ++frame)
+        {
+            o.step (dt, 1.0f);
+            ASSERT_LE (o.getBolts().size(), 4u) << dt;
+        }
+    }
 }
 
 TEST_F (ParticleOverlayTest, StreaksStartAndDieAtTheirRadii)
@@ -114,19 +132,18 @@ TEST_F (ParticleOverlayTest, StreaksStartAndDieAtTheirRadii)
 
     for (const auto outward : { false, true })
     {
-        ParticleOverlay o;
+        ParticleOverlay o (99);
         o.setBounds (overlay.getBounds());
-        o.random.setSeed (99);
-        o.outward = outward;
+        o.setOutward (outward);
         float lowest = 1.0e9f, highest = -1.0e9f;
 
         for (int frame = 0; frame < 2000; ++frame)
         {
             o.step (dt, 1.0f);
-            for (const auto& s : o.streaks)
+            for (const auto& s : o.getStreaks()) // whatever passed its end this frame is gone
             {
-                EXPECT_GE (s.radius, ParticleOverlay::streakNearRadius - 1.0f);
-                EXPECT_LE (s.radius, s.farRadius + 1.0f);
+                EXPECT_GE (s.radius, ParticleOverlay::streakNearRadius);
+                EXPECT_LE (s.radius, s.farRadius);
                 lowest = std::min (lowest, s.farRadius);
                 highest = std::max (highest, s.farRadius);
                 if (outward)
@@ -144,47 +161,60 @@ TEST_F (ParticleOverlayTest, StreaksStartAndDieAtTheirRadii)
             EXPECT_GT (highest, 0.95f * outer);
         }
     }
-
-    // The moment of death: inward inside radius 50, outward beyond the far radius.
-    overlay.streaks = { streakAt (51.0f, 200.0f) };
-    overlay.step (0.01f, 0.06f); // 1.5 units inward: 49.5 < 50
-    for (const auto& s : overlay.streaks)
-        EXPECT_NE (s.farRadius, 200.0f);
-
-    overlay.outward = true;
-    overlay.streaks = { streakAt (199.0f, 200.0f) };
-    overlay.step (0.01f, 0.06f); // 200.5 > 200
-    for (const auto& s : overlay.streaks)
-        EXPECT_NE (s.farRadius, 200.0f);
 }
 
-TEST_F (ParticleOverlayTest, RemovalKeepsEverySurvivor)
+TEST_F (ParticleOverlayTest, RemovalKeepsEverySurvivorAndDropsEveryStreakPastItsEnd)
 {
-    overlay.outward = true;
-    overlay.streakTimer = 1.0f; // no emission this frame
-    overlay.streaks.clear();
-    for (int i = 0; i < 10; ++i)
-    {
-        auto s = streakAt (100.0f, i % 2 == 0 ? 100.5f : 1000.0f); // the even ones die this frame
-        s.angle = (float) i;
-        overlay.streaks.push_back (s);
-    }
-    overlay.step (0.01f, 1.0f);
+    // Frame by frame, each streak that was flying either moved on by dt x speed or, when that took
+    // it inside radius 50 (inward) or beyond its far radius (outward), is gone. Streaks are told
+    // apart by their random angles.
+    constexpr float dt = 0.01f;
 
-    ASSERT_EQ (overlay.streaks.size(), 5u);
-    std::vector<int> survivors;
-    for (const auto& s : overlay.streaks)
-        survivors.push_back ((int) s.angle);
-    std::sort (survivors.begin(), survivors.end());
-    EXPECT_EQ (survivors, (std::vector<int> { 1, 3, 5, 7, 9 }));
+    for (const auto outward : { false, true })
+    {
+        ParticleOverlay o (5);
+        o.setBounds (overlay.getBounds());
+        o.setOutward (outward);
+        int died = 0, survived = 0;
+
+        for (int frame = 0; frame < 300; ++frame)
+        {
+            const auto before = o.getStreaks();
+            o.step (dt, 1.0f);
+            const auto& after = o.getStreaks();
+
+            for (const auto& s : before)
+            {
+                const auto travel = dt * s.speed;
+                const auto radius = outward ? s.radius + travel : s.radius - travel;
+                const auto dies = outward ? radius > s.farRadius : radius < ParticleOverlay::streakNearRadius;
+                const auto found = std::find_if (after.begin(), after.end(),
+                                                 [&s] (const ParticleStreak& a) { return a.angle == s.angle; });
+                if (dies)
+                {
+                    EXPECT_EQ (found, after.end()) << outward << " " << frame;
+                    ++died;
+                }
+                else
+                {
+                    ASSERT_NE (found, after.end()) << outward << " " << frame;
+                    EXPECT_EQ (found->radius, radius);
+                    ++survived;
+                }
+            }
+        }
+
+        EXPECT_GT (died, 100) << outward;
+        EXPECT_GT (survived, 1000) << outward;
+    }
 }
 
 TEST_F (ParticleOverlayTest, BoltsAreZigzagsFromRadiusSixtyThatFadeOverTheirLife)
 {
     overlay.step (0.06f, 1.0f);
-    ASSERT_FALSE (overlay.bolts.empty());
+    ASSERT_FALSE (overlay.getBolts().empty());
 
-    for (const auto& b : overlay.bolts)
+    for (const auto& b : overlay.getBolts())
     {
         EXPECT_FLOAT_EQ (b.life, 0.15f);
         EXPECT_GE (b.length, 160.0f); // 80 + 120 r + 80 at full intensity
@@ -212,20 +242,20 @@ TEST_F (ParticleOverlayTest, BoltsAreZigzagsFromRadiusSixtyThatFadeOverTheirLife
         EXPECT_NEAR (qfn::boltAlpha (b, c.v), c.alpha, 1.0e-6f) << c.age << " " << c.v;
     }
 
-    // Bolts die at their life: 0.15 s later every current bolt is gone.
-    overlay.bolts.resize (1);
-    overlay.bolts[0].age = 0.0f;
-    overlay.boltTimer = 10.0f;
-    overlay.step (0.15f, 1.0f);
-    EXPECT_TRUE (overlay.bolts.empty());
+    // Bolts die at their life: every bolt above is 0.06 s old; below the bolt intensity no new
+    // ones come, and the old ones last until they are 0.15 s old.
+    overlay.step (0.0899f, 0.2f);
+    EXPECT_FALSE (overlay.getBolts().empty());
+    overlay.step (0.0002f, 0.2f);
+    EXPECT_TRUE (overlay.getBolts().empty());
 }
 
 TEST_F (ParticleOverlayTest, LowIntensityBuildsNoBoltDebt)
 {
     overlay.step (5.0f, 0.2f); // a long quiet stretch
-    EXPECT_EQ (overlay.boltTimer, 0.0f);
+    EXPECT_EQ (overlay.secondsToNextBolt(), 0.0f);
     overlay.step (0.016f, 1.0f);
-    EXPECT_LE (overlay.bolts.size(), 1u); // one try, not a burst
+    EXPECT_LE (overlay.getBolts().size(), 1u); // one try, not a burst
 }
 
 TEST_F (ParticleOverlayTest, EmissionAvoidsStraightDown)
@@ -270,13 +300,13 @@ TEST_F (ParticleOverlayTest, SteppingNeverAllocates)
 TEST_F (ParticleOverlayTest, BadFrameTimesCountAsNoTime)
 {
     overlay.step (0.05f, 1.0f);
-    const auto count = overlay.streaks.size();
-    const auto timer = overlay.streakTimer;
+    const auto count = overlay.getStreaks().size();
+    const auto timer = overlay.secondsToNextStreak();
     overlay.step (std::numeric_limits<float>::quiet_NaN(), 1.0f);
     overlay.step (-1.0f, 1.0f);
-    EXPECT_TRUE (std::isfinite (overlay.streakTimer));
-    EXPECT_FLOAT_EQ (overlay.streakTimer, timer);
-    EXPECT_EQ (overlay.streaks.size(), count);
+    EXPECT_TRUE (std::isfinite (overlay.secondsToNextStreak()));
+    EXPECT_FLOAT_EQ (overlay.secondsToNextStreak(), timer);
+    EXPECT_EQ (overlay.getStreaks().size(), count);
 }
 
 TEST_F (ParticleOverlayTest, StreakAlphaAndWidthFadeFromTheFloorToTheFarRadius)
@@ -309,11 +339,11 @@ TEST_F (ParticleOverlayTest, StreakAlphaAndWidthFadeFromTheFloorToTheFarRadius)
     EXPECT_NEAR (qfn::makeStreakSegment (s, {}, true, 0.5f, 58.0f).tail.x, 54.5f, 1.0e-3f);
 }
 
-juce::Image renderOverlay (const ParticleOverlay& overlay, const ColourScheme& scheme)
+juce::Image renderScene (const ParticleScene& scene, const ColourScheme& scheme)
 {
     juce::Image canvas (juce::Image::ARGB, 700, 358, true, juce::SoftwareImageType());
     juce::Graphics g (canvas);
-    renderParticles (g, overlay, scheme, 58.0f);
+    renderParticles (g, scene, scheme, 58.0f);
     return canvas;
 }
 
@@ -329,37 +359,37 @@ int inkIn (const juce::Image& image, juce::Rectangle<int> area)
 TEST_F (ParticleOverlayTest, RenderDrawsStreaksInPrimaryOrAccentAndBoltsInAccent)
 {
     const auto& scheme = colourSchemeAt (0);
-    overlay.outward = true;
-    overlay.intensity = 1.0f;
+    std::vector<ParticleStreak> streaks { streakAt (150.0f, 226.8f) }; // pointing right from (349.5, 192)
+    std::vector<ParticleBolt> bolts;
+    float intensity = 1.0f;
+    const auto render = [&] { return renderScene ({ streaks, bolts, { 349.5f, 192.0f }, true, intensity }, scheme); };
 
-    auto s = streakAt (150.0f, 226.8f); // pointing right from (349.5, 192)
-    overlay.streaks = { s };
-    auto image = renderOverlay (overlay, scheme);
+    auto image = render();
     const auto onLine = image.getPixelAt (469, 192); // 120 units out, inside the tail
     EXPECT_GT (onLine.getAlpha(), 100);
     EXPECT_LT (std::abs (onLine.getGreen() - scheme.primary.getGreen()), 30);
     EXPECT_GT (inkIn (image, { 460, 197, 20, 4 }), 0);  // the glow spreads a few units around
     EXPECT_EQ (inkIn (image, { 0, 0, 300, 100 }), 0);   // and nowhere far away
 
-    overlay.streaks[0].accent = true;
-    image = renderOverlay (overlay, scheme);
+    streaks[0].accent = true;
+    image = render();
     const auto accentPixel = image.getPixelAt (469, 192);
     // fxAccent C0FFB0 against primary 9EEA61, the line at alpha 0.61 over the primary glow.
     EXPECT_GT (accentPixel.getBlue(), onLine.getBlue() + 25);
 
-    overlay.streaks.clear();
+    streaks.clear();
     ParticleBolt bolt;
     bolt.life = 0.15f;
     bolt.angle = pi;  // to the left
     bolt.length = 100.0f;
     for (size_t k = 0; k < bolt.points.size(); ++k)
         bolt.points[k] = { -(60.0f + 100.0f * (float) k / 8.0f), 0.0f };
-    overlay.bolts = { bolt };
-    image = renderOverlay (overlay, scheme);
+    bolts = { bolt };
+    image = render();
     EXPECT_GT (image.getPixelAt (240, 192).getAlpha(), 150); // 110 units left of the centre
     EXPECT_EQ (inkIn (image, { 400, 0, 300, 358 }), 0);
 
-    overlay.intensity = 0.049f;
-    EXPECT_EQ (inkIn (renderOverlay (overlay, scheme), { 0, 0, 700, 358 }), 0);
+    intensity = 0.049f;
+    EXPECT_EQ (inkIn (render(), { 0, 0, 700, 358 }), 0);
 }
 } // namespace

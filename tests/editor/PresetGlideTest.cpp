@@ -8,6 +8,8 @@
 
 #include <memory>
 
+using qfn::PresetManager;
+
 namespace
 {
 /** The glides of a preset load with no editor and no window: a processor with fresh settings and

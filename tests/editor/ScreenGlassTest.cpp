@@ -7,6 +7,9 @@
 
 #include <limits>
 
+using qfn::buildColourSchemes;
+using qfn::colourSchemeAt;
+
 namespace
 {
 using qfn::GlassPane;

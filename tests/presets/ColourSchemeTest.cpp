@@ -9,6 +9,21 @@
 #include <sys/stat.h>
 #include <utility>
 
+using qfn::ColourScheme;
+using qfn::addColourScheme;
+using qfn::buildColourSchemes;
+using qfn::colourSchemeAt;
+using qfn::colourSchemeCount;
+using qfn::findColourScheme;
+using qfn::isLightScheme;
+using qfn::loadUserColourSchemes;
+using qfn::maxColourSchemeNameLength;
+using qfn::parseColourSchemeXml;
+using qfn::parseSchemeColour;
+using qfn::readUserColourSchemes;
+using qfn::restoreColourScheme;
+using qfn::themesDirectory;
+
 namespace
 {
 juce::uint32 argb (juce::Colour c) { return c.getARGB(); }

@@ -9,6 +9,9 @@
 
 #include <cmath>
 
+using qfn::KnubPrefs;
+using qfn::PresetManager;
+
 namespace
 {
 const juce::StringArray factoryOrder { "Default", "Tectonic Thump", "Stick of Dynamite",

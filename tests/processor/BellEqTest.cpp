@@ -3,6 +3,10 @@
 #include "processor/BellEq.h"
 #include "support/Signals.h"
 
+using qfn::BellBand;
+using qfn::BellEq;
+using qfn::StateVariableFilter;
+
 using qfn::test::firstDifference;
 using qfn::test::magnitudeDbAt;
 

@@ -8,6 +8,8 @@
 #include <functional>
 #include <vector>
 
+using qfn::BypassCrossfader;
+
 using qfn::test::firstDifference;
 
 namespace

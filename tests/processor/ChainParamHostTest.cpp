@@ -12,6 +12,11 @@
 #include <functional>
 #include <map>
 
+using qfn::ChainParamHost;
+using qfn::MacroChangeDetector;
+using qfn::createChainParameterLayout;
+using qfn::getSavedParameterIds;
+
 namespace
 {
 /** The owner group of a hidden ID, in the order the hidden layout must keep; -1 when unknown. */

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+using qfn::DisperserStage;
+
 namespace
 {
 const juce::String prefix = "dispz_";

@@ -10,6 +10,12 @@
 #include <cmath>
 #include <limits>
 
+using qfn::BellBand;
+using qfn::BellEq;
+using qfn::DryPath;
+using qfn::FilterBank;
+using qfn::autoDryGainDb;
+
 using qfn::test::firstDifference;
 
 namespace

@@ -6,6 +6,9 @@
 #include <cmath>
 #include <limits>
 
+using qfn::FilterBank;
+using qfn::StateVariableFilter;
+
 using qfn::test::firstDifference;
 using qfn::test::magnitudeDbAt;
 

@@ -9,6 +9,12 @@
 #include <cmath>
 #include <random>
 
+using qfn::MacroChangeDetector;
+using qfn::colourSchemeAt;
+using qfn::colourSchemeCount;
+using qfn::findColourScheme;
+using qfn::getSavedParameterIds;
+
 namespace
 {
 constexpr float armedDetectorValue = MacroChangeDetector::armedValue;

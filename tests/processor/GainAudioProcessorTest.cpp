@@ -7,6 +7,8 @@
 
 #include <thread>
 
+using qfn::KnubPrefs;
+
 namespace
 {
 class GainAudioProcessorTest : public ::testing::Test

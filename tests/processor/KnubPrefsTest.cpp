@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+using qfn::KnubPrefs;
+
 namespace
 {
 class KnubPrefsTest : public ::testing::Test

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+using qfn::MacroChangeDetector;
+
 TEST (MacroChangeDetector, FiresFromArmedThenOnlyForMovesOfAtLeastTheThreshold)
 {
     MacroChangeDetector detector (0.5f);

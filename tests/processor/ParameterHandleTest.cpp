@@ -4,6 +4,9 @@
 #include "support/AllocationGuard.h"
 #include "support/ModuleHarness.h"
 
+using qfn::ParameterHandle;
+using qfn::setParameterPlain;
+
 namespace
 {
 qfn::test::ModuleHarness makeTree()

@@ -8,6 +8,9 @@
 #include <cmath>
 #include <locale>
 
+using qfn::createParameterLayout;
+using qfn::getSavedParameterIds;
+
 namespace
 {
 class ParameterLayoutTest : public ::testing::Test

@@ -8,6 +8,9 @@
 #include <limits>
 #include <vector>
 
+using qfn::ScopeRing;
+using qfn::autoDryGainDb;
+
 namespace
 {
 constexpr double blockTestRate = 48000.0;

@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+using qfn::shiftKnobToHz;
+
 namespace
 {
 constexpr double macroMappingRate = 48000.0;

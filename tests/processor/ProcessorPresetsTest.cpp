@@ -12,6 +12,14 @@
 #include <string>
 #include <sys/stat.h>
 
+using qfn::KnubPrefs;
+using qfn::PresetManager;
+using qfn::addColourScheme;
+using qfn::buildColourSchemes;
+using qfn::colourSchemeAt;
+using qfn::colourSchemeCount;
+using qfn::findColourScheme;
+
 namespace
 {
 class ProcessorPresetsTest : public ::testing::Test

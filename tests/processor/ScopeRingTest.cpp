@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+using qfn::ScopeRing;
+
 namespace
 {
 juce::AudioBuffer<float> ramp (int numSamples, int numChannels, float start)

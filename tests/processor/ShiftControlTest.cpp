@@ -4,6 +4,13 @@
 
 #include <cmath>
 
+using qfn::hzToShiftKnob;
+using qfn::isShiftOff;
+using qfn::shiftKnobToDivisionIndex;
+using qfn::shiftKnobToHz;
+using qfn::syncDivisionAt;
+using qfn::syncDivisions;
+
 TEST (ShiftControl, KnobToHzAndBack)
 {
     struct Case { float knob, hz; };

@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+using qfn::SilenceGate;
+
 namespace
 {
 constexpr double silenceGateRate = 48000.0;

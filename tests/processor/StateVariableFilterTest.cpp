@@ -6,6 +6,8 @@
 #include <cmath>
 #include <vector>
 
+using qfn::StateVariableFilter;
+
 using qfn::test::firstDifference;
 using qfn::test::magnitudeDbAt;
 

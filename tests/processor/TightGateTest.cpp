@@ -8,6 +8,8 @@
 #include <cmath>
 #include <vector>
 
+using qfn::TightGate;
+
 using qfn::test::firstDifference;
 
 namespace

@@ -7,6 +7,8 @@
 
 #include <string>
 
+using qfn::PresetManager;
+
 namespace
 {
 /** Largest sample allowed at the output: +12 dBFS for inputs that peak at 0.5 (noise) and 0.9

@@ -9,6 +9,8 @@
 
 #include <cmath>
 
+using qfn::PresetManager;
+
 namespace qfn::test
 {
 namespace

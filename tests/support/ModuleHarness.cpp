@@ -4,6 +4,8 @@
 
 #include <limits>
 
+using qfn::createParameterLayout;
+
 namespace qfn::test
 {
 struct ModuleHarness::IdleProcessor : juce::AudioProcessor

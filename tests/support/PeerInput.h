@@ -73,12 +73,12 @@ public:
             send (from + (to - from) * ((float) i / (float) steps), buttons);
     }
 
-    void wheel (juce::Point<float> positionInPeer, float deltaY)
+    void wheel (juce::Point<float> positionInPeer, float deltaY, bool reversed = false)
     {
         juce::MouseWheelDetails details;
         details.deltaX = 0.0f;
         details.deltaY = deltaY;
-        details.isReversed = false;
+        details.isReversed = reversed;
         details.isSmooth = false;
         details.isInertial = false;
         peer().handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, positionInPeer, nextTime(), details);

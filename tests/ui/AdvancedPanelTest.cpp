@@ -12,6 +12,9 @@
 #include "support/SchemeLookAndFeel.h"
 #include "ui/controls/AdvancedPanel.h"
 
+using qfn::buildColourSchemes;
+using qfn::colourSchemeAt;
+
 namespace
 {
 using qfn::AdvancedPanel;
@@ -108,15 +111,12 @@ TEST_F (AdvancedPanelTest, SampleRateReachesTheCurveOnlyWhenPositiveAndNew)
 {
     panel.setSampleRate (96000.0);
     auto& curve = panel.getCurve();
-    EXPECT_EQ (curve.sampleRate, 96000.0);
-    EXPECT_TRUE (curve.curveDirty);
+    EXPECT_EQ (curve.getModel().getSampleRate(), 96000.0);
 
-    curve.curveDirty = false;
     panel.setSampleRate (96000.0);
     panel.setSampleRate (0.0);
     panel.setSampleRate (-44100.0);
-    EXPECT_EQ (curve.sampleRate, 96000.0);
-    EXPECT_FALSE (curve.curveDirty);
+    EXPECT_EQ (curve.getModel().getSampleRate(), 96000.0);
 }
 
 TEST_F (AdvancedPanelTest, PaintsNothingWithoutASchemeAndDimsAnOffTileTo42Percent)
@@ -127,7 +127,7 @@ TEST_F (AdvancedPanelTest, PaintsNothingWithoutASchemeAndDimsAnOffTileTo42Percen
     const juce::Colour disperserAccent (0xFFFF4020);
     const qfn::test::SchemeLookAndFeel look (panel, &scheme);
     panel.setTileAccents ({ disperserAccent, juce::Colour (0xFF20FF40), juce::Colour (0xFF4020FF) });
-    EXPECT_EQ (panel.getCurve().scheme, &scheme);
+    EXPECT_EQ (panel.getCurve().getScheme(), &scheme);
 
     // A point on the lower-left bracket of the DISPERSER tile (x0 = 25, y 303, 2 px wide).
     const juce::Point<int> onBracket (50, 303);

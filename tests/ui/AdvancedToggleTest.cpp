@@ -6,6 +6,10 @@
 #include "support/SchemeLookAndFeel.h"
 #include "ui/controls/AdvancedToggle.h"
 
+using qfn::buildColourSchemes;
+using qfn::colourSchemeAt;
+using qfn::isLightScheme;
+
 namespace
 {
 using qfn::AdvancedToggle;

@@ -6,9 +6,14 @@
 #include "ui/controls/BrandBadge.h"
 #include "ui/controls/KnubTypefaces.h"
 
+using qfn::buildColourSchemes;
+using qfn::colourSchemeAt;
+
 namespace
 {
 using qfn::BrandBadge;
+using qfn::KnubTypefaces;
+using qfn::makeTypefaceFont;
 
 /** Counts web-site launches instead of opening a browser. */
 struct TestBadge : BrandBadge

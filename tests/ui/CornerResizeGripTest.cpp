@@ -5,6 +5,9 @@
 
 #include <vector>
 
+using qfn::buildColourSchemes;
+using qfn::colourSchemeAt;
+
 namespace
 {
 using qfn::CornerResizeGrip;

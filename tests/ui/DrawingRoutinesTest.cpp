@@ -6,9 +6,21 @@
 #include "ui/controls/KnubTypefaces.h"
 #include "ui/controls/ShadowImageCache.h"
 
+using qfn::ColourScheme;
+using qfn::buildColourSchemes;
+using qfn::colourSchemeAt;
+
 namespace
 {
 using qfn::ShadowImageCache;
+using qfn::getTitleFont;
+using qfn::drawGlowStroke;
+using qfn::drawPathShadow;
+using qfn::makeVerticalGradient;
+using qfn::makeCutCornerPath;
+using qfn::drawSlantedGlowText;
+using qfn::drawSlantedText;
+using qfn::drawShearedTextPath;
 using qfn::test::samePixels;
 
 juce::Image blankCanvas (int width = 120, int height = 120)

@@ -5,12 +5,22 @@
 #include "processor/ParameterLayout.h"
 #include "processor/ScopeRing.h"
 #include "support/ComponentProbe.h"
+#include "support/ManualClock.h"
 #include "support/ModuleHarness.h"
 #include "support/Signals.h"
+#include "support/SchemeLookAndFeel.h"
 #include "ui/controls/EqCurve.h"
+#include "ui/controls/EqCurveAxes.h"
 
 #include <cmath>
 #include <limits>
+
+using qfn::EqCurve;
+using qfn::ScopeRing;
+using qfn::buildColourSchemes;
+using qfn::colourSchemeAt;
+
+using qfn::EqAnalyser;
 
 namespace
 {
@@ -34,7 +44,7 @@ int bandNearest (const EqAnalyser& analyser, float hz)
 {
     int best = 0;
     for (int i = 1; i < EqAnalyser::numBands; ++i)
-        if (std::abs (std::log (analyser.bandFreq[(size_t) i] / hz)) < std::abs (std::log (analyser.bandFreq[(size_t) best] / hz)))
+        if (std::abs (std::log (analyser.bandFrequency ((int) i) / hz)) < std::abs (std::log (analyser.bandFrequency ((int) best) / hz)))
             best = i;
     return best;
 }
@@ -56,31 +66,31 @@ TEST (EqAnalyser, BandTablesCoverTwentyHertzToTwentyKilohertzWithBinRangesForThe
 {
     EqAnalyser analyser;
     analyser.buildBandTables (48000.0);
-    EXPECT_EQ (analyser.tableRate, 48000.0);
-    EXPECT_FLOAT_EQ (analyser.bandFreq[0], 20.0f);
-    EXPECT_FLOAT_EQ (analyser.bandFreq[191], 20000.0f);
+    EXPECT_EQ (analyser.getTableRate(), 48000.0);
+    EXPECT_FLOAT_EQ (analyser.bandFrequency (0), 20.0f);
+    EXPECT_FLOAT_EQ (analyser.bandFrequency (191), 20000.0f);
 
     // Band 0 spans 19.64..20.37 Hz: bins 2 to 1, an empty range; the centre sits 0.7067 past bin 1.
-    EXPECT_EQ (analyser.bandLow[0], 2);
-    EXPECT_EQ (analyser.bandHigh[0], 1);
-    EXPECT_EQ (analyser.bandCentre[0], 1);
-    EXPECT_NEAR (analyser.bandFraction[0], 0.7067f, 1.0e-4f);
-    EXPECT_EQ (analyser.bandCentre[191], 1706);
+    EXPECT_EQ (analyser.bandFirstBin (0), 2);
+    EXPECT_EQ (analyser.bandLastBin (0), 1);
+    EXPECT_EQ (analyser.bandCentreBin (0), 1);
+    EXPECT_NEAR (analyser.bandCentreFraction (0), 0.7067f, 1.0e-4f);
+    EXPECT_EQ (analyser.bandCentreBin (191), 1706);
 
     // +4.5 dB per octave about 1 kHz.
     for (int i : { 0, 60, 120, 191 })
-        EXPECT_NEAR (analyser.bandTiltDb[(size_t) i], 4.5f * std::log2 (analyser.bandFreq[(size_t) i] / 1000.0f), 1.0e-4f);
-    EXPECT_NEAR (analyser.bandTiltDb[0], -25.4f, 0.05f);
+        EXPECT_NEAR (analyser.bandTilt ((int) i), 4.5f * std::log2 (analyser.bandFrequency ((int) i) / 1000.0f), 1.0e-4f);
+    EXPECT_NEAR (analyser.bandTilt (0), -25.4f, 0.05f);
 
     // At 32 kHz the bands from 16 kHz up have no bins; a rate that is not positive counts as 48 kHz.
     analyser.buildBandTables (32000.0);
     const auto above = bandNearest (analyser, 17000.0f);
-    EXPECT_EQ (analyser.bandCentre[(size_t) above], -1);
-    EXPECT_EQ (analyser.bandHigh[(size_t) above], -1);
-    EXPECT_GE (analyser.bandCentre[(size_t) bandNearest (analyser, 15000.0f)], 0);
+    EXPECT_EQ (analyser.bandCentreBin ((int) above), -1);
+    EXPECT_EQ (analyser.bandLastBin ((int) above), -1);
+    EXPECT_GE (analyser.bandCentreBin ((int) bandNearest (analyser, 15000.0f)), 0);
     analyser.buildBandTables (0.0);
-    EXPECT_EQ (analyser.tableRate, 48000.0);
-    EXPECT_EQ (analyser.bandCentre[191], 1706);
+    EXPECT_EQ (analyser.getTableRate(), 48000.0);
+    EXPECT_EQ (analyser.bandCentreBin (191), 1706);
 }
 
 TEST (EqAnalyser, SnapshotNeedsAFullWindowAndCopiesTheNewestSamplesOldestFirstAcrossTheWrap)
@@ -104,7 +114,7 @@ TEST (EqAnalyser, SnapshotNeedsAFullWindowAndCopiesTheNewestSamplesOldestFirstAc
     feed (ring, ramp (4000, 7000), ScopeRing::afterOutputEq); // 11000 written: the window wraps the ring's end
     ASSERT_TRUE (analyser.takeSnapshot (ring));
     for (int n = 0; n < EqAnalyser::fftSize; ++n)
-        ASSERT_EQ (analyser.fftData[(size_t) n], (float) (11000 - 4096 + n)) << n;
+        ASSERT_EQ (analyser.snapshotSample ((int) n), (float) (11000 - 4096 + n)) << n;
 }
 
 TEST (EqAnalyser, FullScaleSineReadsAboutZeroDecibelsInItsBand)
@@ -119,66 +129,79 @@ TEST (EqAnalyser, FullScaleSineReadsAboutZeroDecibelsInItsBand)
         feed (ring, qfn::test::sine (hz, eqCurveAnalyserFs, 4096, 2, 1.0f), ScopeRing::afterInputEq);
         ASSERT_TRUE (analyser.takeSnapshot (ring));
         analyser.analyse();
-        EXPECT_TRUE (analyser.hasData);
+        EXPECT_TRUE (analyser.hasData());
 
         const auto band = (size_t) bandNearest (analyser, (float) hz);
         // About 0 dB: the smoothing across neighbouring bands, which see the window's side bins, and
         // scalloping between bins take up to about 4 dB off; nothing reads louder than full scale.
-        const auto levelDb = 10.0f * std::log10 (analyser.bandPower[band]);
+        const auto levelDb = 10.0f * std::log10 (analyser.bandPowerOf ((int) band));
         EXPECT_LE (levelDb, 0.2f) << hz << " Hz";
         EXPECT_GE (levelDb, -4.0f) << hz << " Hz";
         const auto farAway = (size_t) bandNearest (analyser, (float) hz / 8.0f);
-        EXPECT_LT (10.0f * std::log10 (analyser.bandPower[farAway] + 1.0e-20f), -60.0f) << hz << " Hz";
+        EXPECT_LT (10.0f * std::log10 (analyser.bandPowerOf ((int) farAway) + 1.0e-20f), -60.0f) << hz << " Hz";
     }
 }
 
 TEST (EqAnalyser, LevelsRiseWithTheAttackFallAtFortyTwoDecibelsPerSecondAndReportOnlyRealMoves)
 {
+    // A quiet tone on a bin near 1 kHz gives its band a target well inside the scale.
     EqAnalyser analyser;
     analyser.buildBandTables (eqCurveAnalyserFs);
-    analyser.bandPower.fill (1.0f);
-    analyser.bandTiltDb.fill (0.0f); // target 0 dB everywhere
+    ScopeRing ring;
+    ring.setSelectedTap (ScopeRing::afterInputEq);
+    const auto hz = 85.0 * eqCurveAnalyserFs / 4096.0;
+    feed (ring, qfn::test::sine (hz, eqCurveAnalyserFs, 4096, 2, 0.01f), ScopeRing::afterInputEq);
+    ASSERT_TRUE (analyser.takeSnapshot (ring));
+    analyser.analyse();
+    const auto band = bandNearest (analyser, (float) hz);
+    const auto target = analyser.targetDb (band);
+    ASSERT_GT (target, -60.0f);
+    ASSERT_LT (target, -24.0f);
 
     EXPECT_TRUE (analyser.applyBallistics (frameSeconds));
     const auto attack = 1.0f - std::exp (-frameSeconds / 0.05f);
-    EXPECT_NEAR (analyser.display[10], -84.0f + 84.0f * attack, 1.0e-4f);
+    EXPECT_NEAR (analyser.levels()[(size_t) band], -84.0f + (target + 84.0f) * attack, 1.0e-4f);
 
-    analyser.display.fill (0.0f);
-    analyser.bandPower.fill (1.0e-3f); // target -30 dB: falls by 42 dB/s, not below the target
+    analyser.showLevels (target + 30.0f); // falls by 42 dB/s, not below the target
     EXPECT_TRUE (analyser.applyBallistics (0.1f));
-    EXPECT_NEAR (analyser.display[10], -4.2f, 1.0e-4f);
+    EXPECT_NEAR (analyser.levels()[(size_t) band], target + 30.0f - 4.2f, 1.0e-4f);
     analyser.applyBallistics (1.0f); // dt is limited to 0.25 s
-    EXPECT_NEAR (analyser.display[10], -4.2f - 10.5f, 1.0e-4f);
+    EXPECT_NEAR (analyser.levels()[(size_t) band], target + 30.0f - 4.2f - 10.5f, 1.0e-4f);
     analyser.applyBallistics (0.25f);
     analyser.applyBallistics (0.25f);
-    EXPECT_FLOAT_EQ (analyser.display[10], -30.0f);
+    EXPECT_FLOAT_EQ (analyser.levels()[(size_t) band], target);
 
     // A fall of 0.2 dB in a frame moves nothing worth a repaint.
-    analyser.display.fill (-50.0f);
+    analyser.showLevels (-50.0f);
     EXPECT_FALSE (analyser.decay (0.2f / 42.0f));
     // Silence reaches the floor after at most 90 / 42 s of 16 ms frames, then stops reporting.
-    analyser.display.fill (6.0f);
+    analyser.showLevels (6.0f);
     int frames = 0;
     while (analyser.decay (frameSeconds))
         ++frames;
     EXPECT_LE ((float) frames * frameSeconds, 90.0f / 42.0f + frameSeconds);
-    for (auto level : analyser.display)
+    for (auto level : analyser.levels())
         EXPECT_EQ (level, EqAnalyser::floorDb);
 }
 
 TEST (EqAnalyser, FallingOffsetLowersTheDisplayAtOnceAndARisingOneWaits)
 {
     EqAnalyser analyser;
-    analyser.display.fill (-20.0f);
-    analyser.display[0] = -80.0f;
+    analyser.showLevels (-20.0f);
 
     EXPECT_FALSE (analyser.applyOffset (0.0f));
     EXPECT_TRUE (analyser.applyOffset (-10.0f));
-    EXPECT_FLOAT_EQ (analyser.display[5], -30.0f);
-    EXPECT_FLOAT_EQ (analyser.display[0], -84.0f); // not below the floor
+    EXPECT_FLOAT_EQ (analyser.levels()[5], -30.0f);
     EXPECT_TRUE (analyser.applyOffset (5.0f));
-    EXPECT_FLOAT_EQ (analyser.display[5], -30.0f);
-    EXPECT_FLOAT_EQ (analyser.dryOffsetDb, 5.0f);
+    EXPECT_FLOAT_EQ (analyser.levels()[5], -30.0f);
+    EXPECT_FLOAT_EQ (analyser.getOffsetDb(), 5.0f);
+
+    analyser.showLevels (-80.0f);
+    EXPECT_TRUE (analyser.applyOffset (-5.0f));
+    EXPECT_FLOAT_EQ (analyser.levels()[0], -84.0f); // not below the floor
+
+    analyser.showLevels (100.0f); // shown levels stay on the scale
+    EXPECT_FLOAT_EQ (analyser.levels()[0], EqAnalyser::ceilingDb);
 }
 
 //==============================================================================
@@ -191,7 +214,7 @@ protected:
     {
         buildColourSchemes();
         curve.setSize (432, 150);
-        curve.sampleRate = eqCurveAnalyserFs;
+        curve.setSampleRate (eqCurveAnalyserFs);
     }
 
     void set (const juce::String& id, float plain) { ASSERT_TRUE (harness.set (id, plain)) << id; }
@@ -204,7 +227,7 @@ protected:
 TEST_F (EqCurveAnalyser, RunningSelectsTheShownStagesTapAndStoppingTurnsItOffAndClearsTheDisplay)
 {
     curve.updateAnalyser (frameSeconds, true); // no ring yet: nothing happens
-    curve.scopeRing = &ring;
+    curve.setScopeRing (&ring);
 
     curve.updateAnalyser (frameSeconds, true);
     EXPECT_EQ (ring.getSelectedTap(), ScopeRing::afterOutputEq);
@@ -214,30 +237,32 @@ TEST_F (EqCurveAnalyser, RunningSelectsTheShownStagesTapAndStoppingTurnsItOffAnd
     curve.setStage (true, false);
     curve.updateAnalyser (frameSeconds, true);
     EXPECT_EQ (ring.getSelectedTap(), ScopeRing::dryAfterEq);
-    EXPECT_EQ (curve.analyser.tableRate, eqCurveAnalyserFs);
+    EXPECT_EQ (curve.getAnalyser().getTableRate(), eqCurveAnalyserFs);
 
     feed (ring, qfn::test::sine (1000.0, eqCurveAnalyserFs, 8192, 2, 0.5f), ScopeRing::dryAfterEq);
     set ("mix", 0.0f); // the whole dry signal: offset = the automatic dry level only
     curve.updateAnalyser (frameSeconds, true);
-    EXPECT_TRUE (curve.analyser.hasData);
-    EXPECT_TRUE (curve.analyserDirty);
+    EXPECT_TRUE (curve.getAnalyser().hasData());
+    const qfn::test::SchemeLookAndFeel look (curve, &colourSchemeAt (0));
+    qfn::test::renderComponent (curve); // the new spectrum is drawn
+    EXPECT_FALSE (curve.getPainter().getSpectrumStroke().isEmpty());
 
     curve.updateAnalyser (frameSeconds, false);
     EXPECT_EQ (ring.getSelectedTap(), ScopeRing::none);
-    EXPECT_FALSE (curve.analyser.hasData);
-    for (auto level : curve.analyser.display)
+    EXPECT_FALSE (curve.getAnalyser().hasData());
+    for (auto level : curve.getAnalyser().levels())
         EXPECT_EQ (level, EqAnalyser::floorDb);
 
     // A stage change empties the display too; the curve's destructor turns the feed off.
     curve.updateAnalyser (frameSeconds, true);
     feed (ring, qfn::test::sine (1000.0, eqCurveAnalyserFs, 8192, 2, 0.5f), ScopeRing::dryAfterEq);
     curve.updateAnalyser (frameSeconds, true);
-    ASSERT_TRUE (curve.analyser.hasData);
+    ASSERT_TRUE (curve.getAnalyser().hasData());
     curve.setStage (false, true);
-    EXPECT_FALSE (curve.analyser.hasData);
+    EXPECT_FALSE (curve.getAnalyser().hasData());
     {
         EqCurve other (harness.getState());
-        other.scopeRing = &ring;
+        other.setScopeRing (&ring);
         other.updateAnalyser (frameSeconds, true);
         EXPECT_NE (ring.getSelectedTap(), ScopeRing::none);
     }
@@ -246,67 +271,58 @@ TEST_F (EqCurveAnalyser, RunningSelectsTheShownStagesTapAndStoppingTurnsItOffAnd
 
 TEST_F (EqCurveAnalyser, SineRisesInItsBandAndSilenceFallsBackToTheFloor)
 {
-    curve.scopeRing = &ring;
+    curve.setScopeRing (&ring);
     curve.updateAnalyser (frameSeconds, true);
     const auto hz = 85.0 * eqCurveAnalyserFs / 4096.0; // on a bin: no scalloping
     feed (ring, qfn::test::sine (hz, eqCurveAnalyserFs, 8192, 2, 1.0f), ScopeRing::afterOutputEq);
 
     for (int frame = 0; frame < 40; ++frame)
         curve.updateAnalyser (frameSeconds, true);
-    const auto band = (size_t) bandNearest (curve.analyser, (float) hz);
-    EXPECT_LE (curve.analyser.display[band], curve.analyser.bandTiltDb[band] + 0.2f);
-    EXPECT_GE (curve.analyser.display[band], curve.analyser.bandTiltDb[band] - 4.0f);
-    EXPECT_EQ (curve.analyser.display[(size_t) bandNearest (curve.analyser, 100.0f)], EqAnalyser::floorDb);
+    const auto band = (size_t) bandNearest (curve.getAnalyser(), (float) hz);
+    EXPECT_LE (curve.getAnalyser().levels()[band], curve.getAnalyser().bandTilt ((int) band) + 0.2f);
+    EXPECT_GE (curve.getAnalyser().levels()[band], curve.getAnalyser().bandTilt ((int) band) - 4.0f);
+    EXPECT_EQ (curve.getAnalyser().levels()[(size_t) bandNearest (curve.getAnalyser(), 100.0f)], EqAnalyser::floorDb);
 
     feed (ring, qfn::test::silence (8192), ScopeRing::afterOutputEq);
-    const auto before = curve.analyser.display[band];
+    const auto before = curve.getAnalyser().levels()[band];
     curve.updateAnalyser (frameSeconds, true);
-    EXPECT_NEAR (curve.analyser.display[band], before - 42.0f * frameSeconds, 1.0e-4f);
+    EXPECT_NEAR (curve.getAnalyser().levels()[band], before - 42.0f * frameSeconds, 1.0e-4f);
     for (int frame = 0; frame < 140; ++frame)
         curve.updateAnalyser (frameSeconds, true);
-    EXPECT_EQ (curve.analyser.display[band], EqAnalyser::floorDb);
+    EXPECT_EQ (curve.getAnalyser().levels()[band], EqAnalyser::floorDb);
 
-    curve.analyserDirty = false;
-    curve.updateAnalyser (frameSeconds, true); // a still display asks for no repaint
-    EXPECT_FALSE (curve.analyserDirty);
+    EXPECT_FALSE (curve.updateAnalyser (frameSeconds, true)); // a still display asks for no repaint
 }
 
-TEST_F (EqCurveAnalyser, DryOffsetFollowsMixDryGainAndTheMacros)
+TEST_F (EqCurveAnalyser, LoweringTheDryOffsetLowersTheShownSpectrumInTheSameFrame)
 {
-    EXPECT_EQ (curve.dryLevelOffsetDb(), 0.0f); // OUT shows no offset
     curve.setStage (true, true);
-    for (auto id : { "knub", "buzz", "wd_wide", "disp" })
-        set (id, 0.0f);
-
-    set ("mix", 100.0f); // no dry share at all: -100 dB
-    EXPECT_NEAR (curve.dryLevelOffsetDb(), -100.0f + autoDryGainDb (0, 0, 0, 0), 1.0e-4f);
-
     set ("mix", 50.0f);
     set ("dry_gain", 3.0f);
-    EXPECT_NEAR (curve.dryLevelOffsetDb(), 3.0f + autoDryGainDb (0, 0, 0, 0) + 20.0f * std::log10 (0.5f), 1.0e-4f);
+    curve.setScopeRing (&ring);
+    curve.updateAnalyser (frameSeconds, true); // selects the DRY tap
+    feed (ring, qfn::test::sine (1000.0, eqCurveAnalyserFs, 8192, 2, 0.5f), ScopeRing::dryAfterEq);
+    for (int frame = 0; frame < 80; ++frame) // settled on the snapshot's levels
+        curve.updateAnalyser (frameSeconds, true);
+    const auto band = (size_t) bandNearest (curve.getAnalyser(), 1000.0f);
+    const auto before = curve.getAnalyser().levels()[band];
+    ASSERT_GT (before, EqAnalyser::floorDb + 20.0f);
 
-    set ("knub", 127.0f);
-    EXPECT_NEAR (curve.dryLevelOffsetDb(), 3.0f + autoDryGainDb (127, 0, 0, 0) + 20.0f * std::log10 (0.5f), 1.0e-4f);
-
-    // Lowering the offset by 10 dB lowers the shown spectrum in the same frame.
-    curve.scopeRing = &ring;
-    curve.updateAnalyser (frameSeconds, true);
-    curve.analyser.display.fill (-20.0f);
     set ("dry_gain", -7.0f);
-    curve.updateAnalyser (frameSeconds, true);
-    EXPECT_NEAR (curve.analyser.display[50], -30.0f - 42.0f * frameSeconds, 1.0e-4f); // and the frame's own fall
+    EXPECT_TRUE (curve.updateAnalyser (frameSeconds, true));
+    EXPECT_NEAR (curve.getAnalyser().levels()[band], before - 10.0f, 0.01f);
 }
 
 TEST_F (EqCurveAnalyser, AfterATapChangeTheDisplayOnlyDecaysUntilTheNewTapFillsAWindow)
 {
-    curve.scopeRing = &ring;
+    curve.setScopeRing (&ring);
     curve.setStage (false, false); // IN, with a loud sine
     curve.updateAnalyser (frameSeconds, true);
     feed (ring, qfn::test::sine (1000.0, eqCurveAnalyserFs, 8192, 2, 1.0f), ScopeRing::afterInputEq);
     for (int frame = 0; frame < 40; ++frame)
         curve.updateAnalyser (frameSeconds, true);
-    const auto band = (size_t) bandNearest (curve.analyser, 1000.0f);
-    ASSERT_GT (curve.analyser.display[band], -6.0f);
+    const auto band = (size_t) bandNearest (curve.getAnalyser(), 1000.0f);
+    ASSERT_GT (curve.getAnalyser().levels()[band], -6.0f);
 
     // OUT, and the audio stops: the ring still holds the IN signal, which OUT must never show.
     curve.setStage (false, true);
@@ -314,13 +330,13 @@ TEST_F (EqCurveAnalyser, AfterATapChangeTheDisplayOnlyDecaysUntilTheNewTapFillsA
     {
         for (int frame = 0; frame < frames; ++frame)
         {
-            const auto before = curve.analyser.display;
+            const auto before = curve.getAnalyser().levels();
             curve.updateAnalyser (frameSeconds, true);
             for (size_t i = 0; i < before.size(); ++i)
-                ASSERT_LE (curve.analyser.display[i], before[i]) << when << ", frame " << frame << ", band " << i;
+                ASSERT_LE (curve.getAnalyser().levels()[i], before[i]) << when << ", frame " << frame << ", band " << i;
         }
-        EXPECT_EQ (curve.analyser.display[band], EqAnalyser::floorDb) << when;
-        EXPECT_FALSE (curve.analyser.hasData) << when;
+        EXPECT_EQ (curve.getAnalyser().levels()[band], EqAnalyser::floorDb) << when;
+        EXPECT_FALSE (curve.getAnalyser().hasData()) << when;
     };
     expectOnlyDecay (120, "no audio after the switch");
 
@@ -329,49 +345,49 @@ TEST_F (EqCurveAnalyser, AfterATapChangeTheDisplayOnlyDecaysUntilTheNewTapFillsA
     expectOnlyDecay (3, "fewer than 4096 samples of the new tap");
     feed (ring, qfn::test::sine (1000.0, eqCurveAnalyserFs, 512, 2, 1.0f), ScopeRing::afterOutputEq);
     curve.updateAnalyser (frameSeconds, true);
-    EXPECT_TRUE (curve.analyser.hasData);
-    EXPECT_GT (curve.analyser.display[band], EqAnalyser::floorDb);
+    EXPECT_TRUE (curve.getAnalyser().hasData());
+    EXPECT_GT (curve.getAnalyser().levels()[band], EqAnalyser::floorDb);
 }
 
 TEST_F (EqCurveAnalyser, ClosingAndReopeningWithoutAudioShowsNothingOld)
 {
-    curve.scopeRing = &ring;
+    curve.setScopeRing (&ring);
     curve.updateAnalyser (frameSeconds, true); // OUT
     feed (ring, qfn::test::sine (1000.0, eqCurveAnalyserFs, 8192, 2, 1.0f), ScopeRing::afterOutputEq);
     for (int frame = 0; frame < 40; ++frame)
         curve.updateAnalyser (frameSeconds, true);
-    const auto band = (size_t) bandNearest (curve.analyser, 1000.0f);
-    ASSERT_GT (curve.analyser.display[band], -6.0f);
+    const auto band = (size_t) bandNearest (curve.getAnalyser(), 1000.0f);
+    ASSERT_GT (curve.getAnalyser().levels()[band], -6.0f);
 
     curve.updateAnalyser (frameSeconds, false); // the panel closes
     for (int frame = 0; frame < 120; ++frame)   // and opens again, with no audio
     {
         curve.updateAnalyser (frameSeconds, true);
-        ASSERT_EQ (curve.analyser.display[band], EqAnalyser::floorDb) << "frame " << frame;
+        ASSERT_EQ (curve.getAnalyser().levels()[band], EqAnalyser::floorDb) << "frame " << frame;
     }
-    EXPECT_FALSE (curve.analyser.hasData);
+    EXPECT_FALSE (curve.getAnalyser().hasData());
 }
 
 TEST_F (EqCurveAnalyser, BandsAboveHalfTheRateStayAtTheFloorNextToALoudTone)
 {
     constexpr double rate = 32000.0;
-    curve.sampleRate = rate;
-    curve.scopeRing = &ring;
+    curve.setSampleRate (rate);
+    curve.setScopeRing (&ring);
     curve.updateAnalyser (frameSeconds, true);
     feed (ring, qfn::test::sine (15500.0, rate, 8192, 2, 1.0f), ScopeRing::afterOutputEq);
     for (int frame = 0; frame < 40; ++frame)
         curve.updateAnalyser (frameSeconds, true);
 
-    const auto tone = (size_t) bandNearest (curve.analyser, 15500.0f);
-    ASSERT_GT (curve.analyser.display[tone], -6.0f);
+    const auto tone = (size_t) bandNearest (curve.getAnalyser(), 15500.0f);
+    ASSERT_GT (curve.getAnalyser().levels()[tone], -6.0f);
     int above = 0;
     for (size_t i = 0; i < (size_t) EqAnalyser::numBands; ++i)
     {
-        if (curve.analyser.bandCentre[i] >= 0)
+        if (curve.getAnalyser().bandCentreBin ((int) i) >= 0)
             continue;
         ++above;
-        EXPECT_EQ (curve.analyser.bandPower[i], 0.0f) << "band " << i;
-        EXPECT_EQ (curve.analyser.display[i], EqAnalyser::floorDb) << "band " << i << ", " << curve.analyser.bandFreq[i] << " Hz";
+        EXPECT_EQ (curve.getAnalyser().bandPowerOf ((int) i), 0.0f) << "band " << i;
+        EXPECT_EQ (curve.getAnalyser().levels()[i], EqAnalyser::floorDb) << "band " << i << ", " << curve.getAnalyser().bandFrequency ((int) i) << " Hz";
     }
     EXPECT_GT (above, 0);
 }
@@ -384,16 +400,52 @@ TEST_F (EqCurveAnalyser, NothingIsPaintedWithoutASchemeAndTheFrameIsFilledWithOn
     EXPECT_EQ (qfn::test::countInk (qfn::test::renderComponent (curve)), 0);
 
     const auto& scheme = colourSchemeAt (0);
-    curve.setScheme (&scheme);
+    const qfn::test::SchemeLookAndFeel look (curve, &scheme);
     const auto image = qfn::test::renderComponent (curve);
     EXPECT_EQ (image.getPixelAt (0, 0).getAlpha(), 0); // the cut corner
     EXPECT_LE (qfn::test::colourDistance (image.getPixelAt (300, 130), scheme.bg), 6); // empty plot, off the grid lines
 }
 
+TEST_F (EqCurveAnalyser, TheSchemeFollowsTheLookAndFeelAndTheParentItIsAddedTo)
+{
+    // A second scheme whose background is told apart from the first one's in the plot.
+    const auto& first = colourSchemeAt (0);
+    int otherIndex = 1;
+    while (otherIndex < qfn::colourSchemeCount()
+           && qfn::test::colourDistance (colourSchemeAt (otherIndex).bg, first.bg) <= 40)
+        ++otherIndex;
+    ASSERT_LT (otherIndex, qfn::colourSchemeCount());
+    const auto& other = colourSchemeAt (otherIndex);
+    const juce::Point<int> emptyPlot (300, 130); // off the grid lines
+
+    {
+        qfn::test::SchemeLookAndFeel look (curve, &first);
+        EXPECT_EQ (curve.getScheme(), &first);
+
+        look.set (&other); // a theme change
+        EXPECT_EQ (curve.getScheme(), &other);
+        const auto image = qfn::test::renderComponent (curve);
+        EXPECT_LE (qfn::test::colourDistance (image.getPixelAt (emptyPlot.x, emptyPlot.y), other.bg), 6);
+
+        look.detach();
+        EXPECT_EQ (curve.getScheme(), nullptr);
+        EXPECT_EQ (qfn::test::countInk (qfn::test::renderComponent (curve)), 0);
+    }
+
+    // Added to a parent that already shows a scheme, the curve takes it without a look-and-feel change.
+    juce::Component parent;
+    const qfn::test::SchemeLookAndFeel parentLook (parent, &other);
+    parent.addAndMakeVisible (curve);
+    EXPECT_EQ (curve.getScheme(), &other);
+    parent.removeChildComponent (&curve);
+    EXPECT_EQ (curve.getScheme(), nullptr);
+}
+
 TEST_F (EqCurveAnalyser, ResponseIsStrokedWhereTheModelPutsItAndDimsWhenTheStageIsOff)
 {
+    qfn::test::ManualClock clock;
     const auto& scheme = colourSchemeAt (0);
-    curve.setScheme (&scheme);
+    const qfn::test::SchemeLookAndFeel look (curve, &scheme);
     set ("out_hp", 20.0f);
     set ("out_lp", 20000.0f);
     set ("out_eq1_freq", 1000.0f);
@@ -403,8 +455,8 @@ TEST_F (EqCurveAnalyser, ResponseIsStrokedWhereTheModelPutsItAndDimsWhenTheStage
 
     // In the column at 3 kHz (away from the handles) the row closest to the primary colour is where
     // the model puts the curve: y = 75 - L / 18 x 68 on this 150-pixel-high curve.
-    const auto x = (int) EqCurve::frequencyToX (3000.0f, curve.plotBounds());
-    const auto modelY = 75.0f - curve.totalResponseDb (3000.0f) / 18.0f * 68.0f;
+    const auto x = (int) qfn::EqCurveAxes::frequencyToX (3000.0f, curve.plotBounds());
+    const auto modelY = 75.0f - curve.getModel().totalResponseDb (3000.0f) / 18.0f * 68.0f;
     auto closestToPrimary = [&] (const juce::Image& image)
     {
         auto best = std::make_pair (std::numeric_limits<int>::max(), -1);
@@ -419,34 +471,69 @@ TEST_F (EqCurveAnalyser, ResponseIsStrokedWhereTheModelPutsItAndDimsWhenTheStage
 
     set ("out_eq_on", 0.0f);
     curve.refresh();
-    qfn::test::ageTween (curve.curveTween, 1000); // finish the 160 ms dimming
+    clock.advanceMs (1000.0); // finish the 160 ms dimming
     const auto off = closestToPrimary (qfn::test::renderComponent (curve));
     EXPECT_GT (off.first, on.first + 100); // drawn at 35 %
 }
 
 TEST_F (EqCurveAnalyser, PathsSampleTheCurveAtTwicePlotWidthWithinLimitsAndTheSpectrumAtEveryBand)
 {
+    const qfn::EqResponseModel model (harness.getState());
+    qfn::EqCurvePainter painter;
     struct Case { int width; int points; };
     for (auto c : { Case { 12, 221 }, Case { 432, 861 }, Case { 1000, 1601 } })
     {
-        curve.setSize (c.width, 150);
-        curve.rebuildPaths();
-        EXPECT_EQ (countPathPoints (curve.curveStroke), c.points) << c.width;
-        EXPECT_EQ (countPathPoints (curve.curveFill), c.points + 2) << c.width; // from and back to the 0 dB line
+        painter.rebuildPaths (model, nullptr, c.width, 150);
+        EXPECT_EQ (countPathPoints (painter.getResponseStroke()), c.points) << c.width;
+        EXPECT_EQ (countPathPoints (painter.getResponseFill()), c.points + 2) << c.width; // from and back to the 0 dB line
     }
 
-    curve.setSize (2, 150); // no plot left: empty paths
-    curve.rebuildPaths();
-    EXPECT_TRUE (curve.curveStroke.isEmpty());
+    painter.rebuildPaths (model, nullptr, 2, 150); // no plot left: empty paths
+    EXPECT_TRUE (painter.getResponseStroke().isEmpty());
 
-    curve.setSize (432, 150);
-    curve.rebuildPaths();
-    EXPECT_TRUE (curve.analyserStroke.isEmpty()); // no data yet
-    curve.analyser.hasData = true;
-    curve.analyser.display.fill (-39.0f); // half way up the -84..+6 scale
-    curve.analyserDirty = true;
-    curve.rebuildPaths();
-    EXPECT_EQ (countPathPoints (curve.analyserStroke), 192);
-    EXPECT_FLOAT_EQ (curve.analyserStroke.getBounds().getY(), 149.0f - 148.0f * 0.5f);
-    EXPECT_FLOAT_EQ (curve.analyserFill.getBounds().getBottom(), 153.0f); // 4 pixels below the plot
+    painter.rebuildPaths (model, nullptr, 432, 150);
+    EXPECT_TRUE (painter.getSpectrumStroke().isEmpty()); // no data yet
+    qfn::EqCurvePainter::Spectrum levels;
+    levels.fill (-39.0f); // half way up the -84..+6 scale
+    painter.rebuildPaths (model, &levels, 432, 150);
+    EXPECT_TRUE (painter.getSpectrumStroke().isEmpty()); // not marked: the paths are kept
+    painter.spectrumChanged();
+    painter.rebuildPaths (model, &levels, 432, 150);
+    EXPECT_EQ (countPathPoints (painter.getSpectrumStroke()), 192);
+    EXPECT_FLOAT_EQ (painter.getSpectrumStroke().getBounds().getY(), 149.0f - 148.0f * 0.5f);
+    EXPECT_FLOAT_EQ (painter.getSpectrumFill().getBounds().getBottom(), 153.0f); // 4 pixels below the plot
+}
+
+TEST (EqCurvePainter, AnalyserColourKeepsThePrimaryHueAndLiftsItOffTheBackground)
+{
+    buildColourSchemes();
+    qfn::EqCurvePainter painter;
+    painter.setScheme (nullptr);
+    EXPECT_EQ (painter.getAnalyserColour().getARGB(), 0u);
+
+    // A saturated red primary on black: the hue stays, saturation x 0.55, full brightness; far
+    // enough above the background already.
+    auto scheme = colourSchemeAt (0);
+    scheme.primary = juce::Colour (0xFFFF0000);
+    scheme.bg = juce::Colour (0xFF000000);
+    painter.setScheme (&scheme);
+    EXPECT_EQ (painter.getAnalyserColour(), juce::Colour (0.0f, 0.55f, 1.0f, (juce::uint8) 255));
+
+    // White background: no candidate can get 0.38 brighter, so it moves toward fxAccent eight times.
+    scheme.bg = juce::Colour (0xFFFFFFFF);
+    scheme.fxAccent = juce::Colour (0xFF0000FF);
+    painter.setScheme (&scheme);
+    auto expected = juce::Colour (0.0f, 0.55f, 1.0f, (juce::uint8) 255);
+    for (int i = 0; i < 8; ++i)
+        expected = expected.interpolatedWith (scheme.fxAccent, 0.3f);
+    EXPECT_EQ (painter.getAnalyserColour(), expected);
+
+    // Pure blue and a grey of the same perceived brightness (0.26): the candidate (115, 115, 255) is
+    // only 0.24 brighter, and one move toward a white accent takes it past 0.38.
+    scheme.primary = juce::Colour (0xFF0000FF);
+    scheme.bg = juce::Colour (0xFF424242);
+    scheme.fxAccent = juce::Colour (0xFFFFFFFF);
+    painter.setScheme (&scheme);
+    const auto candidate = juce::Colour (scheme.primary.getHue(), 0.55f, 1.0f, (juce::uint8) 255);
+    EXPECT_EQ (painter.getAnalyserColour(), candidate.interpolatedWith (scheme.fxAccent, 0.3f));
 }

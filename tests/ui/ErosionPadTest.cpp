@@ -15,9 +15,14 @@
 
 #include <cmath>
 
+using qfn::buildColourSchemes;
+using qfn::colourSchemeAt;
+using qfn::createParameterLayout;
+
 namespace
 {
 using qfn::ErosionPad;
+using qfn::formatFrequency;
 using qfn::test::GestureLog;
 using qfn::test::leftButton;
 using qfn::test::leftWithCtrl;

@@ -4,6 +4,10 @@
 
 #include <optional>
 
+using qfn::formatFrequency;
+using qfn::parseFrequency;
+using qfn::parseSignedFrequency;
+
 namespace
 {
 TEST (FrequencyText, ParsesTypedFrequencies)

@@ -11,6 +11,9 @@
 #include "ui/controls/SoftClipBadge.h"
 #include "ui/controls/SyncBadge.h"
 
+using qfn::buildColourSchemes;
+using qfn::colourSchemeAt;
+
 namespace
 {
 using qfn::AdvancedToggle;

@@ -5,6 +5,10 @@
 #include "support/SchemeLookAndFeel.h"
 #include "ui/controls/IconButton.h"
 
+using qfn::ColourScheme;
+using qfn::buildColourSchemes;
+using qfn::colourSchemeAt;
+
 namespace
 {
 using qfn::HoverableButton;

@@ -10,9 +10,14 @@
 #include "support/ModuleHarness.h"
 #include "support/MouseEvents.h"
 #include "support/PeerInput.h"
+#include "support/RepaintProbe.h"
 #include "ui/controls/KnubKnob.h"
 
 #include <cmath>
+
+using qfn::buildColourSchemes;
+using qfn::colourSchemeAt;
+using qfn::createParameterLayout;
 
 namespace
 {
@@ -40,9 +45,11 @@ protected:
         auto knob = std::make_unique<KnubKnob> (id.toUpperCase(), unit, "description");
         knob->attachToParameter (harness.getState(), id);
         knob->setSize (85, 82);
-        knob->knobRadius = 17.0f;
-        knob->labelY = 63.0f;
-        knob->labelHeight = 15.0f;
+        auto geometry = knob->getGeometry();
+        geometry.radius = 17.0f;
+        geometry.labelY = 63.0f;
+        geometry.labelHeight = 15.0f;
+        knob->setGeometry (geometry);
         return knob;
     }
 
@@ -51,7 +58,7 @@ protected:
     {
         auto knob = std::make_unique<KnubKnob> ("FREE", unit);
         knob->setSize (85, 82);
-        knob->slider.setRange (minimum, maximum, 0.0);
+        knob->setRange (minimum, maximum, 0.0);
         return knob;
     }
 
@@ -70,11 +77,11 @@ protected:
 
     static double dragFrom (KnubKnob& knob, double start, float up, juce::ModifierKeys mods = leftButton)
     {
-        knob.slider.setValue (start, juce::sendNotificationSync);
+        knob.setValue (start, juce::sendNotificationSync);
         press (knob, mods);
         dragTo (knob, up, mods);
         release (knob);
-        return knob.slider.getValue();
+        return knob.getValue();
     }
 
     static void typeAndReturn (KnubKnob& knob, const juce::String& text)
@@ -116,13 +123,13 @@ TEST_F (KnubKnobTest, ValueTextFollowsTheUnit)
     for (const auto& c : cases)
     {
         auto knob = makeFreeKnob (c.unit, c.minimum, c.maximum);
-        knob->slider.setValue (c.value, juce::dontSendNotification);
+        knob->setValue (c.value, juce::dontSendNotification);
         EXPECT_EQ (knob->getValueText(), c.expected) << c.unit << " " << c.value;
     }
 
     auto custom = makeFreeKnob ("dB", 0.0, 10.0);
     custom->textFromValue = [] (double v) { return "x" + juce::String (v, 1); };
-    custom->slider.setValue (2.0, juce::dontSendNotification);
+    custom->setValue (2.0, juce::dontSendNotification);
     EXPECT_EQ (custom->getValueText(), "x2.0"); // a custom text wins over every unit rule
 }
 
@@ -130,8 +137,7 @@ TEST_F (KnubKnobTest, TooltipIsLabelAndDescription)
 {
     KnubKnob knob ("FUZZ", "%", "Adds noise");
     EXPECT_EQ (knob.getTooltip(), "FUZZ - Adds noise");
-    knob.description = {};
-    knob.updateTooltip();
+    knob.setDescription ({});
     EXPECT_EQ (knob.getTooltip(), "FUZZ");
     EXPECT_EQ (knob.getName(), "FUZZ");
 }
@@ -139,15 +145,19 @@ TEST_F (KnubKnobTest, TooltipIsLabelAndDescription)
 TEST_F (KnubKnobTest, DrawnPositionUsesTheParameterRangeOnlyWhenAsked)
 {
     auto knob = makeKnob (qfn::ids::dispFreq, "Hz"); // 70..18500 Hz, 4 kHz at the centre
-    knob->slider.setValue (4000.0, juce::sendNotificationSync);
+    knob->setValue (4000.0, juce::sendNotificationSync);
 
     EXPECT_NEAR (knob->getNormalisedValue(), (4000.0 - 70.0) / (18500.0 - 70.0), 1e-6); // linear in the slider's range
-    knob->useParameterRange = true;
+    auto behaviour = knob->getBehaviour();
+    behaviour.useParameterRange = true;
+    knob->setBehaviour (behaviour);
     EXPECT_NEAR (knob->getNormalisedValue(), 0.5, 1e-3);
 
     auto unbound = makeFreeKnob ("", 0.0, 10.0); // unbound: linear in the slider's range even when asked
-    unbound->useParameterRange = true;
-    unbound->slider.setValue (2.5, juce::dontSendNotification);
+    auto unboundBehaviour = unbound->getBehaviour();
+    unboundBehaviour.useParameterRange = true;
+    unbound->setBehaviour (unboundBehaviour);
+    unbound->setValue (2.5, juce::dontSendNotification);
     EXPECT_DOUBLE_EQ (unbound->getNormalisedValue(), 0.25);
 }
 
@@ -160,18 +170,18 @@ TEST_F (KnubKnobTest, CoarseDragCoversTheRangeIn200PixelsAndReachesTheParameterL
     EXPECT_DOUBLE_EQ (dragFrom (*knob, 30.0, -500.0f), 0.0); // clamped at the bottom
 
     // The slider notifies asynchronously, so the parameter follows on a later message-loop turn.
-    knob->slider.setValue (20.0, juce::dontSendNotification);
+    knob->setValue (20.0, juce::dontSendNotification);
     press (*knob);
     dragTo (*knob, 50.0f);
-    EXPECT_DOUBLE_EQ (knob->slider.getValue(), 45.0);
+    EXPECT_DOUBLE_EQ (knob->getValue(), 45.0);
     EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&] { return harness.get (qfn::ids::mix) == 45.0f; }));
 }
 
 TEST_F (KnubKnobTest, EveryChangeReachesTheHostAsACompleteGesture)
 {
     auto knob = makeKnob (qfn::ids::mix, "%");
-    knob->slider.setValue (20.0, juce::sendNotificationSync);
-    qfn::test::GestureLog log (*knob->parameter);
+    knob->setValue (20.0, juce::sendNotificationSync);
+    qfn::test::GestureLog log (*knob->getParameter());
 
     press (*knob);
     for (float up : { 10.0f, 20.0f, 40.0f })
@@ -223,7 +233,7 @@ TEST_F (KnubKnobTest, FineDragWithoutAnIntervalStartsFromTheStepGrid)
     });
     KnubKnob knob ("TRIM", "dB");
     knob.attachToParameter (free.getState(), "trim");
-    ASSERT_EQ (knob.slider.getInterval(), 0.0);
+    ASSERT_EQ (knob.getInterval(), 0.0);
 
     EXPECT_NEAR (dragFrom (knob, 1.234, 8.0f, leftWithShift), 1.3, 1e-6); // 1.234 -> 1.2, then one 0.1 step
     EXPECT_NEAR (dragFrom (knob, 1.234, 0.0f, leftWithShift), 1.2, 1e-6);
@@ -245,30 +255,32 @@ TEST_F (KnubKnobTest, FineDragWithACustomTextTakesTheFirstStepTheTextShows)
 TEST_F (KnubKnobTest, ShiftChangeMidDragReanchorsWithoutAJump)
 {
     auto knob = makeKnob (qfn::ids::inGain, "dB"); // -24..24
-    knob->slider.setValue (0.0, juce::sendNotificationSync);
+    knob->setValue (0.0, juce::sendNotificationSync);
     press (*knob);
     dragTo (*knob, 50.0f);
-    EXPECT_DOUBLE_EQ (knob->slider.getValue(), 12.0);
+    EXPECT_DOUBLE_EQ (knob->getValue(), 12.0);
 
     dragTo (*knob, 50.0f, leftWithShift); // shift pressed at the same spot: no change
     EXPECT_TRUE (knob->isFineMode());
-    EXPECT_DOUBLE_EQ (knob->slider.getValue(), 12.0);
+    EXPECT_DOUBLE_EQ (knob->getValue(), 12.0);
     dragTo (*knob, 58.0f, leftWithShift);
-    EXPECT_NEAR (knob->slider.getValue(), 12.1, 1e-5); // parameter values are floats
+    EXPECT_NEAR (knob->getValue(), 12.1, 1e-5); // parameter values are floats
 
     dragTo (*knob, 58.0f); // shift released: coarse again from here
     EXPECT_FALSE (knob->isFineMode());
-    EXPECT_NEAR (knob->slider.getValue(), 12.1, 1e-5);
+    EXPECT_NEAR (knob->getValue(), 12.1, 1e-5);
     dragTo (*knob, 68.0f);
-    EXPECT_NEAR (knob->slider.getValue(), 14.5, 1e-5); // 10 px = 2.4 dB, snapped to the 0.1 grid
+    EXPECT_NEAR (knob->getValue(), 14.5, 1e-5); // 10 px = 2.4 dB, snapped to the 0.1 grid
     release (*knob);
 }
 
 TEST_F (KnubKnobTest, DetentCatchesEveryCoarseValueWithinItsRadius)
 {
     auto knob = makeKnob (qfn::ids::inGain, "dB"); // 0.24 dB per pixel
-    knob->detentValue = 0.0;
-    knob->detentRadius = 0.5;
+    auto behaviour = knob->getBehaviour();
+    behaviour.detentValue = 0.0;
+    behaviour.detentRadius = 0.5;
+    knob->setBehaviour (behaviour);
 
     for (float up : { -2.0f, -1.0f, 1.0f, 2.0f })
         EXPECT_DOUBLE_EQ (dragFrom (*knob, 0.0, up), 0.0) << up << " px";
@@ -281,9 +293,11 @@ TEST_F (KnubKnobTest, DetentCatchesEveryCoarseValueWithinItsRadius)
 TEST_F (KnubKnobTest, DragCurveIsFlatNearThePivotAndContinuousAtTheAnchor)
 {
     auto knob = makeKnob (qfn::ids::shift, ""); // 0..127, pivot at the detent 64
-    knob->dragCurve = 2.5;
-    knob->detentValue = 64.0;
-    knob->detentRadius = 0.03150177001953125;
+    auto behaviour = knob->getBehaviour();
+    behaviour.dragCurve = 2.5;
+    behaviour.detentValue = 64.0;
+    behaviour.detentRadius = 0.03150177001953125;
+    knob->setBehaviour (behaviour);
 
     const auto nearPivot = std::abs (dragFrom (*knob, 64.0, 20.0f) - 64.0);
     const auto nearEnd = std::abs (dragFrom (*knob, 127.0, -20.0f) - 127.0);
@@ -302,18 +316,18 @@ TEST_F (KnubKnobTest, DragCurveIsFlatNearThePivotAndContinuousAtTheAnchor)
 TEST_F (KnubKnobTest, UnboundKnobIgnoresDragsAndTheDefaultGlide)
 {
     auto knob = makeFreeKnob ("dB", -10.0, 10.0);
-    knob->slider.setValue (3.0, juce::dontSendNotification);
+    knob->setValue (3.0, juce::dontSendNotification);
     press (*knob);
     dragTo (*knob, 80.0f);
     release (*knob);
     knob->mouseDoubleClick (mouseEventAt (*knob, { 40.0f, 20.0f }, leftButton, 2));
-    EXPECT_DOUBLE_EQ (knob->slider.getValue(), 3.0);
+    EXPECT_DOUBLE_EQ (knob->getValue(), 3.0);
     EXPECT_FALSE (knob->isGliding());
 
     KnubKnob missing ("X", "");
     missing.attachToParameter (harness.getState(), "no_such_id");
-    EXPECT_EQ (missing.parameter, nullptr);
-    EXPECT_EQ (missing.attachment, nullptr);
+    EXPECT_EQ (missing.getParameter(), nullptr);
+    EXPECT_FALSE (missing.isAttached());
 }
 
 //==============================================================================
@@ -348,27 +362,27 @@ TEST_F (KnubKnobTest, TypedEntryParsesUnitsAndClampsToTheRange)
     for (const auto& c : cases)
     {
         auto knob = makeFreeKnob (c.unit, c.minimum, c.maximum);
-        knob->slider.setValue (c.maximum, juce::dontSendNotification);
+        knob->setValue (c.maximum, juce::dontSendNotification);
         typeAndReturn (*knob, c.typed);
-        EXPECT_DOUBLE_EQ (knob->slider.getValue(), c.expected) << c.unit << " '" << c.typed << "'";
+        EXPECT_DOUBLE_EQ (knob->getValue(), c.expected) << c.unit << " '" << c.typed << "'";
         EXPECT_EQ (knob->getTextEntry(), nullptr);
     }
 
     auto custom = makeFreeKnob ("%", 0.0, 200.0);
     custom->valueFromText = [] (const juce::String& t) { return t.getDoubleValue() * 3.0; };
     typeAndReturn (*custom, "25");
-    EXPECT_DOUBLE_EQ (custom->slider.getValue(), 75.0); // the custom parser replaces every rule
+    EXPECT_DOUBLE_EQ (custom->getValue(), 75.0); // the custom parser replaces every rule
 
     custom->valueFromText = nullptr;
     custom->textFromValue = [] (double v) { return juce::String (v); };
     typeAndReturn (*custom, "25");
-    EXPECT_DOUBLE_EQ (custom->slider.getValue(), 25.0); // with a custom text, "%" is not rescaled
+    EXPECT_DOUBLE_EQ (custom->getValue(), 25.0); // with a custom text, "%" is not rescaled
 }
 
 TEST_F (KnubKnobTest, EntryOpensWithTheValueTextAndCommitsTheUnchangedTextToTheSameValue)
 {
     auto knob = makeKnob (qfn::ids::inGain, "dB");
-    knob->slider.setValue (1.5, juce::sendNotificationSync);
+    knob->setValue (1.5, juce::sendNotificationSync);
     knob->showTextEntry();
     auto* field = knob->getTextEntry();
     ASSERT_NE (field, nullptr);
@@ -385,10 +399,12 @@ TEST_F (KnubKnobTest, EntryOpensWithTheValueTextAndCommitsTheUnchangedTextToTheS
     EXPECT_EQ (knob->getTextEntry(), field);
 
     field->onReturnKey();
-    EXPECT_DOUBLE_EQ (knob->slider.getValue(), 1.5);
+    EXPECT_DOUBLE_EQ (knob->getValue(), 1.5);
     EXPECT_EQ (knob->getTextEntry(), nullptr);
 
-    knob->labelHeight = 0.0f; // no band: a field centred on the knob, on the scheme's background
+    auto geometry = knob->getGeometry();
+    geometry.labelHeight = 0.0f; // no band: a field centred on the knob, on the scheme's background
+    knob->setGeometry (geometry);
     knob->showTextEntry();
     EXPECT_EQ (knob->getTextEntry()->getBounds(), juce::Rectangle<int> (29, 13, 27, 12));
     EXPECT_EQ (knob->getTextEntry()->findColour (juce::TextEditor::backgroundColourId), colourSchemeAt (0).bg);
@@ -400,7 +416,7 @@ TEST_F (KnubKnobTest, EscapeCancelsAndOnlyAnOpenEntryCommitsOnAnOutsideClick)
     window.setSize (300, 200);
     auto knob = makeKnob (qfn::ids::inGain, "dB");
     window.addAndMakeVisible (*knob);
-    knob->slider.setValue (2.0, juce::sendNotificationSync);
+    knob->setValue (2.0, juce::sendNotificationSync);
 
     knob->showTextEntry();
     knob->getTextEntry()->setText ("-9", false);
@@ -409,7 +425,7 @@ TEST_F (KnubKnobTest, EscapeCancelsAndOnlyAnOpenEntryCommitsOnAnOutsideClick)
     EXPECT_EQ (knob->getOutsideClickCommitter(), nullptr);
     knob->parseTypedValue(); // a commit arriving late finds no entry
     qfn::test::pumpMessagesFor (50);
-    EXPECT_DOUBLE_EQ (knob->slider.getValue(), 2.0);
+    EXPECT_DOUBLE_EQ (knob->getValue(), 2.0);
 
     knob->showTextEntry();
     knob->getTextEntry()->setText ("-9", false);
@@ -419,7 +435,7 @@ TEST_F (KnubKnobTest, EscapeCancelsAndOnlyAnOpenEntryCommitsOnAnOutsideClick)
     EXPECT_NE (knob->getTextEntry(), nullptr);                         // committed later, not in the handler
     qfn::test::pumpMessagesUntil ([&] { return knob->getTextEntry() == nullptr; });
     EXPECT_EQ (knob->getTextEntry(), nullptr);
-    EXPECT_DOUBLE_EQ (knob->slider.getValue(), -9.0);
+    EXPECT_DOUBLE_EQ (knob->getValue(), -9.0);
 }
 
 TEST_F (KnubKnobTest, MouseDownsAreIgnoredWhileAnEntryIsOpen)
@@ -440,7 +456,7 @@ TEST_F (KnubKnobTest, DoubleClickOnTheLabelOpensTheEntryAndElsewhereGlidesToTheD
 {
     qfn::test::ManualClock clock; // the glide moves by the test's time only
     auto knob = makeKnob (qfn::ids::inGain, "dB"); // default 0 dB
-    knob->slider.setValue (12.0, juce::sendNotificationSync);
+    knob->setValue (12.0, juce::sendNotificationSync);
 
     knob->mouseDoubleClick (mouseEventAt (*knob, { 40.0f, 64.0f }, leftButton, 2)); // in the band 63..78
     EXPECT_NE (knob->getTextEntry(), nullptr);
@@ -451,25 +467,25 @@ TEST_F (KnubKnobTest, DoubleClickOnTheLabelOpensTheEntryAndElsewhereGlidesToTheD
     EXPECT_EQ (knob->getTextEntry(), nullptr);
     EXPECT_TRUE (knob->isGliding());
     EXPECT_DOUBLE_EQ (knob->getGlideTarget(), 0.0);
-    EXPECT_DOUBLE_EQ (knob->slider.getValue(), 12.0); // nothing moves before the first tick
+    EXPECT_DOUBLE_EQ (knob->getValue(), 12.0); // nothing moves before the first tick
     EXPECT_TRUE (knob->isTimerRunning());
 
     // Half-way through the 180 ms, the cubic ease-out has covered 1 - 0.5^3 = 7/8 of the way; at the
     // end the value lands exactly on the target and the timer stops.
     clock.advanceMs (90);
     knob->timerCallback();
-    EXPECT_NEAR (knob->slider.getValue(), 12.0 / 8.0, 1.0e-9);
+    EXPECT_NEAR (knob->getValue(), 12.0 / 8.0, 1.0e-9);
     EXPECT_TRUE (knob->isGliding());
 
     clock.advanceMs (60);
     knob->timerCallback();
-    EXPECT_GT (knob->slider.getValue(), 0.0);
+    EXPECT_GT (knob->getValue(), 0.0);
     EXPECT_TRUE (knob->isGliding());
 
     clock.advanceMs (30);
     knob->timerCallback();
     EXPECT_FALSE (knob->isGliding());
-    EXPECT_DOUBLE_EQ (knob->slider.getValue(), 0.0);
+    EXPECT_DOUBLE_EQ (knob->getValue(), 0.0);
     EXPECT_FALSE (knob->isTimerRunning());
 }
 
@@ -497,7 +513,7 @@ TEST_F (KnubKnobTest, DefaultProviderDecidesTheGlideTargetWithinTheRange)
     clock.advanceMs (180);
     knob->timerCallback();
     ASSERT_FALSE (knob->isGliding());
-    EXPECT_DOUBLE_EQ (knob->slider.getValue(), 24.0);
+    EXPECT_DOUBLE_EQ (knob->getValue(), 24.0);
     EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&] { return harness.get (qfn::ids::inGain) == 24.0f; }));
 }
 
@@ -537,16 +553,43 @@ TEST_F (KnubKnobTest, TimerRunsOnlyWhileAnAnimationMoves)
 juce::Colour arcPixel (const juce::Image& image, const KnubKnob& knob, float radians)
 {
     const auto cx = (float) knob.getWidth() / 2.0f;
-    const auto cy = 1.0345f * knob.knobRadius + 1.5f;
-    return image.getPixelAt (juce::roundToInt (cx + knob.knobRadius * std::sin (radians)),
-                             juce::roundToInt (cy - knob.knobRadius * std::cos (radians)));
+    const auto cy = 1.0345f * knob.getGeometry().radius + 1.5f;
+    return image.getPixelAt (juce::roundToInt (cx + knob.getGeometry().radius * std::sin (radians)),
+                             juce::roundToInt (cy - knob.getGeometry().radius * std::cos (radians)));
+}
+
+TEST_F (KnubKnobTest, NewGeometryOrBehaviourIsKeptAndRepaints)
+{
+    auto knob = makeKnob (qfn::ids::inGain, "dB");
+    auto& probe = qfn::test::RepaintProbe::attachTo (*knob);
+
+    auto geometry = knob->getGeometry();
+    geometry.radius = 40.0f;
+    geometry.labelFontHeight = 11.0f;
+    knob->setGeometry (geometry);
+    EXPECT_FLOAT_EQ (knob->getGeometry().radius, 40.0f);
+    EXPECT_FLOAT_EQ (knob->getGeometry().labelFontHeight, 11.0f);
+    EXPECT_FLOAT_EQ (knob->getGeometry().labelY, 63.0f); // the rest as it was
+    EXPECT_EQ (probe.count, 1);
+
+    auto behaviour = knob->getBehaviour();
+    behaviour.endMarks = 2;
+    behaviour.dragCurve = 2.5;
+    knob->setBehaviour (behaviour);
+    EXPECT_EQ (knob->getBehaviour().endMarks, 2);
+    EXPECT_DOUBLE_EQ (knob->getBehaviour().dragCurve, 2.5);
+    EXPECT_FALSE (knob->getBehaviour().bipolar);
+    EXPECT_EQ (probe.count, 2);
+    knob->setCachedComponentImage (nullptr);
 }
 
 TEST_F (KnubKnobTest, ValueArcRunsFromItsOriginToTheValueAngle)
 {
     auto knob = makeKnob (qfn::ids::inGain, "dB");
     knob->setSize (140, 126);
-    knob->knobRadius = 40.0f;
+    auto geometry = knob->getGeometry();
+    geometry.radius = 40.0f;
+    knob->setGeometry (geometry);
     const auto pi = juce::MathConstants<float>::pi;
 
     auto render = [&] {
@@ -557,13 +600,15 @@ TEST_F (KnubKnobTest, ValueArcRunsFromItsOriginToTheValueAngle)
     };
     auto lit = [&] (juce::Colour c) { return c.getGreen() > 150; }; // primary and secondary are both bright green-ish
 
-    knob->slider.setValue (12.0, juce::sendNotificationSync); // three quarters: angle 3 pi / 8
+    knob->setValue (12.0, juce::sendNotificationSync); // three quarters: angle 3 pi / 8
     auto image = render();
     EXPECT_TRUE (lit (arcPixel (image, *knob, -0.6f * pi)));  // unipolar: from 7:30 ...
     EXPECT_TRUE (lit (arcPixel (image, *knob, 0.3f * pi)));   // ... up to the value
     EXPECT_FALSE (lit (arcPixel (image, *knob, 0.5f * pi)));  // the track beyond it
 
-    knob->bipolar = true;
+    auto behaviour = knob->getBehaviour();
+    behaviour.bipolar = true;
+    knob->setBehaviour (behaviour);
     image = render();
     EXPECT_FALSE (lit (arcPixel (image, *knob, -0.6f * pi))); // bipolar: from 12 o'clock
     EXPECT_TRUE (lit (arcPixel (image, *knob, 0.2f * pi)));

@@ -4,9 +4,13 @@
 #include "support/ComponentProbe.h"
 #include "ui/controls/KnubLnF.h"
 
+using qfn::buildColourSchemes;
+using qfn::colourSchemeAt;
+
 namespace
 {
 using qfn::KnubLnF;
+using qfn::getUiFont;
 using qfn::test::samePixels;
 using qfn::test::colourDistance;
 

@@ -2,6 +2,12 @@
 
 #include "ui/controls/KnubTypefaces.h"
 
+using qfn::KnubTypefaces;
+using qfn::getUiFontBold;
+using qfn::makeTypefaceFont;
+using qfn::getUiFont;
+using qfn::getTitleFont;
+
 namespace
 {
 TEST (KnubTypefaces, AllFourEmbeddedFacesLoadAsDistinctTypefaces)

@@ -10,6 +10,10 @@
 #include <cmath>
 #include <limits>
 
+using qfn::ColourScheme;
+using qfn::buildColourSchemes;
+using qfn::colourSchemeAt;
+
 namespace
 {
 using qfn::LevelMeter;
@@ -98,7 +102,7 @@ TEST_F (LevelMeterTest, LevelRisesAtOnceAndFallsWithSixtyMillisecondTimeConstant
     EXPECT_NEAR (meter.getLevelDb(), -6.0206f, 1.0e-3);
 }
 
-TEST_F (LevelMeterTest, RepaintsOnlyWhenTheLitCountChanges)
+TEST_F (LevelMeterTest, RepaintsOnlyWhenTheLitCountOrTheHotColourChanges)
 {
     LevelMeter meter;
     meter.setSize (20, 200);
@@ -117,6 +121,12 @@ TEST_F (LevelMeterTest, RepaintsOnlyWhenTheLitCountChanges)
     EXPECT_EQ (probe.count, 3);
     meter.reset();
     EXPECT_EQ (probe.count, 4);
+
+    meter.setHotColour (meter.getHotColour()); // the same colour
+    EXPECT_EQ (probe.count, 4);
+    meter.setHotColour (juce::Colour (0xFF00C0FF));
+    EXPECT_EQ (probe.count, 5);
+    EXPECT_EQ (meter.getHotColour(), juce::Colour (0xFF00C0FF));
 }
 
 // A 20 x 380 meter: pitch 11, cells 9.9 high and 14 wide from x = 3; segment i's centre lies at
@@ -129,14 +139,14 @@ TEST_F (LevelMeterTest, LightSchemeFillsLitCellsFlatAndHotCellsInTheHotColour)
     LevelMeter meter;
     meter.setSize (20, 380);
     const qfn::test::SchemeLookAndFeel look (meter, &light);
-    meter.hotColour = juce::Colour (0xFF00C0FF);
+    meter.setHotColour (juce::Colour (0xFF00C0FF));
     meter.pushLevel (2.0f, 0.016f);
     auto image = render (meter);
 
     EXPECT_EQ (image.getPixelAt (probeX, centreRow (0)), light.primary);
     EXPECT_EQ (image.getPixelAt (probeX, centreRow (30)), light.primary);
-    EXPECT_EQ (image.getPixelAt (probeX, centreRow (31)), meter.hotColour);
-    EXPECT_EQ (image.getPixelAt (probeX, centreRow (33)), meter.hotColour);
+    EXPECT_EQ (image.getPixelAt (probeX, centreRow (31)), meter.getHotColour());
+    EXPECT_EQ (image.getPixelAt (probeX, centreRow (33)), meter.getHotColour());
     EXPECT_EQ (image.getPixelAt (1, centreRow (0)).getAlpha(), 0); // no glow on light schemes
 
     meter.pushLevel (0.0f, 1.0f);
@@ -220,7 +230,7 @@ TEST_F (LevelMeterTest, ReadoutFollowsItsMeterAndRepaintsOnlyOnNewText)
     EXPECT_EQ (probe.count, 1);
 
     LevelMeter meter;
-    readout.meter = &meter;
+    readout.setMeter (&meter);
     readout.update();
     EXPECT_EQ (readout.getText(), "-inf");
     EXPECT_EQ (probe.count, 2);

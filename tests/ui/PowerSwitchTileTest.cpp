@@ -6,6 +6,10 @@
 
 #include <limits>
 
+using qfn::ColourScheme;
+using qfn::buildColourSchemes;
+using qfn::colourSchemeAt;
+
 namespace
 {
 using qfn::test::samePixels;

@@ -16,6 +16,12 @@
 
 #include <set>
 
+using qfn::KnubPrefs;
+using qfn::PresetManager;
+using qfn::buildColourSchemes;
+using qfn::colourSchemeAt;
+using qfn::createParameterLayout;
+
 namespace
 {
 using qfn::KnubLnF;

@@ -4,6 +4,8 @@
 #include "support/ComponentProbe.h"
 #include "ui/controls/PresetPill.h"
 
+using qfn::buildColourSchemes;
+
 namespace
 {
 using qfn::PresetPill;

@@ -5,6 +5,10 @@
 #include "support/MessagePump.h"
 #include "ui/controls/SavePresetDialog.h"
 
+using qfn::PresetManager;
+using qfn::buildColourSchemes;
+using qfn::colourSchemeAt;
+
 namespace
 {
 using qfn::SavePresetDialog;

@@ -2,8 +2,13 @@
 
 #include "presets/ColourSchemeRegistry.h"
 #include "support/ComponentProbe.h"
+#include "support/RepaintProbe.h"
 #include "support/SchemeLookAndFeel.h"
 #include "ui/controls/SettingsCog.h"
+
+using qfn::ColourScheme;
+using qfn::buildColourSchemes;
+using qfn::colourSchemeAt;
 
 namespace
 {
@@ -31,11 +36,24 @@ protected:
 
 TEST_F (SettingsCogTest, OpenMenuFillsTheTileInPrimaryWithTheGearInBackground)
 {
-    cog.menuOpen = true;
+    cog.setMenuOpen (true);
     const auto image = renderComponent (cog);
     EXPECT_LE (colourDistance (image.getPixelAt (tileX, tileY), s.primary), 3);
     EXPECT_EQ (image.getPixelAt (tileX, tileY).getAlpha(), 255);
     EXPECT_LE (colourDistance (image.getPixelAt (rimX, rimY), s.bg), 30);
+}
+
+TEST_F (SettingsCogTest, TheMenuStateRepaintsOnlyWhenItChanges)
+{
+    auto& probe = qfn::test::RepaintProbe::attachTo (cog);
+    struct Step { bool open; bool isOpen; int repaints; };
+    for (const auto& step : { Step { false, false, 0 }, Step { true, true, 1 }, Step { true, true, 1 }, Step { false, false, 2 } })
+    {
+        cog.setMenuOpen (step.open);
+        EXPECT_EQ (cog.isMenuOpen(), step.isOpen);
+        EXPECT_EQ (probe.count, step.repaints) << step.open;
+    }
+    cog.setCachedComponentImage (nullptr);
 }
 
 TEST_F (SettingsCogTest, ClosedMenuShowsOnlyTheOutlineAndADimGear)

@@ -7,6 +7,9 @@
 #include "support/SchemeLookAndFeel.h"
 #include "ui/controls/SoftClipBadge.h"
 
+using qfn::buildColourSchemes;
+using qfn::colourSchemeAt;
+
 namespace
 {
 using qfn::SoftClipBadge;

@@ -2,8 +2,12 @@
 
 #include "presets/ColourSchemeRegistry.h"
 #include "support/ComponentProbe.h"
+#include "support/RepaintProbe.h"
 #include "support/SchemeLookAndFeel.h"
 #include "ui/controls/SyncBadge.h"
+
+using qfn::buildColourSchemes;
+using qfn::colourSchemeAt;
 
 namespace
 {
@@ -47,11 +51,11 @@ TEST_F (SyncBadgeTest, OnTextTakesTheBrightenedAccentAndOffTextIsHalfDim)
 {
     const auto& s = colourSchemeAt (0);
     const qfn::test::SchemeLookAndFeel look (badge, &s);
-    badge.accentColour = juce::Colour (0xFF2040C0);
+    badge.setAccentColour (juce::Colour (0xFF2040C0));
 
     badge.setToggleState (true, juce::dontSendNotification);
     const auto onInk = strongestInk (renderComponent (badge));
-    EXPECT_LE (colourDistance (onInk, badge.accentColour.brighter (0.5f)), 40);
+    EXPECT_LE (colourDistance (onInk, badge.getAccentColour().brighter (0.5f)), 40);
 
     badge.setToggleState (false, juce::dontSendNotification);
     const auto offImage = renderComponent (badge);
@@ -59,8 +63,19 @@ TEST_F (SyncBadgeTest, OnTextTakesTheBrightenedAccentAndOffTextIsHalfDim)
     const auto halfDim = tile.interpolatedWith (s.dim, 0.5f); // dim at half alpha over the tile
     EXPECT_LE (colourDistance (strongestInk (offImage), halfDim), 40);
 
-    badge.accentColour = juce::Colours::red; // off text ignores the accent
+    badge.setAccentColour (juce::Colours::red); // off text ignores the accent
     EXPECT_TRUE (samePixels (offImage, renderComponent (badge)));
+}
+
+TEST_F (SyncBadgeTest, ANewAccentRepaintsAndTheSameOneDoesNot)
+{
+    auto& probe = qfn::test::RepaintProbe::attachTo (badge);
+    badge.setAccentColour (badge.getAccentColour());
+    EXPECT_EQ (probe.count, 0);
+    badge.setAccentColour (juce::Colour (0xFF2040C0));
+    EXPECT_EQ (probe.count, 1);
+    EXPECT_EQ (badge.getAccentColour(), juce::Colour (0xFF2040C0));
+    badge.setCachedComponentImage (nullptr);
 }
 
 TEST_F (SyncBadgeTest, TileLiftsWhenHighlightedAndMoreWhenDown)

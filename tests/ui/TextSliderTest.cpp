@@ -13,9 +13,14 @@
 #include "ui/controls/KnubTypefaces.h"
 #include "ui/controls/TextSlider.h"
 
+using qfn::buildColourSchemes;
+using qfn::colourSchemeAt;
+using qfn::createParameterLayout;
+
 namespace
 {
 using qfn::TextSlider;
+using qfn::getUiFont;
 using qfn::test::GestureLog;
 using qfn::test::leftButton;
 using qfn::test::leftWithShift;
@@ -37,7 +42,7 @@ protected:
         {
             strip->setSize (100, 21);
         }
-        dry.valueKind = TextSlider::decibelKind;
+        dry.setValueKind (TextSlider::decibelKind);
     }
 
     static void drag (TextSlider& strip, int up, juce::ModifierKeys mods = leftButton)

@@ -6,6 +6,11 @@
 
 #include <vector>
 
+using qfn::ColourScheme;
+using qfn::buildColourSchemes;
+using qfn::colourSchemeAt;
+using qfn::isLightScheme;
+
 namespace
 {
 using qfn::test::colourDistance;

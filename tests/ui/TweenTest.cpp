@@ -4,6 +4,10 @@
 
 #include <cmath>
 
+using qfn::Tween;
+using qfn::TweenEasing;
+using qfn::fastSine;
+
 namespace
 {
 const double pi = 3.14159265358979323846;

@@ -17,6 +17,11 @@
 
 #include <functional>
 
+using qfn::EqCurve;
+using qfn::buildColourSchemes;
+using qfn::colourSchemeAt;
+using qfn::createParameterLayout;
+
 namespace
 {
 using qfn::ErosionPad;
@@ -99,7 +104,7 @@ TEST_F (UntouchedTypedEntryTest, TextSlider)
 {
     harness.set (ids::dryGain, 1.5f);
     TextSlider dry (harness.getState(), ids::dryGain, "DRY");
-    dry.valueKind = TextSlider::decibelKind;
+    dry.setValueKind (TextSlider::decibelKind);
     const qfn::test::SchemeLookAndFeel look (dry, &colourSchemeAt (0));
     show (dry, { 10, 10, 100, 21 });
 
@@ -113,10 +118,10 @@ TEST_F (UntouchedTypedEntryTest, EqCurveFrequency)
     harness.set (ids::outEq1Gain, 0.0f);
     EqCurve curve (harness.getState());
     show (curve, { 10, 10, 432, 150 });
-    const auto handle = curve.handlePosition (EqCurve::bell1Handle, curve.plotBounds());
+    const auto handle = curve.handlePosition (qfn::EqResponseModel::bell1Handle, curve.plotBounds());
 
     expectUntouchedCommitWritesNothing ([&] { input->click (input->at (curve, handle), qfn::test::rightButton); },
-                                        [&] { return curve.freqEditor.getField(); }, ids::outEq1Freq, "1.23 kHz");
+                                        [&] { return curve.getFrequencyField(); }, ids::outEq1Freq, "1.23 kHz");
 }
 
 TEST_F (UntouchedTypedEntryTest, ErosionPadFrequency)

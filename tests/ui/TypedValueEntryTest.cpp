@@ -7,6 +7,9 @@
 #include "ui/controls/OutsideClickCommitter.h"
 #include "ui/controls/TypedValueEntry.h"
 
+using qfn::buildColourSchemes;
+using qfn::colourSchemeAt;
+
 namespace
 {
 using qfn::OutsideClickCommitter;

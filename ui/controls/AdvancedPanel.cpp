@@ -69,11 +69,7 @@ AdvancedPanel::~AdvancedPanel() = default;
 
 void AdvancedPanel::setSampleRate (double rate)
 {
-    if (! (rate > 0.0) || rate == curve.sampleRate)
-        return;
-    curve.sampleRate = rate;
-    curve.curveDirty = true;
-    curve.repaint();
+    curve.setSampleRate (rate);
 }
 
 juce::RangedAudioParameter* AdvancedPanel::switchParameter (int index) const
@@ -135,7 +131,7 @@ void AdvancedPanel::stepFrame (float dtSeconds, double sampleRate, bool open, bo
 
 void AdvancedPanel::setScopeRing (ScopeRing* ring) noexcept
 {
-    curve.scopeRing = ring;
+    curve.setScopeRing (ring);
 }
 
 void AdvancedPanel::setTileAccents (const std::array<juce::Colour, numTiles>& tileAccents)
@@ -156,12 +152,6 @@ juce::Colour AdvancedPanel::getTileAccent (int tile) const noexcept
 const ColourScheme* AdvancedPanel::getScheme() const
 {
     return KnubLnF::findScheme (*this);
-}
-
-void AdvancedPanel::lookAndFeelChanged()
-{
-    curve.setScheme (getScheme());
-    repaint();
 }
 
 bool AdvancedPanel::isSwitchOn (int index) const noexcept

@@ -25,10 +25,9 @@ namespace qfn
     x0 + 200 and y 178..303, its switch is the 13 x 13 box at (x0 + 1, 179); the TIGHT switch is
     the 13 x 13 box at (w - 91, 6); the curve sits at (169, 6, max (w - 268, 40), 150).
 
-    Colours come from the look-and-feel's scheme (the editor gives the tile accents); the panel
-    passes the scheme on to its curve when the look-and-feel changes. The editor steps it once per
-    frame (stepFrame) and reads the switch amounts to fade the knobs of each tile and TIGHT. Message
-    thread only. */
+    Colours come from the look-and-feel's scheme (the editor gives the tile accents), for the curve
+    as for the panel. The editor steps it once per frame (stepFrame) and reads the switch amounts to
+    fade the knobs of each tile and TIGHT. Message thread only. */
 class AdvancedPanel : public juce::Component
 {
 public:
@@ -123,9 +122,6 @@ public:
     void mouseDown (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
     void resized() override;
-
-    /** The curve follows the look-and-feel's scheme. */
-    void lookAndFeelChanged() override;
 
 private:
     EqCurve curve;

@@ -3,13 +3,13 @@
 #include <cmath>
 #include <vector>
 
+namespace qfn
+{
 namespace
 {
 constexpr float degreesToRadians = 0.017453292f;
 } // namespace
 
-namespace qfn
-{
 int nearestEven (float v) noexcept
 {
     return (int) std::lrint (v); // the default floating-point rounding mode: to nearest, ties to even
@@ -67,7 +67,6 @@ void blurSingleChannel (juce::Image& image, int radius)
         for (int pass = 0; pass < passes; ++pass)
             meanOfThreePass (bitmap.getPixelPointer (x, 0), bitmap.height, bitmap.lineStride, line);
 }
-} // namespace qfn
 
 void drawGlowStroke (juce::Graphics& g, const juce::Path& path, juce::Colour colour, float size, float alpha)
 {
@@ -178,3 +177,4 @@ juce::Path makeCutCornerPath (juce::Rectangle<float> box, float topLeft, float t
     path.closeSubPath();
     return path;
 }
+} // namespace qfn

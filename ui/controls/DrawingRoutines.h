@@ -4,6 +4,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+namespace qfn
+{
 /** Shared painting routines of the editor. All of them draw into the given context on the message
     thread and keep nothing between calls. Shear angles are in degrees; a positive angle leans the
     top of the text to the right, about the vertical centre of the text box. */
@@ -25,13 +27,13 @@ juce::ColourGradient makeVerticalGradient (juce::Rectangle<float> box, juce::Col
 /** `text` centred in `box` as a sheared glyph path filled with `colour`; on dark schemes a dark drop
     shadow (alpha 140, radius 3, offset 1, 2) lies under it. */
 void drawShearedTextPath (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> box, const juce::Font& font,
-                          const ColourScheme& scheme, juce::Colour colour, float angleDegrees);
+                          const qfn::ColourScheme& scheme, juce::Colour colour, float angleDegrees);
 
 /** Sheared text drawn twice: a hard copy in `extrudeColour` moved by (dx, dy) behind the face in
     `faceColour`; on dark schemes a soft black shadow (`shadowAlpha`, `shadowRadius`, offset 1, 1)
     lies between them. */
 void drawSlantedText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> box, const juce::Font& font,
-                      const ColourScheme& scheme, juce::Colour faceColour, juce::Colour extrudeColour,
+                      const qfn::ColourScheme& scheme, juce::Colour faceColour, juce::Colour extrudeColour,
                       float angleDegrees, int dx, int dy, float shadowAlpha, int shadowRadius,
                       juce::Justification justification);
 
@@ -44,8 +46,6 @@ void drawSlantedGlowText (juce::Graphics& g, const juce::String& text, juce::Rec
     top-left; a cut of 0 leaves a square corner. */
 juce::Path makeCutCornerPath (juce::Rectangle<float> box, float topLeft, float topRight, float bottomRight, float bottomLeft);
 
-namespace qfn
-{
 /** The shear about the vertical centre of `box`: x' = x + k (y - cy), k = tan (-angle). */
 juce::AffineTransform makeShearAboutCentre (juce::Rectangle<float> box, float angleDegrees);
 

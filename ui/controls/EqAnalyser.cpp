@@ -1,3 +1,4 @@
+// The EQ display's spectrum analyser: band tables, snapshots of the scope ring, the FFT and the ballistics.
 #include "ui/controls/EqAnalyser.h"
 
 #include "processor/ScopeRing.h"
@@ -6,6 +7,8 @@
 #include <cmath>
 #include <cstdint>
 
+namespace qfn
+{
 namespace
 {
 constexpr double fallbackRate = 48000.0;
@@ -77,7 +80,7 @@ void EqAnalyser::buildBandTables (double sampleRate) noexcept
 void EqAnalyser::reset() noexcept
 {
     display.fill (floorDb);
-    hasData = false;
+    analysed = false;
 }
 
 bool EqAnalyser::applyOffset (float offsetDb) noexcept
@@ -113,7 +116,7 @@ bool EqAnalyser::takeSnapshot (const ScopeRing& ring) noexcept
 
 void EqAnalyser::analyse() noexcept
 {
-    hasData = true;
+    analysed = true;
 
     for (int n = 0; n < fftSize; ++n)
         fftData[(size_t) n] *= window[(size_t) n];
@@ -159,15 +162,24 @@ bool EqAnalyser::applyBallistics (float dtSeconds) noexcept
     for (int i = 0; i < numBands; ++i)
     {
         const auto band = (size_t) i;
-        const auto target = juce::jlimit (floorDb, ceilingDb,
-                                          10.0f * std::log10 (std::max (bandPower[band], powerFloor))
-                                              + bandTiltDb[band] + dryOffsetDb);
+        const auto target = targetDb (i);
         auto& level = display[band];
         const auto before = level;
         level = target > level ? level + (target - level) * attack : std::max (level - fall, target);
         moved = moved || std::abs (level - before) > movedDb;
     }
     return moved;
+}
+
+float EqAnalyser::targetDb (int band) const noexcept
+{
+    const auto b = (size_t) band;
+    return juce::jlimit (floorDb, ceilingDb, 10.0f * std::log10 (std::max (bandPower[b], powerFloor)) + bandTiltDb[b] + dryOffsetDb);
+}
+
+void EqAnalyser::showLevels (float levelDb) noexcept
+{
+    display.fill (juce::jlimit (floorDb, ceilingDb, levelDb));
 }
 
 bool EqAnalyser::decay (float dtSeconds) noexcept
@@ -214,9 +226,10 @@ bool EqAnalyser::stop (ScopeRing& ring) noexcept
     if (ring.getSelectedTap() != ScopeRing::none)
         ring.setSelectedTap (ScopeRing::none);
 
-    if (! hasData)
+    if (! analysed)
         return false;
 
     reset();
     return true;
 }
+} // namespace qfn

@@ -4,17 +4,20 @@
 
 #include <array>
 
+namespace qfn
+{
 class ScopeRing;
 
 /** The spectrum analyser behind the EQ display: 192 log-spaced bands from 20 Hz to 20 kHz of a
     4096-point FFT of the newest 4096 scope samples, tilted by +4.5 dB per octave around 1 kHz, with a
     fast rise (50 ms time constant) and a linear fall of 42 dB/s, shown over -84..+6 dB.
 
-    A plain record that EqCurve owns by value and drives once per editor frame: select the tap,
-    takeSnapshot(), analyse(), then applyBallistics() (or decay() when there was no usable
-    snapshot). Message thread only. */
-struct EqAnalyser
+    EqCurve owns one and calls feed() once per editor frame (or stop()); feed selects the tap,
+    takes a snapshot, analyses it and applies the ballistics, or decays when there was no usable
+    snapshot. The steps are public too, for tests. Message thread only. */
+class EqAnalyser
 {
+public:
     static constexpr int fftOrder = 12;
     static constexpr int fftSize = 1 << fftOrder;    // 4096 points
     static constexpr int numBins = fftSize / 2 + 1;  // 0 .. 2048
@@ -69,6 +72,44 @@ struct EqAnalyser
         one. */
     bool stop (ScopeRing& ring) noexcept;
 
+    //==============================================================================
+    /** The displayed levels, dB, floorDb..ceilingDb, band 0 (20 Hz) first. */
+    const std::array<float, numBands>& levels() const noexcept { return display; }
+
+    /** Shows `levelDb` in every band at once (limited to floorDb..ceilingDb), as a starting point for
+        the ballistics. */
+    void showLevels (float levelDb) noexcept;
+
+    /** True when a snapshot was analysed since the last reset. */
+    bool hasData() const noexcept { return analysed; }
+
+    /** The level band `band` moves toward: its power in the last analysis in dB, plus its tilt and
+        the DRY offset, limited to floorDb..ceilingDb. */
+    float targetDb (int band) const noexcept;
+
+    /** Band tables: centre frequency (Hz), tilt (dB), the first and last FFT bins it covers (last -1
+        above half the rate), the bin at or below its centre (-1 above half the rate) and the centre's
+        position between that bin and the next. */
+    float bandFrequency (int band) const noexcept { return bandFreq[(size_t) band]; }
+    float bandTilt (int band) const noexcept { return bandTiltDb[(size_t) band]; }
+    int bandFirstBin (int band) const noexcept { return bandLow[(size_t) band]; }
+    int bandLastBin (int band) const noexcept { return bandHigh[(size_t) band]; }
+    int bandCentreBin (int band) const noexcept { return bandCentre[(size_t) band]; }
+    float bandCentreFraction (int band) const noexcept { return bandFraction[(size_t) band]; }
+
+    /** The power of a band in the last analysis (a full-scale sine = 1). */
+    float bandPowerOf (int band) const noexcept { return bandPower[(size_t) band]; }
+
+    /** The rate the band tables were built for; 0 before the first build. */
+    double getTableRate() const noexcept { return tableRate; }
+
+    /** Sample n of the last snapshot (before analyse() windows it). */
+    float snapshotSample (int n) const noexcept { return fftData[(size_t) n]; }
+
+    /** The DRY level offset last applied, dB. */
+    float getOffsetDb() const noexcept { return dryOffsetDb; }
+
+private:
     juce::dsp::FFT fft { fftOrder };
     std::array<float, 2 * fftSize> fftData {};  // windowed samples then zeros; afterwards bin magnitudes
     std::array<float, fftSize> window {};       // symmetric Hann, zero at both ends
@@ -82,5 +123,6 @@ struct EqAnalyser
     double tableRate = 0.0;                     // rate the tables were built for; 0 = never
     std::array<float, numBands> display {};     // displayed level, dB, -84..+6
     float dryOffsetDb = 0.0f;                   // DRY level offset last applied, dB
-    bool hasData = false;                       // a snapshot was analysed since the last reset
+    bool analysed = false;                      // a snapshot was analysed since the last reset
 };
+} // namespace qfn

@@ -1,119 +1,47 @@
-// The EQ curve's model: the stage's parameters and their polling, the magnitude response they give,
-// the axes, where the badges and the switch sit, and what the analyser is fed each frame.
+// The EQ curve component: it polls its stage, feeds its analyser, and answers the mouse (handles,
+// dragging, the wheel, double clicks, the typed frequency entry, hover states and the tooltip).
 #include "ui/controls/EqCurve.h"
 
-#include "processor/ButterworthSections.h"
-#include "processor/DryPath.h"
-#include "processor/ParameterIds.h"
 #include "processor/ScopeRing.h"
-#include "ui/controls/EqCurveFigures.h"
+#include "ui/controls/EqCurveAxes.h"
+#include "ui/controls/FrequencyText.h"
+#include "ui/controls/KnubLnF.h"
 
 #include <cmath>
 
-using namespace qfn::eqcurve;
-
+namespace qfn
+{
 namespace
 {
-constexpr double pi = juce::MathConstants<double>::pi;
-constexpr float dryShareFloorDb = -100.0f; // the DRY share of a full MIX, as an analyser offset
+constexpr float fineQPixels = 90.0f;     // a fine drag over 90 px spans the whole Q range
+constexpr float fineSlopePixels = 30.0f; // one slope step per 30 px
+constexpr float wheelQScale = 0.6f;
+constexpr float wheelSlopeStep = 0.25f;  // wheel travel of one slope step
+constexpr float lowestRatioBase = 0.001f;
 
-// Response model.
-constexpr float logFloor = 1.0e-20f;           // every term entering a logarithm (-200 dB in power)
-constexpr double highestProbeRatio = 0.499;    // probe frequencies above 0.499 fs are read at 0.499 fs
-constexpr double highestDesignRatio = 0.49;    // the audio path designs its corners at most at 0.49 fs
-constexpr float flatBellDb = 1.0e-4f;
-constexpr float notchBellDb = -17.95f;         // the audio path turns a bell this deep into a full notch
-
-// The audio path's Butterworth cascades; the last section of each is the sharpest and carries the
-// resonance, relative to the Butterworth Q.
-constexpr auto& fourthOrderQ = qfn::butterworthFourthOrderQ;
-constexpr auto& eighthOrderQ = qfn::butterworthEighthOrderQ;
+const char* const dryOnlyNote = "Only does anything while MIX is below 100 %";
 
 Tween makeTween (int durationMs)
 {
     return Tween::fromZeroToOne (durationMs, TweenEasing::sineOut, TweenEasing::sineOut);
 }
 
-float decibels (float power)
+void writeNormalised (juce::RangedAudioParameter* p, float normalised)
 {
-    return 10.0f * std::log10 (std::max (power, logFloor));
-}
-
-/** 10 log10 (N / D), with D and the quotient floored. */
-float ratioDb (float numerator, float denominator)
-{
-    return decibels (numerator / std::max (denominator, logFloor));
-}
-
-/** The corner frequency a section is designed at, as the audio path limits it. */
-float designCorner (float fc, double fs)
-{
-    return (float) std::min ((double) fc, highestDesignRatio * fs);
-}
-
-bool isOn (const juce::RangedAudioParameter* p)
-{
-    return p == nullptr || p->getValue() > 0.5f;
+    if (p == nullptr)
+        return;
+    p->beginChangeGesture();
+    p->setValueNotifyingHost (normalised);
+    p->endChangeGesture();
 }
 } // namespace
 
-//==============================================================================
-float warpedFrequencyRatio (float f, float fc, double fs, float k)
-{
-    const auto t = std::tan (pi * (double) fc / fs);
-    if ((double) k * t <= 0.0)
-        return 0.0f;
-    const auto highestProbe = (float) (highestProbeRatio * fs);
-    return (float) (std::tan (pi * (double) std::min (f, highestProbe) / fs) / ((double) k * t));
-}
-
-float parameterRealValue (juce::RangedAudioParameter* p, float fallback)
-{
-    if (p == nullptr)
-        return fallback;
-    return p->convertFrom0to1 (juce::jlimit (0.0f, 1.0f, p->getValue()));
-}
-
-int slopeIndexOf (juce::RangedAudioParameter* p)
-{
-    if (p == nullptr)
-        return 0;
-    const auto value = parameterRealValue (p, 0.0f);
-    return std::isfinite (value) ? juce::jlimit (0, 3, (int) std::lround (value)) : 0;
-}
-
-void setParameterFromReal (juce::RangedAudioParameter* p, float x)
-{
-    if (p == nullptr || ! std::isfinite (x))
-        return;
-    p->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, p->convertTo0to1 (x)));
-}
-
-//==============================================================================
-int EqCurve::slopeCyclePosition (int slopeIndex) noexcept
-{
-    for (int position = 0; position < (int) slopeCycleOrder.size(); ++position)
-        if (slopeCycleOrder[(size_t) position] == slopeIndex)
-            return position;
-    return 1; // the position of 12 dB/oct
-}
-
 EqCurve::EqCurve (juce::AudioProcessorValueTreeState& tree)
-    : parameters (tree)
+    : model (tree)
 {
-    cachedValues.fill (-1.0f);
     switchHoverTween = makeTween (120);
     switchTween = makeTween (160);
     curveTween = makeTween (160);
-
-    using namespace qfn::ids;
-    stageOnParams = { tree.getParameter (inEqOn), tree.getParameter (outEqOn), tree.getParameter (dryEqOn) };
-    mixParam = tree.getParameter (mix);
-    knubParam = tree.getParameter (knub);
-    buzzParam = tree.getParameter (buzz);
-    wideParam = tree.getParameter (wdWide);
-    dispParam = tree.getParameter (disp);
-    dryGainParam = tree.getParameter (dryGain);
 
     setStage (false, true);
 }
@@ -131,306 +59,583 @@ EqCurve::~EqCurve()
 //==============================================================================
 void EqCurve::setStage (bool dry, bool out)
 {
-    stageIsDry = dry;
-    stageIsOut = out;
-
-    namespace eq = qfn::ids::eq;
-    const juce::String prefix = dry ? eq::dryPath : (out ? eq::outPath : eq::inPath);
-    auto find = [&] (const juce::String& suffix) { return parameters.getParameter (prefix + suffix); };
-
-    hpFreq = find (eq::hp);
-    lpFreq = find (eq::lp);
-    hpSlope = find (eq::hpSlope);
-    lpSlope = find (eq::lpSlope);
-    hpRes = find (eq::hpRes);
-    lpRes = find (eq::lpRes);
-    hpShelf = find (eq::hpShelf);
-    lpShelf = find (eq::lpShelf);
-    for (int n = 1; n <= 2; ++n)
-    {
-        const auto bell = "_eq" + juce::String (n);
-        bells[(size_t) n - 1] = { find (bell + "_freq"), find (bell + "_gain"), find (bell + "_q") };
-    }
-
-    curveDirty = true;
-    resetAnalyser();
-    analyserDirty = true;
+    model.setStage (dry, out);
+    painter.responseChanged();
+    analyser.reset();
+    painter.spectrumChanged();
 
     updateTooltip();
     forceRefresh();
     repaint();
 }
 
-std::array<juce::RangedAudioParameter*, EqCurve::numStageParameters> EqCurve::stageParameters() const
-{
-    return { hpFreq, lpFreq, hpSlope, hpRes, lpRes, hpShelf, lpShelf, lpSlope,
-             bells[0].freq, bells[0].gain, bells[0].q, bells[1].freq, bells[1].gain, bells[1].q };
-}
-
 void EqCurve::refresh()
 {
-    auto changed = false;
-    const auto stage = stageParameters();
-    for (size_t i = 0; i < stage.size(); ++i)
+    const auto changed = model.poll();
+    const auto on = model.isStageOn();
+
+    if (! tweensStarted)
     {
-        const auto value = stage[i] != nullptr ? stage[i]->getValue() : 0.0f;
-        if (std::abs (value - cachedValues[i]) > 1.0e-5f)
-        {
-            cachedValues[i] = value;
-            changed = true;
-        }
+        switchTween.start (on, true);
+        curveTween.start (on, true);
+        tweensStarted = true;
     }
+    for (auto* tween : { &switchTween, &curveTween })
+        if (tween->forward != on)
+            tween->start (on, false);
 
-    const auto on = isStageOn();
-    if (on != lastStageOn)
-    {
-        lastStageOn = on;
-        changed = true;
-    }
-
-    auto follow = [on] (Tween& tween, bool& started)
-    {
-        if (! started)
-        {
-            tween.start (on, true);
-            started = true;
-        }
-        else if (tween.forward != on)
-        {
-            tween.start (on, false);
-        }
-    };
-    follow (switchTween, switchTweenStarted);
-    follow (curveTween, curveTweenStarted);
-
-    const auto moving = ! switchTween.isAtRest() || ! curveTween.isAtRest() || ! switchHoverTween.isAtRest();
-    if (! changed && ! moving)
+    if (! changed && ! isAnimating())
         return;
 
     if (changed)
-        curveDirty = true;
+        painter.responseChanged();
     repaint();
 }
 
 void EqCurve::forceRefresh()
 {
-    cachedValues.fill (-1.0f);
+    model.forgetPolledValues();
     refresh();
 }
 
-bool EqCurve::isStageOn() const
+bool EqCurve::isAnimating() const noexcept
 {
-    return isOn (stageOnParams[stageIsDry ? 2u : (stageIsOut ? 1u : 0u)]);
+    return ! switchTween.isAtRest() || ! curveTween.isAtRest() || ! switchHoverTween.isAtRest();
 }
 
-juce::Rectangle<float> EqCurve::inOutBadgeBounds() const
+void EqCurve::lookAndFeelChanged()
 {
-    if (stageIsDry)
-        return {};
-    return { (float) getWidth() - 82.0f, 4.0f, 34.0f, 14.0f };
+    followScheme();
 }
 
-juce::Rectangle<float> EqCurve::wetDryBadgeBounds() const
+void EqCurve::parentHierarchyChanged()
 {
-    return { (float) getWidth() - 42.0f, 4.0f, 38.0f, 14.0f };
+    followScheme();
 }
 
-juce::Rectangle<float> EqCurve::powerSwitchBounds()
+void EqCurve::followScheme()
 {
-    return { 4.0f, 4.0f, 15.0f, 15.0f };
+    painter.setScheme (KnubLnF::findScheme (*this));
+    repaint();
 }
 
-//==============================================================================
-float EqCurve::edgeResonance (bool lowPass) const
+void EqCurve::setSampleRate (double rate)
 {
-    return parameterRealValue (lowPass ? lpRes : hpRes, fallbackResonance);
-}
-
-float EqCurve::edgeShelfDb (bool lowPass) const
-{
-    return parameterRealValue (lowPass ? lpShelf : hpShelf, fallbackShelfDb);
-}
-
-float EqCurve::edgeResponseDb (bool lowPass, float f) const
-{
-    const auto fs = sampleRate;
-    const auto fc = lowPass ? parameterRealValue (lpFreq, fallbackLowPassHz) : parameterRealValue (hpFreq, fallbackHighPassHz);
-    if (lowPass ? fc >= highestHz : fc <= lowestHz)
-        return 0.0f;
-
-    const auto corner = designCorner (fc, fs);
-    const auto slope = slopeIndexOf (lowPass ? lpSlope : hpSlope);
-
-    if (slope == slopeShelf)
-    {
-        // Second-order shelves at Q 1/sqrt(2), designed with the corner moved by sqrt(A) so that the
-        // half-gain point sits at fc: |H|^2 = N / D in the warped ratio w.
-        const auto a = std::pow (10.0f, edgeShelfDb (lowPass) / 40.0f);
-        const auto aa = a * a;
-        if (lowPass) // high shelf: 0 dB below fc, G dB above
-        {
-            const auto w = warpedFrequencyRatio (f, corner, fs, std::sqrt (a));
-            const auto ww = w * w;
-            const auto n = (1.0f - aa * ww) * (1.0f - aa * ww) + 2.0f * aa * ww;
-            const auto d = (1.0f - ww) * (1.0f - ww) + 2.0f * ww;
-            return ratioDb (n, d);
-        }
-        // low shelf: G dB below fc, 0 dB above
-        const auto w = warpedFrequencyRatio (f, corner, fs, 1.0f / std::sqrt (a));
-        const auto ww = w * w;
-        const auto n = (aa - ww) * (aa - ww) + 2.0f * aa * ww;
-        const auto d = (1.0f - ww) * (1.0f - ww) + 2.0f * ww;
-        return ratioDb (n, d);
-    }
-
-    // A cascade of second-order sections of damping c: |H_lp|^2 = 1 / (c^2 u + (1 - u)^2) with
-    // u = w^2; the high-pass section has u^2 on top.
-    const auto q = edgeResonance (lowPass);
-    float dampings[4];
-    int sections = 0;
-    switch (slope)
-    {
-        case slope24:
-            dampings[sections++] = 1.0f / fourthOrderQ[0];
-            dampings[sections++] = 1.0f / (fourthOrderQ[1] * q / butterworthQ);
-            break;
-        case slope48:
-            for (size_t i = 0; i + 1 < eighthOrderQ.size(); ++i)
-                dampings[sections++] = 1.0f / eighthOrderQ[i];
-            dampings[sections++] = 1.0f / (eighthOrderQ[3] * q / butterworthQ);
-            break;
-        default:
-            dampings[sections++] = 1.0f / q;
-            break;
-    }
-
-    const auto w = warpedFrequencyRatio (f, corner, fs, 1.0f);
-    const auto u = w * w;
-    const auto d = (1.0f - u) * (1.0f - u);
-    auto level = 0.0f;
-    for (int i = 0; i < sections; ++i)
-    {
-        const auto c = dampings[i];
-        const auto l = decibels (c * c * u + d);
-        level += lowPass ? -l : 20.0f * std::log10 (std::max (u, logFloor)) - l;
-    }
-    return level;
-}
-
-float EqCurve::bellResponseDb (int bell, float f) const
-{
-    const auto& b = bells[(size_t) juce::jlimit (0, 1, bell)];
-    const auto gainDb = parameterRealValue (b.gain, fallbackBellDb);
-    if (std::abs (gainDb) < flatBellDb)
-        return 0.0f;
-
-    // The state-variable bell x + k (A^2 - 1) band: |H|^2 = ((A^2 h / Q)^2 + (1 - h^2)^2)
-    // / ((h / Q)^2 + (1 - h^2)^2), so it reads G dB at fc; at the notch depth the band term
-    // cancels the input there instead.
-    const auto a = std::pow (10.0f, gainDb / 40.0f);
-    const auto q = parameterRealValue (b.q, fallbackBellQ);
-    const auto fc = designCorner (parameterRealValue (b.freq, fallbackBellHz), sampleRate);
-    const auto t = std::tan (pi * (double) fc / sampleRate);
-    const auto highestProbe = (float) (highestProbeRatio * sampleRate);
-    const auto h = t <= 0.0 ? 0.0f : (float) (std::tan (pi * (double) std::min (f, highestProbe) / sampleRate) / t);
-
-    const auto rest = (1.0f - h * h) * (1.0f - h * h);
-    const auto band = h / q;
-    const auto n = gainDb <= notchBellDb ? rest : (a * a * band) * (a * a * band) + rest;
-    const auto d = band * band + rest;
-    return ratioDb (n, d);
-}
-
-float EqCurve::totalResponseDb (float f) const
-{
-    return edgeResponseDb (true, f) + edgeResponseDb (false, f) + bellResponseDb (0, f) + bellResponseDb (1, f);
-}
-
-void EqCurve::enforceFilterGap (float& hp, float& lp, bool lowPassMoved) const
-{
-    if (hpFreq == nullptr || lpFreq == nullptr || ! (lp < 2.0f * hp))
+    if (! model.setSampleRate (rate))
         return;
+    painter.responseChanged();
+    repaint();
+}
 
-    const auto& range = hpFreq->getNormalisableRange();
-    if (lowPassMoved)
+bool EqCurve::updateAnalyser (float dt, bool running)
+{
+    if (scopeRing == nullptr)
+        return false;
+
+    const auto tap = model.isDryStage() ? ScopeRing::dryAfterEq
+                                        : (model.isOutStage() ? ScopeRing::afterOutputEq : ScopeRing::afterInputEq);
+    const auto changed = running ? analyser.feed (*scopeRing, tap, model.getSampleRate(), model.dryLevelOffsetDb(), dt)
+                                 : analyser.stop (*scopeRing);
+    if (changed)
     {
-        hp = lp * 0.5f;
-        if (hp < range.start)
-        {
-            hp = range.start;
-            lp = 2.0f * range.start;
-        }
+        painter.spectrumChanged();
+        repaint();
     }
-    else
-    {
-        lp = 2.0f * hp;
-        if (lp > range.end)
-        {
-            lp = range.end;
-            hp = range.end * 0.5f;
-        }
-    }
+    return changed;
 }
 
 //==============================================================================
 juce::Rectangle<float> EqCurve::plotBounds() const
 {
-    return { 1.0f, 1.0f, (float) std::max (getWidth() - 2, 0), (float) std::max (getHeight() - 2, 0) };
+    return EqCurveAxes::plotFor (getWidth(), getHeight());
 }
 
-float EqCurve::frequencyToX (float f, juce::Rectangle<float> plot)
+juce::Rectangle<float> EqCurve::inOutBadgeBounds() const
 {
-    const auto clamped = std::max (juce::jlimit (lowestHz, highestHz, f), 1.0e-6f);
-    return plot.getX() + plot.getWidth() * (std::log10 (clamped) - logLowest) / logSpan;
+    return EqCurveAxes::inOutBadgeFor (getWidth(), model.isDryStage());
 }
 
-float EqCurve::xToFrequency (float x, float plotWidth)
+juce::Rectangle<float> EqCurve::wetDryBadgeBounds() const
 {
-    const auto proportion = juce::jlimit (0.0f, 1.0f, (x - 1.0f) / std::max (plotWidth, 1.0f));
-    return std::pow (10.0f, logLowest + logSpan * proportion);
+    return EqCurveAxes::wetDryBadgeFor (getWidth());
 }
 
-float EqCurve::levelRange (float plotHeight) noexcept
+juce::Rectangle<float> EqCurve::powerSwitchBounds()
 {
-    return std::max (plotHeight * 0.5f - levelMarginPx, 1.0f);
+    return EqCurveAxes::powerSwitch();
 }
 
-float EqCurve::levelToY (float levelDb, juce::Rectangle<float> plot)
+juce::Point<float> EqCurve::handlePosition (int handle, juce::Rectangle<float> plot) const
 {
-    const auto clamped = juce::jlimit (-1.0f, 1.0f, levelDb / levelSpanDb);
-    return plot.getY() + plot.getHeight() * 0.5f - clamped * levelRange (plot.getHeight());
+    return EqCurveAxes::handlePosition (model, handle, plot);
+}
+
+int EqCurve::hitTestHandle (juce::Point<float> p) const
+{
+    const auto plot = plotBounds();
+    auto best = hitRadius;
+    auto result = -1;
+    for (int handle = 0; handle < Model::numHandles; ++handle)
+    {
+        const auto distance = p.getDistanceFrom (handlePosition (handle, plot));
+        if (distance < best)
+        {
+            best = distance;
+            result = handle;
+        }
+    }
+    return result;
 }
 
 //==============================================================================
-void EqCurve::resetAnalyser()
+void EqCurve::updateTooltip()
 {
-    analyser.reset();
+    juce::String text;
+    const auto dry = model.isDryStage();
+
+    if (inOutBadgeHovered)
+        text = "IN / OUT - Which stage you are editing: the EQ before the effects, or the one after them. Click to swap";
+    else if (wetDryBadgeHovered)
+        text = dry ? juce::String ("DRY - Editing the EQ on the unprocessed signal. ") + dryOnlyNote + ". Click for WET"
+                   : juce::String ("WET - Editing the EQ on the processed signal. Click for DRY");
+    else if (switchHovered)
+        text = dry ? juce::String ("Turns the DRY EQ on or off. ") + dryOnlyNote
+                   : juce::String ("Turns this EQ on or off");
+    else if (hoverHandle >= 0 && hoverHandle < Model::numHandles)
+    {
+        const juce::String quantity = Model::isEdgeHandle (hoverHandle) ? "slope" : "Q";
+        text = "Ctrl + click + drag to change " + quantity + ". Scroll to change " + quantity + ". Right click to set frequency";
+    }
+
+    setTooltip (text);
 }
 
-float EqCurve::dryLevelOffsetDb() const
+void EqCurve::captureDragStart (int handle, juce::Point<float> p, bool fine)
 {
-    if (! stageIsDry)
-        return 0.0f;
+    dragStartPos = p;
+    dragFine = fine;
 
-    const auto share = juce::jlimit (0.0f, 1.0f, 1.0f - parameterRealValue (mixParam, fallbackMix) * 0.01f);
-    const auto shareDb = share > 0.0f ? std::max (20.0f * std::log10 (share), dryShareFloorDb) : dryShareFloorDb;
-    return parameterRealValue (dryGainParam, 0.0f)
-         + autoDryGainDb (parameterRealValue (knubParam, 0.0f), parameterRealValue (buzzParam, 0.0f),
-                          parameterRealValue (wideParam, 0.0f), parameterRealValue (dispParam, 0.0f))
-         + shareDb;
+    if (Model::isEdgeHandle (handle))
+    {
+        const auto lowPass = handle == Model::lowPassHandle;
+        dragStartFreq = model.edgeFrequency (lowPass);
+        dragPartnerFreq = model.edgeFrequency (! lowPass);
+        const auto* slope = model.edge (lowPass).slope;
+        dragStartSlopePos = Model::slopeCyclePosition (slope != nullptr ? Model::slopeIndexOf (slope) : Model::slope12);
+        return;
+    }
+
+    const auto bell = Model::bellOf (handle);
+    dragStartFreq = model.bellFrequency (bell);
+    dragStartGain = model.bellGainDb (bell);
+    const auto* q = model.bell (bell).q;
+    dragStartQ = q != nullptr ? q->getValue() : 0.0f;
 }
 
-void EqCurve::updateAnalyser (float dt, bool running)
+template <typename Fn>
+void EqCurve::forEachDragParameter (int handle, Fn&& fn) const
 {
-    if (scopeRing == nullptr)
+    std::array<juce::RangedAudioParameter*, 5> list {};
+    if (Model::isBellHandle (handle))
+    {
+        const auto& b = model.bell (Model::bellOf (handle));
+        list = { b.frequency, b.gain, b.q, nullptr, nullptr };
+    }
+    else if (Model::isEdgeHandle (handle))
+    {
+        const auto& own = model.edge (handle == Model::lowPassHandle);
+        list = { model.edge (false).frequency, model.edge (true).frequency, own.slope, own.resonance, own.shelf };
+    }
+
+    for (auto* p : list)
+        if (p != nullptr)
+            fn (*p);
+}
+
+void EqCurve::commitTypedFrequency (int handle, const juce::String& text)
+{
+    auto* parameter = model.frequencyParameterOf (handle);
+    if (parameter == nullptr)
         return;
 
-    const auto tap = stageIsDry ? ScopeRing::dryAfterEq : (stageIsOut ? ScopeRing::afterOutputEq : ScopeRing::afterInputEq);
-    const auto changed = running ? analyser.feed (*scopeRing, tap, sampleRate, dryLevelOffsetDb(), dt)
-                                 : analyser.stop (*scopeRing);
-    if (changed)
+    const auto& range = parameter->getNormalisableRange();
+    const auto f = juce::jlimit (range.start, range.end, parseFrequency (text, Model::plainValue (parameter, 0.0f)));
+
+    auto* hpFreq = model.edge (false).frequency;
+    auto* lpFreq = model.edge (true).frequency;
+    if (! Model::isEdgeHandle (handle) || hpFreq == nullptr || lpFreq == nullptr)
     {
-        analyserDirty = true;
+        parameter->beginChangeGesture();
+        Model::setPlainValue (parameter, f);
+        parameter->endChangeGesture();
+    }
+    else
+    {
+        const auto lowPassMoved = handle == Model::lowPassHandle;
+        auto hp = lowPassMoved ? model.edgeFrequency (false) : f;
+        auto lp = lowPassMoved ? f : model.edgeFrequency (true);
+        model.enforceFilterGap (hp, lp, lowPassMoved);
+
+        hpFreq->beginChangeGesture();
+        lpFreq->beginChangeGesture();
+        Model::setPlainValue (hpFreq, hp);
+        Model::setPlainValue (lpFreq, lp);
+        lpFreq->endChangeGesture();
+        hpFreq->endChangeGesture();
+    }
+
+    responseEdited();
+}
+
+void EqCurve::responseEdited()
+{
+    painter.responseChanged();
+    forceRefresh();
+    repaint();
+}
+
+//==============================================================================
+void EqCurve::setCursorFor (bool dragging, bool fine, bool pointing)
+{
+    if (dragging)
+        setMouseCursor (fine ? juce::MouseCursor::UpDownResizeCursor : juce::MouseCursor::DraggingHandCursor);
+    else
+        setMouseCursor (pointing ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
+}
+
+void EqCurve::updateSpotHover (juce::Point<float> p)
+{
+    const auto inOut = ! model.isDryStage() && inOutBadgeBounds().contains (p);
+    const auto wetDry = wetDryBadgeBounds().contains (p);
+    const auto onSwitch = powerSwitchBounds().contains (p);
+
+    if (inOut == inOutBadgeHovered && wetDry == wetDryBadgeHovered && onSwitch == switchHovered)
+        return;
+
+    inOutBadgeHovered = inOut;
+    wetDryBadgeHovered = wetDry;
+    switchHovered = onSwitch;
+    updateTooltip();
+    switchHoverTween.start (onSwitch, false);
+    setCursorFor (false, false, inOut || wetDry || onSwitch);
+    repaint();
+}
+
+void EqCurve::mouseMove (const juce::MouseEvent& e)
+{
+    updateSpotHover (e.position);
+
+    if (inOutBadgeHovered || wetDryBadgeHovered || switchHovered)
+    {
+        if (hoverHandle != -1)
+        {
+            hoverHandle = -1;
+            updateTooltip();
+            repaint();
+        }
+        return;
+    }
+
+    const auto handle = hitTestHandle (e.position);
+    if (handle == hoverHandle)
+        return;
+
+    hoverHandle = handle;
+    updateTooltip();
+    setCursorFor (false, false, handle >= 0);
+    repaint();
+}
+
+void EqCurve::mouseExit (const juce::MouseEvent&)
+{
+    if (inOutBadgeHovered || wetDryBadgeHovered || switchHovered)
+    {
+        inOutBadgeHovered = wetDryBadgeHovered = switchHovered = false;
+        switchHoverTween.start (false, false);
+        updateTooltip();
         repaint();
     }
+
+    if (hoverHandle != -1)
+    {
+        hoverHandle = -1;
+        updateTooltip();
+        repaint();
+    }
+
+    setMouseCursor (juce::MouseCursor());
 }
+
+void EqCurve::mouseDown (const juce::MouseEvent& e)
+{
+    const auto p = e.position;
+
+    if (powerSwitchBounds().contains (p))
+    {
+        writeNormalised (model.stageSwitch(), isStageOn() ? 0.0f : 1.0f);
+        forceRefresh();
+        repaint();
+        return;
+    }
+
+    if (! model.isDryStage() && inOutBadgeBounds().contains (p))
+    {
+        setStage (false, ! model.isOutStage());
+        repaint();
+        return;
+    }
+
+    if (wetDryBadgeBounds().contains (p))
+    {
+        setStage (! model.isDryStage(), model.isOutStage());
+        repaint();
+        return;
+    }
+
+    const auto handle = hitTestHandle (p);
+
+    if (e.mods.isRightButtonDown())
+    {
+        auto* frequency = model.frequencyParameterOf (handle);
+        if (frequency == nullptr)
+            return;
+
+        const auto at = handlePosition (handle, plotBounds());
+        const juce::Rectangle<int> anchor ((int) std::lround (at.x) - 31, (int) std::lround (at.y) - 8, 62, 16);
+        const auto& colours = KnubLnF::schemeFor (*this);
+        juce::Component::SafePointer<EqCurve> safe (this);
+        freqEditor.open (*this, qfn::TypedValueEntry::fittedInside (anchor, getLocalBounds()),
+                         formatFrequency (Model::plainValue (frequency, 0.0f)),
+                         qfn::TypedValueEntry::frequencyBox (colours, std::min (getHeight(), anchor.getHeight())),
+                         [safe, handle] (const juce::String& text)
+                         {
+                             if (auto* curve = safe.getComponent())
+                                 curve->commitTypedFrequency (handle, text);
+                         });
+        return;
+    }
+
+    if (handle < 0)
+        return;
+
+    const auto fine = e.mods.isCtrlDown();
+    dragHandle = handle;
+    captureDragStart (handle, p, fine);
+    forEachDragParameter (handle, [] (juce::RangedAudioParameter& parameter) { parameter.beginChangeGesture(); });
+    setCursorFor (true, fine, false);
+    repaint();
+}
+
+void EqCurve::fineDrag (int handle, float dy)
+{
+    if (Model::isBellHandle (handle))
+    {
+        if (auto* q = model.bell (Model::bellOf (handle)).q)
+            q->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, dragStartQ - dy / fineQPixels));
+        return;
+    }
+
+    auto* slope = model.edge (handle == Model::lowPassHandle).slope;
+    if (slope == nullptr)
+        return;
+
+    const auto position = juce::jlimit (0, 3, dragStartSlopePos + (int) std::lround (-dy / fineSlopePixels));
+    const auto index = Model::slopeCycleOrder[(size_t) position];
+    if (index != Model::slopeIndexOf (slope))
+        slope->setValueNotifyingHost (slope->convertTo0to1 ((float) index));
+}
+
+void EqCurve::dragBell (int handle, juce::Point<float> p)
+{
+    const auto plot = plotBounds();
+    const auto ratio = EqCurveAxes::xToFrequency (p.x, plot.getWidth())
+                     / std::max (EqCurveAxes::xToFrequency (dragStartPos.x, plot.getWidth()), lowestRatioBase);
+    const auto& b = model.bell (Model::bellOf (handle));
+    Model::setPlainValue (b.frequency, dragStartFreq * ratio);
+    Model::setPlainValue (b.gain, dragStartGain - (p.y - dragStartPos.y) / EqCurveAxes::levelRange (plot.getHeight())
+                                                      * EqCurveAxes::levelSpanDb);
+}
+
+void EqCurve::dragEdge (int handle, juce::Point<float> p)
+{
+    const auto plot = plotBounds();
+    const auto lowPass = handle == Model::lowPassHandle;
+    const auto ratio = EqCurveAxes::xToFrequency (p.x, plot.getWidth())
+                     / std::max (EqCurveAxes::xToFrequency (dragStartPos.x, plot.getWidth()), lowestRatioBase);
+
+    // Every event starts again from the anchor, so dragging back undoes a push of the partner.
+    const auto moved = juce::jlimit (EqCurveAxes::lowestHz, EqCurveAxes::highestHz, dragStartFreq * ratio);
+    const auto partner = juce::jlimit (EqCurveAxes::lowestHz, EqCurveAxes::highestHz, dragPartnerFreq);
+    auto hp = lowPass ? partner : moved;
+    auto lp = lowPass ? moved : partner;
+    model.enforceFilterGap (hp, lp, lowPass);
+    auto* hpFreq = model.edge (false).frequency;
+    auto* lpFreq = model.edge (true).frequency;
+    Model::setPlainValue (hpFreq, hp);
+    Model::setPlainValue (lpFreq, lp);
+
+    // At its off position the edge has no level to set.
+    const auto f = lowPass ? Model::plainValue (lpFreq, lp) : Model::plainValue (hpFreq, hp);
+    if (lowPass ? f >= EqCurveAxes::highestHz : f <= EqCurveAxes::lowestHz)
+        return;
+
+    // The handle's height is absolute: the edge's own level at its corner is half a shelf's gain,
+    // or 20 log10 (Q) for a resonant section, on top of what the other filters add there.
+    const auto others = model.totalResponseDb (f) - model.edgeResponseDb (lowPass, f);
+    const auto mouseDb = juce::jlimit (-EqCurveAxes::levelSpanDb, EqCurveAxes::levelSpanDb,
+                                       (plot.getHeight() * 0.5f + 1.0f - p.y) / EqCurveAxes::levelRange (plot.getHeight())
+                                           * EqCurveAxes::levelSpanDb);
+    const auto target = mouseDb - others;
+
+    const auto& edge = model.edge (lowPass);
+    if (Model::slopeIndexOf (edge.slope) == Model::slopeShelf)
+        Model::setPlainValue (edge.shelf, 2.0f * target);
+    else
+        Model::setPlainValue (edge.resonance, std::pow (10.0f, target / 20.0f));
+}
+
+void EqCurve::mouseDrag (const juce::MouseEvent& e)
+{
+    if (dragHandle < 0)
+        return;
+
+    const auto handle = dragHandle;
+    const auto fine = e.mods.isCtrlDown();
+    if (fine != dragFine)
+    {
+        captureDragStart (handle, e.position, fine);
+        setCursorFor (true, fine, false);
+    }
+
+    if (fine)
+        fineDrag (handle, e.position.y - dragStartPos.y);
+    else if (Model::isBellHandle (handle))
+        dragBell (handle, e.position);
+    else
+        dragEdge (handle, e.position);
+
+    painter.responseChanged();
+    repaint();
+}
+
+void EqCurve::mouseUp (const juce::MouseEvent& e)
+{
+    endDrag();
+    hoverHandle = hitTestHandle (e.position);
+    updateTooltip();
+    setCursorFor (false, false, hoverHandle >= 0);
+    repaint();
+}
+
+void EqCurve::endDrag()
+{
+    if (dragHandle >= 0)
+        forEachDragParameter (dragHandle, [] (juce::RangedAudioParameter& parameter) { parameter.endChangeGesture(); });
+
+    dragHandle = -1;
+    dragFine = false;
+}
+
+void EqCurve::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    const auto handle = hitTestHandle (e.position);
+    if (handle < 0)
+        return;
+
+    auto resetToDefault = [] (juce::RangedAudioParameter* p)
+    {
+        if (p != nullptr)
+            writeNormalised (p, p->getDefaultValue());
+    };
+
+    if (Model::isBellHandle (handle))
+    {
+        resetToDefault (model.bell (Model::bellOf (handle)).gain);
+    }
+    else
+    {
+        const auto& edge = model.edge (handle == Model::lowPassHandle);
+        resetToDefault (edge.frequency);
+        resetToDefault (edge.resonance);
+        resetToDefault (edge.shelf);
+    }
+
+    responseEdited();
+}
+
+void EqCurve::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    // A drag holds the handle's gestures open already (and a ctrl-drag edits the same Q or slope): a
+    // wheel turn in the middle of it would open a second gesture inside the first.
+    if (dragHandle >= 0)
+        return;
+
+    const auto handle = hitTestHandle (e.position);
+    if (handle < 0)
+        return;
+
+    const auto direction = wheel.isReversed ? -1.0f : 1.0f;
+
+    if (Model::isBellHandle (handle))
+    {
+        auto* q = model.bell (Model::bellOf (handle)).q;
+        const auto delta = direction * wheel.deltaY * wheelQScale;
+        if (q == nullptr || std::abs (delta) < 1.0e-6f)
+            return;
+        writeNormalised (q, juce::jlimit (0.0f, 1.0f, q->getValue() + delta));
+        responseEdited();
+        return;
+    }
+
+    auto* slope = model.edge (handle == Model::lowPassHandle).slope;
+    if (slope == nullptr)
+        return;
+
+    // Travel accumulates per handle and direction; every 0.25 of it is one slope step.
+    const auto delta = direction * wheel.deltaY;
+    if (handle != wheelHandle || (delta > 0.0f) != (wheelAccumulator > 0.0f))
+    {
+        wheelHandle = handle;
+        wheelAccumulator = 0.0f;
+    }
+    wheelAccumulator += delta;
+
+    const auto steps = (int) (wheelAccumulator / wheelSlopeStep);
+    if (steps == 0)
+        return;
+    wheelAccumulator -= (float) steps * wheelSlopeStep;
+
+    const auto current = Model::slopeIndexOf (slope);
+    const auto position = juce::jlimit (0, 3, Model::slopeCyclePosition (current) + steps);
+    const auto index = Model::slopeCycleOrder[(size_t) position];
+    if (index == current)
+        return;
+
+    writeNormalised (slope, slope->convertTo0to1 ((float) index));
+    responseEdited();
+}
+
+//==============================================================================
+void EqCurve::paint (juce::Graphics& g)
+{
+    if (painter.getScheme() == nullptr)
+        return;
+
+    qfn::EqCurvePainter::Frame frame;
+    frame.hoverHandle = hoverHandle;
+    frame.dragHandle = dragHandle;
+    frame.inOutBadgeHovered = inOutBadgeHovered;
+    frame.wetDryBadgeHovered = wetDryBadgeHovered;
+    frame.stageOn = curveTween.advance();
+    frame.switchHover = switchHoverTween.advance();
+    frame.switchOn = switchTween.advance();
+
+    painter.paint (g, getWidth(), getHeight(), model, analyser.hasData() ? &analyser.levels() : nullptr, frame);
+}
+
+void EqCurve::resized()
+{
+    painter.responseChanged();
+    painter.spectrumChanged();
+}
+} // namespace qfn

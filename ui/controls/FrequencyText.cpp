@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace qfn
+{
 juce::String formatFrequency (double hz)
 {
     if (! std::isfinite (hz))
@@ -37,3 +39,4 @@ float parseFrequency (const juce::String& text, float fallback)
     const auto hz = parseSignedFrequency (text);
     return hz.has_value() && *hz > 0.0 ? (float) *hz : fallback;
 }
+} // namespace qfn

@@ -4,6 +4,8 @@
 
 #include <optional>
 
+namespace qfn
+{
 /** A frequency for display: "440 Hz" below 1 kHz (rounded to whole hertz, halves away from zero);
     from 1 kHz up, kilohertz with up to two decimals and no trailing zeros ("1.5 kHz", "2 kHz",
     "12.25 kHz"). */
@@ -18,3 +20,4 @@ std::optional<double> parseSignedFrequency (const juce::String& text);
 
 /** A typed frequency above 0 Hz as parseSignedFrequency reads it; `fallback` for anything else. */
 float parseFrequency (const juce::String& text, float fallback);
+} // namespace qfn

@@ -91,11 +91,39 @@ const ColourScheme& KnubKnob::activeScheme() const
 }
 
 //==============================================================================
+void KnubKnob::setValue (double newValue, juce::NotificationType notification)
+{
+    slider.setValue (newValue, notification);
+}
+
+void KnubKnob::setRange (double minimum, double maximum, double interval)
+{
+    slider.setRange (minimum, maximum, interval);
+}
+
+void KnubKnob::setDescription (const juce::String& newDescription)
+{
+    description = newDescription;
+    updateTooltip();
+}
+
+void KnubKnob::setGeometry (const Geometry& newGeometry)
+{
+    geometry = newGeometry;
+    repaint();
+}
+
+void KnubKnob::setBehaviour (const Behaviour& newBehaviour)
+{
+    behaviour = newBehaviour;
+    repaint();
+}
+
 double KnubKnob::getNormalisedValue() const
 {
     const auto value = slider.getValue();
 
-    if (useParameterRange && parameter != nullptr)
+    if (behaviour.useParameterRange && parameter != nullptr)
         return juce::jlimit (0.0, 1.0, (double) parameter->getNormalisableRange().convertTo0to1 ((float) value));
 
     const auto minimum = slider.getMinimum();
@@ -147,8 +175,8 @@ double KnubKnob::applyDragCurve (double w, double pivot, double exponent) noexce
 
 double KnubKnob::getPivot() const
 {
-    if (parameter != nullptr && detentRadius > 0.0)
-        return (double) parameter->getNormalisableRange().convertTo0to1 ((float) detentValue);
+    if (parameter != nullptr && behaviour.detentRadius > 0.0)
+        return (double) parameter->getNormalisableRange().convertTo0to1 ((float) behaviour.detentValue);
 
     return 0.5;
 }
@@ -161,7 +189,7 @@ void KnubKnob::beginDrag (const juce::MouseEvent& event)
     const auto start = parameter != nullptr ? (double) parameter->getNormalisableRange().convertTo0to1 ((float) dragStartValue)
                                             : getNormalisedValue();
 
-    dragStartPosition = dragCurve > 1.0 ? applyDragCurve (start, getPivot(), 1.0 / dragCurve) : start;
+    dragStartPosition = behaviour.dragCurve > 1.0 ? applyDragCurve (start, getPivot(), 1.0 / behaviour.dragCurve) : start;
 }
 
 double KnubKnob::fineStepFor (double start) const
@@ -263,11 +291,11 @@ void KnubKnob::mouseDrag (const juce::MouseEvent& event)
     if (! fineMode)
     {
         const auto w = juce::jlimit (0.0, 1.0, dragStartPosition + up / coarseDragPixels);
-        const auto position = dragCurve > 1.0 ? applyDragCurve (w, getPivot(), dragCurve) : w;
+        const auto position = behaviour.dragCurve > 1.0 ? applyDragCurve (w, getPivot(), behaviour.dragCurve) : w;
         value = (double) range.convertFrom0to1 ((float) juce::jlimit (0.0, 1.0, position));
 
-        if (detentRadius > 0.0 && std::abs (value - detentValue) <= detentRadius)
-            value = detentValue;
+        if (behaviour.detentRadius > 0.0 && std::abs (value - behaviour.detentValue) <= behaviour.detentRadius)
+            value = behaviour.detentValue;
     }
     else
     {
@@ -297,7 +325,8 @@ void KnubKnob::mouseUp (const juce::MouseEvent&)
 void KnubKnob::mouseDoubleClick (const juce::MouseEvent& event)
 {
     const auto inLabelBand = event.position.x >= 0.0f && event.position.x < (float) getWidth()
-                             && event.position.y >= labelY && event.position.y < labelY + labelHeight;
+                             && event.position.y >= geometry.labelY
+                             && event.position.y < geometry.labelY + geometry.labelHeight;
 
     if (hasLabelBand() && inLabelBand)
     {
@@ -362,7 +391,7 @@ void KnubKnob::timerCallback()
 float KnubKnob::knobCentreY() const noexcept
 {
     // The track's outer edge (R plus half its 0.069 R stroke) plus a 1.5 px margin from the top.
-    return 1.0345f * knobRadius + 1.5f;
+    return 1.0345f * geometry.radius + 1.5f;
 }
 
 void KnubKnob::showTextEntry()
@@ -370,15 +399,15 @@ void KnubKnob::showTextEntry()
     if (textEntry.isOpen())
         return;
 
-    const auto radius = knobRadius;
+    const auto radius = geometry.radius;
     juce::Rectangle<float> bounds;
     juce::Font font;
 
     if (hasLabelBand())
     {
-        const auto y = labelY - 0.35f * labelHeight;
-        bounds = { 0.0f, y, (float) getWidth(), std::max (labelY + labelHeight - y, 0.0f) };
-        font = getTitleFont (1.2f * labelHeight);
+        const auto y = geometry.labelY - 0.35f * geometry.labelHeight;
+        bounds = { 0.0f, y, (float) getWidth(), std::max (geometry.labelY + geometry.labelHeight - y, 0.0f) };
+        font = getTitleFont (1.2f * geometry.labelHeight);
     }
     else
     {
@@ -475,7 +504,7 @@ void KnubKnob::paint (juce::Graphics& g)
 
 void KnubKnob::paintKnob (juce::Graphics& g, const ColourScheme& colours)
 {
-    const auto R = knobRadius;
+    const auto R = geometry.radius;
     const auto cx = (float) getWidth() / 2.0f;
     const auto cy = knobCentreY();
     const auto v = (float) juce::jlimit (0.0, 1.0, getNormalisedValue());
@@ -491,7 +520,7 @@ void KnubKnob::paintKnob (juce::Graphics& g, const ColourScheme& colours)
 
     // Value arc, from 7:30 (or 12 o'clock when bipolar) to the value's angle.
     const auto theta = 1.5f * pi * v - 0.75f * pi;
-    const auto theta0 = bipolar ? 0.0f : arcStart;
+    const auto theta0 = behaviour.bipolar ? 0.0f : arcStart;
     if (std::abs (theta - theta0) > 0.001f)
     {
         g.setGradientFill (juce::ColourGradient (colours.primary, cx - R, cy, colours.secondary, cx + R, cy, false));
@@ -566,17 +595,17 @@ void KnubKnob::paintKnob (juce::Graphics& g, const ColourScheme& colours)
 
 void KnubKnob::paintEndMarks (juce::Graphics& g, const ColourScheme& colours)
 {
-    if (endMarks != 1 && endMarks != 2)
+    if (behaviour.endMarks != 1 && behaviour.endMarks != 2)
         return;
 
-    const auto R = knobRadius;
+    const auto R = geometry.radius;
     const auto cx = (float) getWidth() / 2.0f;
     const auto thickness = std::max (0.058f * R, 1.1f);
     const auto half = 0.14f * R;
 
     g.setColour (colours.text.withAlpha ((juce::uint8) 0xE0));
 
-    if (endMarks == 1)
+    if (behaviour.endMarks == 1)
     {
         const auto y = knobCentreY() + 0.86f * R;
         const auto minusX = cx - 0.98f * R;
@@ -590,7 +619,7 @@ void KnubKnob::paintEndMarks (juce::Graphics& g, const ColourScheme& colours)
     if ((hovered || dragging) && ! textEntry.isOpen())
         return;
 
-    const auto y = labelY + 0.42f * labelHeight;
+    const auto y = geometry.labelY + 0.42f * geometry.labelHeight;
     const auto shaftHalf = 0.13f * R; // a shaft of 0.26 R
     const auto head = 0.12f * R;
 
@@ -616,8 +645,8 @@ void KnubKnob::paintText (juce::Graphics& g, const ColourScheme& colours)
     if (text.isEmpty())
         return;
 
-    const auto font = getTitleFont (showLabel ? labelFontHeight : 0.9f * labelFontHeight);
-    drawShearedTextPath (g, text, { 0.0f, labelY, (float) getWidth(), labelHeight }, font, colours, colours.text,
+    const auto font = getTitleFont (showLabel ? geometry.labelFontHeight : 0.9f * geometry.labelFontHeight);
+    drawShearedTextPath (g, text, { 0.0f, geometry.labelY, (float) getWidth(), geometry.labelHeight }, font, colours, colours.text,
                          textShearDegrees);
 }
 } // namespace qfn

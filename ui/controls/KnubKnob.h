@@ -29,7 +29,7 @@ namespace qfn
     the default value over 180 ms. A 16 ms timer runs only while a hover/press animation or a glide
     moves.
 
-    The settings below are public: the editor sets them directly and repaints. Message thread only. */
+    The editor sets the knob's geometry and behaviour through their setters. Message thread only. */
 class KnubKnob : public juce::Component,
                  public juce::SettableTooltipClient,
                  public juce::Timer
@@ -46,7 +46,7 @@ public:
     void attachToParameter (juce::AudioProcessorValueTreeState& state, const juce::String& parameterID);
 
     //==============================================================================
-    /** The drawn position 0..1. With `useParameterRange` and a parameter: the parameter range's
+    /** The drawn position 0..1. With the behaviour's `useParameterRange` and a parameter: the parameter range's
         normalised value; otherwise linear in the slider's range (0.5 for an empty range). */
     double getNormalisedValue() const;
 
@@ -108,23 +108,60 @@ public:
     static constexpr double fineStepsPerPixel = 0.125; // one fine step per 8 px
 
     //==============================================================================
+    /** Where the knob and its label band are drawn, in px. */
+    struct Geometry
+    {
+        float radius = 28.5f;          // R, radius of the track arc
+        float labelY = 60.0f;          // top of the label band
+        float labelHeight = 15.0f;     // below 8 there is no label band
+        float labelFontHeight = 15.0f;
+    };
+
+    /** How the value is drawn and dragged. */
+    struct Behaviour
+    {
+        int endMarks = 0;               // 0 none, 1 minus and plus, 2 down and up arrows
+        bool bipolar = false;           // value arc starts at 12 o'clock
+        bool useParameterRange = false; // drawn position in the parameter's own range
+        double detentValue = 0.0;       // a coarse drag snaps to this value ...
+        double detentRadius = 0.0;      // ... within this distance; 0: no detent
+        double dragCurve = 1.0;         // drag curve exponent; 1 = linear
+    };
+
+    /** Sets where the knob is drawn and repaints. */
+    void setGeometry (const Geometry& newGeometry);
+    const Geometry& getGeometry() const noexcept { return geometry; }
+
+    /** Sets how the value is drawn and dragged and repaints; a drag in progress keeps its anchor. */
+    void setBehaviour (const Behaviour& newBehaviour);
+    const Behaviour& getBehaviour() const noexcept { return behaviour; }
+
+    //==============================================================================
+    /** The value in the inner slider's units (the parameter's plain units when bound). */
+    double getValue() const { return slider.getValue(); }
+
+    /** Sets the value through the inner slider (clamped and snapped to its range); a bound knob's
+        parameter follows through the attachment. */
+    void setValue (double newValue, juce::NotificationType notification);
+
+    /** The inner slider's range and step, for a knob without a parameter (binding sets them from
+        the parameter). */
+    void setRange (double minimum, double maximum, double interval);
+    double getInterval() const { return slider.getInterval(); }
+
+    /** The bound parameter (not owned), null when unbound; and whether an attachment ties it to the
+        knob. */
+    juce::RangedAudioParameter* getParameter() const noexcept { return parameter; }
+    bool isAttached() const noexcept { return attachment != nullptr; }
+
+    const juce::String& getLabel() const noexcept { return label; }
+    const juce::String& getUnit() const noexcept { return unit; }
+
+    /** The text after the label in the tooltip; updates the tooltip. */
+    void setDescription (const juce::String& newDescription);
+    const juce::String& getDescription() const noexcept { return description; }
+
     std::function<void()> onValueChange;                      // after every value change of the slider
-    juce::Slider slider;                                      // holds the value; invisible, ignores clicks
-    std::unique_ptr<qfn::GestureSliderAttachment> attachment;
-    juce::RangedAudioParameter* parameter = nullptr;          // not owned; null when unbound
-    juce::String label;
-    juce::String unit;
-    juce::String description;
-    float knobRadius = 28.5f;                                 // R, radius of the track arc, px
-    float labelY = 60.0f;                                     // top of the label band, px
-    float labelHeight = 15.0f;                                // below 8 there is no label band
-    float labelFontHeight = 15.0f;
-    int endMarks = 0;                                         // 0 none, 1 minus and plus, 2 down and up arrows
-    bool bipolar = false;                                     // value arc starts at 12 o'clock
-    bool useParameterRange = false;                           // drawn position in the parameter's own range
-    double detentValue = 0.0;                                 // a coarse drag snaps to this value ...
-    double detentRadius = 0.0;                                // ... within this distance; 0: no detent
-    double dragCurve = 1.0;                                   // drag curve exponent; 1 = linear
     std::function<juce::String (double)> textFromValue;       // custom value text
     std::function<double (const juce::String&)> valueFromText; // custom typed-text parser
     std::function<double (const juce::String& parameterID, double defaultValue)> defaultValueProvider;
@@ -140,8 +177,17 @@ public:
     void timerCallback() override;
 
 private:
+    juce::Slider slider;                                      // holds the value; invisible, ignores clicks
+    std::unique_ptr<qfn::GestureSliderAttachment> attachment;
+    juce::RangedAudioParameter* parameter = nullptr;          // not owned; null when unbound
+    juce::String label;
+    juce::String unit;
+    juce::String description;
+    Geometry geometry;
+    Behaviour behaviour;
+
     const ColourScheme& activeScheme() const;
-    bool hasLabelBand() const noexcept { return labelHeight >= 8.0f; }
+    bool hasLabelBand() const noexcept { return geometry.labelHeight >= 8.0f; }
     float knobCentreY() const noexcept;
     double getPivot() const;
     double fineStepFor (double start) const;

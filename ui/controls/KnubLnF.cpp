@@ -46,18 +46,18 @@ KnubLnF::KnubLnF() : typefaces (KnubTypefaces::get()) {}
 
 KnubLnF::~KnubLnF() = default;
 
-const ::ColourScheme& KnubLnF::activeScheme() const
+const qfn::ColourScheme& KnubLnF::activeScheme() const
 {
     return scheme != nullptr ? *scheme : colourSchemeAt (0);
 }
 
-const ::ColourScheme& KnubLnF::schemeFor (const juce::Component& component)
+const qfn::ColourScheme& KnubLnF::schemeFor (const juce::Component& component)
 {
     const auto* found = findScheme (component);
     return found != nullptr ? *found : colourSchemeAt (0);
 }
 
-const ::ColourScheme* KnubLnF::findScheme (const juce::Component& component)
+const qfn::ColourScheme* KnubLnF::findScheme (const juce::Component& component)
 {
     if (const auto* lnf = dynamic_cast<const KnubLnF*> (&component.getLookAndFeel()))
         return &lnf->activeScheme();

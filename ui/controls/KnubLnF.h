@@ -19,18 +19,18 @@ public:
     /** The scheme every override and every component under this look-and-feel paints with; null
         means registry entry 0. Set by the editor's theme application, which then sends a
         look-and-feel change to its children; never changed here. */
-    const ::ColourScheme* scheme = nullptr; // "::": LookAndFeel_V4 has a ColourScheme of its own
+    const qfn::ColourScheme* scheme = nullptr; // "qfn::": LookAndFeel_V4 has a ColourScheme of its own
 
     /** The active scheme: the one set, else registry entry 0. */
-    const ::ColourScheme& getColourScheme() const { return activeScheme(); }
+    const qfn::ColourScheme& getColourScheme() const { return activeScheme(); }
 
     /** The active scheme of `component`'s look-and-feel when that is a KnubLnF, else registry
         entry 0. Components read their colours through it when they paint. */
-    static const ::ColourScheme& schemeFor (const juce::Component& component);
+    static const qfn::ColourScheme& schemeFor (const juce::Component& component);
 
     /** The active scheme of `component`'s look-and-feel when that is a KnubLnF, else null (for the
         controls that draw nothing without a scheme). */
-    static const ::ColourScheme* findScheme (const juce::Component& component);
+    static const qfn::ColourScheme* findScheme (const juce::Component& component);
 
     void drawScrollbar (juce::Graphics&, juce::ScrollBar&, int x, int y, int width, int height, bool isScrollbarVertical,
                         int thumbStartPosition, int thumbSize, bool isMouseOver, bool isMouseDown) override;
@@ -67,7 +67,7 @@ public:
     static juce::TextLayout layoutTooltipText (const juce::String& text, juce::Colour colour);
 
 private:
-    const ::ColourScheme& activeScheme() const;
+    const qfn::ColourScheme& activeScheme() const;
 
     std::shared_ptr<KnubTypefaces> typefaces;
 };

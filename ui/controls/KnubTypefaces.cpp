@@ -2,6 +2,8 @@
 
 #include <BinaryData.h>
 
+namespace qfn
+{
 namespace
 {
 /** A typeface from font-file bytes, or null when the bytes hold no usable face (the platform then
@@ -59,3 +61,4 @@ juce::Font getUiFontBold (float height)
 {
     return getUiFont (height, true);
 }
+} // namespace qfn

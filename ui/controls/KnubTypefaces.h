@@ -4,6 +4,8 @@
 
 #include <memory>
 
+namespace qfn
+{
 /** The editor's four embedded typefaces, built from the font resources once and shared by every
     editor of the process. The record lives while someone holds a strong reference (the
     look-and-feel holds one for each open editor); the first request after the last reference is
@@ -33,3 +35,4 @@ juce::Font getUiFont (float height, bool bold);
 
 /** getUiFont (height, true). */
 juce::Font getUiFontBold (float height);
+} // namespace qfn

@@ -47,6 +47,14 @@ float LevelMeter::segmentDb (int index) noexcept
     return (float) index * rangeDb / (float) numSegments + floorDb;
 }
 
+void LevelMeter::setHotColour (juce::Colour newColour)
+{
+    if (newColour == hotColour)
+        return;
+    hotColour = newColour;
+    repaint();
+}
+
 void LevelMeter::pushLevel (float peak, float dtSeconds)
 {
     // A NaN peak reads as silence and an infinite one as the largest float, so the level and the

@@ -8,8 +8,8 @@ namespace qfn
 {
 /** A vertical 34-segment level meter over -60..+6 dB, fed once per editor frame with a linear peak.
     The displayed level rises at once and falls with a 60 ms time constant; the three segments at or
-    above 0 dB light in `hotColour`. It repaints only when the number of lit segments changes.
-    Ignores the mouse. Message thread only. */
+    above 0 dB light in the hot colour. It repaints only when the number of lit segments or the hot
+    colour changes. Ignores the mouse. Message thread only. */
 class LevelMeter : public juce::Component
 {
 public:
@@ -20,7 +20,9 @@ public:
     LevelMeter();
     ~LevelMeter() override;
 
-    juce::Colour hotColour { 0xFFFF0000 };           // segments at or above 0 dB
+    /** The colour of the segments at or above 0 dB; repaints on a change. */
+    void setHotColour (juce::Colour newColour);
+    juce::Colour getHotColour() const noexcept { return hotColour; }
 
     /** Takes one frame's peak (linear magnitude) `dtSeconds` after the previous push. */
     void pushLevel (float peak, float dtSeconds);
@@ -42,6 +44,7 @@ public:
     void paint (juce::Graphics&) override;
 
 private:
+    juce::Colour hotColour { 0xFFFF0000 };
     float levelDb = floorDb;
     int litCount = -1; // -1 forces the first push or reset to repaint
 

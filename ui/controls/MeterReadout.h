@@ -16,7 +16,10 @@ public:
     MeterReadout();
     ~MeterReadout() override;
 
-    const LevelMeter* meter = nullptr;    // not owned; set by the editor
+    /** The meter whose level is shown (not owned; null shows "--"); takes effect at the next
+        update(). */
+    void setMeter (const LevelMeter* newMeter) noexcept { meter = newMeter; }
+    const LevelMeter* getMeter() const noexcept { return meter; }
 
     /** Recomputes the text from the meter; repaints when it changed. */
     void update();
@@ -32,6 +35,8 @@ public:
 
 private:
     juce::String currentText() const;
+
+    const LevelMeter* meter = nullptr;
 
     juce::String text;
 

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace qfn
+{
 namespace
 {
 juce::Path roundedBox (float x, float y, float w, float h, float corner)
@@ -112,3 +114,4 @@ void drawPowerSwitchTile (juce::Graphics& g, const juce::Rectangle<float>& bound
     g.setColour (scheme.bg.withAlpha ((juce::uint8) 140));
     g.strokePath (facePath, strokeOf (std::max (0.7f, 0.6f * u)));
 }
+} // namespace qfn

@@ -25,12 +25,12 @@ class SavePresetDialog : public juce::Component, private juce::TextEditor::Liste
 {
 public:
     /** `colourScheme` should not be null; a null one paints with registry entry 0. */
-    explicit SavePresetDialog (const ColourScheme* colourScheme);
+    explicit SavePresetDialog (const qfn::ColourScheme* colourScheme);
     ~SavePresetDialog() override;
 
     /** Called with the trimmed name and whether the user has agreed to replace an existing preset
         of that name. */
-    using SaveAction = std::function<PresetManager::SaveResult (const juce::String& name, bool replaceExisting)>;
+    using SaveAction = std::function<qfn::PresetManager::SaveResult (const juce::String& name, bool replaceExisting)>;
 
     SaveAction onSave;       // the trimmed, non-empty name
     SaveAction onSetDefault; // the trimmed name, possibly empty
@@ -72,7 +72,7 @@ public:
     void visibilityChanged() override;
     void inputAttemptWhenModal() override;
 
-    const ColourScheme* const scheme;
+    const qfn::ColourScheme* const scheme;
     juce::TextEditor nameField;
     juce::TextButton saveButton { "SAVE" };
     juce::TextButton cancelButton { "CANCEL" };

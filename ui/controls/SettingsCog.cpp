@@ -24,6 +24,14 @@ SettingsCog::SettingsCog() : HoverableButton ("Settings")
     setTooltip ("Settings");
 }
 
+void SettingsCog::setMenuOpen (bool open)
+{
+    if (open == menuOpen)
+        return;
+    menuOpen = open;
+    repaint();
+}
+
 void SettingsCog::paintButton (juce::Graphics& g, bool, bool)
 {
     const auto& s = KnubLnF::schemeFor (*this);

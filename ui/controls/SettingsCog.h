@@ -4,7 +4,7 @@
 
 namespace qfn
 {
-/** The gear button that opens the settings menu. While the menu is open (`menuOpen`) the tile is
+/** The gear button that opens the settings menu. While the menu is open (setMenuOpen) the tile is
     filled in the primary colour with the gear cut out in the background colour; otherwise only the
     tile's outline and the gear show, dim, brightening to the text colour with hover. Colours come
     from the look-and-feel's scheme. */
@@ -13,10 +13,13 @@ class SettingsCog : public HoverableButton
 public:
     SettingsCog();
 
-    /** True while the settings menu is shown; written by the menu's owner, which repaints the cog. */
-    bool menuOpen = false;
-
+    /** Whether the settings menu is shown: told by the menu's owner; the cog repaints on a change. */
+    void setMenuOpen (bool open);
+    bool isMenuOpen() const noexcept { return menuOpen; }
 
     void paintButton (juce::Graphics&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+
+private:
+    bool menuOpen = false;
 };
 } // namespace qfn

@@ -16,6 +16,14 @@ SyncBadge::SyncBadge() : HoverableButton ("SYNC")
     setClickingTogglesState (true);
 }
 
+void SyncBadge::setAccentColour (juce::Colour newColour)
+{
+    if (newColour == accentColour)
+        return;
+    accentColour = newColour;
+    repaint();
+}
+
 void SyncBadge::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
 {
     // Advanced before the null check, so a badge without a scheme still lets its timer stop.

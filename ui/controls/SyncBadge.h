@@ -13,10 +13,14 @@ class SyncBadge : public HoverableButton
 public:
     SyncBadge();
 
-
-    /** The colour of the lit text (brightened by 0.5 when drawn); set by the editor's theme. */
-    juce::Colour accentColour { juce::Colours::white };
+    /** The colour of the lit text (brightened by 0.5 when drawn); set by the editor's theme.
+        Repaints on a change. */
+    void setAccentColour (juce::Colour newColour);
+    juce::Colour getAccentColour() const noexcept { return accentColour; }
 
     void paintButton (juce::Graphics&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+
+private:
+    juce::Colour accentColour { juce::Colours::white };
 };
 } // namespace qfn

@@ -39,6 +39,14 @@ TextSlider::~TextSlider()
         parameter->endChangeGesture();
 }
 
+void TextSlider::setValueKind (int newKind)
+{
+    if (newKind == valueKind)
+        return;
+    valueKind = newKind;
+    repaint();
+}
+
 void TextSlider::refresh()
 {
     const auto value = parameter != nullptr ? parameter->getValue() : 0.0f;

@@ -70,8 +70,9 @@ public:
     static constexpr double fineStepsPerPixel = 0.125;  // one fine step per 8 px
     static constexpr const char* entryCharacters = "0123456789.-+ %";
 
-    juce::String label;
-    int valueKind = percentKind;          // percentKind or decibelKind; set by the editor, which repaints
+    /** How the value reads: percentKind or decibelKind; repaints on a change. */
+    void setValueKind (int newKind);
+    int getValueKind() const noexcept { return valueKind; }
 
     //==============================================================================
     void mouseEnter (const juce::MouseEvent&) override;
@@ -97,7 +98,9 @@ private:
     void setValueAsGesture (float plainValue);
     void applyTypedText (const juce::String&);
 
+    juce::String label;
     juce::RangedAudioParameter* parameter = nullptr; // not owned
+    int valueKind = percentKind;
     std::function<double (const juce::String&, double)> defaultValueProvider;
     float shownValue = 0.0f;          // normalised value last shown
     float dragStartY = 0.0f;          // mouse y at the drag anchor, integer pixels

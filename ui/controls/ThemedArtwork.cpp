@@ -2,6 +2,9 @@
 
 #include <BinaryData.h>
 
+using qfn::ColourScheme;
+using qfn::isLightScheme;
+
 namespace
 {
 /** One recoloured part of the knob drawing: every occurrence of `key` (any case) becomes the

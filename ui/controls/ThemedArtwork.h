@@ -9,13 +9,13 @@
 /** The knob drawing behind the macro knob, recoloured for `scheme`: every part is the scheme's
     background mixed towards its text colour (three tenths as far on light schemes), the gradients
     turn flat and the stroked arc is removed. Null when the drawing cannot be parsed. */
-std::unique_ptr<juce::Drawable> makeThemedKnobDrawable (const ColourScheme& scheme);
+std::unique_ptr<juce::Drawable> makeThemedKnobDrawable (const qfn::ColourScheme& scheme);
 
 /** The maker's mark painted in `colour`. With the scheme named "MARIGOLD" (any case) five of its
     thirteen elements keep colours of their own (two in the scheme's secondary, one in its primary,
     two in a warm grey) and only the other eight take `colour`. Null when the drawing cannot be
     parsed. Callers holding no scheme pass registry entry 0. */
-std::unique_ptr<juce::Drawable> buildThemedLogo (const ColourScheme& scheme, juce::Colour colour);
+std::unique_ptr<juce::Drawable> buildThemedLogo (const qfn::ColourScheme& scheme, juce::Colour colour);
 
 namespace qfn
 {

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace qfn
+{
 float fastSine (float x) noexcept
 {
     // Odd polynomial around the half period: sin (2 pi x) = sin (2 pi y) with y = 0.5 - x. The factor
@@ -74,3 +76,4 @@ float Tween::getValue() const noexcept
     const auto kind = forward ? easeForward : easeBackward;
     return start + easedFraction (kind, s) * (end - start);
 }
+} // namespace qfn

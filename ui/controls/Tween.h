@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace qfn
+{
 /** Easing curves of a Tween, stored as 32-bit integers. A stored value outside this list eases
     linearly. */
 enum class TweenEasing : std::int32_t
@@ -65,3 +67,4 @@ struct Tween
     /** The Tween clock: monotonic milliseconds, truncated. */
     static std::int64_t nowMs() noexcept;
 };
+} // namespace qfn

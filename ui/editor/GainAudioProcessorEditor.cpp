@@ -12,6 +12,18 @@
 
 #include <cmath>
 
+using qfn::KnubPrefs;
+using qfn::hzToShiftKnob;
+using qfn::isShiftOff;
+using qfn::loadUserColourSchemes;
+using qfn::shiftKnobToDivisionIndex;
+using qfn::shiftKnobToHz;
+using qfn::syncDivisionAt;
+using qfn::syncDivisions;
+using qfn::themesDirectory;
+using qfn::formatFrequency;
+using qfn::parseSignedFrequency;
+
 GainAudioProcessorEditor::GainAudioProcessorEditor (GainAudioProcessor& p)
     : juce::AudioProcessorEditor (p), processor (p), presetGlide (p.parameters, p.presetManager.get())
 {
@@ -83,9 +95,9 @@ GainAudioProcessorEditor::GainAudioProcessorEditor (GainAudioProcessor& p)
 
     addAndMakeVisible (inputMeter);
     addAndMakeVisible (outputMeter);
-    inputReadout.meter = &inputMeter;
+    inputReadout.setMeter (&inputMeter);
     inputReadout.repaint();
-    outputReadout.meter = &outputMeter;
+    outputReadout.setMeter (&outputMeter);
     outputReadout.repaint();
     addAndMakeVisible (inputReadout);
     addAndMakeVisible (outputReadout);
@@ -117,7 +129,7 @@ GainAudioProcessorEditor::GainAudioProcessorEditor (GainAudioProcessor& p)
     addAndMakeVisible (*mixSlider);
 
     drySlider = std::make_unique<qfn::TextSlider> (tree, "dry_gain", "DRY");
-    drySlider->valueKind = qfn::TextSlider::decibelKind;
+    drySlider->setValueKind (qfn::TextSlider::decibelKind);
     drySlider->repaint();
     drySlider->setTooltip ("DRY - Adjusts the gain of the unprocessed signal in the MIX blend. Does nothing at MIX 100 %");
     drySlider->setDefaultValueProvider (presetValue);
@@ -172,7 +184,7 @@ GainAudioProcessorEditor::~GainAudioProcessorEditor()
 
     // An open settings menu refers to this editor's look-and-feel: it closes first (its result
     // handler then finds no editor and does nothing).
-    if (settingsCog.menuOpen)
+    if (settingsCog.isMenuOpen())
         juce::PopupMenu::dismissAllActiveMenus();
 
     tooltipWindow.reset();
@@ -199,8 +211,7 @@ void GainAudioProcessorEditor::makeKnob (int slot, const juce::String& label, co
     auto& stored = knobs[(size_t) slot];
     stored = std::move (knob);
     stored->setComponentID (parameterId);
-    stored->description = tooltip;
-    stored->updateTooltip();
+    stored->setDescription (tooltip);
     stored->defaultValueProvider = [this] (const juce::String& id, double fallback) { return presetValueFor (id, fallback); };
     addAndMakeVisible (*stored);
 }
@@ -210,38 +221,42 @@ void GainAudioProcessorEditor::configureKnobs()
     for (int slot : { inHpKnob, inLpKnob, outHpKnob, outLpKnob })
         knobs[(size_t) slot]->setVisible (false); // laid out with the others, never shown
 
+    using Behaviour = qfn::KnubKnob::Behaviour;
+
     const auto decibelText = [] (double value) { return juce::String (value, 1) + " dB"; };
     for (int slot : { inGainKnob, outGainKnob })
     {
         auto& knob = *knobs[(size_t) slot];
-        knob.bipolar = true;
-        knob.detentValue = 0.0;
-        knob.detentRadius = 0.5;
+        Behaviour gain;
+        gain.bipolar = true;
+        gain.detentValue = 0.0;
+        gain.detentRadius = 0.5;
+        knob.setBehaviour (gain);
         knob.textFromValue = decibelText;
         knob.repaint();
     }
 
-    knobs[dispAmountKnob]->endMarks = 1;
-    knobs[dispAmountKnob]->repaint();
+    Behaviour plusMinus;
+    plusMinus.endMarks = 1;
+    knobs[dispAmountKnob]->setBehaviour (plusMinus);
 
-    knobs[dispFreqKnob]->useParameterRange = true;
-    knobs[dispFreqKnob]->repaint();
-
-    knobs[shiftFreqKnob]->useParameterRange = true;
-    knobs[shiftFreqKnob]->repaint();
+    Behaviour inParameterRange;
+    inParameterRange.useParameterRange = true;
+    knobs[dispFreqKnob]->setBehaviour (inParameterRange);
+    knobs[shiftFreqKnob]->setBehaviour (inParameterRange);
 
     {
-        auto& knob = *knobs[tsAmountKnob];
-        knob.endMarks = 1;
-        knob.bipolar = true;
-        knob.detentValue = 0.0;
-        knob.detentRadius = 2.5;
-        knob.repaint();
+        Behaviour amount;
+        amount.endMarks = 1;
+        amount.bipolar = true;
+        amount.detentValue = 0.0;
+        amount.detentRadius = 2.5;
+        knobs[tsAmountKnob]->setBehaviour (amount);
     }
 
     {
         auto& knob = *knobs[tsSpeedKnob];
-        knob.useParameterRange = true;
+        knob.setBehaviour (inParameterRange);
         knob.textFromValue = [] (double value) {
             return (value < 100.0 ? juce::String (value, 1) : juce::String ((long long) std::llround (value))) + " %";
         };
@@ -251,11 +266,13 @@ void GainAudioProcessorEditor::configureKnobs()
     {
         // The OFF detent is a sliver of 0.0315 knob units (0.5 Hz either side of 64).
         auto& knob = *knobs[shiftKnob];
-        knob.bipolar = true;
-        knob.endMarks = 2;
-        knob.detentValue = 64.0;
-        knob.detentRadius = 0.03150177001953125;
-        knob.dragCurve = 2.5;
+        Behaviour shift;
+        shift.bipolar = true;
+        shift.endMarks = 2;
+        shift.detentValue = 64.0;
+        shift.detentRadius = 0.03150177001953125;
+        shift.dragCurve = 2.5;
+        knob.setBehaviour (shift);
         knob.textFromValue = [this] (double value) { return shiftValueText (value); };
         knob.valueFromText = [this] (const juce::String& text) { return shiftValueFromText (text); };
         knob.repaint();

@@ -146,7 +146,7 @@ public:
 
     /** The accent colour of `role` (0..3) for a scheme: a fixed colour for some built-in schemes,
         else the scheme's primary with its hue shifted (turns) and saturation and brightness scaled. */
-    static juce::Colour themeAccentColour (const ColourScheme& scheme, int role, float hueShift,
+    static juce::Colour themeAccentColour (const qfn::ColourScheme& scheme, int role, float hueShift,
                                            float saturationFactor, float brightnessFactor);
 
     //==============================================================================

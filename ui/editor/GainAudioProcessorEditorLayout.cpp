@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 
+using qfn::KnubPrefs;
+
 using namespace qfn::editor;
 
 namespace
@@ -35,11 +37,12 @@ constexpr KnobGeometry filterKnob { 64.0f, 22.0f, 2.259f, 50.0f, 12.0f, 13.0f };
     height = ceil (g + b + lh); the knob takes its radius and label band from the geometry. */
 juce::Rectangle<int> placeKnob (qfn::KnubKnob& knob, float cx, float cy, const KnobGeometry& geometry)
 {
-    knob.knobRadius = geometry.radius;
-    knob.labelY = geometry.gap + geometry.body;
-    knob.labelHeight = geometry.labelBand;
-    knob.labelFontHeight = geometry.fontHeight;
-    knob.repaint();
+    qfn::KnubKnob::Geometry knobGeometry;
+    knobGeometry.radius = geometry.radius;
+    knobGeometry.labelY = geometry.gap + geometry.body;
+    knobGeometry.labelHeight = geometry.labelBand;
+    knobGeometry.labelFontHeight = geometry.fontHeight;
+    knob.setGeometry (knobGeometry);
 
     return { (int) nearestAway (cx - geometry.width / 2.0f), (int) nearestAway (cy - geometry.radius - geometry.gap),
              (int) geometry.width, (int) std::ceil (geometry.gap + geometry.body + geometry.labelBand) };

@@ -7,6 +7,10 @@
 
 #include <array>
 
+using qfn::KnubPrefs;
+using qfn::colourSchemeAt;
+using qfn::colourSchemeCount;
+
 namespace
 {
 /** The animation rates of the settings menu: Hz (0 = automatic) and the text after "<n> Hz". */
@@ -71,8 +75,7 @@ juce::PopupMenu GainAudioProcessorEditor::buildSettingsMenu()
 
 void GainAudioProcessorEditor::showSettingsMenu()
 {
-    settingsCog.menuOpen = true;
-    settingsCog.repaint();
+    settingsCog.setMenuOpen (true);
 
     // The menu outlives nothing: deleting the editor dismisses it (its target goes), and the
     // handler then finds no editor.
@@ -85,8 +88,7 @@ void GainAudioProcessorEditor::showSettingsMenu()
 
 void GainAudioProcessorEditor::handleSettingsMenuResult (int result)
 {
-    settingsCog.menuOpen = false;
-    settingsCog.repaint();
+    settingsCog.setMenuOpen (false);
 
     const auto prefs = KnubPrefs::get();
     auto& settings = *prefs->file;

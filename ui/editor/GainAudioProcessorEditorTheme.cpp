@@ -7,6 +7,11 @@
 
 #include <array>
 
+using qfn::ColourScheme;
+using qfn::colourSchemeAt;
+using qfn::colourSchemeCount;
+using qfn::isLightScheme;
+
 void GainAudioProcessorEditor::applyTheme (int index)
 {
     const auto count = colourSchemeCount();
@@ -19,9 +24,9 @@ void GainAudioProcessorEditor::applyTheme (int index)
     lookAndFeel.scheme = &scheme;
 
     // Accent colours derived from the scheme, and the glass only on dark schemes.
-    syncBadge.accentColour = themeAccentColour (scheme, 1, -0.2498f, 1.243f, 0.628f);
+    syncBadge.setAccentColour (themeAccentColour (scheme, 1, -0.2498f, 1.243f, 0.628f));
     for (auto* meter : { &inputMeter, &outputMeter })
-        meter->hotColour = themeAccentColour (scheme, 3, -0.2498f, 1.243f, 0.628f);
+        meter->setHotColour (themeAccentColour (scheme, 3, -0.2498f, 1.243f, 0.628f));
     if (advancedPanel != nullptr)
         advancedPanel->setTileAccents ({ themeAccentColour (scheme, 0, 0.2055f, 0.553f, 0.872f),
                                          themeAccentColour (scheme, 1, -0.2498f, 1.243f, 0.628f),

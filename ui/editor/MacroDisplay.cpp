@@ -85,8 +85,7 @@ MacroDisplay::MacroDisplay (juce::AudioProcessorValueTreeState& parameters, Pres
     if (knubParameter != nullptr)
         attachment = std::make_unique<GestureSliderAttachment> (*knubParameter, slider);
 
-    particles.centreX = knobCentreX;
-    particles.centreY = knobCentreY;
+    particles.setCentre ({ knobCentreX, knobCentreY });
     addAndMakeVisible (particles);
 
     heat.showMacro ((float) (slider.getValue() / editor::macroMaximum));
@@ -106,11 +105,7 @@ void MacroDisplay::setMacroValue (double knub, juce::NotificationType notificati
 
 void MacroDisplay::setParticlesOutward (bool outward)
 {
-    if (outward != particles.outward)
-    {
-        particles.outward = outward;
-        particles.clear(); // streaks already flying keep the old direction otherwise
-    }
+    particles.setOutward (outward);
 }
 
 void MacroDisplay::clearParticles() noexcept
@@ -144,8 +139,8 @@ MacroDisplay::Shown MacroDisplay::currentlyShown() const noexcept
     s.entryOpen = entry.isOpen();
     s.shakeA = shakeA;
     s.shakeB = shakeB;
-    s.streakCount = (std::int64_t) particles.streaks.size();
-    s.boltCount = (std::int64_t) particles.bolts.size();
+    s.streakCount = (std::int64_t) particles.getStreaks().size();
+    s.boltCount = (std::int64_t) particles.getBolts().size();
     s.levelEnvelope = heat.getLevelEnvelope();
     return s;
 }
@@ -156,7 +151,7 @@ MacroDisplay::Changes MacroDisplay::changesSinceShown() const noexcept
     Changes changes;
     changes.steady = now.macro != shown.macro || now.rawHeat != shown.rawHeat || now.wordmarkGlow != shown.wordmarkGlow
                      || now.highlight != shown.highlight || now.percent != shown.percent || now.entryOpen != shown.entryOpen;
-    changes.moving = ! particles.streaks.empty() || ! particles.bolts.empty() || now.shakeA != shown.shakeA
+    changes.moving = ! particles.getStreaks().empty() || ! particles.getBolts().empty() || now.shakeA != shown.shakeA
                      || now.shakeB != shown.shakeB || now.streakCount != shown.streakCount
                      || now.boltCount != shown.boltCount || now.levelEnvelope != shown.levelEnvelope;
     return changes;
@@ -436,7 +431,7 @@ void MacroDisplay::paintKnob (juce::Graphics& g, const ColourScheme& s)
         g.setGradientFill (glow);
         g.fillEllipse (231.5f, 74.0f, 236.0f, 236.0f);
 
-        renderParticles (g, particles, s, knobFaceRadius);
+        renderParticles (g, particles.getScene(), s, knobFaceRadius);
     }
 
     // A faint lit edge toward the upper left and the drop shadow toward the lower right.

@@ -67,7 +67,20 @@ ParticleOverlay::ParticleOverlay()
     bolts.reserve (maxBolts);
 }
 
+ParticleOverlay::ParticleOverlay (juce::int64 seed) : ParticleOverlay()
+{
+    random.setSeed (seed);
+}
+
 ParticleOverlay::~ParticleOverlay() = default;
+
+void ParticleOverlay::setOutward (bool shouldFlyOutward) noexcept
+{
+    if (shouldFlyOutward == outward)
+        return;
+    outward = shouldFlyOutward;
+    clear();
+}
 
 void ParticleOverlay::clear() noexcept
 {
@@ -242,28 +255,28 @@ float boltAlpha (const ParticleBolt& bolt, float intensity) noexcept
     return juce::jlimit (0.0f, 1.0f, (1.0f - bolt.age / bolt.life) * 0.9f * intensity);
 }
 
-void renderParticles (juce::Graphics& g, const ParticleOverlay& overlay, const ColourScheme& scheme, float innerRadius)
+void renderParticles (juce::Graphics& g, const ParticleScene& scene, const ColourScheme& scheme, float innerRadius)
 {
-    const auto v = overlay.intensity;
+    const auto v = scene.intensity;
 
     if (! (v >= ParticleOverlay::minIntensity))
         return;
 
-    const juce::Point<float> centre { overlay.centreX, overlay.centreY };
+    const auto centre = scene.centre;
     const auto primary = scheme.primary;
     const auto accent = scheme.fxAccent;
     const auto lowest = juce::Graphics::lowResamplingQuality;
 
-    if (! overlay.streaks.empty())
+    if (! scene.streaks.empty())
     {
         // One blurred glow for all streaks together, then each streak's line on top.
         juce::Path glow;
         std::vector<std::pair<qfn::StreakSegment, bool>> lines;
-        lines.reserve (overlay.streaks.size());
+        lines.reserve (scene.streaks.size());
 
-        for (const auto& streak : overlay.streaks)
+        for (const auto& streak : scene.streaks)
         {
-            const auto segment = qfn::makeStreakSegment (streak, centre, overlay.outward, v, innerRadius);
+            const auto segment = qfn::makeStreakSegment (streak, centre, scene.outward, v, innerRadius);
             juce::Path line;
             line.startNewSubPath (segment.tail);
             line.lineTo (segment.head);
@@ -281,13 +294,13 @@ void renderParticles (juce::Graphics& g, const ParticleOverlay& overlay, const C
         }
     }
 
-    if (! overlay.bolts.empty())
+    if (! scene.bolts.empty())
     {
         juce::Path glow;
         std::vector<juce::Path> paths;
-        paths.reserve (overlay.bolts.size());
+        paths.reserve (scene.bolts.size());
 
-        for (const auto& bolt : overlay.bolts)
+        for (const auto& bolt : scene.bolts)
         {
             juce::Path path;
             path.startNewSubPath (centre + bolt.points.front());
@@ -304,7 +317,7 @@ void renderParticles (juce::Graphics& g, const ParticleOverlay& overlay, const C
         const juce::PathStrokeType stroke (boltStrokeWidth, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
         for (size_t i = 0; i < paths.size(); ++i)
         {
-            g.setColour (accent.withAlpha (qfn::boltAlpha (overlay.bolts[i], v)));
+            g.setColour (accent.withAlpha (qfn::boltAlpha (scene.bolts[i], v)));
             g.strokePath (paths[i], stroke);
         }
     }

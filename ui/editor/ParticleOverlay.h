@@ -32,9 +32,20 @@ struct ParticleBolt
     std::array<juce::Point<float>, numPoints> points; // offsets from the centre
 };
 
-/** The sparks thrown off by the macro knob: streaks and lightning bolts around a centre. The
-    editor's frame timer sets the centre and calls step() once per tick; the macro display draws
-    them with renderParticles(). The component covers the display box, ignores the mouse and paints
+/** What renderParticles draws: the particles (not owned), the centre they fly around (logical
+    units), their direction and the intensity 0..1. */
+struct ParticleScene
+{
+    const std::vector<ParticleStreak>& streaks;
+    const std::vector<ParticleBolt>& bolts;
+    juce::Point<float> centre;
+    bool outward = false;
+    float intensity = 0.0f;
+};
+
+/** The sparks thrown off by the macro knob: streaks and lightning bolts around a centre. Its owner
+    sets the centre and the direction and calls step() once per frame; the macro display draws the
+    scene with renderParticles(). The component covers the display box, ignores the mouse and paints
     nothing itself. Stepping never allocates (both lists are reserved to their limits).
     Message thread only. */
 class ParticleOverlay : public juce::Component
@@ -47,20 +58,37 @@ public:
     static constexpr float streakNearRadius = 50.0f; // outward streaks start here, inward ones die inside it
     static constexpr float boltStartRadius = 60.0f;
 
+    /** Random values seeded afresh. */
     ParticleOverlay();
+
+    /** Random values from `seed`: the same particles for the same frames. */
+    explicit ParticleOverlay (juce::int64 seed);
+
     ~ParticleOverlay() override;
 
-    std::vector<ParticleStreak> streaks;
-    std::vector<ParticleBolt> bolts;
-    float intensity = 0.0f;   // of the current frame, 0..1
-    float streakTimer = 0.0f; // emission accumulators, seconds
-    float boltTimer = 0.0f;
-    float centreX = 349.5f;   // emission centre, logical units of the editor
-    float centreY = 192.0f;
-    bool outward = false;     // streak direction; call clear() after changing it
-    juce::Random random;      // every particle's random values
+    /** The emission centre, logical units of the editor. */
+    void setCentre (juce::Point<float> newCentre) noexcept { centre = newCentre; }
+    juce::Point<float> getCentre() const noexcept { return centre; }
 
-    /** Removes every particle; the timers keep their values. */
+    /** The streak direction; a change removes every particle (streaks in flight would keep the old
+        direction otherwise). */
+    void setOutward (bool shouldFlyOutward) noexcept;
+    bool isOutward() const noexcept { return outward; }
+
+    const std::vector<ParticleStreak>& getStreaks() const noexcept { return streaks; }
+    const std::vector<ParticleBolt>& getBolts() const noexcept { return bolts; }
+
+    /** The intensity of the last step, 0..1. */
+    float getIntensity() const noexcept { return intensity; }
+
+    /** Seconds until the next streak or bolt try; 0 or less while a full list holds tries back. */
+    float secondsToNextStreak() const noexcept { return streakTimer; }
+    float secondsToNextBolt() const noexcept { return boltTimer; }
+
+    /** The particles as renderParticles draws them; valid until the next step or clear. */
+    ParticleScene getScene() const noexcept { return { streaks, bolts, centre, outward, intensity }; }
+
+    /** Removes every particle; the emission timers keep their values. */
     void clear() noexcept;
 
     /** A random direction in radians that favours every direction but straight down: up to three
@@ -75,15 +103,24 @@ public:
     void step (float dtSeconds, float newIntensity) noexcept;
 
 private:
+    std::vector<ParticleStreak> streaks;
+    std::vector<ParticleBolt> bolts;
+    float intensity = 0.0f;   // of the current frame, 0..1
+    float streakTimer = 0.0f; // emission accumulators, seconds
+    float boltTimer = 0.0f;
+    juce::Point<float> centre { 349.5f, 192.0f };
+    bool outward = false;
+    juce::Random random;      // every particle's random values
+
     float nextRandom() noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ParticleOverlay)
 };
 
-/** Draws the overlay's particles (streaks with their glow first, then bolts with theirs) around its
+/** Draws a scene's particles (streaks with their glow first, then bolts with theirs) around its
     centre in the caller's logical coordinates. `innerRadius` is the knob radius the streaks fade
-    from (the macro display passes 58). Nothing below the minimum intensity. */
-void renderParticles (juce::Graphics& g, const ParticleOverlay& overlay, const ColourScheme& scheme, float innerRadius);
+    from (the macro display passes 58). Nothing below the overlay's minimum intensity. */
+void renderParticles (juce::Graphics& g, const ParticleScene& scene, const ColourScheme& scheme, float innerRadius);
 
 /** How one streak is drawn: a line from tail to head of the given width and alpha (0..1). */
 struct StreakSegment

@@ -1,18 +1,17 @@
-// What the EQ curve shows: its colours, the cached response and spectrum paths, and the paint
+// How the EQ curve looks: its colours, the cached response and spectrum paths, and the paint
 // routines with the value readout.
-#include "ui/controls/EqCurve.h"
+#include "ui/controls/EqCurvePainter.h"
 
-#include "processor/ScopeRing.h"
 #include "ui/controls/DrawingRoutines.h"
-#include "ui/controls/EqCurveFigures.h"
-#include "ui/controls/FrequencyText.h"
+#include "ui/controls/EqCurveAxes.h"
+#include "ui/controls/EqResponseModel.h"
 #include "ui/controls/KnubTypefaces.h"
 #include "ui/controls/PowerSwitchTile.h"
 
 #include <cmath>
 
-using namespace qfn::eqcurve;
-
+namespace qfn
+{
 namespace
 {
 // Analyser colour.
@@ -20,10 +19,17 @@ constexpr float analyserSaturationScale = 0.55f;
 constexpr float analyserContrast = 0.38f; // brightness the analyser keeps above the background
 constexpr int analyserContrastSteps = 8;
 
-const char* const slopeNames[4] = { "12 dB/oct", "24 dB/oct", "Shelf", "48 dB/oct" };
+// Path sampling.
+constexpr int fewestResponsePoints = 220;
+constexpr int mostResponsePoints = 1600;
+constexpr float lowestDrawnDb = -80.0f;
+constexpr float highestDrawnDb = 40.0f;
+
+constexpr float offStageBrightness = 0.35f; // an off stage dims to 35 %
+constexpr float onStageShare = 0.65f;       // what the on Tween adds up to full brightness
 } // namespace
 
-void EqCurve::setScheme (const ColourScheme* newScheme)
+void EqCurvePainter::setScheme (const ColourScheme* newScheme)
 {
     scheme = newScheme;
 
@@ -49,113 +55,83 @@ void EqCurve::setScheme (const ColourScheme* newScheme)
         analyserColour = candidate;
     }
 
-    curveDirty = true;
-    repaint();
-}
-
-juce::String EqCurve::readoutText (int handle) const
-{
-    auto signedDb = [] (float db) { return (db >= 0.0f ? "+" : "") + juce::String (db, 1) + " dB"; };
-
-    if (handle == highPassHandle || handle == lowPassHandle)
-    {
-        const auto lowPass = handle == lowPassHandle;
-        const auto f = lowPass ? parameterRealValue (lpFreq, fallbackLowPassHz) : parameterRealValue (hpFreq, fallbackHighPassHz);
-        const auto slope = slopeIndexOf (lowPass ? lpSlope : hpSlope);
-        auto text = formatFrequency (f) + " - " + slopeNames[slope];
-        if (slope == slopeShelf)
-            return text + "  " + signedDb (edgeShelfDb (lowPass));
-        return text + "  Q " + juce::String (edgeResonance (lowPass), 2);
-    }
-
-    if (handle == bell1Handle || handle == bell2Handle)
-    {
-        const auto& b = bells[handle == bell2Handle ? 1u : 0u];
-        return formatFrequency (parameterRealValue (b.freq, fallbackBellHz)) + "  "
-             + signedDb (parameterRealValue (b.gain, fallbackBellDb)) + "  Q "
-             + juce::String (parameterRealValue (b.q, fallbackBellQ), 2);
-    }
-
-    return {};
+    responseDirty = true;
 }
 
 //==============================================================================
-void EqCurve::rebuildPaths()
+void EqCurvePainter::rebuildPaths (const EqResponseModel& model, const Spectrum* spectrum, int width, int height)
 {
-    const auto plot = plotBounds();
+    const auto plot = EqCurveAxes::plotFor (width, height);
     const auto w = plot.getWidth(), h = plot.getHeight();
-
-    if (curveDirty)
+    if (plot != builtPlot)
     {
-        curveStroke.clear();
-        curveFill.clear();
-        curveDirty = false;
+        builtPlot = plot;
+        responseDirty = spectrumDirty = true;
+    }
+
+    if (responseDirty)
+    {
+        responseStroke.clear();
+        responseFill.clear();
+        responseDirty = false;
 
         if (w > 0.0f && h > 0.0f)
         {
-            const auto segments = juce::jlimit (220, 1600, (int) (2.0f * w));
+            const auto segments = juce::jlimit (fewestResponsePoints, mostResponsePoints, (int) (2.0f * w));
             const auto centre = h * 0.5f + 1.0f;
-            const auto range = levelRange (h);
+            const auto range = EqCurveAxes::levelRange (h);
 
-            curveFill.startNewSubPath (1.0f, centre);
+            responseFill.startNewSubPath (1.0f, centre);
             for (int i = 0; i <= segments; ++i)
             {
                 const auto t = (float) i / (float) segments;
                 const auto x = w * t + 1.0f;
-                const auto f = std::pow (10.0f, logLowest + logSpan * t);
-                const auto level = juce::jlimit (-80.0f, 40.0f, totalResponseDb (f));
-                const auto y = centre - (level / levelSpanDb) * range;
+                const auto level = juce::jlimit (lowestDrawnDb, highestDrawnDb, model.totalResponseDb (EqCurveAxes::frequencyAt (t)));
+                const auto y = centre - (level / EqCurveAxes::levelSpanDb) * range;
                 if (i == 0)
-                    curveStroke.startNewSubPath (x, y);
+                    responseStroke.startNewSubPath (x, y);
                 else
-                    curveStroke.lineTo (x, y);
-                curveFill.lineTo (x, y);
+                    responseStroke.lineTo (x, y);
+                responseFill.lineTo (x, y);
             }
-            curveFill.lineTo (w + 1.0f, centre);
-            curveFill.closeSubPath();
+            responseFill.lineTo (w + 1.0f, centre);
+            responseFill.closeSubPath();
         }
     }
 
-    if (analyserDirty)
+    if (spectrumDirty)
     {
-        analyserFill.clear();
-        analyserStroke.clear();
-        analyserDirty = false;
+        spectrumFill.clear();
+        spectrumStroke.clear();
+        spectrumDirty = false;
 
-        if (w > 0.0f && h > 0.0f && analyser.hasData)
+        if (w > 0.0f && h > 0.0f && spectrum != nullptr)
         {
             const auto step = w / (float) (EqAnalyser::numBands - 1);
             const auto bottom = h + 1.0f;
             const auto span = EqAnalyser::ceilingDb - EqAnalyser::floorDb;
 
-            analyserFill.startNewSubPath (1.0f, h + 5.0f);
+            spectrumFill.startNewSubPath (1.0f, h + 5.0f);
             for (int i = 0; i < EqAnalyser::numBands; ++i)
             {
                 const auto x = (float) i * step + 1.0f;
-                const auto y = bottom - h * juce::jlimit (0.0f, 1.0f, (analyser.display[(size_t) i] - EqAnalyser::floorDb) / span);
-                analyserFill.lineTo (x, y);
+                const auto y = bottom - h * juce::jlimit (0.0f, 1.0f, ((*spectrum)[(size_t) i] - EqAnalyser::floorDb) / span);
+                spectrumFill.lineTo (x, y);
                 if (i == 0)
-                    analyserStroke.startNewSubPath (x, y);
+                    spectrumStroke.startNewSubPath (x, y);
                 else
-                    analyserStroke.lineTo (x, y);
+                    spectrumStroke.lineTo (x, y);
             }
-            analyserFill.lineTo (w + 1.0f, h + 5.0f);
-            analyserFill.closeSubPath();
+            spectrumFill.lineTo (w + 1.0f, h + 5.0f);
+            spectrumFill.closeSubPath();
         }
     }
 }
 
-void EqCurve::resized()
-{
-    curveDirty = true;
-    analyserDirty = true;
-}
-
 //==============================================================================
-void EqCurve::paintGrid (juce::Graphics& g, float k) const
+void EqCurvePainter::paintGrid (juce::Graphics& g, juce::Rectangle<float> plot, float k) const
 {
     const auto& s = *scheme;
-    const auto plot = plotBounds();
     const auto w = plot.getWidth(), h = plot.getHeight();
 
     g.setColour (s.dim.withAlpha (0.22f * k));
@@ -164,9 +140,9 @@ void EqCurve::paintGrid (juce::Graphics& g, float k) const
         for (auto multiplier : { 1.0f, 2.0f, 5.0f })
         {
             const auto f = multiplier * decade;
-            if (f <= lowestHz || f >= highestHz)
+            if (f <= EqCurveAxes::lowestHz || f >= EqCurveAxes::highestHz)
                 continue;
-            const auto x = frequencyToX (f, plot);
+            const auto x = EqCurveAxes::frequencyToX (f, plot);
             g.drawLine (x, 1.0f, x, h + 1.0f, multiplier == 1.0f ? 0.7f : 0.4f);
         }
     }
@@ -174,7 +150,7 @@ void EqCurve::paintGrid (juce::Graphics& g, float k) const
     g.setColour (s.dim.withAlpha (0.16f * k));
     for (auto level : { -12.0f, -6.0f, 6.0f, 12.0f })
     {
-        const auto y = levelToY (level, plot);
+        const auto y = EqCurveAxes::levelToY (level, plot);
         g.drawLine (1.0f, y, w + 1.0f, y, 0.4f);
     }
 
@@ -185,18 +161,18 @@ void EqCurve::paintGrid (juce::Graphics& g, float k) const
         g.drawLine (x, zeroY, std::min (x + 2.0f, w + 1.0f), zeroY, 0.5f);
 }
 
-void EqCurve::paintHandles (juce::Graphics& g, float k) const
+void EqCurvePainter::paintHandles (juce::Graphics& g, juce::Rectangle<float> plot, const EqResponseModel& model,
+                                   const Frame& frame, float k) const
 {
     const auto& s = *scheme;
-    const auto plot = plotBounds();
 
-    for (int handle = 0; handle < numHandles; ++handle)
+    for (int handle = 0; handle < EqResponseModel::numHandles; ++handle)
     {
-        const auto at = handlePosition (handle, plot);
-        const auto dragged = handle == dragHandle;
-        const auto hovered = handle == hoverHandle;
+        const auto at = EqCurveAxes::handlePosition (model, handle, plot);
+        const auto dragged = handle == frame.dragHandle;
+        const auto hovered = handle == frame.hoverHandle;
         const auto alpha = (dragged ? 1.0f : (hovered ? 0.9f : 0.75f)) * k;
-        const auto isEdge = handle == highPassHandle || handle == lowPassHandle;
+        const auto isEdge = EqResponseModel::isEdgeHandle (handle);
 
         if (isEdge)
         {
@@ -231,10 +207,11 @@ void EqCurve::paintHandles (juce::Graphics& g, float k) const
     }
 }
 
-void EqCurve::paintBadgesAndReadout (juce::Graphics& g, float k) const
+void EqCurvePainter::paintBadgesAndReadout (juce::Graphics& g, int width, const EqResponseModel& model,
+                                            const Frame& frame, float k) const
 {
     const auto& s = *scheme;
-    const auto width = (float) getWidth();
+    const auto dry = model.isDryStage();
 
     g.setFont (getUiFont (8.5f, true));
     auto badge = [&] (juce::Rectangle<float> box, bool hovered, const juce::String& text, juce::Colour textColour)
@@ -245,65 +222,64 @@ void EqCurve::paintBadgesAndReadout (juce::Graphics& g, float k) const
         g.drawText (text, box, juce::Justification::centred, false);
     };
 
-    if (! stageIsDry)
-        badge (inOutBadgeBounds(), inOutBadgeHovered, stageIsOut ? "OUT" : "IN", s.primary);
-    badge (wetDryBadgeBounds(), wetDryBadgeHovered, stageIsDry ? "DRY" : "WET",
-           stageIsDry ? s.primary : s.primary.withAlpha (0.75f));
+    if (! dry)
+        badge (EqCurveAxes::inOutBadgeFor (width, dry), frame.inOutBadgeHovered, model.isOutStage() ? "OUT" : "IN", s.primary);
+    badge (EqCurveAxes::wetDryBadgeFor (width), frame.wetDryBadgeHovered, dry ? "DRY" : "WET",
+           dry ? s.primary : s.primary.withAlpha (0.75f));
 
-    const auto shown = dragHandle >= 0 ? dragHandle : hoverHandle;
+    const auto shown = frame.dragHandle >= 0 ? frame.dragHandle : frame.hoverHandle;
     if (shown < 0)
         return;
 
-    const auto badgeX = stageIsDry ? width - 42.0f : width - 82.0f;
+    const auto badgeX = (float) width - (dry ? 42.0f : 82.0f);
     g.setFont (getUiFont (10.0f, true));
     g.setColour (s.text.withAlpha (0.9f * k));
-    g.drawText (readoutText (shown), juce::Rectangle<float> (25.0f, 4.0f, std::max (badgeX - 31.0f, 20.0f), 15.0f),
+    g.drawText (model.readoutText (shown), juce::Rectangle<float> (25.0f, 4.0f, std::max (badgeX - 31.0f, 20.0f), 15.0f),
                 juce::Justification::centredLeft, true);
 }
 
-void EqCurve::paint (juce::Graphics& g)
+void EqCurvePainter::paint (juce::Graphics& g, int width, int height, const EqResponseModel& model,
+                            const Spectrum* spectrum, const Frame& frame)
 {
     if (scheme == nullptr)
         return;
 
-    rebuildPaths();
+    rebuildPaths (model, spectrum, width, height);
 
     const auto& s = *scheme;
-    const auto k = 0.35f + 0.65f * curveTween.advance(); // an off stage dims to 35 %
-    const auto bounds = getLocalBounds().toFloat();
+    const auto k = offStageBrightness + onStageShare * frame.stageOn;
+    const auto bounds = juce::Rectangle<int> (width, height).toFloat();
+    const auto plot = EqCurveAxes::plotFor (width, height);
 
     const auto outline = makeCutCornerPath (bounds, 3.0f, 3.0f, 3.0f, 3.0f);
     g.setColour (s.bg);
     g.fillPath (outline);
 
-    paintGrid (g, k);
+    paintGrid (g, plot, k);
 
     {
         juce::Graphics::ScopedSaveState clip (g);
-        g.reduceClipRegion (juce::Rectangle<int> (1, 1, std::max (getWidth() - 2, 0), std::max (getHeight() - 2, 0)));
+        g.reduceClipRegion (juce::Rectangle<int> (1, 1, std::max (width - 2, 0), std::max (height - 2, 0)));
 
-        if (! analyserFill.isEmpty())
+        if (! spectrumFill.isEmpty())
         {
             g.setColour (analyserColour.withAlpha (0.14f * k));
-            g.fillPath (analyserFill);
+            g.fillPath (spectrumFill);
             g.setColour (analyserColour.withAlpha (0.45f * k));
-            g.strokePath (analyserStroke, juce::PathStrokeType (0.9f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+            g.strokePath (spectrumStroke, juce::PathStrokeType (0.9f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
         }
 
         g.setColour (s.primary.withAlpha (0.16f * k));
-        g.fillPath (curveFill);
+        g.fillPath (responseFill);
         g.setColour (s.primary.withAlpha (k));
-        g.strokePath (curveStroke, juce::PathStrokeType (1.4f, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
+        g.strokePath (responseStroke, juce::PathStrokeType (1.4f, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
     }
 
     g.setGradientFill (makeVerticalGradient (bounds, s.panelAccent.brighter (0.34f), 0.42f));
     g.strokePath (outline, juce::PathStrokeType (1.0f));
 
-    paintHandles (g, k);
-
-    const auto hover = switchHoverTween.advance();
-    const auto on = switchTween.advance();
-    drawPowerSwitchTile (g, powerSwitchBounds(), s, on, hover, juce::Colour());
-
-    paintBadgesAndReadout (g, k);
+    paintHandles (g, plot, model, frame, k);
+    drawPowerSwitchTile (g, EqCurveAxes::powerSwitch(), s, frame.switchOn, frame.switchHover, juce::Colour());
+    paintBadgesAndReadout (g, width, model, frame, k);
 }
+} // namespace qfn
