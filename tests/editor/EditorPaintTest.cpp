@@ -168,7 +168,7 @@ TEST_F (EditorPaintTest, ASchemeChangeRebuildsTheBackgroundButTheGrainOnlyForANe
     // Another scheme with the same text colour: same grain, new background.
     auto sameText = colourSchemeAt (relayScheme);
     sameText.bg = juce::Colour (0xFF202020);
-    dynamic_cast<KnubLnF&> (e.getLookAndFeel()).scheme = &sameText;
+    dynamic_cast<KnubLnF&> (e.getLookAndFeel()).setScheme (&sameText);
     paintEditor();
     EXPECT_NE (e.getBackground().getPicture(), relayCache);
     EXPECT_EQ (e.getBackground().getGrain(), relayGrain);

@@ -15,7 +15,7 @@ public:
     explicit SchemeLookAndFeel (juce::Component& componentToColour, const ColourScheme* scheme = nullptr)
         : component (componentToColour)
     {
-        lookAndFeel.scheme = scheme;
+        lookAndFeel.setScheme (scheme);
         component.setLookAndFeel (&lookAndFeel);
     }
 
@@ -24,7 +24,7 @@ public:
     /** Shows `scheme` and tells the control, as the editor's theme change does. */
     void set (const ColourScheme* scheme)
     {
-        lookAndFeel.scheme = scheme;
+        lookAndFeel.setScheme (scheme);
         component.sendLookAndFeelChange();
     }
 

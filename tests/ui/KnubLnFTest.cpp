@@ -46,7 +46,7 @@ TEST_F (KnubLnFTest, PopupBackgroundUsesTheSchemesPanelWithCutCorners)
 {
     for (const auto index : { -1, 0, 2, 5 }) // -1: no scheme set, registry entry 0 paints
     {
-        lnf.scheme = index < 0 ? nullptr : &colourSchemeAt (index);
+        lnf.setScheme (index < 0 ? nullptr : &colourSchemeAt (index));
         const auto& expected = colourSchemeAt (std::max (0, index));
 
         auto canvas = blankCanvas (100, 60);
@@ -63,7 +63,7 @@ TEST_F (KnubLnFTest, PopupBackgroundUsesTheSchemesPanelWithCutCorners)
 
 TEST_F (KnubLnFTest, MenuItemIsDrawnInCapitalsAndSizedByWhatIsDrawn)
 {
-    lnf.scheme = &colourSchemeAt (0);
+    lnf.setScheme (&colourSchemeAt (0));
     auto render = [&] (const juce::String& text, int width)
     {
         auto canvas = blankCanvas (400, 26);
@@ -96,7 +96,7 @@ TEST_F (KnubLnFTest, MenuItemIsDrawnInCapitalsAndSizedByWhatIsDrawn)
 
 TEST_F (KnubLnFTest, SubmenuRowsShowAnArrowInTheirRightMargin)
 {
-    lnf.scheme = &colourSchemeAt (0);
+    lnf.setScheme (&colourSchemeAt (0));
     int width = 0, height = 0;
     lnf.getIdealPopupMenuItemSize ("Animation Rate", false, 26, width, height);
 
@@ -129,7 +129,7 @@ TEST_F (KnubLnFTest, SubmenuRowsShowAnArrowInTheirRightMargin)
 TEST_F (KnubLnFTest, MenuItemStatesPickTheirSchemeColours)
 {
     const auto& s = colourSchemeAt (2);
-    lnf.scheme = &s;
+    lnf.setScheme (&s);
     auto render = [&] (bool separator, bool highlighted, bool ticked)
     {
         auto canvas = blankCanvas (120, 27); // inner box 1.5 .. 25.5: the separator covers row 13 exactly
@@ -194,7 +194,7 @@ TEST_F (KnubLnFTest, TooltipOpensAwayFromTheNearestParentEdgesAndStaysInside)
 TEST_F (KnubLnFTest, TooltipPaintsPanelAndText)
 {
     const auto& s = colourSchemeAt (3);
-    lnf.scheme = &s;
+    lnf.setScheme (&s);
     auto canvas = blankCanvas (200, 40);
     {
         juce::Graphics g (canvas);
@@ -211,7 +211,7 @@ TEST_F (KnubLnFTest, TooltipPaintsPanelAndText)
 
 TEST_F (KnubLnFTest, ToggleBoxIsAtMostSixteenAndCentredVertically)
 {
-    lnf.scheme = &colourSchemeAt (0);
+    lnf.setScheme (&colourSchemeAt (0));
     for (const auto& [height, side, top] : { std::tuple { 10, 10, 0 }, std::tuple { 30, 16, 7 } })
     {
         juce::ToggleButton button;
@@ -233,7 +233,7 @@ TEST_F (KnubLnFTest, ToggleBoxIsAtMostSixteenAndCentredVertically)
 TEST_F (KnubLnFTest, ToggleTickOnlyWhenOn)
 {
     const auto& s = colourSchemeAt (0);
-    lnf.scheme = &s;
+    lnf.setScheme (&s);
     juce::ToggleButton button;
     button.setSize (100, 16);
     auto render = [&]
@@ -262,7 +262,7 @@ TEST_F (KnubLnFTest, ToggleTickOnlyWhenOn)
 TEST_F (KnubLnFTest, ScrollThumbIsARectangleHorizontallyAndPointedVertically)
 {
     const auto& s = colourSchemeAt (0);
-    lnf.scheme = &s;
+    lnf.setScheme (&s);
     juce::ScrollBar bar (true);
 
     auto vertical = blankCanvas (12, 100);

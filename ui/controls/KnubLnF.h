@@ -16,10 +16,13 @@ public:
     KnubLnF();
     ~KnubLnF() override;
 
-    /** The scheme every override and every component under this look-and-feel paints with; null
-        means registry entry 0. Set by the editor's theme application, which then sends a
-        look-and-feel change to its children; never changed here. */
-    const qfn::ColourScheme* scheme = nullptr; // "qfn::": LookAndFeel_V4 has a ColourScheme of its own
+    /** Sets the scheme every override and every component under this look-and-feel paints with;
+        null means registry entry 0. The editor's theme application calls this and then sends a
+        look-and-feel change to its children; the look-and-feel never changes it by itself. */
+    void setScheme (const qfn::ColourScheme* newScheme) { scheme = newScheme; }
+
+    /** The scheme set, or null when none is (registry entry 0 is then shown). */
+    const qfn::ColourScheme* getScheme() const { return scheme; }
 
     /** The active scheme: the one set, else registry entry 0. */
     const qfn::ColourScheme& getColourScheme() const { return activeScheme(); }
@@ -68,6 +71,8 @@ public:
 
 private:
     const qfn::ColourScheme& activeScheme() const;
+
+    const qfn::ColourScheme* scheme = nullptr; // "qfn::": LookAndFeel_V4 has a ColourScheme of its own
 
     std::shared_ptr<KnubTypefaces> typefaces;
 };

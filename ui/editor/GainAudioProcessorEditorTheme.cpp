@@ -21,7 +21,7 @@ void GainAudioProcessorEditor::applyTheme (int index)
     // Every child reads the scheme from the look-and-feel when it paints, and rebuilds what it
     // caches when told of the change.
     const auto& scheme = colourSchemeAt (i);
-    lookAndFeel.scheme = &scheme;
+    lookAndFeel.setScheme (&scheme);
 
     // Accent colours derived from the scheme, and the glass only on dark schemes.
     syncBadge.setAccentColour (themeAccentColour (scheme, 1, -0.2498f, 1.243f, 0.628f));
