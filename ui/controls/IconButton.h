@@ -21,12 +21,14 @@ public:
     IconButton (Kind iconKind, const juce::String& buttonName);
 
     /** The icon; fixed at construction. */
-    const Kind kind;
-
+    Kind getKind() const noexcept { return kind; }
 
     void paintButton (juce::Graphics&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
 
     /** The shuffle icon: three closed outlines drawn in a 24-unit design box. */
     static juce::Path makeShufflePath();
+
+private:
+    const Kind kind;
 };
 } // namespace qfn
