@@ -9,6 +9,7 @@
 #include "support/GestureLog.h"
 #include "support/ManualClock.h"
 #include "support/MessagePump.h"
+#include "support/PresetBarChildren.h"
 #include "support/TestEnvironment.h"
 #include "ui/controls/KnubTypefaces.h"
 #include "ui/editor/EditorLayout.h"
@@ -46,6 +47,7 @@ using qfn::GlassPane;
 using qfn::ScreenGlass;
 using qfn::getUiFont;
 using qfn::test::childOf;
+using qfn::test::pillOf;
 using qfn::test::knobOf;
 
 using Editor = GainAudioProcessorEditor;
@@ -497,7 +499,7 @@ TEST_F (EditorTest, ThemeReachesTheProcessorTheLookAndFeelAndEveryChild)
     for (int slot = 0; slot < Editor::numKnobs; ++slot)
         EXPECT_EQ (&KnubLnF::schemeFor (knobOf (e, slot)), s) << slot;
     EXPECT_EQ (&KnubLnF::schemeFor (childOf<PresetBrowser> (e, "presetBar")), s);
-    EXPECT_EQ (&KnubLnF::schemeFor (childOf<PresetBrowser> (e, "presetBar").pill), s);
+    EXPECT_EQ (&KnubLnF::schemeFor (pillOf (childOf<PresetBrowser> (e, "presetBar"))), s);
     EXPECT_EQ (&KnubLnF::schemeFor (childOf<SoftClipBadge> (e, "softClipBadge")), s);
     EXPECT_EQ (&KnubLnF::schemeFor (childOf<SyncBadge> (e, "syncBadge")), s);
     EXPECT_EQ (&KnubLnF::schemeFor (childOf<SettingsCog> (e, "settingsCog")), s);
@@ -968,7 +970,7 @@ TEST_F (EditorPresetTest, APresetLoadWithTheEditorOpenIsNotMarkedModified)
     EXPECT_TRUE (qfn::test::pumpMessagesUntil ([this] { return ! manager->modified; }));
     EXPECT_TRUE (! e.getPresetGlide().isSettling());
     EXPECT_TRUE (treeHolds ("buzz", presetA.at ("buzz")));
-    EXPECT_FALSE (childOf<PresetBrowser> (e, "presetBar").pill.getShownText().endsWith ("*"));
+    EXPECT_FALSE (pillOf (childOf<PresetBrowser> (e, "presetBar")).getShownText().endsWith ("*"));
 
     // A real edit while the glides run keeps the mark.
     manager->selectPreset (indexB);
@@ -978,7 +980,7 @@ TEST_F (EditorPresetTest, APresetLoadWithTheEditorOpenIsNotMarkedModified)
     ASSERT_TRUE (e.getPresetGlide().getGlides().empty());
     ASSERT_TRUE (qfn::test::pumpMessagesUntil ([&] { return ! e.getPresetGlide().isSettling() && treeHolds ("dry_gain", 3.0f); }));
     EXPECT_TRUE (manager->modified);
-    EXPECT_TRUE (childOf<PresetBrowser> (e, "presetBar").pill.getShownText().endsWith ("*"));
+    EXPECT_TRUE (pillOf (childOf<PresetBrowser> (e, "presetBar")).getShownText().endsWith ("*"));
 }
 
 /** Two saved presets, one in free mode with SHIFT at 30 and one in sync mode with SHIFT at 110. */

@@ -2,6 +2,7 @@
 
 #include "processor/GainAudioProcessor.h"
 #include "processor/KnubPrefs.h"
+#include "support/ChildById.h"
 #include "support/Display.h"
 #include "support/TestEnvironment.h"
 #include "ui/editor/GainAudioProcessorEditor.h"
@@ -13,16 +14,6 @@
 
 namespace qfn::test
 {
-/** `parent`'s child with `componentId`, as the type it must have; throws when there is none. */
-template <typename Child>
-Child& childOf (const juce::Component& parent, const juce::String& componentId)
-{
-    auto* found = dynamic_cast<Child*> (parent.findChildWithID (componentId));
-    if (found == nullptr)
-        throw std::runtime_error ("no child " + componentId.toStdString());
-    return *found;
-}
-
 /** The editor's knob in `slot` (GainAudioProcessorEditor::KnobSlot). */
 inline KnubKnob& knobOf (const GainAudioProcessorEditor& editor, int slot)
 {

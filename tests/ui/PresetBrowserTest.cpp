@@ -9,6 +9,8 @@
 #include "support/MessagePump.h"
 #include "support/ModuleHarness.h"
 #include "support/PeerInput.h"
+#include "support/PresetBarChildren.h"
+#include "support/SaveDialogChildren.h"
 #include "support/TestEnvironment.h"
 #include "support/SchemeLookAndFeel.h"
 #include "ui/controls/PresetBrowser.h"
@@ -24,9 +26,17 @@ using qfn::createParameterLayout;
 
 namespace
 {
+using qfn::IconButton;
 using qfn::KnubLnF;
 using qfn::PresetBrowser;
 using qfn::SavePresetDialog;
+using qfn::test::barButton;
+using qfn::test::pillOf;
+using qfn::test::nameFieldOf;
+using qfn::test::saveButtonOf;
+using qfn::test::cancelButtonOf;
+using qfn::test::setDefaultButtonOf;
+using qfn::test::messageLabelOf;
 
 juce::File presetsFolder()
 {
@@ -70,7 +80,7 @@ protected:
         return *bar;
     }
 
-    juce::String pillText() const { return bar->pill.getShownText(); }
+    juce::String pillText() const { return pillOf (*bar).getShownText(); }
 
     std::unique_ptr<qfn::test::ModuleHarness> harness;
     std::unique_ptr<PresetManager> manager;
@@ -81,26 +91,36 @@ protected:
 TEST_F (PresetBrowserTest, ButtonsAreLaidOutAroundThePill)
 {
     auto& b = withPresets ({});
-    EXPECT_EQ (b.shuffleButton.getBounds(), juce::Rectangle<int> (0, 0, 22, 22));
-    EXPECT_EQ (b.previousButton.getBounds(), juce::Rectangle<int> (24, 0, 28, 22));
-    EXPECT_EQ (b.pill.getBounds(), juce::Rectangle<int> (54, 0, 192, 22));
-    EXPECT_EQ (b.nextButton.getBounds(), juce::Rectangle<int> (248, 0, 28, 22));
-    EXPECT_EQ (b.saveButton.getBounds(), juce::Rectangle<int> (278, 0, 22, 22));
+    EXPECT_EQ (barButton (b, "shuffleButton").getBounds(), juce::Rectangle<int> (0, 0, 22, 22));
+    EXPECT_EQ (barButton (b, "previousButton").getBounds(), juce::Rectangle<int> (24, 0, 28, 22));
+    EXPECT_EQ (pillOf (b).getBounds(), juce::Rectangle<int> (54, 0, 192, 22));
+    EXPECT_EQ (barButton (b, "nextButton").getBounds(), juce::Rectangle<int> (248, 0, 28, 22));
+    EXPECT_EQ (barButton (b, "saveButton").getBounds(), juce::Rectangle<int> (278, 0, 22, 22));
 
     b.setSize (50, 22); // too narrow: each piece takes what is left
-    EXPECT_EQ (b.previousButton.getBounds(), juce::Rectangle<int> (24, 0, 26, 22));
-    EXPECT_EQ (b.saveButton.getWidth(), 0);
-    EXPECT_EQ (b.pill.getWidth(), 0);
+    EXPECT_EQ (barButton (b, "previousButton").getBounds(), juce::Rectangle<int> (24, 0, 26, 22));
+    EXPECT_EQ (barButton (b, "saveButton").getWidth(), 0);
+    EXPECT_EQ (pillOf (b).getWidth(), 0);
 
     // Children in the order shuffle, previous, pill, next, save, with their tooltips.
     ASSERT_EQ (b.getNumChildComponents(), 5);
-    EXPECT_EQ (b.getChildComponent (2), &b.pill);
-    EXPECT_EQ (b.getChildComponent (4), &b.saveButton);
-    EXPECT_EQ (b.shuffleButton.getTooltip(), "Shuffle preset");
-    EXPECT_EQ (b.previousButton.getTooltip(), "Previous preset");
-    EXPECT_EQ (b.nextButton.getTooltip(), "Next preset");
-    EXPECT_EQ (b.saveButton.getTooltip(), "Save preset");
-    EXPECT_EQ (b.pill.getTooltip(), "");
+    EXPECT_EQ (b.getChildComponent (2), &pillOf (b));
+    EXPECT_EQ (b.getChildComponent (4), &barButton (b, "saveButton"));
+    struct Icon
+    {
+        const char* id;
+        IconButton::Kind kind;
+        const char* tooltip;
+    };
+    for (const auto& c : { Icon { "shuffleButton", IconButton::shuffle, "Shuffle preset" },
+                           Icon { "previousButton", IconButton::previous, "Previous preset" },
+                           Icon { "nextButton", IconButton::next, "Next preset" },
+                           Icon { "saveButton", IconButton::save, "Save preset" } })
+    {
+        EXPECT_EQ (barButton (b, c.id).getKind(), c.kind) << c.id;
+        EXPECT_EQ (barButton (b, c.id).getTooltip(), c.tooltip) << c.id;
+    }
+    EXPECT_EQ (pillOf (b).getTooltip(), "");
 }
 
 TEST_F (PresetBrowserTest, PillShowsTheCurrentNameOrInitWithTheModifiedMark)
@@ -129,16 +149,16 @@ TEST_F (PresetBrowserTest, ArrowsStepAndWrapAndStartAtTheFirstPresetWhenNoneIsSe
     auto& b = withPresets ({ "A", "B", "C" });
     manager->selectPreset (1);
 
-    b.nextButton.onClick();
+    barButton (b, "nextButton").onClick();
     EXPECT_EQ (manager->currentPresetName(), "C");
-    b.nextButton.onClick();
+    barButton (b, "nextButton").onClick();
     EXPECT_EQ (manager->currentPresetName(), "A");
-    b.previousButton.onClick();
+    barButton (b, "previousButton").onClick();
     EXPECT_EQ (manager->currentPresetName(), "C");
-    b.previousButton.onClick();
+    barButton (b, "previousButton").onClick();
     EXPECT_EQ (manager->currentPresetName(), "B");
 
-    for (auto* arrow : { &b.nextButton, &b.previousButton })
+    for (auto* arrow : { &barButton (b, "nextButton"), &barButton (b, "previousButton") })
     {
         manager->currentIndex = -1;
         arrow->onClick();
@@ -149,9 +169,9 @@ TEST_F (PresetBrowserTest, ArrowsStepAndWrapAndStartAtTheFirstPresetWhenNoneIsSe
 TEST_F (PresetBrowserTest, WithAnEmptyListNothingHappens)
 {
     auto& b = withPresets ({});
-    b.nextButton.onClick();
-    b.previousButton.onClick();
-    b.shuffleButton.onClick();
+    barButton (b, "nextButton").onClick();
+    barButton (b, "previousButton").onClick();
+    barButton (b, "shuffleButton").onClick();
     b.handlePresetMenuResult (1);
     EXPECT_EQ (changes, 0);
     EXPECT_EQ (manager->currentIndex, -1);
@@ -164,7 +184,7 @@ TEST_F (PresetBrowserTest, ShuffleNeverRepeatsTheCurrentPresetAndNeedsTwo)
     for (int i = 0; i < 10; ++i) // two presets: it alternates
     {
         const auto before = manager->currentIndex;
-        b.shuffleButton.onClick();
+        barButton (b, "shuffleButton").onClick();
         EXPECT_EQ (manager->currentIndex, 1 - before);
     }
 
@@ -218,15 +238,15 @@ TEST_F (PresetBrowserTest, MenuResultClosesThePillAndSelectsTheChosenPreset)
 {
     auto& b = withPresets ({ "A", "B", "C" });
 
-    b.pill.setOpen (true);
+    pillOf (b).setOpen (true);
     b.handlePresetMenuResult (0); // dismissed
-    EXPECT_FALSE (b.pill.isOpen());
+    EXPECT_FALSE (pillOf (b).isOpen());
     EXPECT_EQ (manager->currentPresetName(), "C");
     EXPECT_EQ (changes, 0);
 
-    b.pill.setOpen (true);
+    pillOf (b).setOpen (true);
     b.handlePresetMenuResult (1);
-    EXPECT_FALSE (b.pill.isOpen());
+    EXPECT_FALSE (pillOf (b).isOpen());
     EXPECT_EQ (manager->currentPresetName(), "A");
 }
 
@@ -270,7 +290,7 @@ TEST_F (PresetBrowserTest, SaveButtonOutsideAnEditorDoesNothing)
     juce::Component parent;
     parent.addAndMakeVisible (b);
 
-    b.saveButton.onClick();
+    barButton (b, "saveButton").onClick();
     EXPECT_EQ (parent.getNumChildComponents(), 1);
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
 }
@@ -281,9 +301,9 @@ TEST_F (PresetBrowserTest, TheLookAndFeelsSchemeReachesTheBarAndEveryButton)
     const auto* s = &colourSchemeAt (3);
     qfn::test::SchemeLookAndFeel look (b, s);
     EXPECT_EQ (&KnubLnF::schemeFor (b), s);
-    for (auto* icon : { &b.shuffleButton, &b.previousButton, &b.nextButton, &b.saveButton })
-        EXPECT_EQ (&KnubLnF::schemeFor (*icon), s);
-    EXPECT_EQ (&KnubLnF::schemeFor (b.pill), s);
+    for (const auto* id : { "shuffleButton", "previousButton", "nextButton", "saveButton" })
+        EXPECT_EQ (&KnubLnF::schemeFor (barButton (b, id)), s) << id;
+    EXPECT_EQ (&KnubLnF::schemeFor (pillOf (b)), s);
 
     // Painted in it: another scheme paints the bar differently.
     b.setSize (256, 21);
@@ -331,7 +351,7 @@ protected:
 
     SavePresetDialog* openDialog()
     {
-        editor->bar.saveButton.onClick();
+        barButton (editor->bar, "saveButton").onClick();
         return shownDialog();
     }
 
@@ -343,7 +363,7 @@ protected:
     /** Clicks the bar's save button and types `name` into the dialog, all through the window. */
     SavePresetDialog* openDialogAndType (const juce::String& name)
     {
-        qfn::test::clickThroughPeer (editor->bar.saveButton);
+        qfn::test::clickThroughPeer (barButton (editor->bar, "saveButton"));
         auto* dialog = shownDialog();
         if (dialog != nullptr)
             qfn::test::typeThroughPeer (*editor, name);
@@ -380,7 +400,7 @@ TEST_F (PresetBrowserOnScreenTest, SaveDialogCoversTheEditorModallyAndSavesTheTr
     ASSERT_NE (dialog, nullptr);
     EXPECT_EQ (dialog->getBounds(), editor->getLocalBounds());
     EXPECT_TRUE (dialog->isCurrentlyModal());
-    EXPECT_TRUE (dialog->nameField.hasKeyboardFocus (false));
+    EXPECT_TRUE (nameFieldOf (*dialog).hasKeyboardFocus (false));
 
     qfn::test::typeThroughPeer (*editor, "  Big Boom  ");
     pressReturn();
@@ -393,8 +413,8 @@ TEST_F (PresetBrowserOnScreenTest, EscapeCancelAndABlockedClickCloseWithoutSavin
 {
     const auto files = presetFileCount();
     const std::function<void (SavePresetDialog&)> ways[] = {
-        [] (SavePresetDialog& d) { d.nameField.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)); },
-        [] (SavePresetDialog& d) { d.cancelButton.onClick(); },
+        [] (SavePresetDialog& d) { nameFieldOf (d).keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)); },
+        [] (SavePresetDialog& d) { cancelButtonOf (d).onClick(); },
         [] (SavePresetDialog& d) { d.inputAttemptWhenModal(); },
     };
 
@@ -402,7 +422,7 @@ TEST_F (PresetBrowserOnScreenTest, EscapeCancelAndABlockedClickCloseWithoutSavin
     {
         auto* dialog = openDialog();
         ASSERT_NE (dialog, nullptr);
-        dialog->nameField.setText ("Not Saved", false);
+        nameFieldOf (*dialog).setText ("Not Saved", false);
         close (*dialog);
         EXPECT_TRUE (dialogClosed());
     }
@@ -425,7 +445,7 @@ TEST_F (PresetBrowserOnScreenTest, SetAsDefaultWithAnEmptyNamePointsAtTheLoadedP
 
     auto* dialog = openDialog();
     ASSERT_NE (dialog, nullptr);
-    dialog->setDefaultButton.onClick();
+    setDefaultButtonOf (*dialog).onClick();
     EXPECT_TRUE (dialogClosed());
     EXPECT_EQ (KnubPrefs::get()->file->getValue ("defaultPreset"), loaded);
     EXPECT_EQ (presetFileCount(), files);
@@ -437,12 +457,12 @@ TEST_F (PresetBrowserOnScreenTest, MenuRescansBeforeListingAndItsDismissalCloses
     ASSERT_TRUE (presetsFolder().getChildFile ("zz Added.xml")
                      .replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Parameters/>\n"));
 
-    bar.pill.onClick();
-    EXPECT_TRUE (bar.pill.isOpen());
+    pillOf (bar).onClick();
+    EXPECT_TRUE (pillOf (bar).isOpen());
     EXPECT_TRUE (processor->presetManager->presetNames().contains ("zz Added"));
 
     juce::PopupMenu::dismissAllActiveMenus();
-    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&bar] { return ! bar.pill.isOpen(); }));
+    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&bar] { return ! pillOf (bar).isOpen(); }));
 }
 TEST_F (PresetBrowserOnScreenTest, AFailedSaveKeepsTheDialogOpenWithItsMessageAndTheFieldEditable)
 {
@@ -455,15 +475,15 @@ TEST_F (PresetBrowserOnScreenTest, AFailedSaveKeepsTheDialogOpenWithItsMessageAn
     ASSERT_EQ (shownDialog(), dialog);
     EXPECT_TRUE (dialog->isCurrentlyModal());
     EXPECT_TRUE (dialog->getMessage().startsWith ("Could not save: ")) << dialog->getMessage();
-    EXPECT_TRUE (dialog->messageLabel.isShowing());
-    EXPECT_TRUE (dialog->nameField.hasKeyboardFocus (false));
+    EXPECT_TRUE (messageLabelOf (*dialog).isShowing());
+    EXPECT_TRUE (nameFieldOf (*dialog).hasKeyboardFocus (false));
     EXPECT_EQ (presetFileCount(), files);
 
     // The same for SAVE clicked: the focus comes back to the field, which takes the correction.
-    qfn::test::clickThroughPeer (dialog->saveButton);
+    qfn::test::clickThroughPeer (saveButtonOf (*dialog));
     settle();
     ASSERT_EQ (shownDialog(), dialog);
-    EXPECT_TRUE (dialog->nameField.hasKeyboardFocus (false));
+    EXPECT_TRUE (nameFieldOf (*dialog).hasKeyboardFocus (false));
     for (int i = 0; i < 3; ++i)
         qfn::test::pressKeyThroughPeer (*editor, juce::KeyPress (juce::KeyPress::backspaceKey));
     qfn::test::typeThroughPeer (*editor, "Fixed");
@@ -526,13 +546,13 @@ TEST_F (PresetBrowserOnScreenTest, SetAsDefaultWithAnExistingNameAsksFirstToo)
 
     auto* dialog = openDialogAndType ("Keys");
     ASSERT_NE (dialog, nullptr);
-    qfn::test::clickThroughPeer (dialog->setDefaultButton);
+    qfn::test::clickThroughPeer (setDefaultButtonOf (*dialog));
     settle();
     ASSERT_EQ (shownDialog(), dialog);
     EXPECT_EQ (presetText ("Keys"), mine);
     EXPECT_EQ (prefs->file->getValue ("defaultPreset"), "Default");
 
-    qfn::test::clickThroughPeer (dialog->setDefaultButton);
+    qfn::test::clickThroughPeer (setDefaultButtonOf (*dialog));
     EXPECT_TRUE (dialogClosed());
     EXPECT_NE (presetText ("Keys"), mine);
     EXPECT_EQ (prefs->file->getValue ("defaultPreset"), "Keys");

@@ -3,6 +3,8 @@
 #include "support/EditorFixture.h"
 #include "support/MessagePump.h"
 #include "support/PeerInput.h"
+#include "support/PresetBarChildren.h"
+#include "support/SaveDialogChildren.h"
 #include "ui/controls/PresetBrowser.h"
 #include "ui/controls/SavePresetDialog.h"
 
@@ -12,6 +14,9 @@ namespace
 {
 using qfn::PresetBrowser;
 using qfn::SavePresetDialog;
+using qfn::test::nameFieldOf;
+using qfn::test::saveButtonOf;
+using qfn::test::barButton;
 using qfn::test::childOf;
 
 struct ScaleCase
@@ -47,7 +52,7 @@ protected:
 
     SavePresetDialog* clickSave()
     {
-        auto& save = childOf<PresetBrowser> (*editor, "presetBar").saveButton;
+        auto& save = barButton (childOf<PresetBrowser> (*editor, "presetBar"), "saveButton");
         input->click (input->at (save, save.getLocalBounds().getCentre().toFloat()));
         return dialog();
     }
@@ -100,16 +105,16 @@ TEST_P (SaveDialogOnScreen, IsDrawnAtTheEditorScaleCentredAndWholeAndTakesTyping
     EXPECT_TRUE (d->isCurrentlyModal());
     EXPECT_FLOAT_EQ (d->getScale(), c.scale);
     expectPanelScaledCentredAndWhole (*d, c.scale);
-    EXPECT_NEAR (editor->getLocalArea (&d->nameField, d->nameField.getLocalBounds().toFloat()).getHeight(),
-                 d->nameField.getHeight() * c.scale, 0.01f)
+    EXPECT_NEAR (editor->getLocalArea (&nameFieldOf (*d), nameFieldOf (*d).getLocalBounds().toFloat()).getHeight(),
+                 nameFieldOf (*d).getHeight() * c.scale, 0.01f)
         << "the field's text is not drawn at the editor's scale";
 
-    ASSERT_TRUE (d->nameField.hasKeyboardFocus (false));
+    ASSERT_TRUE (nameFieldOf (*d).hasKeyboardFocus (false));
     input->type ("Scaled Save");
     qfn::test::pumpMessagesFor (50);
-    EXPECT_EQ (d->nameField.getText(), "Scaled Save");
+    EXPECT_EQ (nameFieldOf (*d).getText(), "Scaled Save");
 
-    input->click (input->at (d->saveButton, d->saveButton.getLocalBounds().getCentre().toFloat()));
+    input->click (input->at (saveButtonOf (*d), saveButtonOf (*d).getLocalBounds().getCentre().toFloat()));
     EXPECT_TRUE (qfn::test::pumpMessagesUntil ([this] { return dialog() == nullptr; })) << "SAVE did not close it";
     EXPECT_EQ (processor->presetManager->currentPresetName(), "Scaled Save");
 }

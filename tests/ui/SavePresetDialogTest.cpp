@@ -3,6 +3,7 @@
 #include "presets/ColourSchemeRegistry.h"
 #include "support/ComponentProbe.h"
 #include "support/MessagePump.h"
+#include "support/SaveDialogChildren.h"
 #include "ui/controls/SavePresetDialog.h"
 
 using qfn::PresetManager;
@@ -12,6 +13,11 @@ using qfn::colourSchemeAt;
 namespace
 {
 using qfn::SavePresetDialog;
+using qfn::test::nameFieldOf;
+using qfn::test::saveButtonOf;
+using qfn::test::cancelButtonOf;
+using qfn::test::setDefaultButtonOf;
+using qfn::test::messageLabelOf;
 using qfn::test::colourDistance;
 
 class SavePresetDialogTest : public ::testing::Test
@@ -56,10 +62,10 @@ TEST_F (SavePresetDialogTest, PanelIsCentredAtWholeUnitOffsetsAndOverhangsSmallE
     {
         dialog->setSize (c.width, c.height);
         EXPECT_EQ (dialog->panelOrigin(), juce::Point<int> (c.x0, c.y0)) << c.width << " x " << c.height;
-        EXPECT_EQ (dialog->nameField.getBounds(), juce::Rectangle<int> (c.x0 + 28, c.y0 + 72, 264, 32));
-        EXPECT_EQ (dialog->saveButton.getBounds(), juce::Rectangle<int> (c.x0 + 60, c.y0 + 122, 92, 34));
-        EXPECT_EQ (dialog->cancelButton.getBounds(), juce::Rectangle<int> (c.x0 + 168, c.y0 + 122, 92, 34));
-        EXPECT_EQ (dialog->setDefaultButton.getBounds(), juce::Rectangle<int> (c.x0 + 90, c.y0 + 166, 140, 22));
+        EXPECT_EQ (nameFieldOf (*dialog).getBounds(), juce::Rectangle<int> (c.x0 + 28, c.y0 + 72, 264, 32));
+        EXPECT_EQ (saveButtonOf (*dialog).getBounds(), juce::Rectangle<int> (c.x0 + 60, c.y0 + 122, 92, 34));
+        EXPECT_EQ (cancelButtonOf (*dialog).getBounds(), juce::Rectangle<int> (c.x0 + 168, c.y0 + 122, 92, 34));
+        EXPECT_EQ (setDefaultButtonOf (*dialog).getBounds(), juce::Rectangle<int> (c.x0 + 90, c.y0 + 166, 140, 22));
     }
 }
 
@@ -67,22 +73,22 @@ TEST_F (SavePresetDialogTest, SaveTrimsTheNameAndIgnoresABlankOne)
 {
     for (const auto* blank : { "", "   ", "\t  " })
     {
-        dialog->nameField.setText (blank, false);
+        nameFieldOf (*dialog).setText (blank, false);
         dialog->commit();
     }
     EXPECT_TRUE (saved.isEmpty());
 
-    dialog->nameField.setText ("  Big Kick \t", false);
-    dialog->saveButton.onClick();
+    nameFieldOf (*dialog).setText ("  Big Kick \t", false);
+    saveButtonOf (*dialog).onClick();
     EXPECT_EQ (saved, juce::StringArray ("Big Kick"));
     EXPECT_TRUE (defaults.isEmpty());
 }
 
 TEST_F (SavePresetDialogTest, SetAsDefaultPassesTheTrimmedNameEvenWhenEmpty)
 {
-    dialog->setDefaultButton.onClick();
-    dialog->nameField.setText (" Thump ", false);
-    dialog->setDefaultButton.onClick();
+    setDefaultButtonOf (*dialog).onClick();
+    nameFieldOf (*dialog).setText (" Thump ", false);
+    setDefaultButtonOf (*dialog).onClick();
     EXPECT_EQ (defaults, juce::StringArray ({ "", "Thump" }));
     EXPECT_TRUE (saved.isEmpty());
 
@@ -93,8 +99,8 @@ TEST_F (SavePresetDialogTest, SetAsDefaultPassesTheTrimmedNameEvenWhenEmpty)
 
 TEST_F (SavePresetDialogTest, ReturnInTheFieldSaves)
 {
-    dialog->nameField.setText ("  Snare  ", false);
-    dialog->nameField.keyPressed (juce::KeyPress (juce::KeyPress::returnKey)); // the field reports it later
+    nameFieldOf (*dialog).setText ("  Snare  ", false);
+    nameFieldOf (*dialog).keyPressed (juce::KeyPress (juce::KeyPress::returnKey)); // the field reports it later
     EXPECT_TRUE (qfn::test::pumpMessagesUntil ([this] { return ! saved.isEmpty(); }));
     EXPECT_EQ (saved, juce::StringArray ("Snare"));
 }
@@ -103,7 +109,7 @@ TEST_F (SavePresetDialogTest, AnExistingNameIsReplacedOnlyWhenAskedAgainWithTheS
 {
     using Status = PresetManager::SaveResult::Status;
     answer = { Status::nameTaken, "Drums" };
-    dialog->nameField.setText ("drums", false);
+    nameFieldOf (*dialog).setText ("drums", false);
     dialog->commit();
     EXPECT_TRUE (dialog->getMessage().contains ("\"Drums\""));
     dialog->setDefault(); // either button confirms the name the user was warned about
@@ -117,7 +123,7 @@ TEST_F (SavePresetDialogTest, AnExistingNameIsReplacedOnlyWhenAskedAgainWithTheS
 
     answer = { Status::nameTaken, "Drums" };
     dialog->commit();
-    dialog->nameField.setText ("Drums 2"); // typed: the warning goes with the old name
+    nameFieldOf (*dialog).setText ("Drums 2"); // typed: the warning goes with the old name
     EXPECT_TRUE (qfn::test::pumpMessagesUntil ([this] { return dialog->getMessage().isEmpty(); }));
     dialog->commit();
     EXPECT_EQ (replaceAsked.getLast(), false);
@@ -126,7 +132,7 @@ TEST_F (SavePresetDialogTest, AnExistingNameIsReplacedOnlyWhenAskedAgainWithTheS
 TEST_F (SavePresetDialogTest, EveryRefusalOfTheLibraryFitsOnTheMessageLine)
 {
     answer.status = PresetManager::SaveResult::Status::nameRefused;
-    const auto& line = dialog->messageLabel;
+    const auto& line = messageLabelOf (*dialog);
     const auto room = (float) line.getBorderSize().subtractedFrom (line.getLocalBounds()).getWidth();
 
     const auto tooLong = juce::String::repeatedString ("x", 300);
@@ -135,7 +141,7 @@ TEST_F (SavePresetDialogTest, EveryRefusalOfTheLibraryFitsOnTheMessageLine)
     {
         answer.detail = PresetManager::presetNameProblem (name);
         ASSERT_TRUE (answer.detail.isNotEmpty()) << name;
-        dialog->nameField.setText ("x", false);
+        nameFieldOf (*dialog).setText ("x", false);
         dialog->commit();
         EXPECT_LE (line.getFont().getStringWidthFloat (dialog->getMessage()), room) << dialog->getMessage();
     }
@@ -144,7 +150,7 @@ TEST_F (SavePresetDialogTest, EveryRefusalOfTheLibraryFitsOnTheMessageLine)
 TEST_F (SavePresetDialogTest, ChildrenTakeTheSchemesColoursAndTexts)
 {
     const auto& s = colourSchemeAt (1);
-    auto& field = dialog->nameField;
+    auto& field = nameFieldOf (*dialog);
     EXPECT_FALSE (field.isMultiLine());
     EXPECT_EQ (field.getText(), "");
     EXPECT_EQ (field.getPasswordCharacter(), 0);
@@ -158,19 +164,19 @@ TEST_F (SavePresetDialogTest, ChildrenTakeTheSchemesColoursAndTexts)
     EXPECT_EQ (field.findColour (juce::TextEditor::highlightColourId), s.primary.withAlpha ((juce::uint8) 89));
     EXPECT_EQ (field.findColour (juce::CaretComponent::caretColourId), s.primary);
 
-    EXPECT_EQ (dialog->saveButton.getButtonText(), "SAVE");
-    EXPECT_EQ (dialog->cancelButton.getButtonText(), "CANCEL");
-    EXPECT_EQ (dialog->setDefaultButton.getButtonText(), "SET AS DEFAULT");
-    for (auto* button : { &dialog->saveButton, &dialog->cancelButton })
+    EXPECT_EQ (saveButtonOf (*dialog).getButtonText(), "SAVE");
+    EXPECT_EQ (cancelButtonOf (*dialog).getButtonText(), "CANCEL");
+    EXPECT_EQ (setDefaultButtonOf (*dialog).getButtonText(), "SET AS DEFAULT");
+    for (auto* button : { &saveButtonOf (*dialog), &cancelButtonOf (*dialog) })
     {
         EXPECT_EQ (button->findColour (juce::TextButton::buttonColourId), s.panelAccent);
         EXPECT_EQ (button->findColour (juce::TextButton::buttonOnColourId), s.panelAccent.brighter (0.2f));
         EXPECT_EQ (button->findColour (juce::TextButton::textColourOffId), s.primary);
     }
-    EXPECT_EQ (dialog->setDefaultButton.findColour (juce::TextButton::buttonColourId), s.bg);
-    EXPECT_EQ (dialog->setDefaultButton.findColour (juce::TextButton::textColourOffId), s.dim);
-    EXPECT_EQ (dialog->setDefaultButton.findColour (juce::TextButton::textColourOnId), s.primary);
-    EXPECT_TRUE (dialog->setDefaultButton.getTooltip().startsWith ("Saves under the name above"));
+    EXPECT_EQ (setDefaultButtonOf (*dialog).findColour (juce::TextButton::buttonColourId), s.bg);
+    EXPECT_EQ (setDefaultButtonOf (*dialog).findColour (juce::TextButton::textColourOffId), s.dim);
+    EXPECT_EQ (setDefaultButtonOf (*dialog).findColour (juce::TextButton::textColourOnId), s.primary);
+    EXPECT_TRUE (setDefaultButtonOf (*dialog).getTooltip().startsWith ("Saves under the name above"));
 }
 
 TEST_F (SavePresetDialogTest, PaintDimsTheEditorAroundAnOutlinedPanel)

@@ -10,6 +10,12 @@ namespace qfn
 {
 PresetBrowser::PresetBrowser (PresetManager& presetManager) : manager (&presetManager)
 {
+    shuffleButton.setComponentID ("shuffleButton");
+    previousButton.setComponentID ("previousButton");
+    pill.setComponentID ("pill");
+    nextButton.setComponentID ("nextButton");
+    saveButton.setComponentID ("saveButton");
+
     for (auto* child : std::initializer_list<juce::Component*> { &shuffleButton, &previousButton, &pill, &nextButton, &saveButton })
         addAndMakeVisible (child);
 

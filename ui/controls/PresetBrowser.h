@@ -13,7 +13,8 @@ namespace qfn
     action goes through the manager, whose change callback then reaches the editor (which calls
     refreshName() in turn; the bar never refreshes itself after its own actions). The pill opens a
     menu of every preset; the save button opens the save dialog over the enclosing editor. The
-    manager must outlive the bar. Message thread only. */
+    children carry the component IDs "shuffleButton", "previousButton", "pill", "nextButton" and
+    "saveButton". The manager must outlive the bar. Message thread only. */
 class PresetBrowser : public juce::Component
 {
 public:
@@ -61,13 +62,13 @@ public:
     static constexpr int gap = 2;
     static constexpr int arrowWidth = 28;
 
+private:
     IconButton shuffleButton { IconButton::shuffle, "Shuffle" };
     IconButton previousButton { IconButton::previous, "Prev" };
     PresetPill pill;
     IconButton nextButton { IconButton::next, "Next" };
     IconButton saveButton { IconButton::save, "Save" };
 
-private:
     int presetCount() const noexcept;
 
     PresetManager* manager;

@@ -34,6 +34,12 @@ SavePresetDialog::SavePresetDialog (const ColourScheme* colourScheme)
 
     const auto& s = *scheme;
 
+    nameField.setComponentID ("nameField");
+    saveButton.setComponentID ("saveButton");
+    cancelButton.setComponentID ("cancelButton");
+    setDefaultButton.setComponentID ("setDefaultButton");
+    messageLabel.setComponentID ("message");
+
     addAndMakeVisible (nameField);
     nameField.setMultiLine (false);
     nameField.setPasswordCharacter (0);

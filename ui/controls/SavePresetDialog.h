@@ -20,7 +20,8 @@ namespace qfn
     a component the dialog blocks close it without saving. The owner runs it modally
     (enterModalState) and deletes it when the modal state ends; every way of closing ends it with
     exitModalState: 1 after a save or SET AS DEFAULT, 0 otherwise. The buttons are drawn by the
-    inherited look-and-feel. Message thread only. */
+    inherited look-and-feel. The children carry the component IDs "nameField", "saveButton",
+    "cancelButton", "setDefaultButton" and "message". Message thread only. */
 class SavePresetDialog : public juce::Component, private juce::TextEditor::Listener
 {
 public:
@@ -72,6 +73,7 @@ public:
     void visibilityChanged() override;
     void inputAttemptWhenModal() override;
 
+private:
     const qfn::ColourScheme* const scheme;
     juce::TextEditor nameField;
     juce::TextButton saveButton { "SAVE" };
@@ -79,7 +81,6 @@ public:
     juce::TextButton setDefaultButton { "SET AS DEFAULT" };
     juce::Label messageLabel;
 
-private:
     void textEditorTextChanged (juce::TextEditor&) override;
     void textEditorReturnKeyPressed (juce::TextEditor&) override;
     void textEditorEscapeKeyPressed (juce::TextEditor&) override;
