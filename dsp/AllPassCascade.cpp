@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace qfn::dsp
 {
@@ -263,7 +264,13 @@ void AllPassCascade::processAvx2Fma (int count, const std::array<bool, maxPairs>
     for (size_t q = 0; q < glidingQuads.size(); ++q)
         glidingQuads[q] = gliding[2 * q] || gliding[2 * q + 1];
 
-    const auto lanesOf = [] (auto& registers) { return &registers[0][0]; };
+    // A vector's lanes are its element type laid out in order; the element's address is taken
+    // through the array's storage, as not every compiler gives the address of a single lane.
+    const auto lanesOf = [] (auto& registers)
+    {
+        using Lane = std::remove_reference_t<decltype (registers[0][0])>;
+        return reinterpret_cast<Lane*> (registers.data());
+    };
     const allPassCascade::LaneArrays arrays { lanesOf (g.current), lanesOf (g.target), lanesOf (g.step), lanesOf (g.remaining),
                                               lanesOf (k.current), lanesOf (k.target), lanesOf (k.step), lanesOf (k.remaining),
                                               lanesOf (a1), lanesOf (a2), lanesOf (a3), lanesOf (twoK),

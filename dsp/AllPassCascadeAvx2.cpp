@@ -12,6 +12,17 @@ namespace
 using Lanes = float __attribute__ ((vector_size (32)));
 using Mask = std::int32_t __attribute__ ((vector_size (32)));
 
+/** Eight lanes picked from a and b: indices 0..7 take a's lanes, 8..15 b's. */
+template <int i0, int i1, int i2, int i3, int i4, int i5, int i6, int i7>
+inline Lanes pickLanes (Lanes a, Lanes b) noexcept
+{
+#if defined (__clang__)
+    return __builtin_shufflevector (a, b, i0, i1, i2, i3, i4, i5, i6, i7);
+#else
+    return __builtin_shuffle (a, b, Mask { i0, i1, i2, i3, i4, i5, i6, i7 });
+#endif
+}
+
 constexpr int lanesPerQuad = 8;
 
 Lanes load (const float* source) noexcept
@@ -130,13 +141,12 @@ void runAvx2Fma (const LaneArrays& a, int count, const bool* glidingQuads, float
             {
                 const auto x = j < numSamples ? left[j] : 0.0f;
                 const auto y = j < numSamples && right != nullptr ? right[j] : x;
-                input = __builtin_shuffle (Lanes { x, y, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f }, own,
-                                           Mask { 0, 1, 8, 9, 10, 11, 12, 13 });
+                input = pickLanes<0, 1, 8, 9, 10, 11, 12, 13> (Lanes { x, y, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f }, own);
             }
             else
             {
                 const auto below = load (a.latest + (q - 1) * lanesPerQuad);
-                input = __builtin_shuffle (below, own, Mask { 6, 7, 8, 9, 10, 11, 12, 13 });
+                input = pickLanes<6, 7, 8, 9, 10, 11, 12, 13> (below, own);
             }
 
             const auto first = q * stagesPerQuad;

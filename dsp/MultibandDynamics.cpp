@@ -581,7 +581,8 @@ void MultibandDynamics::processLanes (float* left, float* right, int numSamples)
             // Level, curves, gain and clip with two frames in each eight-lane register, fused
             // multiply-adds included.
             for (int path = 0; path < paths; ++path)
-                multibandGain::runAvx2Fma (&levels[(size_t) path][0][0], &delayedFrames[(size_t) path][0][0], length, wideSettings);
+                multibandGain::runAvx2Fma (reinterpret_cast<float*> (levels[(size_t) path].data()),
+                                           reinterpret_cast<const float*> (delayedFrames[(size_t) path].data()), length, wideSettings);
 
             for (int i = 0; i < length; ++i)
                 for (int path = 0; path < paths; ++path)
