@@ -33,10 +33,20 @@ for entry in GetPluginFactory ModuleEntry ModuleExit; do
     fi
 done
 
-# Tests run under a virtual display, so those that open windows work on a headless machine.
-xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build --output-on-failure --parallel "$jobs"
+echo "== built in ${SECONDS} s"
 
-xvfb-run -a -s "-screen 0 1280x1024x24" tools/test-sanitizers.sh
+# Tests run under a virtual display, so those that open windows work on a headless machine. Every
+# test program connects to it, one process per test. By default the server resets when its last
+# client leaves and drops whoever connected in that moment: the process then dies of SIGPIPE on its
+# first write to the display, a failure of the run that no test caused. -noreset keeps it up.
+on_display() { xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$@"; }
+
+on_display ctest --test-dir build --output-on-failure --parallel "$jobs"
+echo "== tests passed at ${SECONDS} s"
+
+on_display tools/test-sanitizers.sh
+echo "== sanitizer run passed at ${SECONDS} s"
 
 # Each reader of outside bytes (preset, colour scheme, settings, host state) for 60 s under libFuzzer.
-xvfb-run -a -s "-screen 0 1280x1024x24" tools/fuzz.sh 60
+on_display tools/fuzz.sh 60
+echo "== fuzzing passed at ${SECONDS} s"
