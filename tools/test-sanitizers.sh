@@ -14,11 +14,13 @@ export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_erro
 export KNUB_TEST_ARTIFACTS="$PWD/build-sanitize/test-artifacts"
 
 # Runs the tests that match the filter in one process per core (gtest shards: each process starts
-# the sanitizers' runtime once, which is far cheaper than one process per test).
+# the sanitizers' runtime once, which is far cheaper than one process per test). A shard still going
+# after shard_timeout seconds (several times the longest on two cores) has hung and fails the run.
+shard_timeout=1800
 run_sharded() {
     local program=$1 filter=$2 status=0 pids=()
     for ((shard = 0; shard < jobs; ++shard)); do
-        GTEST_TOTAL_SHARDS=$jobs GTEST_SHARD_INDEX=$shard \
+        GTEST_TOTAL_SHARDS=$jobs GTEST_SHARD_INDEX=$shard timeout "$shard_timeout" \
             "build-sanitize/$program" --gtest_brief=1 --gtest_filter="$filter" > "build-sanitize/$program-$shard.log" 2>&1 &
         pids+=($!)
     done
