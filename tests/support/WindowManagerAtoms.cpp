@@ -4,6 +4,8 @@
 // the server rejects with BadAtom; Xlib's default error handler ends the process. So before main()
 // runs, this connection creates the atoms and stays open for the life of the program (closing the
 // last connection would reset the server and forget them). It does nothing without a display.
+// A server that resets when its last client leaves drops a client that connects in that moment, and
+// this one's first write then ends the process with SIGPIPE: tools/test.sh starts it with -noreset.
 
 #include <cstdlib>
 #include <dlfcn.h>
