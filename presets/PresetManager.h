@@ -107,6 +107,14 @@ public:
         nothing without a current entry or without such a value. */
     std::optional<float> storedValue (const juce::String& parameterId) const;
 
+    /** The library's presets in the library's order (see rescanPresets()). */
+    const std::vector<PresetEntry>& getEntries() const noexcept { return entries; }
+
+    /** The position in getEntries() of the preset applied last; -1 when none is, or when its file
+        was gone at the last rescan. */
+    int getCurrentIndex() const noexcept { return currentIndex; }
+
+    /** True once the state was changed after the last load or save of a preset. */
     bool isModified() const noexcept { return modified; }
 
     /** Clears the modified mark without a change callback: for a caller whose own writes raised it
@@ -130,15 +138,14 @@ public:
         ignoring case. True when a comes before b. */
     static bool comparePresets (const PresetEntry& a, const PresetEntry& b);
 
-    // Read by the user interface.
-    std::vector<PresetEntry> entries;
-    int currentIndex = -1;
-    bool modified = false;
-
     /** Called after the modified mark turns on, after a preset is applied and after a save. */
     std::function<void()> onChanged;
 
 private:
+    std::vector<PresetEntry> entries;
+    int currentIndex = -1;
+    bool modified = false;
+
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
 
     /** One finite, in-range value per parameter of the tree, from whatever the file held. */

@@ -113,7 +113,7 @@ TEST (ConcurrentControl, BlocksStayFiniteWhileHostAndUserChangeEverythingAtOnce)
 
     auto* presets = processor.presetManager.get();
     ASSERT_NE (presets, nullptr);
-    ASSERT_FALSE (presets->entries.empty());
+    ASSERT_FALSE (presets->getEntries().empty());
 
     std::vector<juce::MemoryBlock> savedStates (1);
     processor.getStateInformation (savedStates.front());
@@ -147,7 +147,7 @@ TEST (ConcurrentControl, BlocksStayFiniteWhileHostAndUserChangeEverythingAtOnce)
 
     // The message thread: the user and the host's own calls.
     std::mt19937 random (5u);
-    const int numPresets = (int) presets->entries.size();
+    const int numPresets = (int) presets->getEntries().size();
     constexpr std::array<std::pair<double, int>, 4> setups { { { 48000.0, 512 }, { 44100.0, 128 },
                                                                { 96000.0, 256 }, { 48000.0, 64 } } };
     // The run lasts runTime and at least until every kind of control change has run twice and the

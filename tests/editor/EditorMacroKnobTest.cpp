@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "presets/PresetManager.h"
 #include "support/ComponentProbe.h"
 #include "support/EditorFixture.h"
 #include "support/GestureLog.h"
@@ -160,12 +161,11 @@ TEST_F (EditorMacroKnobTest, DoubleClickResetsToThePresetValueElseTheDefault)
     showEditor();
     auto& d = macroDisplay();
     auto& manager = *processor->presetManager;
-    ASSERT_GE (manager.currentIndex, 0);
 
     // The loaded preset stores "knub" 80.
-    for (auto child : manager.entries[(size_t) manager.currentIndex].tree)
-        if (child.getProperty ("id").toString() == "knub")
-            child.setProperty ("value", 80.0f, nullptr);
+    setPlain ("knub", 80.0f);
+    ASSERT_TRUE (manager.savePreset ("Knub At Eighty"));
+    ASSERT_EQ (manager.currentPresetName(), "Knub At Eighty");
 
     setMacro (5.0f);
     input->doubleClick (knobCentre());
@@ -173,8 +173,10 @@ TEST_F (EditorMacroKnobTest, DoubleClickResetsToThePresetValueElseTheDefault)
     settle();
     EXPECT_FLOAT_EQ (plain ("knub"), 80.0f);
 
-    // No preset selected: the parameter's default.
-    manager.currentIndex = -1;
+    // No preset selected (its file was deleted since): the parameter's default.
+    ASSERT_TRUE (qfn::PresetManager::presetsDirectory().getChildFile ("Knub At Eighty.xml").deleteFile());
+    manager.rescanPresets();
+    ASSERT_EQ (manager.getCurrentIndex(), -1);
     pauseBetweenClicks();
     input->doubleClick (knobCentre());
     settle();

@@ -9,6 +9,7 @@
 #include "support/GestureLog.h"
 #include "support/ManualClock.h"
 #include "support/MessagePump.h"
+#include "support/PeerInput.h"
 #include "support/PresetBarChildren.h"
 #include "support/TestEnvironment.h"
 #include "ui/controls/KnubTypefaces.h"
@@ -57,6 +58,23 @@ using Editor = GainAudioProcessorEditor;
 class EditorTest : public qfn::test::EditorFixture
 {
 protected:
+    void TearDown() override
+    {
+        window.reset();
+        EditorFixture::TearDown();
+    }
+
+    /** Clicks the centre of `target`, a child of the editor, through the editor's window (shown for
+        the first click). */
+    void clickOnScreen (juce::Component& target)
+    {
+        if (window == nullptr)
+            window = std::make_unique<qfn::test::PeerInput> (*editor);
+        window->click (window->at (target, target.getLocalBounds().getCentre().toFloat()));
+    }
+
+    std::unique_ptr<qfn::test::PeerInput> window;
+
     GainAudioProcessor& makeProcessor()
     {
         processor = std::make_unique<GainAudioProcessor>();
@@ -165,7 +183,7 @@ TEST_F (EditorTest, CreatingAndDeletingEditorsRestoresThePresetHooks)
 {
     auto& p = makeProcessor();
     ASSERT_NE (p.presetManager, nullptr);
-    ASSERT_GE (p.presetManager->entries.size(), 2u);
+    ASSERT_GE (p.presetManager->getEntries().size(), 2u);
 
     for (int round = 0; round < 3; ++round)
     {
@@ -177,7 +195,7 @@ TEST_F (EditorTest, CreatingAndDeletingEditorsRestoresThePresetHooks)
 
     // With no editor left a load runs only the processor's hooks, and calls nothing of an editor.
     p.presetManager->selectPreset (1);
-    EXPECT_EQ (p.presetManager->currentIndex, 1);
+    EXPECT_EQ (p.presetManager->getCurrentIndex(), 1);
     setPlain ("buzz", 3.0f); // marks the preset modified: the change callback is empty
     qfn::test::pumpMessagesFor (50);
 }
@@ -294,7 +312,7 @@ TEST_F (EditorTest, ClosedPanelHidesItsControlsAndShortensTheWindow)
     EXPECT_DOUBLE_EQ (limits->getFixedAspectRatio(), 700.0 / 358.0);
 
     // Opening starts the animation: loose limits, no ratio, the panel shown for the way down.
-    childOf<AdvancedToggle> (e, "advancedToggle").onClick();
+    clickOnScreen (childOf<AdvancedToggle> (e, "advancedToggle"));
     EXPECT_TRUE (e.getPanelSlide().isOpen());
     EXPECT_TRUE (e.getPanelSlide().isSliding());
     EXPECT_TRUE (childOf<AdvancedPanel> (e, "advancedPanel").isVisible());
@@ -452,7 +470,7 @@ TEST_F (EditorTest, TheWindowGetsTheSizeItsScaleGivesAndTheLayoutFollowsTheSizeI
         e.restartFrameClock (now);
         for (int i = 0; i < 2; ++i)
         {
-            childOf<AdvancedToggle> (e, "advancedToggle").onClick();
+            clickOnScreen (childOf<AdvancedToggle> (e, "advancedToggle"));
             EXPECT_GE (e.getConstrainer()->getMaximumHeight(), 1708);
             for (int frame = 0; frame < 30; ++frame)
                 e.advanceFrame (now += 0.016);
@@ -902,7 +920,7 @@ TEST_F (EditorPresetTest, LoadingAPresetGlidesEveryChangedParameterOver180Ms)
     frameAfter (1.0);
     EXPECT_TRUE (e.getPresetGlide().getGlides().empty());
     expectValues (presetA, "after 180 ms");
-    EXPECT_EQ (manager->currentIndex, indexA);
+    EXPECT_EQ (manager->getCurrentIndex(), indexA);
 }
 
 TEST_F (EditorPresetTest, LoadingAgainWhileGlidingRestartsFromTheValuesReached)
@@ -940,14 +958,19 @@ TEST_F (EditorPresetTest, ResetValuesComeFromTheLoadedPresetElseTheDefault)
     EXPECT_DOUBLE_EQ (e.presetValueFor ("no_such_id", -1.0), -1.0);
     EXPECT_DOUBLE_EQ (e.presetValueFor ("MIX", -1.0), -1.0); // IDs compare case-sensitively
 
-    // A preset whose tree lacks "mix": MIX resets to its own default.
-    auto& tree = manager->entries[(size_t) manager->currentIndex].tree;
-    for (int i = tree.getNumChildren(); --i >= 0;)
-        if (tree.getChild (i).getProperty ("id").toString() == "mix")
-            tree.removeChild (i, nullptr);
-    EXPECT_DOUBLE_EQ (e.presetValueFor ("mix", 100.0), 100.0);
+    // A preset file without "mix": the preset holds MIX's own default, and MIX resets to it.
+    const auto noMix = PresetManager::presetsDirectory().getChildFile ("No Mix.xml");
+    ASSERT_TRUE (noMix.replaceWithText (R"(<Parameters><PARAM id="in_gain" value="-3"/></Parameters>)"));
+    manager->rescanPresets();
+    ASSERT_TRUE (manager->selectPresetByName ("No Mix"));
+    const auto* mix = processor->parameters.getParameter ("mix");
+    EXPECT_DOUBLE_EQ (e.presetValueFor ("mix", -1.0), mix->convertFrom0to1 (mix->getDefaultValue()));
+    EXPECT_DOUBLE_EQ (e.presetValueFor ("in_gain", -1.0), -3.0);
 
-    manager->currentIndex = -1;
+    // No preset selected (its file was deleted since): the caller's fallback.
+    ASSERT_TRUE (noMix.deleteFile());
+    manager->rescanPresets();
+    ASSERT_EQ (manager->getCurrentIndex(), -1);
     EXPECT_DOUBLE_EQ (e.presetValueFor ("in_gain", 1.5), 1.5);
 }
 
@@ -964,10 +987,10 @@ TEST_F (EditorPresetTest, APresetLoadWithTheEditorOpenIsNotMarkedModified)
 
     manager->selectPreset (indexA);
     frameAfter (90.0);
-    ASSERT_TRUE (qfn::test::pumpMessagesUntil ([this] { return manager->modified; })) << "no glide value reached the tree";
+    ASSERT_TRUE (qfn::test::pumpMessagesUntil ([this] { return manager->isModified(); })) << "no glide value reached the tree";
     frameAfter (90.0);
     ASSERT_TRUE (e.getPresetGlide().getGlides().empty());
-    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([this] { return ! manager->modified; }));
+    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([this] { return ! manager->isModified(); }));
     EXPECT_TRUE (! e.getPresetGlide().isSettling());
     EXPECT_TRUE (treeHolds ("buzz", presetA.at ("buzz")));
     EXPECT_FALSE (pillOf (childOf<PresetBrowser> (e, "presetBar")).getShownText().endsWith ("*"));
@@ -979,7 +1002,7 @@ TEST_F (EditorPresetTest, APresetLoadWithTheEditorOpenIsNotMarkedModified)
     frameAfter (90.0);
     ASSERT_TRUE (e.getPresetGlide().getGlides().empty());
     ASSERT_TRUE (qfn::test::pumpMessagesUntil ([&] { return ! e.getPresetGlide().isSettling() && treeHolds ("dry_gain", 3.0f); }));
-    EXPECT_TRUE (manager->modified);
+    EXPECT_TRUE (manager->isModified());
     EXPECT_TRUE (pillOf (childOf<PresetBrowser> (e, "presetBar")).getShownText().endsWith ("*"));
 }
 
@@ -1169,10 +1192,10 @@ TEST_F (EditorTest, BrandBadgeTogglesBypassInOneGesture)
     qfn::test::GestureLog log (*processor->parameters.getParameter ("bypass"));
     EXPECT_FALSE (childOf<BrandBadge> (e, "brandBadge").isBypassed());
 
-    childOf<BrandBadge> (e, "brandBadge").onClick();
+    clickOnScreen (childOf<BrandBadge> (e, "brandBadge"));
     EXPECT_TRUE (childOf<BrandBadge> (e, "brandBadge").isBypassed());
     EXPECT_EQ (processor->getBypassParameter()->getValue(), 1.0f);
-    childOf<BrandBadge> (e, "brandBadge").onClick();
+    clickOnScreen (childOf<BrandBadge> (e, "brandBadge"));
     EXPECT_FALSE (childOf<BrandBadge> (e, "brandBadge").isBypassed());
     EXPECT_EQ (log.begins, 2);
     EXPECT_EQ (log.ends, 2);

@@ -86,9 +86,9 @@ TEST_F (PresetManagerTest, FirstStartWritesTheFactoryPresetsListsThemAndAppliesD
         EXPECT_TRUE (presetsFolder().getChildFile (name + ".xml").existsAsFile()) << name;
     EXPECT_TRUE (KnubPrefs::get()->file->getBoolValue ("factorySeeded", false));
     EXPECT_EQ (pm.presetNames(), factoryOrder);
-    EXPECT_EQ (pm.currentIndex, 0);
+    EXPECT_EQ (pm.getCurrentIndex(), 0);
     EXPECT_EQ (pm.currentPresetName(), "Default");
-    EXPECT_FALSE (pm.modified);
+    EXPECT_FALSE (pm.isModified());
 }
 
 TEST_F (PresetManagerTest, PresetFilesAreTheFrameworksXmlTextWithOneParamPerParameter)
@@ -166,8 +166,8 @@ TEST_F (PresetManagerTest, AFailedSeedingIsTriedAgainAtTheNextStart)
     ASSERT_TRUE (presetsFolder().replaceWithText ("in the way"));
 
     auto& first = construct();
-    EXPECT_TRUE (first.entries.empty());
-    EXPECT_EQ (first.currentIndex, -1);
+    EXPECT_TRUE (first.getEntries().empty());
+    EXPECT_EQ (first.getCurrentIndex(), -1);
     EXPECT_FALSE (KnubPrefs::get()->file->getBoolValue ("factorySeeded", false));
     EXPECT_FLOAT_EQ (value ("knub"), 44.0f); // layout defaults
 
@@ -198,7 +198,7 @@ TEST_F (PresetManagerTest, SavingWritesTheTrimmedNameAppliesItAndClearsTheMark)
     ASSERT_TRUE (pm.savePreset ("  (Mix) [2]_b-c  "));
     EXPECT_TRUE (presetsFolder().getChildFile ("(Mix) [2]_b-c.xml").existsAsFile());
     EXPECT_EQ (pm.currentPresetName(), "(Mix) [2]_b-c");
-    EXPECT_FALSE (pm.modified);
+    EXPECT_FALSE (pm.isModified());
     EXPECT_FLOAT_EQ (value ("buzz"), 99.0f);
     EXPECT_GE (changes, 2); // the mark, the load inside the save, the save
 
@@ -301,13 +301,13 @@ TEST_F (PresetManagerTest, AnExistingNameIsReplacedOnlyWhenAllowed)
     EXPECT_EQ (presetsFolder().getChildFile ("Damaged.xml").loadFileAsString(), "<Parameters><PARAM");
     EXPECT_EQ (presetsFolder().findChildFiles (juce::File::findFiles, false).size(), fileCount);
     EXPECT_EQ (pm.currentPresetName(), "Crispy Lungs");
-    EXPECT_TRUE (pm.modified);
+    EXPECT_TRUE (pm.isModified());
 
     // Allowed: the existing file is replaced under its own name, also when typed in other case.
     ASSERT_TRUE (pm.savePreset ("drums", true));
     EXPECT_EQ (presetsFolder().findChildFiles (juce::File::findFiles, false).size(), fileCount);
     EXPECT_EQ (pm.currentPresetName(), "Drums");
-    EXPECT_FALSE (pm.modified);
+    EXPECT_FALSE (pm.isModified());
     ASSERT_TRUE (construct().selectPresetByName ("Drums"));
     EXPECT_FLOAT_EQ (value ("buzz"), 77.0f);
 }
@@ -418,11 +418,11 @@ TEST_F (PresetManagerTest, ModifiedMarkFollowsSavedParametersButNotKnub)
     pm.onChanged = [&changes] { ++changes; };
 
     change ("knub", 100.0f);
-    EXPECT_FALSE (pm.modified);
+    EXPECT_FALSE (pm.isModified());
     EXPECT_EQ (changes, 0);
 
     change ("buzz", 80.0f);
-    EXPECT_TRUE (pm.modified);
+    EXPECT_TRUE (pm.isModified());
     EXPECT_EQ (changes, 1);
 
     change ("mix", 50.0f);
@@ -430,10 +430,10 @@ TEST_F (PresetManagerTest, ModifiedMarkFollowsSavedParametersButNotKnub)
     EXPECT_EQ (changes, 1); // nothing more until the next load or save
 
     pm.selectPreset (1);
-    EXPECT_FALSE (pm.modified);
+    EXPECT_FALSE (pm.isModified());
     EXPECT_EQ (changes, 2); // the load reports itself
     change ("mix", 60.0f);
-    EXPECT_TRUE (pm.modified);
+    EXPECT_TRUE (pm.isModified());
     EXPECT_EQ (changes, 3);
 }
 
@@ -450,15 +450,15 @@ TEST_F (PresetManagerTest, LoadRunsTheHooksAroundTheStateChange)
     EXPECT_EQ (calls, (juce::StringArray { "before", "after", "changed" }));
     EXPECT_FLOAT_EQ (knubSeenBefore, 44.0f);
     EXPECT_FLOAT_EQ (knubSeenAfter, 127.0f);
-    EXPECT_EQ (pm.currentIndex, 1);
+    EXPECT_EQ (pm.getCurrentIndex(), 1);
 
     calls.clear();
     pm.selectPreset (-1);
-    pm.selectPreset ((int) pm.entries.size());
+    pm.selectPreset ((int) pm.getEntries().size());
     EXPECT_FALSE (pm.selectPresetByName ("tectonic thump")); // names match exactly
     EXPECT_FALSE (pm.selectPresetByName (""));
     EXPECT_TRUE (calls.isEmpty());
-    EXPECT_EQ (pm.currentIndex, 1);
+    EXPECT_EQ (pm.getCurrentIndex(), 1);
 }
 
 TEST_F (PresetManagerTest, AParameterMissingFromThePresetTakesItsDefault)
@@ -518,7 +518,7 @@ TEST_F (PresetManagerTest, HostileValuesNeverReachAParameter)
     }
 
     // The stored entry is clean too: the editor reads it for its glides.
-    for (const auto& child : pm.entries[(size_t) pm.currentIndex].tree)
+    for (const auto& child : pm.getEntries()[(size_t) pm.getCurrentIndex()].tree)
         EXPECT_TRUE (std::isfinite ((double) child.getProperty ("value"))) << child.getProperty ("id").toString();
 }
 
@@ -562,7 +562,7 @@ TEST_F (PresetManagerTest, RescanFindsTheCurrentPresetAgainWithoutApplying)
 
     presetsFolder().getChildFile ("Crispy Lungs.xml").deleteFile();
     pm.rescanPresets();
-    EXPECT_EQ (pm.currentIndex, -1);
+    EXPECT_EQ (pm.getCurrentIndex(), -1);
     EXPECT_EQ (pm.currentPresetName(), "");
 }
 
@@ -647,8 +647,8 @@ TEST_F (PresetManagerTest, WithoutARoamingFolderNothingIsReadOrWritten)
 
     auto& pm = construct();
     EXPECT_EQ (PresetManager::presetsDirectory(), juce::File());
-    EXPECT_TRUE (pm.entries.empty());
-    EXPECT_EQ (pm.currentIndex, -1);
+    EXPECT_TRUE (pm.getEntries().empty());
+    EXPECT_EQ (pm.getCurrentIndex(), -1);
     EXPECT_FLOAT_EQ (value ("knub"), 44.0f);
     EXPECT_FALSE (pm.savePreset ("Anything"));
 

@@ -78,7 +78,7 @@ TEST_F (ProcessorPresetsTest, ANewInstanceSeedsTheLibraryAndStartsWithDefault)
 
     EXPECT_EQ (presets.presetNames(), PresetManager::factoryPresetNames());
     EXPECT_EQ (presets.currentPresetName(), "Default");
-    EXPECT_FALSE (presets.modified);
+    EXPECT_FALSE (presets.isModified());
     EXPECT_TRUE (presetsFolder().getChildFile ("Kaboom Casserole.xml").existsAsFile());
     EXPECT_FLOAT_EQ (get (processor, "knub"), 44.0f);
 }
@@ -104,8 +104,8 @@ TEST_F (ProcessorPresetsTest, WithoutAPresetFolderTheParametersKeepTheirDefaults
     qfn::test::ScopedEnvironmentVariable noHome ("HOME", std::nullopt);
 
     GainAudioProcessor processor;
-    EXPECT_TRUE (processor.presetManager->entries.empty());
-    EXPECT_EQ (processor.presetManager->currentIndex, -1);
+    EXPECT_TRUE (processor.presetManager->getEntries().empty());
+    EXPECT_EQ (processor.presetManager->getCurrentIndex(), -1);
     for (auto* p : processor.getParameters())
         EXPECT_FLOAT_EQ (p->getValue(), p->getDefaultValue()) << p->getName (100);
 }

@@ -16,6 +16,7 @@
 #include "ui/controls/PresetBrowser.h"
 #include "ui/controls/SavePresetDialog.h"
 
+#include <functional>
 #include <set>
 
 using qfn::KnubPrefs;
@@ -54,15 +55,19 @@ class PresetBrowserTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        if (! qfn::test::hasDisplay())
+            GTEST_SKIP() << "needs a display (run under xvfb-run)";
         qfn::test::TestEnvironment::clearConfigFolder();
         buildColourSchemes();
         harness = std::make_unique<qfn::test::ModuleHarness> ([] (auto& layout) { layout = createParameterLayout(); });
         manager = std::make_unique<PresetManager> (harness->getState());
+        harness->getState().state.addListener (manager.get()); // as the processor does: edits mark it modified
         manager->onChanged = [this] { ++changes; };
     }
 
     void TearDown() override
     {
+        window.reset();
         bar.reset();
         manager.reset();
         harness.reset();
@@ -82,9 +87,36 @@ protected:
 
     juce::String pillText() const { return pillOf (*bar).getShownText(); }
 
+    /** Clicks the bar's button with component ID `id`, through the window the bar is shown in. */
+    void click (const char* id)
+    {
+        if (window == nullptr)
+            window = std::make_unique<qfn::test::PeerInput> (*bar);
+        auto& button = barButton (*bar, id);
+        window->click (window->at (button, button.getLocalBounds().getCentre().toFloat()));
+    }
+
+    /** A change of the state after the last load, the way the tree takes it from a control. */
+    void edit()
+    {
+        harness->set ("buzz", harness->get ("buzz") + 1.0f);
+        harness->getState().copyState();
+    }
+
+    /** Leaves the library with nothing selected, as the user does by deleting the loaded preset's
+        file: a preset is saved (so it is the loaded one), its file deleted and the list rescanned. */
+    void selectNothing()
+    {
+        ASSERT_TRUE (manager->savePreset ("Deleted Outside"));
+        ASSERT_TRUE (presetsFolder().getChildFile ("Deleted Outside.xml").deleteFile());
+        manager->rescanPresets();
+        ASSERT_EQ (manager->getCurrentIndex(), -1);
+    }
+
     std::unique_ptr<qfn::test::ModuleHarness> harness;
     std::unique_ptr<PresetManager> manager;
     std::unique_ptr<PresetBrowser> bar;
+    std::unique_ptr<qfn::test::PeerInput> window; // made by the first click
     int changes = 0;
 };
 
@@ -130,51 +162,54 @@ TEST_F (PresetBrowserTest, PillShowsTheCurrentNameOrInitWithTheModifiedMark)
 
     struct Case
     {
-        int index;
-        bool modified;
+        std::function<void()> step;
         const char* shown;
     };
-    for (const auto c : { Case { 1, true, "Kick*" }, Case { 0, false, "A" }, Case { -1, false, "INIT" },
-                          Case { -1, true, "INIT*" }, Case { 7, true, "INIT*" } })
+    const Case cases[] = {
+        { [this] { edit(); }, "Kick*" },
+        { [this] { manager->selectPreset (0); }, "A" },
+        { [this] { selectNothing(); }, "INIT" },
+        { [this] { edit(); }, "INIT*" },
+        { [this] { manager->selectPreset (1); }, "Kick" },
+    };
+    for (const auto& c : cases)
     {
-        manager->currentIndex = c.index;
-        manager->modified = c.modified;
+        c.step();
         bar->refreshName();
-        EXPECT_EQ (pillText(), c.shown) << "index " << c.index;
+        EXPECT_EQ (pillText(), c.shown);
     }
 }
 
 TEST_F (PresetBrowserTest, ArrowsStepAndWrapAndStartAtTheFirstPresetWhenNoneIsSelected)
 {
-    auto& b = withPresets ({ "A", "B", "C" });
+    withPresets ({ "A", "B", "C" });
     manager->selectPreset (1);
 
-    barButton (b, "nextButton").onClick();
+    click ("nextButton");
     EXPECT_EQ (manager->currentPresetName(), "C");
-    barButton (b, "nextButton").onClick();
+    click ("nextButton");
     EXPECT_EQ (manager->currentPresetName(), "A");
-    barButton (b, "previousButton").onClick();
+    click ("previousButton");
     EXPECT_EQ (manager->currentPresetName(), "C");
-    barButton (b, "previousButton").onClick();
+    click ("previousButton");
     EXPECT_EQ (manager->currentPresetName(), "B");
 
-    for (auto* arrow : { &barButton (b, "nextButton"), &barButton (b, "previousButton") })
+    for (const auto* arrow : { "nextButton", "previousButton" })
     {
-        manager->currentIndex = -1;
-        arrow->onClick();
-        EXPECT_EQ (manager->currentIndex, 0) << arrow->getName();
+        selectNothing();
+        click (arrow);
+        EXPECT_EQ (manager->currentPresetName(), "A") << arrow;
     }
 }
 
 TEST_F (PresetBrowserTest, WithAnEmptyListNothingHappens)
 {
     auto& b = withPresets ({});
-    barButton (b, "nextButton").onClick();
-    barButton (b, "previousButton").onClick();
-    barButton (b, "shuffleButton").onClick();
+    for (const auto* id : { "nextButton", "previousButton", "shuffleButton" })
+        click (id);
     b.handlePresetMenuResult (1);
     EXPECT_EQ (changes, 0);
-    EXPECT_EQ (manager->currentIndex, -1);
+    EXPECT_EQ (manager->getCurrentIndex(), -1);
     EXPECT_EQ (b.buildPresetMenu().getNumItems(), 0);
 }
 
@@ -183,9 +218,9 @@ TEST_F (PresetBrowserTest, ShuffleNeverRepeatsTheCurrentPresetAndNeedsTwo)
     auto& b = withPresets ({ "A", "B" });
     for (int i = 0; i < 10; ++i) // two presets: it alternates
     {
-        const auto before = manager->currentIndex;
-        barButton (b, "shuffleButton").onClick();
-        EXPECT_EQ (manager->currentIndex, 1 - before);
+        const auto before = manager->getCurrentIndex();
+        click ("shuffleButton");
+        EXPECT_EQ (manager->getCurrentIndex(), 1 - before);
     }
 
     for (const auto* name : { "C", "D" })
@@ -193,16 +228,16 @@ TEST_F (PresetBrowserTest, ShuffleNeverRepeatsTheCurrentPresetAndNeedsTwo)
     std::set<int> drawn;
     for (int i = 0; i < 60; ++i)
     {
-        const auto before = manager->currentIndex;
+        const auto before = manager->getCurrentIndex();
         b.shuffle();
-        EXPECT_NE (manager->currentIndex, before);
-        drawn.insert (manager->currentIndex);
+        EXPECT_NE (manager->getCurrentIndex(), before);
+        drawn.insert (manager->getCurrentIndex());
     }
     EXPECT_EQ (drawn.size(), 4u); // every preset is reachable (chance of missing one: below 1e-7)
 
-    manager->currentIndex = -1; // nothing selected: any preset may come up
+    selectNothing(); // nothing selected: any preset may come up
     b.shuffle();
-    EXPECT_TRUE (juce::isPositiveAndBelow (manager->currentIndex, 4));
+    EXPECT_TRUE (juce::isPositiveAndBelow (manager->getCurrentIndex(), 4));
 }
 
 TEST_F (PresetBrowserTest, ShuffleWithASinglePresetDoesNothing)
@@ -278,7 +313,7 @@ TEST_F (PresetBrowserTest, SetAsDefaultRule)
     EXPECT_EQ (defaultPreset(), "A");
     EXPECT_EQ (presetFileCount(), files + 1);
 
-    manager->currentIndex = -1; // nothing loaded and no name: nothing written
+    selectNothing(); // nothing loaded and no name: nothing written
     prefs->file->setValue ("defaultPreset", "Old");
     PresetBrowser::setDefaultPreset (*manager, {});
     EXPECT_EQ (defaultPreset(), "Old");
@@ -288,9 +323,12 @@ TEST_F (PresetBrowserTest, SaveButtonOutsideAnEditorDoesNothing)
 {
     auto& b = withPresets ({ "A" });
     juce::Component parent;
+    parent.setSize (b.getWidth(), b.getHeight());
     parent.addAndMakeVisible (b);
+    qfn::test::PeerInput parentWindow (parent);
 
-    barButton (b, "saveButton").onClick();
+    auto& save = barButton (b, "saveButton");
+    parentWindow.click (parentWindow.at (save, save.getLocalBounds().getCentre().toFloat()));
     EXPECT_EQ (parent.getNumChildComponents(), 1);
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
 }
@@ -351,7 +389,7 @@ protected:
 
     SavePresetDialog* openDialog()
     {
-        barButton (editor->bar, "saveButton").onClick();
+        qfn::test::clickThroughPeer (barButton (editor->bar, "saveButton"));
         return shownDialog();
     }
 
@@ -413,13 +451,20 @@ TEST_F (PresetBrowserOnScreenTest, EscapeCancelAndABlockedClickCloseWithoutSavin
 {
     const auto files = presetFileCount();
     const std::function<void (SavePresetDialog&)> ways[] = {
-        [] (SavePresetDialog& d) { nameFieldOf (d).keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)); },
-        [] (SavePresetDialog& d) { cancelButtonOf (d).onClick(); },
-        [] (SavePresetDialog& d) { d.inputAttemptWhenModal(); },
+        [this] (SavePresetDialog&) { qfn::test::pressKeyThroughPeer (*editor, juce::KeyPress (juce::KeyPress::escapeKey)); },
+        [] (SavePresetDialog& d) { qfn::test::clickThroughPeer (cancelButtonOf (d)); },
+        [this] (SavePresetDialog&) // a click on another window of the application, beside the editor
+        {
+            juce::Component elsewhere;
+            elsewhere.setBounds (editor->getScreenBounds().getRight() + 20, editor->getScreenY(), 40, 40);
+            qfn::test::PeerInput otherWindow (elsewhere);
+            otherWindow.click ({ 20.0f, 20.0f });
+        },
     };
 
     for (const auto& close : ways)
     {
+        SCOPED_TRACE ("way " + std::to_string (&close - ways));
         auto* dialog = openDialog();
         ASSERT_NE (dialog, nullptr);
         nameFieldOf (*dialog).setText ("Not Saved", false);
@@ -445,7 +490,7 @@ TEST_F (PresetBrowserOnScreenTest, SetAsDefaultWithAnEmptyNamePointsAtTheLoadedP
 
     auto* dialog = openDialog();
     ASSERT_NE (dialog, nullptr);
-    setDefaultButtonOf (*dialog).onClick();
+    qfn::test::clickThroughPeer (setDefaultButtonOf (*dialog));
     EXPECT_TRUE (dialogClosed());
     EXPECT_EQ (KnubPrefs::get()->file->getValue ("defaultPreset"), loaded);
     EXPECT_EQ (presetFileCount(), files);
@@ -457,7 +502,7 @@ TEST_F (PresetBrowserOnScreenTest, MenuRescansBeforeListingAndItsDismissalCloses
     ASSERT_TRUE (presetsFolder().getChildFile ("zz Added.xml")
                      .replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Parameters/>\n"));
 
-    pillOf (bar).onClick();
+    qfn::test::clickThroughPeer (pillOf (bar));
     EXPECT_TRUE (pillOf (bar).isOpen());
     EXPECT_TRUE (processor->presetManager->presetNames().contains ("zz Added"));
 
@@ -524,7 +569,9 @@ TEST_F (PresetBrowserOnScreenTest, AnExistingNameAsksFirstAndIsReplacedOnlyWhenT
     EXPECT_TRUE (presetsFolder().getChildFile ("Drums 2.xml").existsAsFile());
 
     // Asked again with the same name: replaced, and it is the current preset.
-    processor->presetManager->modified = true;
+    processor->parameters.getParameter ("buzz")->setValueNotifyingHost (0.25f); // a change since the last load
+    processor->parameters.copyState();
+    ASSERT_TRUE (processor->presetManager->isModified());
     dialog = openDialogAndType ("Drums");
     ASSERT_NE (dialog, nullptr);
     pressReturn();
@@ -535,7 +582,7 @@ TEST_F (PresetBrowserOnScreenTest, AnExistingNameAsksFirstAndIsReplacedOnlyWhenT
     EXPECT_TRUE (dialogClosed());
     EXPECT_NE (presetText ("Drums"), mine);
     EXPECT_EQ (processor->presetManager->currentPresetName(), "Drums");
-    EXPECT_FALSE (processor->presetManager->modified);
+    EXPECT_FALSE (processor->presetManager->isModified());
 }
 
 TEST_F (PresetBrowserOnScreenTest, SetAsDefaultWithAnExistingNameAsksFirstToo)

@@ -37,15 +37,14 @@ PresetBrowser::~PresetBrowser() = default;
 
 int PresetBrowser::presetCount() const noexcept
 {
-    return (int) manager->entries.size();
+    return (int) manager->getEntries().size();
 }
 
 void PresetBrowser::refreshName()
 {
-    const auto index = manager->currentIndex;
-    const auto name = juce::isPositiveAndBelow (index, presetCount()) ? manager->entries[(size_t) index].name : juce::String();
+    const auto name = manager->currentPresetName();
     auto text = name.isNotEmpty() ? name : juce::String ("INIT");
-    if (manager->modified)
+    if (manager->isModified())
         text << "*";
     pill.setName (text);
 }
@@ -56,7 +55,7 @@ void PresetBrowser::stepForward()
     if (count == 0)
         return;
 
-    const auto index = manager->currentIndex;
+    const auto index = manager->getCurrentIndex();
     manager->selectPreset (index < 0 ? 0 : (index + 1) % count);
 }
 
@@ -66,7 +65,7 @@ void PresetBrowser::stepBack()
     if (count == 0)
         return;
 
-    const auto index = manager->currentIndex;
+    const auto index = manager->getCurrentIndex();
     manager->selectPreset (index < 0 ? 0 : (index + count - 1) % count);
 }
 
@@ -80,7 +79,7 @@ void PresetBrowser::shuffle()
     // draw stands. Each draw succeeds with probability at least 1/2, so this ends quickly.
     juce::Random random;
     auto pick = random.nextInt (count);
-    while (pick == manager->currentIndex)
+    while (pick == manager->getCurrentIndex())
         pick = random.nextInt (count);
 
     manager->selectPreset (pick);
@@ -91,7 +90,7 @@ juce::PopupMenu PresetBrowser::buildPresetMenu() const
     juce::PopupMenu menu;
     const auto names = manager->presetNames();
     for (int i = 0; i < names.size(); ++i)
-        menu.addItem (i + 1, names[i], true, i == manager->currentIndex);
+        menu.addItem (i + 1, names[i], true, i == manager->getCurrentIndex());
     return menu;
 }
 
