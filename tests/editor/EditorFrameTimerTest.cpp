@@ -4,6 +4,7 @@
 #include "support/ComponentProbe.h"
 #include "support/EditorFixture.h"
 #include "support/ManualClock.h"
+#include "support/PeerInput.h"
 #include "support/RepaintProbe.h"
 
 #include <cmath>
@@ -26,6 +27,28 @@ using Editor = GainAudioProcessorEditor;
 class EditorFrameTimerTest : public qfn::test::EditorFixture
 {
 protected:
+    void TearDown() override
+    {
+        input.reset();
+        EditorFixture::TearDown();
+    }
+
+    /** A fresh editor as a window of its own, for tests that click its controls through the peer. */
+    GainAudioProcessorEditor& showEditor()
+    {
+        input.reset();
+        auto& e = makeEditor();
+        input = std::make_unique<qfn::test::PeerInput> (e);
+        return e;
+    }
+
+    /** Opens or closes the advanced panel with a click on its toggle. */
+    void clickAdvancedToggle()
+    {
+        auto& toggle = childOf<AdvancedToggle> (*editor, "advancedToggle");
+        input->click (input->at (toggle, toggle.getLocalBounds().getCentre().toFloat()));
+    }
+
     /** The display box with its 2-unit margin at the editor's scale, physical pixels. */
     juce::Rectangle<int> displayDirtyArea() const
     {
@@ -37,16 +60,18 @@ protected:
     bool repaintedThisTick() const { return editor->getLastFrameRepaintTime() == now; }
 
     qfn::BypassAnimation& bypass() { return editor->getBypassAnimation(); }
+
+    std::unique_ptr<qfn::test::PeerInput> input;
 };
 
 //==============================================================================
 TEST_F (EditorFrameTimerTest, PanelAnimationAdvancesByCappedStepsAndEndsExactlyAtItsHeight)
 {
     setting ("advancedOpen", false);
-    auto& e = makeEditor();
+    auto& e = showEditor();
     ASSERT_EQ (e.getHeight(), 358);
 
-    childOf<AdvancedToggle> (e, "advancedToggle").onClick();
+    clickAdvancedToggle();
     ASSERT_TRUE (e.getPanelSlide().isSliding());
 
     // A 200 ms stall counts as 50 ms: a quarter of the animation.
@@ -63,7 +88,7 @@ TEST_F (EditorFrameTimerTest, PanelAnimationAdvancesByCappedStepsAndEndsExactlyA
     EXPECT_TRUE (childOf<AdvancedPanel> (e, "advancedPanel").isVisible());
 
     // Closing ends at exactly 0 with the panel hidden again.
-    childOf<AdvancedToggle> (e, "advancedToggle").onClick();
+    clickAdvancedToggle();
     run (0.25);
     EXPECT_FALSE (e.getPanelSlide().isSliding());
     EXPECT_EQ (e.getPanelSlide().getAmount(), 0.0f);
@@ -75,10 +100,10 @@ TEST_F (EditorFrameTimerTest, PanelAnimationKeepsTheScaleItStartedWith)
 {
     setting ("advancedOpen", false);
     setting ("editorScale", 1.5);
-    auto& e = makeEditor();
+    auto& e = showEditor();
     ASSERT_FLOAT_EQ (e.getEditorScale(), 1.5f);
 
-    childOf<AdvancedToggle> (e, "advancedToggle").onClick();
+    clickAdvancedToggle();
     run (0.3);
     EXPECT_FLOAT_EQ (e.getEditorScale(), 1.5f);
     EXPECT_EQ (e.getWidth(), 1050);
@@ -134,7 +159,7 @@ TEST_F (EditorFrameTimerTest, BypassFadesInWithABlinkingLabelAndResetsTheMeters)
 
 TEST_F (EditorFrameTimerTest, TheFlyingLogoStartsAtTheKnobAndBouncesOffTheWindowWalls)
 {
-    auto& e = makeEditor();
+    auto& e = showEditor();
     bypass().showStill (0.0f, { 100.0f, 100.0f }, 7, false);
     setBypass (true);
     tick();
@@ -166,7 +191,7 @@ TEST_F (EditorFrameTimerTest, TheFlyingLogoStartsAtTheKnobAndBouncesOffTheWindow
     {
         if (e.getPanelSlide().isOpen() != c.open)
         {
-            childOf<AdvancedToggle> (e, "advancedToggle").onClick();
+            clickAdvancedToggle();
             run (0.3);
         }
         bypass().throwLogo ({ 349.5f, c.bottom - 1.0f }, { 0.0f, 500.0f }); // clear of the side walls
@@ -287,7 +312,7 @@ TEST_F (EditorFrameTimerTest, MetersAndReadoutsShowTheProcessorLevels)
 
 TEST_F (EditorFrameTimerTest, TheAnalyserRunsOnlyWhileThePanelShowsAndNothingIsBypassed)
 {
-    auto& e = makeEditor();
+    auto& e = showEditor();
     ASSERT_TRUE (e.getPanelSlide().isOpen());
     tick();
     EXPECT_NE (processor->scopeRing.getSelectedTap(), ScopeRing::none);
@@ -300,7 +325,7 @@ TEST_F (EditorFrameTimerTest, TheAnalyserRunsOnlyWhileThePanelShowsAndNothingIsB
     tick();
     EXPECT_NE (processor->scopeRing.getSelectedTap(), ScopeRing::none);
 
-    childOf<AdvancedToggle> (e, "advancedToggle").onClick(); // closing: still running while the panel slides away
+    clickAdvancedToggle(); // closing: still running while the panel slides away
     tick();
     EXPECT_NE (processor->scopeRing.getSelectedTap(), ScopeRing::none);
     run (0.3);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/Display.h"
+#include "support/PeerInput.h"
 #include "support/SchemeLookAndFeel.h"
 
 #include "presets/ColourSchemeRegistry.h"
@@ -21,13 +23,6 @@ struct TestBadge : BrandBadge
     int launches = 0;
     void openMakerWebsite() override { ++launches; }
 };
-
-juce::MouseEvent mouseAt (juce::Component& component, juce::Point<float> position, juce::ModifierKeys mods)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), position, mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-             &component, &component, now, position, now, 1, false };
-}
 
 /** The highest alpha painted inside `area`. */
 int maxAlpha (const juce::Image& image, juce::Rectangle<int> area)
@@ -62,7 +57,32 @@ protected:
     int clicks = 0;
 };
 
-TEST_F (BrandBadgeTest, ClicksRunTheCallbackOrOpenTheSiteOnlyWhenReleasedInside)
+/** The badge as a window of its own (positions in the window are the badge's), with mouse input
+    through the window's peer. */
+class BrandBadgeInputTest : public BrandBadgeTest
+{
+protected:
+    void SetUp() override
+    {
+        if (! qfn::test::hasDisplay())
+            GTEST_SKIP() << "needs a display (xvfb-run)";
+        BrandBadgeTest::SetUp();
+        input = std::make_unique<qfn::test::PeerInput> (badge);
+    }
+
+    void TearDown() override { input.reset(); }
+
+    /** Presses inside the badge and lets the button go at `releaseAt`, inside or outside it. */
+    void clickReleasingAt (juce::Point<float> releaseAt, juce::ModifierKeys button)
+    {
+        input->pressAndDrag ({ 10.0f, 10.0f }, releaseAt, 1, button);
+        input->release (releaseAt);
+    }
+
+    std::unique_ptr<qfn::test::PeerInput> input;
+};
+
+TEST_F (BrandBadgeInputTest, ClicksRunTheCallbackOrOpenTheSiteOnlyWhenReleasedInside)
 {
     const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier);
     const juce::ModifierKeys right (juce::ModifierKeys::rightButtonModifier);
@@ -81,14 +101,14 @@ TEST_F (BrandBadgeTest, ClicksRunTheCallbackOrOpenTheSiteOnlyWhenReleasedInside)
     {
         clicks = 0;
         badge.launches = 0;
-        badge.mouseUp (mouseAt (badge, c.at, c.mods));
+        clickReleasingAt (c.at, c.mods);
         EXPECT_EQ (clicks, c.clicks) << c.at.toString();
         EXPECT_EQ (badge.launches, c.launches) << c.at.toString();
     }
 
     badge.onClick = nullptr;
-    badge.mouseUp (mouseAt (badge, { 10.0f, 10.0f }, left)); // nothing to run: nothing happens
-    badge.mouseUp (mouseAt (badge, { 10.0f, 10.0f }, right));
+    input->click ({ 10.0f, 10.0f }, left); // nothing to run: nothing happens
+    input->click ({ 10.0f, 10.0f }, right);
     EXPECT_EQ (badge.launches, 1);
 }
 
@@ -108,7 +128,7 @@ TEST_F (BrandBadgeTest, TooltipFollowsBypassStateAndNamesTheSite)
     EXPECT_EQ (badge.getTooltip(), active);
 }
 
-TEST_F (BrandBadgeTest, HoverOrBypassRaisesMarkAndNameToFullOpacity)
+TEST_F (BrandBadgeInputTest, HoverOrBypassRaisesMarkAndNameToFullOpacity)
 {
     const juce::Rectangle<int> markArea { 0, 0, 24, 24 };
     const juce::Rectangle<int> nameArea { 30, 0, 90, 24 };
@@ -118,13 +138,14 @@ TEST_F (BrandBadgeTest, HoverOrBypassRaisesMarkAndNameToFullOpacity)
     EXPECT_NEAR (maxAlpha (image, markArea), restingAlpha, 1); // the drawable's layer opacity truncates
     EXPECT_EQ (maxAlpha (image, nameArea), restingAlpha);
 
-    badge.mouseEnter (mouseAt (badge, { 5.0f, 5.0f }, {}));
+    input->move ({ 5.0f, 5.0f });
     EXPECT_TRUE (badge.isHovered());
     image = render (badge);
     EXPECT_EQ (maxAlpha (image, markArea), 255);
     EXPECT_EQ (maxAlpha (image, nameArea), 255);
 
-    badge.mouseExit (mouseAt (badge, { 5.0f, 5.0f }, {}));
+    input->move ({ 5.0f, 40.0f }); // below the badge: the pointer has left
+    EXPECT_FALSE (badge.isHovered());
     badge.isBypassed = [] { return true; };
     image = render (badge);
     EXPECT_EQ (maxAlpha (image, markArea), 255);

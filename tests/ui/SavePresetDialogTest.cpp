@@ -2,7 +2,9 @@
 
 #include "presets/ColourSchemeRegistry.h"
 #include "support/ComponentProbe.h"
+#include "support/Display.h"
 #include "support/MessagePump.h"
+#include "support/PeerInput.h"
 #include "support/SaveDialogChildren.h"
 #include "ui/controls/SavePresetDialog.h"
 
@@ -48,6 +50,33 @@ protected:
     PresetManager::SaveResult answer; // what the callbacks report: saved, unless a test says otherwise
 };
 
+/** The dialog as a window of its own, used with clicks and keys through the window's peer. */
+class SavePresetDialogInputTest : public SavePresetDialogTest
+{
+protected:
+    void SetUp() override
+    {
+        if (! qfn::test::hasDisplay())
+            GTEST_SKIP() << "needs a display (xvfb-run)";
+        SavePresetDialogTest::SetUp();
+        input = std::make_unique<qfn::test::PeerInput> (*dialog);
+    }
+
+    void TearDown() override { input.reset(); }
+
+    void click (juce::Component& child) { input->click (input->at (child, child.getLocalBounds().getCentre().toFloat())); }
+
+    /** Clicks into the name field, which takes the keyboard focus, and types over its text. */
+    void typeName (const juce::String& name)
+    {
+        click (nameFieldOf (*dialog));
+        qfn::test::pressKeyThroughPeer (*dialog, juce::KeyPress ('a', juce::ModifierKeys::commandModifier, 0));
+        input->type (name);
+    }
+
+    std::unique_ptr<qfn::test::PeerInput> input;
+};
+
 TEST_F (SavePresetDialogTest, PanelIsCentredAtWholeUnitOffsetsAndOverhangsSmallEditors)
 {
     struct Case
@@ -69,7 +98,7 @@ TEST_F (SavePresetDialogTest, PanelIsCentredAtWholeUnitOffsetsAndOverhangsSmallE
     }
 }
 
-TEST_F (SavePresetDialogTest, SaveTrimsTheNameAndIgnoresABlankOne)
+TEST_F (SavePresetDialogInputTest, SaveTrimsTheNameAndIgnoresABlankOne)
 {
     for (const auto* blank : { "", "   ", "\t  " })
     {
@@ -79,16 +108,16 @@ TEST_F (SavePresetDialogTest, SaveTrimsTheNameAndIgnoresABlankOne)
     EXPECT_TRUE (saved.isEmpty());
 
     nameFieldOf (*dialog).setText ("  Big Kick \t", false);
-    saveButtonOf (*dialog).onClick();
+    click (saveButtonOf (*dialog));
     EXPECT_EQ (saved, juce::StringArray ("Big Kick"));
     EXPECT_TRUE (defaults.isEmpty());
 }
 
-TEST_F (SavePresetDialogTest, SetAsDefaultPassesTheTrimmedNameEvenWhenEmpty)
+TEST_F (SavePresetDialogInputTest, SetAsDefaultPassesTheTrimmedNameEvenWhenEmpty)
 {
-    setDefaultButtonOf (*dialog).onClick();
+    click (setDefaultButtonOf (*dialog));
     nameFieldOf (*dialog).setText (" Thump ", false);
-    setDefaultButtonOf (*dialog).onClick();
+    click (setDefaultButtonOf (*dialog));
     EXPECT_EQ (defaults, juce::StringArray ({ "", "Thump" }));
     EXPECT_TRUE (saved.isEmpty());
 
@@ -97,22 +126,22 @@ TEST_F (SavePresetDialogTest, SetAsDefaultPassesTheTrimmedNameEvenWhenEmpty)
     EXPECT_EQ (defaults.size(), 2);
 }
 
-TEST_F (SavePresetDialogTest, ReturnInTheFieldSaves)
+TEST_F (SavePresetDialogInputTest, ReturnInTheFieldSaves)
 {
-    nameFieldOf (*dialog).setText ("  Snare  ", false);
-    nameFieldOf (*dialog).keyPressed (juce::KeyPress (juce::KeyPress::returnKey)); // the field reports it later
+    typeName ("  Snare  ");
+    input->key (juce::KeyPress::returnKey); // the field reports it later
     EXPECT_TRUE (qfn::test::pumpMessagesUntil ([this] { return ! saved.isEmpty(); }));
     EXPECT_EQ (saved, juce::StringArray ("Snare"));
 }
 
-TEST_F (SavePresetDialogTest, AnExistingNameIsReplacedOnlyWhenAskedAgainWithTheSameName)
+TEST_F (SavePresetDialogInputTest, AnExistingNameIsReplacedOnlyWhenAskedAgainWithTheSameName)
 {
     using Status = PresetManager::SaveResult::Status;
     answer = { Status::nameTaken, "Drums" };
     nameFieldOf (*dialog).setText ("drums", false);
     dialog->commit();
     EXPECT_TRUE (dialog->getMessage().contains ("\"Drums\""));
-    dialog->setDefault(); // either button confirms the name the user was warned about
+    click (setDefaultButtonOf (*dialog)); // either button confirms the name the user was warned about
     EXPECT_EQ (replaceAsked, juce::Array<bool> ({ false, true }));
 
     answer = { Status::writeFailed, "the disk is full" };
@@ -123,7 +152,7 @@ TEST_F (SavePresetDialogTest, AnExistingNameIsReplacedOnlyWhenAskedAgainWithTheS
 
     answer = { Status::nameTaken, "Drums" };
     dialog->commit();
-    nameFieldOf (*dialog).setText ("Drums 2"); // typed: the warning goes with the old name
+    typeName ("Drums 2"); // the warning goes with the old name
     EXPECT_TRUE (qfn::test::pumpMessagesUntil ([this] { return dialog->getMessage().isEmpty(); }));
     dialog->commit();
     EXPECT_EQ (replaceAsked.getLast(), false);

@@ -2,8 +2,9 @@
 
 #include "presets/ColourSchemeRegistry.h"
 #include "support/ComponentProbe.h"
+#include "support/Display.h"
 #include "support/ManualClock.h"
-#include "support/MessagePump.h"
+#include "support/PeerInput.h"
 #include "support/SchemeLookAndFeel.h"
 #include "ui/controls/SoftClipBadge.h"
 
@@ -68,10 +69,18 @@ TEST_F (SoftClipBadgeTest, LaterChangeAnimatesOver160Milliseconds)
 
 TEST_F (SoftClipBadgeTest, ClickTogglesTheState)
 {
+    if (! qfn::test::hasDisplay())
+        GTEST_SKIP() << "needs a display (xvfb-run)";
+
     BadgeProbe badge;
-    badge.triggerClick(); // delivered through the message queue
-    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&] { return badge.getToggleState(); }));
+    qfn::test::PeerInput input (badge); // the badge as a window of its own
+    input.click ({ 12.0f, 12.0f });
+    EXPECT_TRUE (badge.getToggleState());
     EXPECT_TRUE (badge.stateTween.forward);
+
+    input.click ({ 12.0f, 12.0f }); // a second click, even a quick one, toggles it back
+    EXPECT_FALSE (badge.getToggleState());
+    EXPECT_FALSE (badge.stateTween.forward);
 }
 
 TEST_F (SoftClipBadgeTest, GlowMarginGrowsWithHeightAboveTwelve)
