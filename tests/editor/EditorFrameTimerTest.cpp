@@ -27,27 +27,8 @@ using Editor = GainAudioProcessorEditor;
 class EditorFrameTimerTest : public qfn::test::EditorFixture
 {
 protected:
-    void TearDown() override
-    {
-        input.reset();
-        EditorFixture::TearDown();
-    }
-
-    /** A fresh editor as a window of its own, for tests that click its controls through the peer. */
-    GainAudioProcessorEditor& showEditor()
-    {
-        input.reset();
-        auto& e = makeEditor();
-        input = std::make_unique<qfn::test::PeerInput> (e);
-        return e;
-    }
-
     /** Opens or closes the advanced panel with a click on its toggle. */
-    void clickAdvancedToggle()
-    {
-        auto& toggle = childOf<AdvancedToggle> (*editor, "advancedToggle");
-        input->click (input->at (toggle, toggle.getLocalBounds().getCentre().toFloat()));
-    }
+    void clickAdvancedToggle() { clickOnScreen (childOf<AdvancedToggle> (*editor, "advancedToggle")); }
 
     /** The display box with its 2-unit margin at the editor's scale, physical pixels. */
     juce::Rectangle<int> displayDirtyArea() const
@@ -61,7 +42,6 @@ protected:
 
     qfn::BypassAnimation& bypass() { return editor->getBypassAnimation(); }
 
-    std::unique_ptr<qfn::test::PeerInput> input;
 };
 
 //==============================================================================

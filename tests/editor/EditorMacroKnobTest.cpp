@@ -15,18 +15,10 @@ namespace
 class EditorMacroKnobTest : public qfn::test::EditorFixture
 {
 protected:
-    void TearDown() override
-    {
-        input.reset();
-        EditorFixture::TearDown();
-    }
-
     /** A fresh editor on the desktop, painted once (which stores the knob's hit rectangles). */
     GainAudioProcessorEditor& showEditor()
     {
-        input.reset();
-        auto& e = makeEditor();
-        input = std::make_unique<qfn::test::PeerInput> (e);
+        auto& e = EditorFixture::showEditor();
         paintOnce();
         return e;
     }
@@ -57,8 +49,6 @@ protected:
 
     /** Waits out the double-click time, so the next click starts a new count. */
     static void pauseBetweenClicks() { qfn::test::pumpMessagesFor (juce::MouseEvent::getDoubleClickTimeout() + 50); }
-
-    std::unique_ptr<qfn::test::PeerInput> input;
 };
 
 //==============================================================================

@@ -13,24 +13,7 @@ namespace
 using qfn::test::knobOf;
 
 /** The editor as a window of its own, driven through its peer. */
-class EditorTypedEntryOnScreenTest : public qfn::test::EditorFixture
-{
-protected:
-    void TearDown() override
-    {
-        input.reset();
-        EditorFixture::TearDown();
-    }
-
-    GainAudioProcessorEditor& showEditor()
-    {
-        auto& e = makeEditor();
-        input = std::make_unique<qfn::test::PeerInput> (e);
-        return e;
-    }
-
-    std::unique_ptr<qfn::test::PeerInput> input;
-};
+using EditorTypedEntryOnScreenTest = qfn::test::EditorFixture;
 
 TEST_F (EditorTypedEntryOnScreenTest, RightPressOnTheWideKnobOpensAnEntryThatStaysUntilReturn)
 {

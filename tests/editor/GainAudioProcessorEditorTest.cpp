@@ -58,23 +58,6 @@ using Editor = GainAudioProcessorEditor;
 class EditorTest : public qfn::test::EditorFixture
 {
 protected:
-    void TearDown() override
-    {
-        window.reset();
-        EditorFixture::TearDown();
-    }
-
-    /** Clicks the centre of `target`, a child of the editor, through the editor's window (shown for
-        the first click). */
-    void clickOnScreen (juce::Component& target)
-    {
-        if (window == nullptr)
-            window = std::make_unique<qfn::test::PeerInput> (*editor);
-        window->click (window->at (target, target.getLocalBounds().getCentre().toFloat()));
-    }
-
-    std::unique_ptr<qfn::test::PeerInput> window;
-
     GainAudioProcessor& makeProcessor()
     {
         processor = std::make_unique<GainAudioProcessor>();

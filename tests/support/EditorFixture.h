@@ -4,6 +4,7 @@
 #include "processor/KnubPrefs.h"
 #include "support/ChildById.h"
 #include "support/Display.h"
+#include "support/PeerInput.h"
 #include "support/TestEnvironment.h"
 #include "ui/editor/GainAudioProcessorEditor.h"
 
@@ -38,6 +39,7 @@ protected:
 
     void TearDown() override
     {
+        input.reset();
         editor.reset();
         processor.reset();
         TestEnvironment::clearConfigFolder();
@@ -55,6 +57,25 @@ protected:
         editor->restartFrameClock (startTime);
         now = startTime;
         return *editor;
+    }
+
+    /** A fresh editor as a window of its own, for tests that send it input through its peer
+        (`input`). */
+    GainAudioProcessorEditor& showEditor()
+    {
+        input.reset();
+        auto& e = makeEditor();
+        input = std::make_unique<PeerInput> (e);
+        return e;
+    }
+
+    /** Clicks the centre of `target`, a child of the editor, through the editor's window (shown for
+        the first click when the test made the editor without a window). */
+    void clickOnScreen (juce::Component& target)
+    {
+        if (input == nullptr)
+            input = std::make_unique<PeerInput> (*editor);
+        input->click (input->at (target, target.getLocalBounds().getCentre().toFloat()));
     }
 
     /** Advances the test clock by `seconds` and runs one frame. */
@@ -97,6 +118,7 @@ protected:
 
     std::unique_ptr<GainAudioProcessor> processor;
     std::unique_ptr<GainAudioProcessorEditor> editor;
+    std::unique_ptr<PeerInput> input; // declared after the editor: the window leaves the desktop first
     double now = startTime;
 };
 } // namespace qfn::test

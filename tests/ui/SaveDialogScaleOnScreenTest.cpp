@@ -36,7 +36,6 @@ class SaveDialogOnScreen : public qfn::test::EditorFixture, public ::testing::Wi
 protected:
     void TearDown() override
     {
-        input.reset();
         EditorFixture::TearDown();
         qfn::test::pumpMessagesFor (30); // lets a dialog's modal callback delete it
     }
@@ -52,8 +51,7 @@ protected:
 
     SavePresetDialog* clickSave()
     {
-        auto& save = barButton (childOf<PresetBrowser> (*editor, "presetBar"), "saveButton");
-        input->click (input->at (save, save.getLocalBounds().getCentre().toFloat()));
+        clickOnScreen (barButton (childOf<PresetBrowser> (*editor, "presetBar"), "saveButton"));
         return dialog();
     }
 
@@ -86,8 +84,6 @@ protected:
         EXPECT_TRUE (window.contains (panel)) << panel.toString() << " in " << window.toString();
         EXPECT_TRUE (editor->getLocalArea (&d, d.getLocalBounds().toFloat()).contains (window));
     }
-
-    std::unique_ptr<qfn::test::PeerInput> input;
 };
 
 // The dialog is drawn at the editor's scale like every other control, so at 2.5 it is not a small
