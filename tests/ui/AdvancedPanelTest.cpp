@@ -7,7 +7,7 @@
 #include "support/GestureLog.h"
 #include "support/ManualClock.h"
 #include "support/ModuleHarness.h"
-#include "support/MouseEvents.h"
+#include "support/PeerInput.h"
 #include "support/RepaintProbe.h"
 #include "support/SchemeLookAndFeel.h"
 #include "ui/controls/AdvancedPanel.h"
@@ -38,14 +38,35 @@ protected:
     void set (const juce::String& id, float plain) { ASSERT_TRUE (harness.set (id, plain)) << id; }
     float get (const juce::String& id) const { return harness.get (id); }
 
-    void click (juce::Point<float> p, juce::ModifierKeys mods = qfn::test::leftButton)
-    {
-        panel.mouseDown (qfn::test::mouseEventAt (panel, p, mods));
-    }
-
     qfn::test::ManualClock clock; // the animations move by the test's time only
     qfn::test::ModuleHarness harness { qfn::test::addProcessorParameters };
     AdvancedPanel panel { harness.getState() };
+};
+
+/** The panel as a window of its own, with mouse input through the window's peer: positions in the
+    window are the panel's. */
+class AdvancedPanelOnScreenTest : public AdvancedPanelTest
+{
+protected:
+    void SetUp() override
+    {
+        if (! qfn::test::hasDisplay())
+            GTEST_SKIP() << "needs a display (run under xvfb-run)";
+        AdvancedPanelTest::SetUp();
+        input = std::make_unique<qfn::test::PeerInput> (panel);
+        // The mouse source skips a move to where its pointer already is, which may be where the
+        // last test left it: from outside the window, the first move in always arrives.
+        input->move ({ -1.0f, -1.0f });
+    }
+
+    void TearDown() override { input.reset(); }
+
+    void click (juce::Point<float> p, juce::ModifierKeys buttons = juce::ModifierKeys::leftButtonModifier)
+    {
+        input->click (p, buttons);
+    }
+
+    std::unique_ptr<qfn::test::PeerInput> input;
 };
 } // namespace
 
@@ -143,11 +164,8 @@ TEST_F (AdvancedPanelTest, PaintsNothingWithoutASchemeAndDimsAnOffTileTo42Percen
     EXPECT_LE (qfn::test::colourDistance (image.getPixelAt (onBracket.x, onBracket.y), expected), 9);
 }
 
-TEST_F (AdvancedPanelTest, ClicksOnASwitchToggleItInAGestureAndClicksElsewhereDoNothing)
+TEST_F (AdvancedPanelOnScreenTest, ClicksOnASwitchToggleItInAGestureAndClicksElsewhereDoNothing)
 {
-    if (! qfn::test::hasDisplay())
-        GTEST_SKIP() << "needs a display (run under xvfb-run)";
-
     qfn::test::GestureLog gestures (*harness.getState().getParameter ("tight_on"));
     click ({ 609.0f, 6.0f });
     EXPECT_EQ (get ("tight_on"), 0.0f);
@@ -155,7 +173,7 @@ TEST_F (AdvancedPanelTest, ClicksOnASwitchToggleItInAGestureAndClicksElsewhereDo
     EXPECT_EQ (gestures.begins, 1);
     EXPECT_EQ (gestures.ends, 1);
 
-    click ({ 260.0f, 185.0f }, qfn::test::rightButton); // any button
+    click ({ 260.0f, 185.0f }, juce::ModifierKeys::rightButtonModifier); // any button
     EXPECT_EQ (get ("shift_on"), 0.0f);
 
     // The right and bottom edges miss; elsewhere on a tile nothing happens, not even a refresh.
@@ -173,17 +191,15 @@ TEST_F (AdvancedPanelTest, ClicksOnASwitchToggleItInAGestureAndClicksElsewhereDo
     AdvancedPanel withoutDisperser (partial.getState());
     withoutDisperser.setSize (700, 325);
     ASSERT_TRUE (partial.set ("ts_on", 0.0f));
-    withoutDisperser.mouseDown (qfn::test::mouseEventAt (withoutDisperser, { 30.0f, 185.0f }, qfn::test::leftButton));
+    qfn::test::PeerInput otherWindow (withoutDisperser);
+    otherWindow.click ({ 30.0f, 185.0f });
     EXPECT_TRUE (withoutDisperser.isSwitchOn (0));
     EXPECT_FALSE (withoutDisperser.isSwitchOn (2));
 }
 
-TEST_F (AdvancedPanelTest, HoverMovesBetweenSwitchesRestartingAllFourTweens)
+TEST_F (AdvancedPanelOnScreenTest, HoverMovesBetweenSwitchesRestartingAllFourTweens)
 {
-    if (! qfn::test::hasDisplay())
-        GTEST_SKIP() << "needs a display (run under xvfb-run)";
-
-    auto move = [this] (juce::Point<float> p) { panel.mouseMove (qfn::test::mouseEventAt (panel, p, juce::ModifierKeys())); };
+    const auto move = [this] (juce::Point<float> p) { input->move (p); };
     const auto settle = [this]
     {
         clock.advanceMs (200); // longer than the 120 ms hover animation
@@ -201,7 +217,7 @@ TEST_F (AdvancedPanelTest, HoverMovesBetweenSwitchesRestartingAllFourTweens)
     EXPECT_FLOAT_EQ (panel.hoverAmount (1), 1.0f);
     EXPECT_EQ (panel.hoverAmount (AdvancedPanel::tightIndex), 0.0f);
 
-    panel.mouseExit (qfn::test::mouseEventAt (panel, juce::Point<float> (-1.0f, -1.0f), juce::ModifierKeys()));
+    move ({ -1.0f, -1.0f }); // out of the window
     settle();
     EXPECT_EQ (panel.getHoveredSwitch(), -1);
     for (int i = 0; i <= AdvancedPanel::tightIndex; ++i)

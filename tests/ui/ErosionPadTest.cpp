@@ -26,7 +26,7 @@ using qfn::formatFrequency;
 using qfn::test::GestureLog;
 using qfn::test::leftButton;
 using qfn::test::leftWithCtrl;
-using qfn::test::mouseEventAt;
+using qfn::test::rightButton;
 namespace ids = qfn::ids;
 
 /** The pad on the processor's real user-facing layout, 208 x 150: a pad area of 200 x 142 at (4, 4),
@@ -42,22 +42,83 @@ protected:
         pad.setSize (208, 150);
     }
 
+    void TearDown() override { holdKeys ({}); }
+
     juce::Point<float> handle() const { return pad.getHandlePosition (pad.getPadArea()); }
 
-    void mouse (void (ErosionPad::*handler) (const juce::MouseEvent&), juce::Point<float> at,
-                juce::ModifierKeys mods = leftButton, int clicks = 1)
-    {
-        (pad.*handler) (mouseEventAt (pad, at, mods, clicks));
-    }
-
-    void wheel (float deltaY, bool reversed)
-    {
-        pad.mouseWheelMove (mouseEventAt (pad, { 100.0f, 70.0f }), { 0.0f, deltaY, reversed, false, false });
-    }
+    /** Holds the keys of `mods` (ctrl) as the window system reports them while it delivers an event. */
+    static void holdKeys (juce::ModifierKeys mods) { juce::ModifierKeys::currentModifiers = mods.withoutMouseButtons(); }
 
     qfn::test::ModuleHarness harness { [] (auto& layout) { layout = createParameterLayout(); } };
     ErosionPad pad { harness.getState() };
     qfn::test::SchemeLookAndFeel padLook { pad }; // registry entry 0
+};
+
+/** The pad at (20, 20) in a window of its own, 300 x 200, with input through the window's peer.
+    Positions are in the pad's coordinates. */
+class ErosionPadOnScreenTest : public ErosionPadTest
+{
+protected:
+    void SetUp() override
+    {
+        ErosionPadTest::SetUp();
+        if (IsSkipped())
+            return;
+        window.setSize (300, 200);
+        window.addAndMakeVisible (pad);
+        pad.setTopLeftPosition (20, 20);
+        input = std::make_unique<qfn::test::PeerInput> (window);
+    }
+
+    void TearDown() override
+    {
+        input.reset();
+        ErosionPadTest::TearDown();
+    }
+
+    juce::Point<float> onScreen (juce::Point<float> p) { return input->at (pad, p); }
+    juce::Point<float> onHandle() { return onScreen (handle()); }
+
+    /** Moves to p and presses the buttons of `mods` there, with its keys held. */
+    void press (juce::Point<float> p, juce::ModifierKeys mods = leftButton)
+    {
+        holdKeys (mods);
+        input->move (onScreen (p));
+        input->press (onScreen (p), mods);
+    }
+
+    /** One step of a drag: the mouse at p, the buttons and keys of `mods` held. */
+    void drag (juce::Point<float> p, juce::ModifierKeys mods = leftButton)
+    {
+        holdKeys (mods);
+        input->press (onScreen (p), mods);
+    }
+
+    void release (juce::Point<float> p)
+    {
+        holdKeys ({});
+        input->release (onScreen (p));
+    }
+
+    void click (juce::Point<float> p, juce::ModifierKeys mods = leftButton)
+    {
+        press (p, mods);
+        release (p);
+    }
+
+    void move (juce::Point<float> p)
+    {
+        holdKeys ({});
+        input->move (onScreen (p));
+    }
+
+    void wheel (float deltaY, bool reversed) { input->wheel (onScreen ({ 100.0f, 70.0f }), deltaY, reversed); }
+
+    /** Longer than the double-click timeout, so the next click at the same spot counts on its own. */
+    static void pauseBetweenClicks() { qfn::test::pumpMessagesFor (juce::MouseEvent::getDoubleClickTimeout() + 50); }
+
+    juce::Component window;
+    std::unique_ptr<qfn::test::PeerInput> input;
 };
 
 TEST_F (ErosionPadTest, HandleSitsOnTheLogFrequencyAxisAndTheFuzzHeight)
@@ -81,7 +142,7 @@ TEST_F (ErosionPadTest, HandleSitsOnTheLogFrequencyAxisAndTheFuzzHeight)
     EXPECT_FLOAT_EQ (handle().y, 9.0f);   // five pixels below the top edge
 }
 
-TEST_F (ErosionPadTest, DragMovesFrequencyByAFixedRatioPer10PixelsAndFuzzByHeight)
+TEST_F (ErosionPadOnScreenTest, DragMovesFrequencyByAFixedRatioPer10PixelsAndFuzzByHeight)
 {
     const auto ratioPer10Px = std::pow (10.0, (std::log10 (18000.0) - std::log10 (200.0)) * 10.0 / 190.0);
 
@@ -90,81 +151,84 @@ TEST_F (ErosionPadTest, DragMovesFrequencyByAFixedRatioPer10PixelsAndFuzzByHeigh
         harness.set (ids::fuzzToneFreq, startHz);
         harness.set (ids::buzz, 0.0f);
         const auto grab = handle() + juce::Point<float> (3.0f, -2.0f); // not exactly on the handle
-        mouse (&ErosionPad::mouseDown, grab);
-        mouse (&ErosionPad::mouseDrag, grab + juce::Point<float> (10.0f, -68.5f)); // up by half of Ph - 5
+        const auto to = grab + juce::Point<float> (10.0f, -68.5f);     // up by half of Ph - 5
+        press (grab);
+        drag (to);
         EXPECT_NEAR (harness.get (ids::fuzzToneFreq) / startHz, ratioPer10Px, 1e-4) << startHz << " Hz";
         EXPECT_NEAR (harness.get (ids::buzz), 63.5f, 0.51f); // half of 0..127, on its whole-number grid
-        mouse (&ErosionPad::mouseUp, grab);
+        release (to);
     }
 
     harness.set (ids::fuzzToneFreq, 17000.0f);
-    mouse (&ErosionPad::mouseDown, handle());
-    mouse (&ErosionPad::mouseDrag, handle() + juce::Point<float> (-5.0f, 0.0f));
-    mouse (&ErosionPad::mouseDrag, { 500.0f, 20.0f }); // far right: the axis ends at 18 kHz
+    press (handle());
+    drag (handle() + juce::Point<float> (-5.0f, 0.0f));
+    drag ({ 500.0f, 20.0f }); // far right, out of the window: the axis ends at 18 kHz
     EXPECT_FLOAT_EQ (harness.get (ids::fuzzToneFreq), 18000.0f);
-    mouse (&ErosionPad::mouseUp, handle());
+    release ({ 500.0f, 20.0f });
 }
 
-TEST_F (ErosionPadTest, DragHoldsThreeGesturesOpenFromDownToUp)
+TEST_F (ErosionPadOnScreenTest, DragHoldsThreeGesturesOpenFromDownToUp)
 {
     GestureLog buzz (*harness.getState().getParameter (ids::buzz));
     GestureLog frequency (*harness.getState().getParameter (ids::fuzzToneFreq));
     GestureLog width (*harness.getState().getParameter (ids::fuzzToneWidth));
 
-    mouse (&ErosionPad::mouseDown, { 100.0f, 100.0f });
+    press ({ 100.0f, 100.0f });
     EXPECT_TRUE (pad.isDragging());
-    mouse (&ErosionPad::mouseDrag, { 110.0f, 90.0f });
-    mouse (&ErosionPad::mouseDrag, { 120.0f, 80.0f }, leftWithCtrl);
+    drag ({ 110.0f, 90.0f });
+    drag ({ 120.0f, 80.0f }, leftWithCtrl);
     for (const auto* log : { &buzz, &frequency, &width })
     {
         EXPECT_EQ (log->begins, 1);
         EXPECT_EQ (log->ends, 0);
     }
 
-    mouse (&ErosionPad::mouseUp, { 120.0f, 80.0f });
+    release ({ 120.0f, 80.0f });
     for (const auto* log : { &buzz, &frequency, &width })
         EXPECT_EQ (log->ends, 1);
     EXPECT_FALSE (pad.isDragging());
     EXPECT_FALSE (pad.isWidthMode());
 }
 
-TEST_F (ErosionPadTest, CtrlMidDragSwitchesToWidthFromTheCurrentValuesWithoutAJump)
+TEST_F (ErosionPadOnScreenTest, CtrlMidDragSwitchesToWidthFromTheCurrentValuesWithoutAJump)
 {
     harness.set (ids::fuzzToneFreq, 1000.0f);
     harness.set (ids::fuzzToneWidth, 1.0f);
     harness.set (ids::buzz, 40.0f);
     const auto start = handle();
 
-    mouse (&ErosionPad::mouseDown, start);
-    mouse (&ErosionPad::mouseDrag, start + juce::Point<float> (20.0f, -10.0f));
+    press (start);
+    drag (start + juce::Point<float> (20.0f, -10.0f));
     const auto frequencyBefore = harness.get (ids::fuzzToneFreq);
     const auto buzzBefore = harness.get (ids::buzz);
     EXPECT_GT (frequencyBefore, 1000.0f);
 
-    mouse (&ErosionPad::mouseDrag, start + juce::Point<float> (20.0f, -10.0f), leftWithCtrl); // ctrl pressed here
+    // The pad reads ctrl from its drag events, so a change of the key counts from the next move
+    // (one pixel sideways here, which the width ignores).
+    drag (start + juce::Point<float> (21.0f, -10.0f), leftWithCtrl); // ctrl pressed here
     EXPECT_TRUE (pad.isWidthMode());
     EXPECT_FLOAT_EQ (harness.get (ids::fuzzToneWidth), 1.0f);
-    mouse (&ErosionPad::mouseDrag, start + juce::Point<float> (60.0f, -3.0f), leftWithCtrl); // 7 px down
+    drag (start + juce::Point<float> (60.0f, -3.0f), leftWithCtrl); // 7 px down
     EXPECT_NEAR (harness.get (ids::fuzzToneWidth), 1.0f + 0.1f * 2.9f, 1e-3f);  // a tenth of 0.1..3
     EXPECT_FLOAT_EQ (harness.get (ids::fuzzToneFreq), frequencyBefore);         // x no longer counts
     EXPECT_FLOAT_EQ (harness.get (ids::buzz), buzzBefore);
 
-    mouse (&ErosionPad::mouseDrag, start + juce::Point<float> (60.0f, -3.0f)); // ctrl released: no jump
+    drag (start + juce::Point<float> (61.0f, -3.0f)); // ctrl released: no jump
     EXPECT_FALSE (pad.isWidthMode());
     EXPECT_FLOAT_EQ (harness.get (ids::fuzzToneFreq), frequencyBefore);
     EXPECT_FLOAT_EQ (harness.get (ids::buzz), buzzBefore);
-    mouse (&ErosionPad::mouseUp, start);
+    release (start + juce::Point<float> (61.0f, -3.0f));
 
     harness.set (ids::fuzzToneWidth, 0.1f); // ctrl from the start: 70 px down cover the range, up narrows
-    mouse (&ErosionPad::mouseDown, { 100.0f, 20.0f }, leftWithCtrl);
-    mouse (&ErosionPad::mouseDrag, { 100.0f, 90.0f }, leftWithCtrl);
+    press ({ 100.0f, 20.0f }, leftWithCtrl);
+    drag ({ 100.0f, 90.0f }, leftWithCtrl);
     EXPECT_FLOAT_EQ (harness.get (ids::fuzzToneWidth), 3.0f);
-    mouse (&ErosionPad::mouseDrag, { 100.0f, 55.0f }, leftWithCtrl);
+    drag ({ 100.0f, 55.0f }, leftWithCtrl);
     EXPECT_NEAR (harness.get (ids::fuzzToneWidth), 1.55f, 1e-3f);
-    mouse (&ErosionPad::mouseUp, { 100.0f, 55.0f });
+    release ({ 100.0f, 55.0f });
 }
 
-TEST_F (ErosionPadTest, DoubleClickOnTheHandleResetsFrequencyAndWidthButLeavesTheFuzz)
+TEST_F (ErosionPadOnScreenTest, DoubleClickOnTheHandleResetsFrequencyAndWidthButLeavesTheFuzz)
 {
     harness.set (ids::fuzzToneFreq, 700.0f);
     harness.set (ids::fuzzToneWidth, 2.2f);
@@ -172,19 +236,25 @@ TEST_F (ErosionPadTest, DoubleClickOnTheHandleResetsFrequencyAndWidthButLeavesTh
     GestureLog frequency (*harness.getState().getParameter (ids::fuzzToneFreq));
     GestureLog buzz (*harness.getState().getParameter (ids::buzz));
 
-    mouse (&ErosionPad::mouseDoubleClick, handle() + juce::Point<float> (12.1f, 0.0f), leftButton, 2); // too far
+    input->doubleClick (onScreen (handle() + juce::Point<float> (12.1f, 0.0f))); // too far
     EXPECT_FLOAT_EQ (harness.get (ids::fuzzToneFreq), 700.0f);
 
-    mouse (&ErosionPad::mouseDoubleClick, handle() + juce::Point<float> (11.9f, 0.0f), leftButton, 2);
+    pauseBetweenClicks();
+    input->doubleClick (onScreen (handle() + juce::Point<float> (11.9f, 0.0f)));
     EXPECT_FLOAT_EQ (harness.get (ids::fuzzToneFreq), 4000.0f);
     EXPECT_FLOAT_EQ (harness.get (ids::fuzzToneWidth), 1.0f);
     EXPECT_FLOAT_EQ (harness.get (ids::buzz), 90.0f);
-    EXPECT_EQ (frequency.begins, 1);
-    EXPECT_EQ (frequency.ends, 1);
-    EXPECT_EQ (buzz.begins, 0);
+
+    // Every press opens and closes the drag's gestures without a change; the reset adds one
+    // gesture of its own to the frequency and none to the fuzz.
+    EXPECT_EQ (frequency.changes, 1);
+    EXPECT_EQ (frequency.changesOutsideGestures, 0);
+    EXPECT_EQ (frequency.begins, buzz.begins + 1);
+    EXPECT_EQ (frequency.ends, frequency.begins);
+    EXPECT_EQ (buzz.changes, 0);
 }
 
-TEST_F (ErosionPadTest, WheelUpNarrowsTheWidthInOneGesture)
+TEST_F (ErosionPadOnScreenTest, WheelUpNarrowsTheWidthInOneGesture)
 {
     auto* widthParameter = harness.getState().getParameter (ids::fuzzToneWidth);
     GestureLog log (*widthParameter);
@@ -202,41 +272,44 @@ TEST_F (ErosionPadTest, WheelUpNarrowsTheWidthInOneGesture)
     EXPECT_FLOAT_EQ (widthParameter->getValue(), 1.0f);
 }
 
-TEST_F (ErosionPadTest, SwitchSquareTogglesTheToneWithAnyButton)
+TEST_F (ErosionPadOnScreenTest, SwitchSquareTogglesTheToneWithAnyButton)
 {
     GestureLog log (*harness.getState().getParameter (ids::fuzzToneOn));
     EXPECT_FALSE (pad.isToneOn());
 
-    mouse (&ErosionPad::mouseDown, { 4.0f, 4.0f });
+    click ({ 4.0f, 4.0f });
     EXPECT_TRUE (pad.isToneOn());
-    mouse (&ErosionPad::mouseDown, { 18.9f, 18.9f }, qfn::test::rightButton);
+    click ({ 18.9f, 18.9f }, rightButton);
     EXPECT_FALSE (pad.isToneOn());
     EXPECT_EQ (log.begins, 2);
     EXPECT_EQ (log.ends, 2);
     EXPECT_FALSE (pad.isDragging()); // a switch click is no drag
 
-    mouse (&ErosionPad::mouseMove, { 10.0f, 10.0f });
+    move ({ 10.0f, 10.0f });
     EXPECT_TRUE (pad.isSwitchHovered());
-    mouse (&ErosionPad::mouseMove, { 19.0f, 10.0f }); // the right edge is outside
+    move ({ 19.0f, 10.0f }); // the right edge is outside
     EXPECT_FALSE (pad.isSwitchHovered());
 }
 
-TEST_F (ErosionPadTest, TypedFrequencyEntryOpensOnTheHandleAndCommitsClampedInOneGesture)
+TEST_F (ErosionPadOnScreenTest, TypedFrequencyEntryOpensOnTheHandleAndCommitsClampedInOneGesture)
 {
     harness.set (ids::fuzzToneFreq, 4000.0f);
-    mouse (&ErosionPad::mouseDown, handle() + juce::Point<float> (0.0f, 13.0f), qfn::test::rightButton);
+    click (handle() + juce::Point<float> (0.0f, 13.0f), rightButton);
     EXPECT_EQ (pad.getFrequencyEditor().getField(), nullptr); // not on the handle
 
+    // "abc": letters the field refuses leave it empty, which keeps the value.
     struct Case { const char* typed; float expected; };
     for (const auto c : { Case { "2.5k", 2500.0f }, Case { "abc", 2500.0f }, Case { "50", 200.0f }, Case { "99 kHz", 18000.0f } })
     {
-        mouse (&ErosionPad::mouseDown, handle(), qfn::test::rightButton);
+        pauseBetweenClicks(); // the handle may not have moved: no double click on it
+        click (handle(), rightButton);
         auto* field = pad.getFrequencyEditor().getField();
         ASSERT_NE (field, nullptr);
         EXPECT_EQ (field->getText(), formatFrequency (harness.get (ids::fuzzToneFreq)));
+        ASSERT_TRUE (qfn::test::pumpMessagesUntil ([field] { return field->hasKeyboardFocus (false); }));
         GestureLog log (*harness.getState().getParameter (ids::fuzzToneFreq));
-        field->setText (c.typed, false);
-        field->onReturnKey();
+        input->type (c.typed);
+        input->key (juce::KeyPress::returnKey);
         qfn::test::pumpMessagesFor (50);
         qfn::test::pumpMessagesUntil ([&] { return harness.get (ids::fuzzToneFreq) == c.expected && log.ends > 0; });
         EXPECT_FLOAT_EQ (harness.get (ids::fuzzToneFreq), c.expected) << c.typed;
@@ -246,7 +319,8 @@ TEST_F (ErosionPadTest, TypedFrequencyEntryOpensOnTheHandleAndCommitsClampedInOn
 
     harness.set (ids::fuzzToneFreq, 200.0f); // the handle in the bottom-left corner: (-22, 138) is moved inside
     harness.set (ids::buzz, 0.0f);
-    mouse (&ErosionPad::mouseDown, handle(), qfn::test::rightButton);
+    click (handle(), rightButton);
+    ASSERT_NE (pad.getFrequencyEditor().getField(), nullptr);
     EXPECT_EQ (pad.getFrequencyEditor().getField()->getBounds(), juce::Rectangle<int> (0, 134, 62, 16));
 }
 
@@ -332,47 +406,23 @@ TEST_F (ErosionPadTest, MissingParametersAreSkipped)
     EXPECT_FLOAT_EQ (bare.getBuzzNormalised(), 0.0f);
     EXPECT_FALSE (bare.isToneOn());
 
-    const auto h = bare.getHandlePosition (bare.getPadArea());
-    bare.mouseDown (mouseEventAt (bare, { 8.0f, 8.0f }));                      // switch
-    bare.mouseDown (mouseEventAt (bare, h, qfn::test::rightButton));           // typed entry
+    qfn::test::PeerInput input (bare);
+    const auto h = input.at (bare, bare.getHandlePosition (bare.getPadArea()));
+    input.click (input.at (bare, { 8.0f, 8.0f }));     // switch
+    input.click (h, rightButton);                       // typed entry
     EXPECT_EQ (bare.getFrequencyEditor().getField(), nullptr);
-    bare.mouseDown (mouseEventAt (bare, h));
-    bare.mouseDrag (mouseEventAt (bare, h + juce::Point<float> (20.0f, -20.0f), leftWithCtrl));
-    bare.mouseUp (mouseEventAt (bare, h));
-    bare.mouseDoubleClick (mouseEventAt (bare, h, leftButton, 2));
-    bare.mouseWheelMove (mouseEventAt (bare, h), { 0.0f, 1.0f, false, false, false });
+    holdKeys (leftWithCtrl);
+    input.pressAndDrag (h, h + juce::Point<float> (20.0f, -20.0f), 1, leftWithCtrl);
+    holdKeys ({});
+    input.release (h);
+    input.doubleClick (h);
+    input.wheel (h, 1.0f);
     bare.refresh();
 
     juce::Image image (juce::Image::ARGB, 208, 150, true, juce::SoftwareImageType());
     juce::Graphics g (image);
     bare.paintEntireComponent (g, false);
 }
-
-//==============================================================================
-// Input through the window's peer, as the window system delivers it.
-
-/** The pad at (20, 20) in a window of its own, 300 x 200. */
-class ErosionPadOnScreenTest : public ErosionPadTest
-{
-protected:
-    void SetUp() override
-    {
-        ErosionPadTest::SetUp();
-        if (IsSkipped())
-            return;
-        window.setSize (300, 200);
-        window.addAndMakeVisible (pad);
-        pad.setTopLeftPosition (20, 20);
-        input = std::make_unique<qfn::test::PeerInput> (window);
-    }
-
-    void TearDown() override { input.reset(); }
-
-    juce::Point<float> onHandle() { return input->at (pad, handle()); }
-
-    juce::Component window;
-    std::unique_ptr<qfn::test::PeerInput> input;
-};
 
 TEST_F (ErosionPadOnScreenTest, RightPressOnTheHandleOpensAnEntryThatOutlivesItsOwnPress)
 {

@@ -17,13 +17,6 @@ using qfn::TypedValueEntry;
 
 constexpr int pumpMs = 50; // long enough for posted calls to run
 
-juce::MouseEvent mouseDownAt (juce::Component& component, juce::Point<int> position)
-{
-    const auto p = position.toFloat();
-    return { juce::Desktop::getInstance().getMainMouseSource(), p, juce::ModifierKeys(), 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-             &component, &component, juce::Time::getCurrentTime(), p, juce::Time::getCurrentTime(), 1, false };
-}
-
 /** A control that opens a typed frequency over itself the way the EQ display and the erosion pad do. */
 struct Owner : juce::Component
 {
@@ -97,20 +90,14 @@ TEST_F (TypedValueEntryTest, FrequencyFieldShowsTheTextSelectedAndAcceptsOnlyFre
     EXPECT_FLOAT_EQ (owner.entry.getField()->getFont().getHeight(), 9.0f);
 }
 
-/** An owner in a window of its own, so keys and clicks arrive through its peer. */
-class TypedValueEntryOnScreenTest : public TypedValueEntryTest
-{
-protected:
-    void show (juce::Component& window) { input = std::make_unique<qfn::test::PeerInput> (window); }
-    void TearDown() override { input.reset(); }
-
-    std::unique_ptr<qfn::test::PeerInput> input;
-};
+/** Owners on screen, so keys and clicks arrive through the window's peer. Each test's PeerInput
+    is declared after the window it shows, so the window leaves the desktop before it is deleted. */
+class TypedValueEntryOnScreenTest : public TypedValueEntryTest {};
 
 TEST_F (TypedValueEntryOnScreenTest, ReturnCommitsOnceAndTheFieldIsDeletedOnlyAfterItsCallback)
 {
     Owner owner;
-    show (owner);
+    qfn::test::PeerInput input (owner);
     owner.openWith ("2k");
     const juce::Component::SafePointer<juce::TextEditor> field (owner.entry.getField());
     ASSERT_TRUE (field->hasKeyboardFocus (false));
@@ -122,8 +109,8 @@ TEST_F (TypedValueEntryOnScreenTest, ReturnCommitsOnceAndTheFieldIsDeletedOnlyAf
         fieldAliveAndDetached = field != nullptr && field->getParentComponent() == nullptr && ! owner.entry.isOpen();
     };
 
-    input->type ("3k");
-    input->key (juce::KeyPress::returnKey); // the field reports the key from a posted message
+    input.type ("3k");
+    input.key (juce::KeyPress::returnKey); // the field reports the key from a posted message
     qfn::test::pumpMessagesFor (pumpMs);
 
     EXPECT_EQ (owner.commits, juce::StringArray ("3k"));
@@ -138,7 +125,7 @@ TEST_F (TypedValueEntryOnScreenTest, ReturnCommitsOnceAndTheFieldIsDeletedOnlyAf
 TEST_F (TypedValueEntryOnScreenTest, TextLeftAsItOpenedAndEscapeCommitNothing)
 {
     Owner owner;
-    show (owner);
+    qfn::test::PeerInput input (owner);
 
     struct Case { const char* typed; int key; const char* what; };
     const Case cases[] = {
@@ -148,16 +135,19 @@ TEST_F (TypedValueEntryOnScreenTest, TextLeftAsItOpenedAndEscapeCommitNothing)
     for (const auto& c : cases)
     {
         owner.openWith ("1.23 kHz");
-        input->type (c.typed);
-        input->key (c.key);
+        input.type (c.typed);
+        input.key (c.key);
         qfn::test::pumpMessagesFor (pumpMs);
         EXPECT_FALSE (owner.entry.isOpen()) << c.what;
     }
 
     owner.openWith ("1.23 kHz"); // an edit back to the opening text is no edit either
-    input->type ("2k");
-    owner.entry.getField()->setText ("1.23 kHz", false);
-    input->key (juce::KeyPress::returnKey);
+    input.type ("2k");
+    input.key (juce::KeyPress::backspaceKey);
+    input.key (juce::KeyPress::backspaceKey);
+    input.type ("1.23 kHz");
+    ASSERT_EQ (owner.entry.getField()->getText(), "1.23 kHz");
+    input.key (juce::KeyPress::returnKey);
 
     qfn::test::pumpMessagesFor (pumpMs);
     EXPECT_FALSE (owner.entry.isOpen());
@@ -169,14 +159,14 @@ TEST_F (TypedValueEntryOnScreenTest, ACommitMayReopenTheEntryOrDeleteItsOwner)
 {
     juce::Component window;
     window.setSize (300, 200);
-    show (window);
+    qfn::test::PeerInput input (window);
 
     auto owner = std::make_unique<Owner>();
     window.addAndMakeVisible (*owner);
     owner->afterCommit = [&owner] { owner->openWith ("again"); };
     owner->openWith ("1k");
-    input->type ("2k");
-    input->key (juce::KeyPress::returnKey);
+    input.type ("2k");
+    input.key (juce::KeyPress::returnKey);
     qfn::test::pumpMessagesFor (pumpMs);
     ASSERT_TRUE (owner->entry.isOpen());
     EXPECT_EQ (owner->entry.getField()->getText(), "again");
@@ -184,8 +174,8 @@ TEST_F (TypedValueEntryOnScreenTest, ACommitMayReopenTheEntryOrDeleteItsOwner)
     EXPECT_EQ (owner->getNumChildComponents(), 1); // the first field is gone
 
     owner->afterCommit = [&owner] { owner.reset(); };
-    input->type ("5k");
-    input->key (juce::KeyPress::returnKey);
+    input.type ("5k");
+    input.key (juce::KeyPress::returnKey);
     qfn::test::pumpMessagesFor (pumpMs);
     EXPECT_EQ (owner, nullptr);
     EXPECT_EQ (window.getNumChildComponents(), 0);
@@ -193,13 +183,19 @@ TEST_F (TypedValueEntryOnScreenTest, ACommitMayReopenTheEntryOrDeleteItsOwner)
 
 TEST_F (TypedValueEntryOnScreenTest, NoCommitReachesAnOwnerThatIsGone)
 {
+    juce::Component window;
+    window.setSize (300, 200);
+    qfn::test::PeerInput input (window);
+
     bool called = false;
-    {
-        Owner owner; // destroyed with its field open and changed
-        owner.entry.open (owner, { 0, 0, 50, 20 }, "5k", TypedValueEntry::frequencyBox (colourSchemeAt (0), 20),
-                          [&] (const juce::String&) { called = true; });
-        owner.entry.getField()->setText ("6k", false);
-    }
+    auto owner = std::make_unique<Owner>();
+    window.addAndMakeVisible (*owner);
+    owner->entry.open (*owner, { 0, 0, 50, 20 }, "5k", TypedValueEntry::frequencyBox (colourSchemeAt (0), 20),
+                       [&] (const juce::String&) { called = true; });
+    input.type ("6k");
+    ASSERT_EQ (owner->entry.getField()->getText(), "6k");
+
+    owner.reset(); // the window stays: the field goes with its owner, open, changed and focused
     qfn::test::pumpMessagesFor (pumpMs);
     EXPECT_FALSE (called);
 }
@@ -211,18 +207,18 @@ TEST_F (TypedValueEntryOnScreenTest, ClickOutsideTheFieldCommitsButInsideDoesNot
     Owner owner;
     window.addAndMakeVisible (owner);
     owner.setTopLeftPosition (50, 50);
-    show (window);
+    qfn::test::PeerInput input (window);
 
     owner.openWith ("7k", { 10, 10, 50, 20 });
     auto* field = owner.entry.getField();
-    input->type ("8k");
+    input.type ("8k");
 
-    input->click (input->at (*field, { 5.0f, 5.0f }));
+    input.click (input.at (*field, { 5.0f, 5.0f }));
     qfn::test::pumpMessagesFor (pumpMs);
     EXPECT_TRUE (owner.commits.isEmpty());
     EXPECT_TRUE (owner.entry.isOpen());
 
-    input->click ({ 5.0f, 5.0f });
+    input.click ({ 5.0f, 5.0f });
     qfn::test::pumpMessagesFor (pumpMs);
     EXPECT_EQ (owner.commits, juce::StringArray ("8k"));
     EXPECT_FALSE (owner.entry.isOpen());
@@ -239,8 +235,13 @@ TEST_F (OutsideClickCommitterTest, PostsTheCommitForClicksOutsideTheTargetOnly)
     target.setBounds (100, 50, 80, 20);
     elsewhere.setBounds (0, 150, 300, 50);
 
+    qfn::test::PeerInput input (window);
     int commits = 0;
     OutsideClickCommitter committer (target, [&] { ++commits; });
+    const auto clickOn = [&input] (juce::Component& component, juce::Point<int> at)
+    {
+        input.click (input.at (component, at.toFloat()));
+    };
 
     struct Click { juce::Component* on; juce::Point<int> at; int expectedCommits; const char* what; };
     const Click clicks[] = {
@@ -254,14 +255,14 @@ TEST_F (OutsideClickCommitterTest, PostsTheCommitForClicksOutsideTheTargetOnly)
     for (const auto& click : clicks)
     {
         const auto before = commits;
-        committer.mouseDown (mouseDownAt (*click.on, click.at));
+        clickOn (*click.on, click.at);
         EXPECT_EQ (commits, before) << click.what << ": never inside the mouse handler";
         qfn::test::pumpMessagesFor (pumpMs);
         EXPECT_EQ (commits, click.expectedCommits) << click.what;
     }
 
     committer.onCommit = nullptr; // an empty callback: the committer does nothing
-    committer.mouseDown (mouseDownAt (elsewhere, { 10, 10 }));
+    clickOn (elsewhere, { 10, 10 });
     qfn::test::pumpMessagesFor (pumpMs);
     EXPECT_EQ (commits, 3);
 }
