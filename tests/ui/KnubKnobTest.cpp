@@ -546,6 +546,7 @@ TEST_F (KnubKnobTest, MouseDownsAreIgnoredWhileAnEntryIsOpen)
     EXPECT_EQ (knob->getTextEntry(), field);
     EXPECT_FALSE (knob->isDragging());
     input->release (at (*knob, { 40.0f, 40.0f }));
+    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&] { return knob->getTextEntry() == nullptr; })); // the posted commit
 }
 
 //==============================================================================

@@ -24,7 +24,6 @@ using qfn::getUiFont;
 using qfn::test::GestureLog;
 using qfn::test::leftButton;
 using qfn::test::leftWithShift;
-using qfn::test::mouseEventAt;
 
 constexpr int anchorY = 10;
 
@@ -45,44 +44,130 @@ protected:
         dry.setValueKind (TextSlider::decibelKind);
     }
 
-    static void drag (TextSlider& strip, int up, juce::ModifierKeys mods = leftButton)
+    void TearDown() override
     {
-        strip.mouseDrag (mouseEventAt (strip, { 5.0f, (float) (anchorY - up) }, mods));
+        input.reset();
+        juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
     }
 
-    static void press (TextSlider& strip, juce::ModifierKeys mods = leftButton)
+    /** Puts `strip` alone at (20, 20) in the test window, the window on the desktop, with the
+        pointer parked outside the strip. Input below goes through the window's peer. */
+    void show (TextSlider& strip)
     {
-        strip.mouseDown (mouseEventAt (strip, { 5.0f, (float) anchorY }, mods));
+        if (strip.getParentComponent() == &window)
+            return;
+        window.removeAllChildren();
+        window.setSize (300, 100);
+        window.addAndMakeVisible (strip);
+        strip.setTopLeftPosition (20, 20);
+        if (input == nullptr)
+            input = std::make_unique<qfn::test::PeerInput> (window);
+        moveAway();
     }
 
-    static void release (TextSlider& strip) { strip.mouseUp (mouseEventAt (strip, { 5.0f, (float) anchorY })); }
+    /** `p` in `strip`'s coordinates as a position in the window's peer. */
+    juce::Point<float> at (TextSlider& strip, juce::Point<float> p)
+    {
+        show (strip);
+        return input->at (strip, p);
+    }
+
+    void moveOnto (TextSlider& strip, juce::Point<float> p)
+    {
+        const auto position = at (strip, p);
+        holdKeys ({});
+        input->move (position);
+    }
+
+    void moveAway()
+    {
+        holdKeys ({});
+        input->move (input->at (window, elsewhereInWindow));
+    }
+
+    /** A press at the anchor height; drag then moves to anchorY - up (up is positive) with the
+        button held. Successive presses alternate between two spots 12 px apart, so quick ones are
+        never taken as a double click. */
+    void press (TextSlider& strip, juce::ModifierKeys mods = leftButton)
+    {
+        pressX = pressX == anchorX ? anchorX + 12.0f : anchorX;
+        pointer = at (strip, { pressX, (float) anchorY });
+        holdKeys (mods);
+        input->move (pointer);
+        input->press (pointer, mods.withOnlyMouseButtons());
+    }
+
+    /** `sideways` moves the pointer off the press's column, so a drag can reach the strip without
+        any vertical travel (a modifier change alone sends no mouse event). */
+    void drag (TextSlider& strip, int up, juce::ModifierKeys mods = leftButton, float sideways = 0.0f)
+    {
+        pointer = at (strip, { pressX + sideways, (float) (anchorY - up) });
+        holdKeys (mods);
+        input->press (pointer, mods.withOnlyMouseButtons());
+    }
+
+    /** Lets the button go where the pointer is. */
+    void release()
+    {
+        holdKeys ({});
+        input->release (pointer);
+    }
 
     float dragFrom (TextSlider& strip, const char* id, float start, int up, juce::ModifierKeys mods = leftButton)
     {
         harness.set (id, start);
         press (strip, mods);
-        drag (strip, up, mods);
-        release (strip);
+        drag (strip, up, mods, 1.0f); // with a pixel sideways, so that no travel up is a move too
+        release();
         return harness.get (id);
     }
 
-    void doubleClick (TextSlider& strip, juce::Point<float> at)
+    /** Waits out the double-click time first, so earlier clicks at the same spot do not count. */
+    void doubleClick (TextSlider& strip, juce::Point<float> p)
     {
-        strip.mouseDoubleClick (mouseEventAt (strip, at, leftButton, 2));
+        const auto position = at (strip, p);
+        qfn::test::pumpMessagesFor (juce::MouseEvent::getDoubleClickTimeout() + 50);
+        input->doubleClick (position);
     }
 
-    void typeAndReturn (TextSlider& strip, const juce::String& text)
+    /** The field answers Return and Escape from a posted message, so this lets the loop run until
+        the entry of `strip` has closed. */
+    void pressKeyToClose (TextSlider& strip, int keyCode)
+    {
+        qfn::test::pressKeyThroughPeer (window, juce::KeyPress (keyCode));
+        EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&] { return strip.getTextEntry() == nullptr; }));
+    }
+
+    /** Opens the entry with a double click over the value. */
+    void openEntry (TextSlider& strip)
     {
         doubleClick (strip, strip.getValueArea().getCentre());
         ASSERT_NE (strip.getTextEntry(), nullptr);
-        strip.getTextEntry()->setText (text, false);
-        strip.getTextEntry()->onReturnKey();
+        ASSERT_TRUE (strip.getTextEntry()->hasKeyboardFocus (false));
     }
+
+    /** Puts `text` in the open entry and presses Return. */
+    void typeAndReturn (TextSlider& strip, const juce::String& text)
+    {
+        ASSERT_NE (strip.getTextEntry(), nullptr);
+        strip.getTextEntry()->setText (text, false);
+        pressKeyToClose (strip, juce::KeyPress::returnKey);
+    }
+
+    /** The keys of `mods` (shift) held as the window system reports them, while events are delivered. */
+    static void holdKeys (juce::ModifierKeys mods) { juce::ModifierKeys::currentModifiers = mods.withoutMouseButtons(); }
+
+    static constexpr float anchorX = 5.0f;
+    const juce::Point<float> elsewhereInWindow { 280.0f, 90.0f };
 
     qfn::test::ModuleHarness harness { [] (auto& layout) { layout = createParameterLayout(); } };
     TextSlider mix { harness.getState(), qfn::ids::mix, "MIX" };      // 0..100 %, step 0.1
     TextSlider dry { harness.getState(), qfn::ids::dryGain, "DRY" };  // -18..18 dB, step 0.1
     qfn::test::SchemeLookAndFeel mixLook { mix }, dryLook { dry };     // registry entry 0
+    juce::Component window;
+    std::unique_ptr<qfn::test::PeerInput> input;                       // first out: the window leaves before the strips
+    float pressX = anchorX;
+    juce::Point<float> pointer; // in the peer, while a button is held
 };
 
 TEST_F (TextSliderTest, ValueTextsInPercentAndDecibels)
@@ -141,17 +226,17 @@ TEST_F (TextSliderTest, DragIsOneGestureAndShiftReanchorsWithoutAJump)
     EXPECT_NEAR (harness.get (qfn::ids::dryGain), 9.0f, 1e-4f); // 36 dB over 160 px
     EXPECT_EQ (dry.getValueText(), "+9.0 dB");                  // refreshed by the drag itself
 
-    drag (dry, 40, leftWithShift);
+    drag (dry, 40, leftWithShift, 1.0f); // shift pressed, the pointer moved sideways only
     EXPECT_NEAR (harness.get (qfn::ids::dryGain), 9.0f, 1e-4f);
     drag (dry, 56, leftWithShift);
     EXPECT_NEAR (harness.get (qfn::ids::dryGain), 9.2f, 1e-4f);
-    drag (dry, 56);
+    drag (dry, 56, leftButton, 1.0f); // shift released
     EXPECT_NEAR (harness.get (qfn::ids::dryGain), 9.2f, 1e-4f);
     drag (dry, 76);
     EXPECT_NEAR (harness.get (qfn::ids::dryGain), 13.7f, 1e-4f);
 
     EXPECT_EQ (log.ends, 0);
-    release (dry);
+    release();
     EXPECT_EQ (log.begins, 1);
     EXPECT_EQ (log.ends, 1);
     EXPECT_FALSE (dry.isDragging());
@@ -180,15 +265,17 @@ TEST_F (TextSliderTest, ValueAreaIsTheValueColumnWidenedToTheLeftAndTheGroupIsCe
 
 TEST_F (TextSliderTest, DoubleClickOutsideTheValueResetsAtOnceToTheProvidersValue)
 {
-    GestureLog log (*mix.getParameter());
     harness.set (qfn::ids::mix, 30.0f);
+    GestureLog log (*mix.getParameter());
     const auto left = juce::Point<float> (mix.getValueArea().getX() - 1.0f, 10.0f);
 
     doubleClick (mix, left);
     EXPECT_FLOAT_EQ (harness.get (qfn::ids::mix), 100.0f); // the parameter's own default
     EXPECT_EQ (mix.getValueText(), "100 %");
-    EXPECT_EQ (log.begins, 1);
-    EXPECT_EQ (log.ends, 1);
+    EXPECT_EQ (log.begins, 3); // an empty drag gesture for each press, then the reset's own
+    EXPECT_EQ (log.ends, 3);
+    EXPECT_EQ (log.changes, 1);
+    EXPECT_EQ (log.changesOutsideGestures, 0);
 
     juce::String askedFor;
     mix.setDefaultValueProvider ([&] (const juce::String& id, double fallback) {
@@ -229,6 +316,7 @@ TEST_F (TextSliderTest, TypedEntryCommitsClampedAndSnappedInOneGesture)
         auto& strip = c.decibels ? dry : mix;
         const auto* id = c.decibels ? qfn::ids::dryGain : qfn::ids::mix;
         harness.set (id, 10.0f);
+        openEntry (strip); // its presses open and close gestures of their own, without a change
         GestureLog log (*strip.getParameter());
         typeAndReturn (strip, c.typed);
         EXPECT_NEAR (harness.get (id), c.expected, 1e-4f) << c.typed;
@@ -247,13 +335,15 @@ TEST_F (TextSliderTest, EntryOpensOverTheValueWithItsTextAndOnlyWithAScheme)
     EXPECT_EQ (field->getText(), "+1.5 dB"); // refreshed before it opened
     EXPECT_EQ (field->getBounds(), dry.getValueArea().toNearestInt());
     EXPECT_EQ (field->getHighlightedRegion(), juce::Range<int> (0, 7));
-    field->insertTextAtCaret ("x-2,5y");
+    ASSERT_TRUE (field->hasKeyboardFocus (false));
+    input->type ("x-2,5y");
     EXPECT_EQ (field->getText(), "-25");
 
-    doubleClick (dry, dry.getValueArea().getCentre()); // already open: kept
+    doubleClick (dry, dry.getValueArea().getCentre()); // already open (the field takes it): kept
     EXPECT_EQ (dry.getTextEntry(), field);
     press (dry);                                       // mouse downs are ignored while it is open
     EXPECT_FALSE (dry.isDragging());
+    release();
     dry.closeTextEntry();
 
     mixLook.detach(); // no scheme: no entry
@@ -263,14 +353,12 @@ TEST_F (TextSliderTest, EntryOpensOverTheValueWithItsTextAndOnlyWithAScheme)
 
 TEST_F (TextSliderTest, EscapeFollowedByAClickElsewhereChangesNothing)
 {
-    juce::Component window;
-    window.setSize (300, 100);
-    window.addAndMakeVisible (dry);
     harness.set (qfn::ids::dryGain, 2.0f);
 
     doubleClick (dry, dry.getValueArea().getCentre());
+    ASSERT_NE (dry.getTextEntry(), nullptr);
     dry.getTextEntry()->setText ("-9", false);
-    dry.getTextEntry()->onEscapeKey();
+    pressKeyToClose (dry, juce::KeyPress::escapeKey);
     EXPECT_EQ (dry.getTextEntry(), nullptr);
     EXPECT_EQ (dry.getOutsideClickCommitter(), nullptr);
     dry.commitTextEntry(); // what a late outside-click commit does
@@ -279,7 +367,8 @@ TEST_F (TextSliderTest, EscapeFollowedByAClickElsewhereChangesNothing)
 
     doubleClick (dry, dry.getValueArea().getCentre()); // while open, an outside click commits later
     dry.getTextEntry()->setText ("-9", false);
-    dry.getOutsideClickCommitter()->mouseDown (mouseEventAt (window, { 250.0f, 80.0f }));
+    ASSERT_NE (dry.getOutsideClickCommitter(), nullptr);
+    input->click (input->at (window, elsewhereInWindow));
     EXPECT_FLOAT_EQ (harness.get (qfn::ids::dryGain), 2.0f);
     qfn::test::pumpMessagesUntil ([&] { return dry.getTextEntry() == nullptr; });
     EXPECT_FLOAT_EQ (harness.get (qfn::ids::dryGain), -9.0f);
@@ -297,7 +386,8 @@ TEST_F (TextSliderTest, MissingParameterMakesAnInertStrip)
 
     press (strip);
     EXPECT_FALSE (strip.isDragging());
-    strip.mouseDoubleClick (mouseEventAt (strip, strip.getValueArea().getCentre(), leftButton, 2));
+    release();
+    doubleClick (strip, strip.getValueArea().getCentre());
     EXPECT_EQ (strip.getTextEntry(), nullptr);
     strip.refresh();
 }
@@ -313,11 +403,11 @@ TEST_F (TextSliderTest, BackgroundBrightensOnHoverAndMoreWhileDragging)
     const auto accent = colourSchemeAt (0).panelAccent;
 
     EXPECT_EQ (backgroundOf(), accent.brighter (0.1f));
-    mix.mouseEnter (mouseEventAt (mix, { 5.0f, 5.0f }));
+    moveOnto (mix, { 5.0f, 5.0f });
     EXPECT_EQ (backgroundOf(), accent.brighter (0.22f));
     press (mix);
     EXPECT_EQ (backgroundOf(), accent.brighter (0.34f));
-    release (mix);
+    release();
 
     mixLook.detach(); // no scheme, nothing drawn
     EXPECT_EQ (backgroundOf(), juce::Colour());
@@ -329,7 +419,7 @@ TEST_F (TextSliderTest, BackgroundBrightensOnHoverAndMoreWhileDragging)
 
 namespace
 {
-/** The DRY strip at (20, 20) in a window of its own, 300 x 100. */
+/** The DRY strip at (20, 20) in the test window, 300 x 100. */
 class TextSliderOnScreenTest : public TextSliderTest
 {
 protected:
@@ -338,18 +428,10 @@ protected:
         TextSliderTest::SetUp();
         if (IsSkipped())
             return;
-        window.setSize (300, 100);
-        window.addAndMakeVisible (dry);
-        dry.setTopLeftPosition (20, 20);
-        input = std::make_unique<qfn::test::PeerInput> (window);
+        show (dry);
     }
 
-    void TearDown() override { input.reset(); }
-
     juce::Point<float> onValue() { return input->at (dry, dry.getValueArea().getCentre()); }
-
-    juce::Component window;
-    std::unique_ptr<qfn::test::PeerInput> input;
 };
 } // namespace
 
