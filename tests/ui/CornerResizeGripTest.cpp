@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "presets/ColourSchemeRegistry.h"
+#include "support/ControlPointer.h"
 #include "support/Display.h"
-#include "support/PeerInput.h"
 #include "ui/controls/CornerResizeGrip.h"
 
 #include <memory>
@@ -44,22 +44,15 @@ protected:
         if (! qfn::test::hasDisplay())
             GTEST_SKIP() << "needs a display (run under xvfb-run)";
         CornerResizeGripTest::SetUp();
-        input = std::make_unique<qfn::test::PeerInput> (owner);
+        pointer = std::make_unique<qfn::test::ControlPointer> (owner);
     }
 
-    void TearDown() override { input.reset(); }
+    void TearDown() override { pointer.reset(); }
 
-    void press (juce::Point<int> p)
-    {
-        input->move (at (p));
-        input->press (at (p));
-    }
+    void press (juce::Point<int> p) { pointer->press (grip, p.toFloat()); }
+    void dragTo (juce::Point<int> p) { pointer->dragTo (grip, p.toFloat()); } // the button still held
 
-    void dragTo (juce::Point<int> p) { input->press (at (p)); } // the button is still held
-
-    juce::Point<float> at (juce::Point<int> p) { return input->at (grip, p.toFloat()); }
-
-    std::unique_ptr<qfn::test::PeerInput> input;
+    std::unique_ptr<qfn::test::ControlPointer> pointer;
 };
 
 TEST_F (CornerResizeGripDragTest, VerticalDragReportsStartHeightPlusTravel)

@@ -3,6 +3,7 @@
 #include "presets/ColourSchemeRegistry.h"
 #include "processor/ParameterIds.h"
 #include "processor/ParameterLayout.h"
+#include "support/ControlPointer.h"
 #include "support/Display.h"
 #include "support/GestureLog.h"
 #include "support/ManualClock.h"
@@ -61,96 +62,58 @@ protected:
         return knob;
     }
 
-    void TearDown() override
-    {
-        input.reset();
-        juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
-    }
+    void TearDown() override { pointer.reset(); }
 
-    /** Puts `knob` at the top left of the test window, the window on the desktop, with the pointer
-        parked outside the knob. Input below goes through the window's peer. */
+    /** Puts `knob` at the top left of the test window, the window on the desktop. The pointer is
+        parked outside the knob first: a knob appearing under it would be hovered. Input below goes
+        through the window's peer. */
     void show (KnubKnob& knob)
     {
         if (knob.getParentComponent() == &window)
             return;
-        window.setSize (300, 200);
+        if (pointer == nullptr)
+        {
+            window.setSize (300, 200);
+            pointer = std::make_unique<qfn::test::ControlPointer> (window);
+        }
+        moveAway();
         window.addAndMakeVisible (knob);
         knob.setTopLeftPosition (0, 0);
-        if (input == nullptr)
-            input = std::make_unique<qfn::test::PeerInput> (window);
-        moveAway();
     }
 
-    /** `p` in `knob`'s coordinates as a position in the window's peer. */
-    juce::Point<float> at (KnubKnob& knob, juce::Point<float> p)
-    {
-        show (knob);
-        return input->at (knob, p);
-    }
-
-    void moveOnto (KnubKnob& knob, juce::Point<float> p)
-    {
-        const auto position = at (knob, p);
-        holdKeys ({});
-        input->move (position);
-    }
-
-    /** To a spot in the window outside every knob. */
-    void moveAway()
-    {
-        holdKeys ({});
-        input->move (input->at (window, elsewhereInWindow));
-    }
+    void moveAway() { pointer->moveTo (window, elsewhereInWindow); }
 
     /** A press at the anchor height; dragTo then moves to anchorY - up (up is positive) with the
         button held. Successive presses alternate between two spots 12 px apart, so quick ones are
         never taken as a double click. */
     void press (KnubKnob& knob, juce::ModifierKeys mods = leftButton)
     {
+        show (knob);
         pressX = pressX == anchorX ? anchorX + 12.0f : anchorX;
-        pointer = at (knob, { pressX, anchorY });
-        holdKeys (mods);
-        input->move (pointer);
-        input->press (pointer, mods.withOnlyMouseButtons());
+        pointer->press (knob, { pressX, anchorY }, mods);
     }
 
     /** `sideways` moves the pointer off the press's column, so a drag can reach the knob without
-        any vertical travel (a modifier change alone sends no mouse event). */
+        any vertical travel. */
     void dragTo (KnubKnob& knob, float up, juce::ModifierKeys mods = leftButton, float sideways = 0.0f)
     {
-        pointer = at (knob, { pressX + sideways, anchorY - up });
-        holdKeys (mods);
-        input->press (pointer, mods.withOnlyMouseButtons());
+        pointer->dragTo (knob, { pressX + sideways, anchorY - up }, mods);
     }
 
-    /** Lets the button go where the pointer is. */
-    void release()
-    {
-        holdKeys ({});
-        input->release (pointer);
-    }
+    void release() { pointer->release(); }
 
-    void click (KnubKnob& knob, juce::Point<float> p, juce::ModifierKeys mods = leftButton)
-    {
-        const auto position = at (knob, p);
-        input->click (position, mods.withOnlyMouseButtons());
-    }
-
-    /** Waits out the double-click time first, so earlier clicks at the same spot do not count. */
     void doubleClick (KnubKnob& knob, juce::Point<float> p)
     {
-        const auto position = at (knob, p);
-        qfn::test::pumpMessagesFor (juce::MouseEvent::getDoubleClickTimeout() + 50);
-        input->doubleClick (position);
+        show (knob);
+        pointer->doubleClick (knob, p);
     }
 
-    /** The field answers Return and Escape from a posted message, so this lets the loop run until
-        the entry of `knob` has closed. */
     void pressKeyToClose (KnubKnob& knob, int keyCode)
     {
-        qfn::test::pressKeyThroughPeer (window, juce::KeyPress (keyCode));
-        EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&] { return knob.getTextEntry() == nullptr; }));
+        EXPECT_TRUE (pointer->pressKeyUntil (keyCode, [&] { return knob.getTextEntry() == nullptr; }));
     }
+
+    qfn::test::PeerInput& input() { return pointer->peerInput(); }
 
     double dragFrom (KnubKnob& knob, double start, float up, juce::ModifierKeys mods = leftButton)
     {
@@ -172,17 +135,13 @@ protected:
         pressKeyToClose (knob, juce::KeyPress::returnKey);
     }
 
-    /** The keys of `mods` (shift) held as the window system reports them, while events are delivered. */
-    static void holdKeys (juce::ModifierKeys mods) { juce::ModifierKeys::currentModifiers = mods.withoutMouseButtons(); }
-
     static constexpr float anchorX = 36.0f;
     const juce::Point<float> elsewhereInWindow { 250.0f, 150.0f };
 
     qfn::test::ModuleHarness harness { [] (auto& layout) { layout = createParameterLayout(); } };
     juce::Component window;
-    std::unique_ptr<qfn::test::PeerInput> input;
+    std::unique_ptr<qfn::test::ControlPointer> pointer;
     float pressX = anchorX;
-    juce::Point<float> pointer; // in the peer, while a button is held
 };
 
 //==============================================================================
@@ -484,7 +443,7 @@ TEST_F (KnubKnobTest, EntryOpensWithTheValueTextAndCommitsTheUnchangedTextToTheS
     EXPECT_EQ (field->findColour (juce::TextEditor::backgroundColourId), juce::Colours::transparentBlack);
 
     ASSERT_TRUE (field->hasKeyboardFocus (false));
-    input->type ("a=1;"); // only number, unit and OFF letters get in
+    input().type ("a=1;"); // only number, unit and OFF letters get in
     EXPECT_EQ (field->getText(), "1");
     field->setText ("1.50 dB", false);
 
@@ -522,7 +481,7 @@ TEST_F (KnubKnobTest, EscapeCancelsAndOnlyAnOpenEntryCommitsOnAnOutsideClick)
     knob->getTextEntry()->setText ("-9", false);
     auto* committer = knob->getOutsideClickCommitter();
     ASSERT_NE (committer, nullptr);
-    input->click (input->at (window, elsewhereInWindow)); // a click elsewhere in the window
+    input().click (input().at (window, elsewhereInWindow)); // a click elsewhere in the window
     EXPECT_NE (knob->getTextEntry(), nullptr);           // committed later, not in the handler
     qfn::test::pumpMessagesUntil ([&] { return knob->getTextEntry() == nullptr; });
     EXPECT_EQ (knob->getTextEntry(), nullptr);
@@ -533,19 +492,20 @@ TEST_F (KnubKnobTest, MouseDownsAreIgnoredWhileAnEntryIsOpen)
 {
     auto knob = makeKnob (qfn::ids::inGain, "dB");
     show (*knob);
-    click (*knob, { 40.0f, 40.0f }, qfn::test::rightButton);
+    pointer->press (*knob, { 40.0f, 40.0f }, qfn::test::rightButton);
+    pointer->release();
     auto* field = knob->getTextEntry();
     ASSERT_NE (field, nullptr);
 
     // These presses are outside the field, so they also post its commit; the knob must ignore
     // them before that arrives. The second right press is 12 px off the first: no double click.
-    input->press (at (*knob, { 52.0f, 40.0f }), qfn::test::rightButton);
+    pointer->press (*knob, { 52.0f, 40.0f }, qfn::test::rightButton);
     EXPECT_EQ (knob->getTextEntry(), field);
-    input->release (at (*knob, { 52.0f, 40.0f }));
-    input->press (at (*knob, { 40.0f, 40.0f }));
+    pointer->release();
+    pointer->press (*knob, { 40.0f, 40.0f }, leftButton);
     EXPECT_EQ (knob->getTextEntry(), field);
     EXPECT_FALSE (knob->isDragging());
-    input->release (at (*knob, { 40.0f, 40.0f }));
+    pointer->release();
     EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&] { return knob->getTextEntry() == nullptr; })); // the posted commit
 }
 
@@ -622,7 +582,7 @@ TEST_F (KnubKnobTest, TimerRunsOnlyWhileAnAnimationMoves)
     show (*knob);
     EXPECT_FALSE (knob->isTimerRunning());
 
-    moveOnto (*knob, { 40.0f, 40.0f });
+    pointer->moveTo (*knob, { 40.0f, 40.0f });
     EXPECT_TRUE (knob->isHovered());
     EXPECT_TRUE (knob->isTimerRunning());
     clock.advanceMs (45); // half of the 90 ms hover
@@ -735,8 +695,8 @@ protected:
         knob.reset();
     }
 
-    juce::Point<float> onKnob() { return at (*knob, { 40.0f, anchorY }); }
-    juce::Point<float> elsewhere() { return input->at (window, elsewhereInWindow); }
+    juce::Point<float> onKnob() { return input().at (*knob, { 40.0f, anchorY }); }
+    juce::Point<float> elsewhere() { return input().at (window, elsewhereInWindow); }
 
     std::unique_ptr<KnubKnob> knob;
 };
@@ -744,7 +704,7 @@ protected:
 TEST_F (KnubKnobOnScreenTest, RightPressOpensAnEntryThatOutlivesItsOwnPressAndCommitsTheTypedValue)
 {
     harness.set (qfn::ids::mix, 70.0f);
-    input->click (onKnob(), qfn::test::rightButton);
+    input().click (onKnob(), qfn::test::rightButton);
     qfn::test::pumpMessagesFor (500);
 
     auto* field = knob->getTextEntry();
@@ -753,25 +713,25 @@ TEST_F (KnubKnobOnScreenTest, RightPressOpensAnEntryThatOutlivesItsOwnPressAndCo
     EXPECT_EQ (field->getText(), "70%");
     EXPECT_FLOAT_EQ (harness.get (qfn::ids::mix), 70.0f);
 
-    input->type ("25");
-    input->key (juce::KeyPress::returnKey);
+    input().type ("25");
+    input().key (juce::KeyPress::returnKey);
     EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&] { return harness.get (qfn::ids::mix) == 25.0f; }));
     EXPECT_EQ (knob->getTextEntry(), nullptr);
 }
 
 TEST_F (KnubKnobOnScreenTest, APressInsideTheEntryKeepsItAndALaterPressElsewhereCommits)
 {
-    input->click (onKnob(), qfn::test::rightButton);
+    input().click (onKnob(), qfn::test::rightButton);
     qfn::test::pumpMessagesUntil ([&] { return knob->getTextEntry() != nullptr; });
     auto* field = knob->getTextEntry();
     ASSERT_NE (field, nullptr);
 
-    input->type ("60");
-    input->click (input->at (*field, { 2.0f, 2.0f }));
+    input().type ("60");
+    input().click (input().at (*field, { 2.0f, 2.0f }));
     qfn::test::pumpMessagesFor (100);
     ASSERT_EQ (knob->getTextEntry(), field);
 
-    input->click (elsewhere());
+    input().click (elsewhere());
     EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&] { return harness.get (qfn::ids::mix) == 60.0f; }));
     EXPECT_EQ (knob->getTextEntry(), nullptr);
 }

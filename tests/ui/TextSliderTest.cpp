@@ -3,6 +3,7 @@
 #include "presets/ColourSchemeRegistry.h"
 #include "processor/ParameterIds.h"
 #include "processor/ParameterLayout.h"
+#include "support/ControlPointer.h"
 #include "support/Display.h"
 #include "support/GestureLog.h"
 #include "support/MessagePump.h"
@@ -44,45 +45,24 @@ protected:
         dry.setValueKind (TextSlider::decibelKind);
     }
 
-    void TearDown() override
-    {
-        input.reset();
-        juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
-    }
+    void TearDown() override { pointer.reset(); }
 
-    /** Puts `strip` alone at (20, 20) in the test window, the window on the desktop, with the
-        pointer parked outside the strip. Input below goes through the window's peer. */
+    /** Puts `strip` alone at (20, 20) in the test window, the window on the desktop. The pointer is
+        parked outside the strip first: a strip appearing under it would be hovered. Input below
+        goes through the window's peer. */
     void show (TextSlider& strip)
     {
         if (strip.getParentComponent() == &window)
             return;
+        if (pointer == nullptr)
+        {
+            window.setSize (300, 100);
+            pointer = std::make_unique<qfn::test::ControlPointer> (window);
+        }
+        pointer->moveTo (window, elsewhereInWindow);
         window.removeAllChildren();
-        window.setSize (300, 100);
         window.addAndMakeVisible (strip);
         strip.setTopLeftPosition (20, 20);
-        if (input == nullptr)
-            input = std::make_unique<qfn::test::PeerInput> (window);
-        moveAway();
-    }
-
-    /** `p` in `strip`'s coordinates as a position in the window's peer. */
-    juce::Point<float> at (TextSlider& strip, juce::Point<float> p)
-    {
-        show (strip);
-        return input->at (strip, p);
-    }
-
-    void moveOnto (TextSlider& strip, juce::Point<float> p)
-    {
-        const auto position = at (strip, p);
-        holdKeys ({});
-        input->move (position);
-    }
-
-    void moveAway()
-    {
-        holdKeys ({});
-        input->move (input->at (window, elsewhereInWindow));
     }
 
     /** A press at the anchor height; drag then moves to anchorY - up (up is positive) with the
@@ -90,28 +70,19 @@ protected:
         never taken as a double click. */
     void press (TextSlider& strip, juce::ModifierKeys mods = leftButton)
     {
+        show (strip);
         pressX = pressX == anchorX ? anchorX + 12.0f : anchorX;
-        pointer = at (strip, { pressX, (float) anchorY });
-        holdKeys (mods);
-        input->move (pointer);
-        input->press (pointer, mods.withOnlyMouseButtons());
+        pointer->press (strip, { pressX, (float) anchorY }, mods);
     }
 
     /** `sideways` moves the pointer off the press's column, so a drag can reach the strip without
-        any vertical travel (a modifier change alone sends no mouse event). */
+        any vertical travel. */
     void drag (TextSlider& strip, int up, juce::ModifierKeys mods = leftButton, float sideways = 0.0f)
     {
-        pointer = at (strip, { pressX + sideways, (float) (anchorY - up) });
-        holdKeys (mods);
-        input->press (pointer, mods.withOnlyMouseButtons());
+        pointer->dragTo (strip, { pressX + sideways, (float) (anchorY - up) }, mods);
     }
 
-    /** Lets the button go where the pointer is. */
-    void release()
-    {
-        holdKeys ({});
-        input->release (pointer);
-    }
+    void release() { pointer->release(); }
 
     float dragFrom (TextSlider& strip, const char* id, float start, int up, juce::ModifierKeys mods = leftButton)
     {
@@ -122,21 +93,18 @@ protected:
         return harness.get (id);
     }
 
-    /** Waits out the double-click time first, so earlier clicks at the same spot do not count. */
     void doubleClick (TextSlider& strip, juce::Point<float> p)
     {
-        const auto position = at (strip, p);
-        qfn::test::pumpMessagesFor (juce::MouseEvent::getDoubleClickTimeout() + 50);
-        input->doubleClick (position);
+        show (strip);
+        pointer->doubleClick (strip, p);
     }
 
-    /** The field answers Return and Escape from a posted message, so this lets the loop run until
-        the entry of `strip` has closed. */
     void pressKeyToClose (TextSlider& strip, int keyCode)
     {
-        qfn::test::pressKeyThroughPeer (window, juce::KeyPress (keyCode));
-        EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&] { return strip.getTextEntry() == nullptr; }));
+        EXPECT_TRUE (pointer->pressKeyUntil (keyCode, [&] { return strip.getTextEntry() == nullptr; }));
     }
+
+    qfn::test::PeerInput& input() { return pointer->peerInput(); }
 
     /** Opens the entry with a double click over the value. */
     void openEntry (TextSlider& strip)
@@ -154,9 +122,6 @@ protected:
         pressKeyToClose (strip, juce::KeyPress::returnKey);
     }
 
-    /** The keys of `mods` (shift) held as the window system reports them, while events are delivered. */
-    static void holdKeys (juce::ModifierKeys mods) { juce::ModifierKeys::currentModifiers = mods.withoutMouseButtons(); }
-
     static constexpr float anchorX = 5.0f;
     const juce::Point<float> elsewhereInWindow { 280.0f, 90.0f };
 
@@ -165,9 +130,8 @@ protected:
     TextSlider dry { harness.getState(), qfn::ids::dryGain, "DRY" };  // -18..18 dB, step 0.1
     qfn::test::SchemeLookAndFeel mixLook { mix }, dryLook { dry };     // registry entry 0
     juce::Component window;
-    std::unique_ptr<qfn::test::PeerInput> input;                       // first out: the window leaves before the strips
+    std::unique_ptr<qfn::test::ControlPointer> pointer; // first out: the window leaves before the strips
     float pressX = anchorX;
-    juce::Point<float> pointer; // in the peer, while a button is held
 };
 
 TEST_F (TextSliderTest, ValueTextsInPercentAndDecibels)
@@ -336,7 +300,7 @@ TEST_F (TextSliderTest, EntryOpensOverTheValueWithItsTextAndOnlyWithAScheme)
     EXPECT_EQ (field->getBounds(), dry.getValueArea().toNearestInt());
     EXPECT_EQ (field->getHighlightedRegion(), juce::Range<int> (0, 7));
     ASSERT_TRUE (field->hasKeyboardFocus (false));
-    input->type ("x-2,5y");
+    input().type ("x-2,5y");
     EXPECT_EQ (field->getText(), "-25");
 
     doubleClick (dry, dry.getValueArea().getCentre()); // already open (the field takes it): kept
@@ -368,7 +332,7 @@ TEST_F (TextSliderTest, EscapeFollowedByAClickElsewhereChangesNothing)
     doubleClick (dry, dry.getValueArea().getCentre()); // while open, an outside click commits later
     dry.getTextEntry()->setText ("-9", false);
     ASSERT_NE (dry.getOutsideClickCommitter(), nullptr);
-    input->click (input->at (window, elsewhereInWindow));
+    input().click (input().at (window, elsewhereInWindow));
     EXPECT_FLOAT_EQ (harness.get (qfn::ids::dryGain), 2.0f);
     qfn::test::pumpMessagesUntil ([&] { return dry.getTextEntry() == nullptr; });
     EXPECT_FLOAT_EQ (harness.get (qfn::ids::dryGain), -9.0f);
@@ -403,7 +367,8 @@ TEST_F (TextSliderTest, BackgroundBrightensOnHoverAndMoreWhileDragging)
     const auto accent = colourSchemeAt (0).panelAccent;
 
     EXPECT_EQ (backgroundOf(), accent.brighter (0.1f));
-    moveOnto (mix, { 5.0f, 5.0f });
+    show (mix);
+    pointer->moveTo (mix, { 5.0f, 5.0f });
     EXPECT_EQ (backgroundOf(), accent.brighter (0.22f));
     press (mix);
     EXPECT_EQ (backgroundOf(), accent.brighter (0.34f));
@@ -431,28 +396,28 @@ protected:
         show (dry);
     }
 
-    juce::Point<float> onValue() { return input->at (dry, dry.getValueArea().getCentre()); }
+    juce::Point<float> onValue() { return input().at (dry, dry.getValueArea().getCentre()); }
 };
 } // namespace
 
 TEST_F (TextSliderOnScreenTest, DoubleClickOpensAnEntryThatStaysUntilReturnOrAClickElsewhere)
 {
     harness.set (qfn::ids::dryGain, 2.0f);
-    input->doubleClick (onValue());
+    input().doubleClick (onValue());
     qfn::test::pumpMessagesUntil ([&] { return dry.getTextEntry() != nullptr; });
     ASSERT_NE (dry.getTextEntry(), nullptr);
     EXPECT_TRUE (dry.getTextEntry()->isShowing());
 
-    input->type ("-9");
-    input->key (juce::KeyPress::returnKey);
+    input().type ("-9");
+    input().key (juce::KeyPress::returnKey);
     EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&] { return harness.get (qfn::ids::dryGain) == -9.0f; }));
     EXPECT_EQ (dry.getTextEntry(), nullptr);
 
-    input->doubleClick (onValue());
+    input().doubleClick (onValue());
     qfn::test::pumpMessagesUntil ([&] { return dry.getTextEntry() != nullptr; });
     ASSERT_NE (dry.getTextEntry(), nullptr);
-    input->type ("4");
-    input->click (input->at (window, { 280.0f, 90.0f }));
+    input().type ("4");
+    input().click (input().at (window, { 280.0f, 90.0f }));
     EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&] { return harness.get (qfn::ids::dryGain) == 4.0f; }));
     EXPECT_EQ (dry.getTextEntry(), nullptr);
 }
@@ -465,8 +430,8 @@ TEST_F (TextSliderOnScreenTest, AStripDeletedMidDragEndsItsGesture)
         const qfn::test::SchemeLookAndFeel look (doomed, &colourSchemeAt (0));
         window.addAndMakeVisible (doomed);
         doomed.setBounds (20, 60, 100, 21);
-        const auto grab = input->at (doomed, { 5.0f, 10.0f });
-        input->pressAndDrag (grab, grab + juce::Point<float> (0.0f, -20.0f));
+        const auto grab = input().at (doomed, { 5.0f, 10.0f });
+        input().pressAndDrag (grab, grab + juce::Point<float> (0.0f, -20.0f));
         ASSERT_TRUE (doomed.isDragging());
         ASSERT_EQ (log.begins, 1);
     } // the editor closes with the button still held
