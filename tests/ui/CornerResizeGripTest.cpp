@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "presets/ColourSchemeRegistry.h"
+#include "support/ControlPointer.h"
+#include "support/Display.h"
 #include "ui/controls/CornerResizeGrip.h"
 
+#include <memory>
 #include <vector>
 
 using qfn::buildColourSchemes;
@@ -11,14 +14,6 @@ using qfn::colourSchemeAt;
 namespace
 {
 using qfn::CornerResizeGrip;
-
-juce::MouseEvent mouseAt (juce::Component& component, juce::Point<int> position)
-{
-    const auto now = juce::Time::getCurrentTime();
-    const auto p = position.toFloat();
-    return { juce::Desktop::getInstance().getMainMouseSource(), p, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
-             1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component, now, p, now, 1, false };
-}
 
 /** An editor stand-in 358 high with the grip in its bottom-right corner. */
 class CornerResizeGripTest : public ::testing::Test
@@ -39,32 +34,53 @@ protected:
     std::vector<int> reported;
 };
 
-TEST_F (CornerResizeGripTest, VerticalDragReportsStartHeightPlusTravel)
+/** The stand-in as a window of its own, dragged through its peer. Pointer positions are in the
+    grip's coordinates at the time of the event. */
+class CornerResizeGripDragTest : public CornerResizeGripTest
 {
-    grip.mouseDown (mouseAt (grip, { 5, 5 }));
-    grip.mouseDrag (mouseAt (grip, { 5, 45 }));
-    grip.mouseDrag (mouseAt (grip, { 5, -20 }));
-    grip.mouseDrag (mouseAt (grip, { -300, 5 })); // horizontal travel alone: the start height
+protected:
+    void SetUp() override
+    {
+        if (! qfn::test::hasDisplay())
+            GTEST_SKIP() << "needs a display (run under xvfb-run)";
+        CornerResizeGripTest::SetUp();
+        pointer = std::make_unique<qfn::test::ControlPointer> (owner);
+    }
+
+    void TearDown() override { pointer.reset(); }
+
+    void press (juce::Point<int> p) { pointer->press (grip, p.toFloat()); }
+    void dragTo (juce::Point<int> p) { pointer->dragTo (grip, p.toFloat()); } // the button still held
+
+    std::unique_ptr<qfn::test::ControlPointer> pointer;
+};
+
+TEST_F (CornerResizeGripDragTest, VerticalDragReportsStartHeightPlusTravel)
+{
+    press ({ 5, 5 });
+    dragTo ({ 5, 45 });
+    dragTo ({ 5, -20 });
+    dragTo ({ -300, 5 }); // horizontal travel alone: the start height
     EXPECT_EQ (reported, (std::vector<int> { 398, 333, 358 }));
 }
 
-TEST_F (CornerResizeGripTest, DragStaysAnchoredToTheScreenWhileTheGripMoves)
+TEST_F (CornerResizeGripDragTest, DragStaysAnchoredToTheScreenWhileTheGripMoves)
 {
-    grip.mouseDown (mouseAt (grip, { 5, 5 })); // screen y 349
-    grip.setTopLeftPosition (686, 384);         // the window grew by 40 under the pointer
-    grip.mouseDrag (mouseAt (grip, { 5, 5 }));  // screen y 389: 40 below the start
+    press ({ 5, 5 });                    // window y 349
+    grip.setTopLeftPosition (686, 384);  // the window grew by 40 under the pointer
+    dragTo ({ 5, 5 });                   // window y 389: 40 below the start
     EXPECT_EQ (reported, (std::vector<int> { 398 }));
 }
 
-TEST_F (CornerResizeGripTest, MissingCallbacksStartFromZeroOrDoNothing)
+TEST_F (CornerResizeGripDragTest, MissingCallbacksStartFromZeroOrDoNothing)
 {
     grip.getTargetHeight = nullptr;
-    grip.mouseDown (mouseAt (grip, { 5, 5 }));
-    grip.mouseDrag (mouseAt (grip, { 5, 45 }));
+    press ({ 5, 5 });
+    dragTo ({ 5, 45 });
     EXPECT_EQ (reported, (std::vector<int> { 40 }));
 
     grip.setTargetHeight = nullptr;
-    grip.mouseDrag (mouseAt (grip, { 5, 80 }));
+    dragTo ({ 5, 80 });
     EXPECT_EQ (reported.size(), 1u);
 }
 

@@ -3,6 +3,7 @@
 #include "presets/ColourSchemeRegistry.h"
 #include "processor/ParameterIds.h"
 #include "processor/ParameterLayout.h"
+#include "support/ControlPointer.h"
 #include "support/Display.h"
 #include "support/GestureLog.h"
 #include "support/ManualClock.h"
@@ -24,7 +25,6 @@ namespace
 using qfn::KnubKnob;
 using qfn::test::leftButton;
 using qfn::test::leftWithShift;
-using qfn::test::mouseEventAt;
 
 constexpr float anchorY = 40.0f; // drags start here, inside the knob body of an 85 x 82 knob
 
@@ -62,37 +62,86 @@ protected:
         return knob;
     }
 
-    /** Mouse down at the anchor, then drags to anchorY - up (up is positive). */
-    static void press (KnubKnob& knob, juce::ModifierKeys mods = leftButton)
+    void TearDown() override { pointer.reset(); }
+
+    /** Puts `knob` at the top left of the test window, the window on the desktop. The pointer is
+        parked outside the knob first: a knob appearing under it would be hovered. Input below goes
+        through the window's peer. */
+    void show (KnubKnob& knob)
     {
-        knob.mouseDown (mouseEventAt (knob, { 40.0f, anchorY }, mods));
+        if (knob.getParentComponent() == &window)
+            return;
+        if (pointer == nullptr)
+        {
+            window.setSize (300, 200);
+            pointer = std::make_unique<qfn::test::ControlPointer> (window);
+        }
+        moveAway();
+        window.addAndMakeVisible (knob);
+        knob.setTopLeftPosition (0, 0);
     }
 
-    static void dragTo (KnubKnob& knob, float up, juce::ModifierKeys mods = leftButton)
+    void moveAway() { pointer->moveTo (window, elsewhereInWindow); }
+
+    /** A press at the anchor height; dragTo then moves to anchorY - up (up is positive) with the
+        button held. Successive presses alternate between two spots 12 px apart, so quick ones are
+        never taken as a double click. */
+    void press (KnubKnob& knob, juce::ModifierKeys mods = leftButton)
     {
-        knob.mouseDrag (mouseEventAt (knob, { 40.0f, anchorY - up }, mods));
+        show (knob);
+        pressX = pressX == anchorX ? anchorX + 12.0f : anchorX;
+        pointer->press (knob, { pressX, anchorY }, mods);
     }
 
-    static void release (KnubKnob& knob) { knob.mouseUp (mouseEventAt (knob, { 40.0f, anchorY })); }
+    /** `sideways` moves the pointer off the press's column, so a drag can reach the knob without
+        any vertical travel. */
+    void dragTo (KnubKnob& knob, float up, juce::ModifierKeys mods = leftButton, float sideways = 0.0f)
+    {
+        pointer->dragTo (knob, { pressX + sideways, anchorY - up }, mods);
+    }
 
-    static double dragFrom (KnubKnob& knob, double start, float up, juce::ModifierKeys mods = leftButton)
+    void release() { pointer->release(); }
+
+    void doubleClick (KnubKnob& knob, juce::Point<float> p)
+    {
+        show (knob);
+        pointer->doubleClick (knob, p);
+    }
+
+    void pressKeyToClose (KnubKnob& knob, int keyCode)
+    {
+        EXPECT_TRUE (pointer->pressKeyUntil (keyCode, [&] { return knob.getTextEntry() == nullptr; }));
+    }
+
+    qfn::test::PeerInput& input() { return pointer->peerInput(); }
+
+    double dragFrom (KnubKnob& knob, double start, float up, juce::ModifierKeys mods = leftButton)
     {
         knob.setValue (start, juce::sendNotificationSync);
         press (knob, mods);
-        dragTo (knob, up, mods);
-        release (knob);
+        dragTo (knob, up, mods, 1.0f); // with a pixel sideways, so that no travel up is a move too
+        release();
         return knob.getValue();
     }
 
-    static void typeAndReturn (KnubKnob& knob, const juce::String& text)
+    /** Opens the entry, puts `text` in it and presses Return. */
+    void typeAndReturn (KnubKnob& knob, const juce::String& text)
     {
+        show (knob);
         knob.showTextEntry();
         ASSERT_NE (knob.getTextEntry(), nullptr);
+        ASSERT_TRUE (knob.getTextEntry()->hasKeyboardFocus (false));
         knob.getTextEntry()->setText (text, false);
-        knob.getTextEntry()->onReturnKey();
+        pressKeyToClose (knob, juce::KeyPress::returnKey);
     }
 
+    static constexpr float anchorX = 36.0f;
+    const juce::Point<float> elsewhereInWindow { 250.0f, 150.0f };
+
     qfn::test::ModuleHarness harness { [] (auto& layout) { layout = createParameterLayout(); } };
+    juce::Component window;
+    std::unique_ptr<qfn::test::ControlPointer> pointer;
+    float pressX = anchorX;
 };
 
 //==============================================================================
@@ -186,7 +235,7 @@ TEST_F (KnubKnobTest, EveryChangeReachesTheHostAsACompleteGesture)
     press (*knob);
     for (float up : { 10.0f, 20.0f, 40.0f })
         dragTo (*knob, up);
-    release (*knob);
+    release();
     ASSERT_TRUE (qfn::test::pumpMessagesUntil ([&] { return harness.get (qfn::ids::mix) == 40.0f; }));
 
     EXPECT_GE (log.begins, 1);
@@ -233,6 +282,7 @@ TEST_F (KnubKnobTest, FineDragWithoutAnIntervalStartsFromTheStepGrid)
     });
     KnubKnob knob ("TRIM", "dB");
     knob.attachToParameter (free.getState(), "trim");
+    knob.setSize (85, 82);
     ASSERT_EQ (knob.getInterval(), 0.0);
 
     EXPECT_NEAR (dragFrom (knob, 1.234, 8.0f, leftWithShift), 1.3, 1e-6); // 1.234 -> 1.2, then one 0.1 step
@@ -260,18 +310,18 @@ TEST_F (KnubKnobTest, ShiftChangeMidDragReanchorsWithoutAJump)
     dragTo (*knob, 50.0f);
     EXPECT_DOUBLE_EQ (knob->getValue(), 12.0);
 
-    dragTo (*knob, 50.0f, leftWithShift); // shift pressed at the same spot: no change
+    dragTo (*knob, 50.0f, leftWithShift, 1.0f); // shift pressed, the pointer moved sideways only: no change
     EXPECT_TRUE (knob->isFineMode());
     EXPECT_DOUBLE_EQ (knob->getValue(), 12.0);
     dragTo (*knob, 58.0f, leftWithShift);
     EXPECT_NEAR (knob->getValue(), 12.1, 1e-5); // parameter values are floats
 
-    dragTo (*knob, 58.0f); // shift released: coarse again from here
+    dragTo (*knob, 58.0f, leftButton, 1.0f); // shift released: coarse again from here
     EXPECT_FALSE (knob->isFineMode());
     EXPECT_NEAR (knob->getValue(), 12.1, 1e-5);
     dragTo (*knob, 68.0f);
     EXPECT_NEAR (knob->getValue(), 14.5, 1e-5); // 10 px = 2.4 dB, snapped to the 0.1 grid
-    release (*knob);
+    release();
 }
 
 TEST_F (KnubKnobTest, DetentCatchesEveryCoarseValueWithinItsRadius)
@@ -319,8 +369,8 @@ TEST_F (KnubKnobTest, UnboundKnobIgnoresDragsAndTheDefaultGlide)
     knob->setValue (3.0, juce::dontSendNotification);
     press (*knob);
     dragTo (*knob, 80.0f);
-    release (*knob);
-    knob->mouseDoubleClick (mouseEventAt (*knob, { 40.0f, 20.0f }, leftButton, 2));
+    release();
+    doubleClick (*knob, { 40.0f, 20.0f });
     EXPECT_DOUBLE_EQ (knob->getValue(), 3.0);
     EXPECT_FALSE (knob->isGliding());
 
@@ -383,6 +433,7 @@ TEST_F (KnubKnobTest, EntryOpensWithTheValueTextAndCommitsTheUnchangedTextToTheS
 {
     auto knob = makeKnob (qfn::ids::inGain, "dB");
     knob->setValue (1.5, juce::sendNotificationSync);
+    show (*knob);
     knob->showTextEntry();
     auto* field = knob->getTextEntry();
     ASSERT_NE (field, nullptr);
@@ -391,14 +442,15 @@ TEST_F (KnubKnobTest, EntryOpensWithTheValueTextAndCommitsTheUnchangedTextToTheS
     EXPECT_EQ (field->getBounds(), juce::Rectangle<int> (0, 58, 85, 20)); // 1.35 band heights from 63 - 5.25
     EXPECT_EQ (field->findColour (juce::TextEditor::backgroundColourId), juce::Colours::transparentBlack);
 
-    field->insertTextAtCaret ("a=1;"); // only number, unit and OFF letters get in
+    ASSERT_TRUE (field->hasKeyboardFocus (false));
+    input().type ("a=1;"); // only number, unit and OFF letters get in
     EXPECT_EQ (field->getText(), "1");
     field->setText ("1.50 dB", false);
 
     knob->showTextEntry(); // a second request keeps the open entry
     EXPECT_EQ (knob->getTextEntry(), field);
 
-    field->onReturnKey();
+    pressKeyToClose (*knob, juce::KeyPress::returnKey);
     EXPECT_DOUBLE_EQ (knob->getValue(), 1.5);
     EXPECT_EQ (knob->getTextEntry(), nullptr);
 
@@ -412,15 +464,13 @@ TEST_F (KnubKnobTest, EntryOpensWithTheValueTextAndCommitsTheUnchangedTextToTheS
 
 TEST_F (KnubKnobTest, EscapeCancelsAndOnlyAnOpenEntryCommitsOnAnOutsideClick)
 {
-    juce::Component window;
-    window.setSize (300, 200);
     auto knob = makeKnob (qfn::ids::inGain, "dB");
-    window.addAndMakeVisible (*knob);
+    show (*knob);
     knob->setValue (2.0, juce::sendNotificationSync);
 
     knob->showTextEntry();
     knob->getTextEntry()->setText ("-9", false);
-    knob->getTextEntry()->onEscapeKey();
+    pressKeyToClose (*knob, juce::KeyPress::escapeKey);
     EXPECT_EQ (knob->getTextEntry(), nullptr);
     EXPECT_EQ (knob->getOutsideClickCommitter(), nullptr);
     knob->parseTypedValue(); // a commit arriving late finds no entry
@@ -431,8 +481,8 @@ TEST_F (KnubKnobTest, EscapeCancelsAndOnlyAnOpenEntryCommitsOnAnOutsideClick)
     knob->getTextEntry()->setText ("-9", false);
     auto* committer = knob->getOutsideClickCommitter();
     ASSERT_NE (committer, nullptr);
-    committer->mouseDown (mouseEventAt (window, { 250.0f, 150.0f })); // a click elsewhere in the window
-    EXPECT_NE (knob->getTextEntry(), nullptr);                         // committed later, not in the handler
+    input().click (input().at (window, elsewhereInWindow)); // a click elsewhere in the window
+    EXPECT_NE (knob->getTextEntry(), nullptr);           // committed later, not in the handler
     qfn::test::pumpMessagesUntil ([&] { return knob->getTextEntry() == nullptr; });
     EXPECT_EQ (knob->getTextEntry(), nullptr);
     EXPECT_DOUBLE_EQ (knob->getValue(), -9.0);
@@ -441,14 +491,22 @@ TEST_F (KnubKnobTest, EscapeCancelsAndOnlyAnOpenEntryCommitsOnAnOutsideClick)
 TEST_F (KnubKnobTest, MouseDownsAreIgnoredWhileAnEntryIsOpen)
 {
     auto knob = makeKnob (qfn::ids::inGain, "dB");
-    knob->mouseDown (mouseEventAt (*knob, { 40.0f, 40.0f }, qfn::test::rightButton));
+    show (*knob);
+    pointer->press (*knob, { 40.0f, 40.0f }, qfn::test::rightButton);
+    pointer->release();
     auto* field = knob->getTextEntry();
     ASSERT_NE (field, nullptr);
 
-    knob->mouseDown (mouseEventAt (*knob, { 40.0f, 40.0f }, qfn::test::rightButton));
-    knob->mouseDown (mouseEventAt (*knob, { 40.0f, 40.0f }));
+    // These presses are outside the field, so they also post its commit; the knob must ignore
+    // them before that arrives. The second right press is 12 px off the first: no double click.
+    pointer->press (*knob, { 52.0f, 40.0f }, qfn::test::rightButton);
+    EXPECT_EQ (knob->getTextEntry(), field);
+    pointer->release();
+    pointer->press (*knob, { 40.0f, 40.0f }, leftButton);
     EXPECT_EQ (knob->getTextEntry(), field);
     EXPECT_FALSE (knob->isDragging());
+    pointer->release();
+    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&] { return knob->getTextEntry() == nullptr; })); // the posted commit
 }
 
 //==============================================================================
@@ -458,12 +516,12 @@ TEST_F (KnubKnobTest, DoubleClickOnTheLabelOpensTheEntryAndElsewhereGlidesToTheD
     auto knob = makeKnob (qfn::ids::inGain, "dB"); // default 0 dB
     knob->setValue (12.0, juce::sendNotificationSync);
 
-    knob->mouseDoubleClick (mouseEventAt (*knob, { 40.0f, 64.0f }, leftButton, 2)); // in the band 63..78
+    doubleClick (*knob, { 40.0f, 64.0f }); // in the band 63..78
     EXPECT_NE (knob->getTextEntry(), nullptr);
     EXPECT_FALSE (knob->isGliding());
     knob->closeTextEntry();
 
-    knob->mouseDoubleClick (mouseEventAt (*knob, { 40.0f, 78.0f }, leftButton, 2)); // band's bottom edge excluded
+    doubleClick (*knob, { 40.0f, 78.0f }); // band's bottom edge excluded
     EXPECT_EQ (knob->getTextEntry(), nullptr);
     EXPECT_TRUE (knob->isGliding());
     EXPECT_DOUBLE_EQ (knob->getGlideTarget(), 0.0);
@@ -501,13 +559,13 @@ TEST_F (KnubKnobTest, DefaultProviderDecidesTheGlideTargetWithinTheRange)
         return -6.0;
     };
 
-    knob->mouseDoubleClick (mouseEventAt (*knob, { 40.0f, 20.0f }, leftButton, 2));
+    doubleClick (*knob, { 40.0f, 20.0f });
     EXPECT_EQ (askedFor, qfn::ids::inGain);
     EXPECT_DOUBLE_EQ (offeredDefault, 0.0);
     EXPECT_DOUBLE_EQ (knob->getGlideTarget(), -6.0);
 
     knob->defaultValueProvider = [] (const juce::String&, double) { return 100.0; };
-    knob->mouseDoubleClick (mouseEventAt (*knob, { 40.0f, 20.0f }, leftButton, 2));
+    doubleClick (*knob, { 40.0f, 20.0f });
     EXPECT_DOUBLE_EQ (knob->getGlideTarget(), 24.0); // clamped to the range
 
     clock.advanceMs (180);
@@ -521,9 +579,10 @@ TEST_F (KnubKnobTest, TimerRunsOnlyWhileAnAnimationMoves)
 {
     qfn::test::ManualClock clock; // the animations move by the test's time only
     auto knob = makeKnob (qfn::ids::inGain, "dB");
+    show (*knob);
     EXPECT_FALSE (knob->isTimerRunning());
 
-    knob->mouseEnter (mouseEventAt (*knob, { 40.0f, 40.0f }));
+    pointer->moveTo (*knob, { 40.0f, 40.0f });
     EXPECT_TRUE (knob->isHovered());
     EXPECT_TRUE (knob->isTimerRunning());
     clock.advanceMs (45); // half of the 90 ms hover
@@ -537,8 +596,8 @@ TEST_F (KnubKnobTest, TimerRunsOnlyWhileAnAnimationMoves)
     EXPECT_TRUE (knob->isTimerRunning());
     clock.advanceMs (30); // the 60 ms press half way
     knob->timerCallback();
-    release (*knob);
-    knob->mouseExit (mouseEventAt (*knob, { 40.0f, 40.0f }));
+    release();
+    moveAway();
     EXPECT_FALSE (knob->isHovered());
     clock.advanceMs (45);
     knob->timerCallback();
@@ -617,7 +676,7 @@ TEST_F (KnubKnobTest, ValueArcRunsFromItsOriginToTheValueAngle)
 //==============================================================================
 // Input through the window's peer, as the window system delivers it.
 
-/** A knob in a window of its own, 300 x 200, with room around it for clicks elsewhere. */
+/** A MIX knob in the test window, with room around it for clicks elsewhere. */
 class KnubKnobOnScreenTest : public KnubKnobTest
 {
 protected:
@@ -626,30 +685,26 @@ protected:
         KnubKnobTest::SetUp();
         if (IsSkipped())
             return;
-        window.setSize (300, 200);
         knob = makeKnob (qfn::ids::mix, "%");
-        window.addAndMakeVisible (*knob);
-        input = std::make_unique<qfn::test::PeerInput> (window);
+        show (*knob);
     }
 
     void TearDown() override
     {
-        input.reset();
+        KnubKnobTest::TearDown();
         knob.reset();
     }
 
-    juce::Point<float> onKnob() { return input->at (*knob, { 40.0f, anchorY }); }
-    juce::Point<float> elsewhere() { return input->at (window, { 250.0f, 150.0f }); }
+    juce::Point<float> onKnob() { return input().at (*knob, { 40.0f, anchorY }); }
+    juce::Point<float> elsewhere() { return input().at (window, elsewhereInWindow); }
 
-    juce::Component window;
     std::unique_ptr<KnubKnob> knob;
-    std::unique_ptr<qfn::test::PeerInput> input;
 };
 
 TEST_F (KnubKnobOnScreenTest, RightPressOpensAnEntryThatOutlivesItsOwnPressAndCommitsTheTypedValue)
 {
     harness.set (qfn::ids::mix, 70.0f);
-    input->click (onKnob(), qfn::test::rightButton);
+    input().click (onKnob(), qfn::test::rightButton);
     qfn::test::pumpMessagesFor (500);
 
     auto* field = knob->getTextEntry();
@@ -658,25 +713,25 @@ TEST_F (KnubKnobOnScreenTest, RightPressOpensAnEntryThatOutlivesItsOwnPressAndCo
     EXPECT_EQ (field->getText(), "70%");
     EXPECT_FLOAT_EQ (harness.get (qfn::ids::mix), 70.0f);
 
-    input->type ("25");
-    input->key (juce::KeyPress::returnKey);
+    input().type ("25");
+    input().key (juce::KeyPress::returnKey);
     EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&] { return harness.get (qfn::ids::mix) == 25.0f; }));
     EXPECT_EQ (knob->getTextEntry(), nullptr);
 }
 
 TEST_F (KnubKnobOnScreenTest, APressInsideTheEntryKeepsItAndALaterPressElsewhereCommits)
 {
-    input->click (onKnob(), qfn::test::rightButton);
+    input().click (onKnob(), qfn::test::rightButton);
     qfn::test::pumpMessagesUntil ([&] { return knob->getTextEntry() != nullptr; });
     auto* field = knob->getTextEntry();
     ASSERT_NE (field, nullptr);
 
-    input->type ("60");
-    input->click (input->at (*field, { 2.0f, 2.0f }));
+    input().type ("60");
+    input().click (input().at (*field, { 2.0f, 2.0f }));
     qfn::test::pumpMessagesFor (100);
     ASSERT_EQ (knob->getTextEntry(), field);
 
-    input->click (elsewhere());
+    input().click (elsewhere());
     EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&] { return harness.get (qfn::ids::mix) == 60.0f; }));
     EXPECT_EQ (knob->getTextEntry(), nullptr);
 }

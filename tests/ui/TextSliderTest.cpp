@@ -3,6 +3,7 @@
 #include "presets/ColourSchemeRegistry.h"
 #include "processor/ParameterIds.h"
 #include "processor/ParameterLayout.h"
+#include "support/ControlPointer.h"
 #include "support/Display.h"
 #include "support/GestureLog.h"
 #include "support/MessagePump.h"
@@ -24,7 +25,6 @@ using qfn::getUiFont;
 using qfn::test::GestureLog;
 using qfn::test::leftButton;
 using qfn::test::leftWithShift;
-using qfn::test::mouseEventAt;
 
 constexpr int anchorY = 10;
 
@@ -45,44 +45,93 @@ protected:
         dry.setValueKind (TextSlider::decibelKind);
     }
 
-    static void drag (TextSlider& strip, int up, juce::ModifierKeys mods = leftButton)
+    void TearDown() override { pointer.reset(); }
+
+    /** Puts `strip` alone at (20, 20) in the test window, the window on the desktop. The pointer is
+        parked outside the strip first: a strip appearing under it would be hovered. Input below
+        goes through the window's peer. */
+    void show (TextSlider& strip)
     {
-        strip.mouseDrag (mouseEventAt (strip, { 5.0f, (float) (anchorY - up) }, mods));
+        if (strip.getParentComponent() == &window)
+            return;
+        if (pointer == nullptr)
+        {
+            window.setSize (300, 100);
+            pointer = std::make_unique<qfn::test::ControlPointer> (window);
+        }
+        pointer->moveTo (window, elsewhereInWindow);
+        window.removeAllChildren();
+        window.addAndMakeVisible (strip);
+        strip.setTopLeftPosition (20, 20);
     }
 
-    static void press (TextSlider& strip, juce::ModifierKeys mods = leftButton)
+    /** A press at the anchor height; drag then moves to anchorY - up (up is positive) with the
+        button held. Successive presses alternate between two spots 12 px apart, so quick ones are
+        never taken as a double click. */
+    void press (TextSlider& strip, juce::ModifierKeys mods = leftButton)
     {
-        strip.mouseDown (mouseEventAt (strip, { 5.0f, (float) anchorY }, mods));
+        show (strip);
+        pressX = pressX == anchorX ? anchorX + 12.0f : anchorX;
+        pointer->press (strip, { pressX, (float) anchorY }, mods);
     }
 
-    static void release (TextSlider& strip) { strip.mouseUp (mouseEventAt (strip, { 5.0f, (float) anchorY })); }
+    /** `sideways` moves the pointer off the press's column, so a drag can reach the strip without
+        any vertical travel. */
+    void drag (TextSlider& strip, int up, juce::ModifierKeys mods = leftButton, float sideways = 0.0f)
+    {
+        pointer->dragTo (strip, { pressX + sideways, (float) (anchorY - up) }, mods);
+    }
+
+    void release() { pointer->release(); }
 
     float dragFrom (TextSlider& strip, const char* id, float start, int up, juce::ModifierKeys mods = leftButton)
     {
         harness.set (id, start);
         press (strip, mods);
-        drag (strip, up, mods);
-        release (strip);
+        drag (strip, up, mods, 1.0f); // with a pixel sideways, so that no travel up is a move too
+        release();
         return harness.get (id);
     }
 
-    void doubleClick (TextSlider& strip, juce::Point<float> at)
+    void doubleClick (TextSlider& strip, juce::Point<float> p)
     {
-        strip.mouseDoubleClick (mouseEventAt (strip, at, leftButton, 2));
+        show (strip);
+        pointer->doubleClick (strip, p);
     }
 
-    void typeAndReturn (TextSlider& strip, const juce::String& text)
+    void pressKeyToClose (TextSlider& strip, int keyCode)
+    {
+        EXPECT_TRUE (pointer->pressKeyUntil (keyCode, [&] { return strip.getTextEntry() == nullptr; }));
+    }
+
+    qfn::test::PeerInput& input() { return pointer->peerInput(); }
+
+    /** Opens the entry with a double click over the value. */
+    void openEntry (TextSlider& strip)
     {
         doubleClick (strip, strip.getValueArea().getCentre());
         ASSERT_NE (strip.getTextEntry(), nullptr);
-        strip.getTextEntry()->setText (text, false);
-        strip.getTextEntry()->onReturnKey();
+        ASSERT_TRUE (strip.getTextEntry()->hasKeyboardFocus (false));
     }
+
+    /** Puts `text` in the open entry and presses Return. */
+    void typeAndReturn (TextSlider& strip, const juce::String& text)
+    {
+        ASSERT_NE (strip.getTextEntry(), nullptr);
+        strip.getTextEntry()->setText (text, false);
+        pressKeyToClose (strip, juce::KeyPress::returnKey);
+    }
+
+    static constexpr float anchorX = 5.0f;
+    const juce::Point<float> elsewhereInWindow { 280.0f, 90.0f };
 
     qfn::test::ModuleHarness harness { [] (auto& layout) { layout = createParameterLayout(); } };
     TextSlider mix { harness.getState(), qfn::ids::mix, "MIX" };      // 0..100 %, step 0.1
     TextSlider dry { harness.getState(), qfn::ids::dryGain, "DRY" };  // -18..18 dB, step 0.1
     qfn::test::SchemeLookAndFeel mixLook { mix }, dryLook { dry };     // registry entry 0
+    juce::Component window;
+    std::unique_ptr<qfn::test::ControlPointer> pointer; // first out: the window leaves before the strips
+    float pressX = anchorX;
 };
 
 TEST_F (TextSliderTest, ValueTextsInPercentAndDecibels)
@@ -141,17 +190,17 @@ TEST_F (TextSliderTest, DragIsOneGestureAndShiftReanchorsWithoutAJump)
     EXPECT_NEAR (harness.get (qfn::ids::dryGain), 9.0f, 1e-4f); // 36 dB over 160 px
     EXPECT_EQ (dry.getValueText(), "+9.0 dB");                  // refreshed by the drag itself
 
-    drag (dry, 40, leftWithShift);
+    drag (dry, 40, leftWithShift, 1.0f); // shift pressed, the pointer moved sideways only
     EXPECT_NEAR (harness.get (qfn::ids::dryGain), 9.0f, 1e-4f);
     drag (dry, 56, leftWithShift);
     EXPECT_NEAR (harness.get (qfn::ids::dryGain), 9.2f, 1e-4f);
-    drag (dry, 56);
+    drag (dry, 56, leftButton, 1.0f); // shift released
     EXPECT_NEAR (harness.get (qfn::ids::dryGain), 9.2f, 1e-4f);
     drag (dry, 76);
     EXPECT_NEAR (harness.get (qfn::ids::dryGain), 13.7f, 1e-4f);
 
     EXPECT_EQ (log.ends, 0);
-    release (dry);
+    release();
     EXPECT_EQ (log.begins, 1);
     EXPECT_EQ (log.ends, 1);
     EXPECT_FALSE (dry.isDragging());
@@ -180,15 +229,17 @@ TEST_F (TextSliderTest, ValueAreaIsTheValueColumnWidenedToTheLeftAndTheGroupIsCe
 
 TEST_F (TextSliderTest, DoubleClickOutsideTheValueResetsAtOnceToTheProvidersValue)
 {
-    GestureLog log (*mix.getParameter());
     harness.set (qfn::ids::mix, 30.0f);
+    GestureLog log (*mix.getParameter());
     const auto left = juce::Point<float> (mix.getValueArea().getX() - 1.0f, 10.0f);
 
     doubleClick (mix, left);
     EXPECT_FLOAT_EQ (harness.get (qfn::ids::mix), 100.0f); // the parameter's own default
     EXPECT_EQ (mix.getValueText(), "100 %");
-    EXPECT_EQ (log.begins, 1);
-    EXPECT_EQ (log.ends, 1);
+    EXPECT_EQ (log.begins, 3); // an empty drag gesture for each press, then the reset's own
+    EXPECT_EQ (log.ends, 3);
+    EXPECT_EQ (log.changes, 1);
+    EXPECT_EQ (log.changesOutsideGestures, 0);
 
     juce::String askedFor;
     mix.setDefaultValueProvider ([&] (const juce::String& id, double fallback) {
@@ -229,6 +280,7 @@ TEST_F (TextSliderTest, TypedEntryCommitsClampedAndSnappedInOneGesture)
         auto& strip = c.decibels ? dry : mix;
         const auto* id = c.decibels ? qfn::ids::dryGain : qfn::ids::mix;
         harness.set (id, 10.0f);
+        openEntry (strip); // its presses open and close gestures of their own, without a change
         GestureLog log (*strip.getParameter());
         typeAndReturn (strip, c.typed);
         EXPECT_NEAR (harness.get (id), c.expected, 1e-4f) << c.typed;
@@ -247,13 +299,15 @@ TEST_F (TextSliderTest, EntryOpensOverTheValueWithItsTextAndOnlyWithAScheme)
     EXPECT_EQ (field->getText(), "+1.5 dB"); // refreshed before it opened
     EXPECT_EQ (field->getBounds(), dry.getValueArea().toNearestInt());
     EXPECT_EQ (field->getHighlightedRegion(), juce::Range<int> (0, 7));
-    field->insertTextAtCaret ("x-2,5y");
+    ASSERT_TRUE (field->hasKeyboardFocus (false));
+    input().type ("x-2,5y");
     EXPECT_EQ (field->getText(), "-25");
 
-    doubleClick (dry, dry.getValueArea().getCentre()); // already open: kept
+    doubleClick (dry, dry.getValueArea().getCentre()); // already open (the field takes it): kept
     EXPECT_EQ (dry.getTextEntry(), field);
     press (dry);                                       // mouse downs are ignored while it is open
     EXPECT_FALSE (dry.isDragging());
+    release();
     dry.closeTextEntry();
 
     mixLook.detach(); // no scheme: no entry
@@ -263,14 +317,12 @@ TEST_F (TextSliderTest, EntryOpensOverTheValueWithItsTextAndOnlyWithAScheme)
 
 TEST_F (TextSliderTest, EscapeFollowedByAClickElsewhereChangesNothing)
 {
-    juce::Component window;
-    window.setSize (300, 100);
-    window.addAndMakeVisible (dry);
     harness.set (qfn::ids::dryGain, 2.0f);
 
     doubleClick (dry, dry.getValueArea().getCentre());
+    ASSERT_NE (dry.getTextEntry(), nullptr);
     dry.getTextEntry()->setText ("-9", false);
-    dry.getTextEntry()->onEscapeKey();
+    pressKeyToClose (dry, juce::KeyPress::escapeKey);
     EXPECT_EQ (dry.getTextEntry(), nullptr);
     EXPECT_EQ (dry.getOutsideClickCommitter(), nullptr);
     dry.commitTextEntry(); // what a late outside-click commit does
@@ -279,7 +331,8 @@ TEST_F (TextSliderTest, EscapeFollowedByAClickElsewhereChangesNothing)
 
     doubleClick (dry, dry.getValueArea().getCentre()); // while open, an outside click commits later
     dry.getTextEntry()->setText ("-9", false);
-    dry.getOutsideClickCommitter()->mouseDown (mouseEventAt (window, { 250.0f, 80.0f }));
+    ASSERT_NE (dry.getOutsideClickCommitter(), nullptr);
+    input().click (input().at (window, elsewhereInWindow));
     EXPECT_FLOAT_EQ (harness.get (qfn::ids::dryGain), 2.0f);
     qfn::test::pumpMessagesUntil ([&] { return dry.getTextEntry() == nullptr; });
     EXPECT_FLOAT_EQ (harness.get (qfn::ids::dryGain), -9.0f);
@@ -297,7 +350,8 @@ TEST_F (TextSliderTest, MissingParameterMakesAnInertStrip)
 
     press (strip);
     EXPECT_FALSE (strip.isDragging());
-    strip.mouseDoubleClick (mouseEventAt (strip, strip.getValueArea().getCentre(), leftButton, 2));
+    release();
+    doubleClick (strip, strip.getValueArea().getCentre());
     EXPECT_EQ (strip.getTextEntry(), nullptr);
     strip.refresh();
 }
@@ -313,11 +367,12 @@ TEST_F (TextSliderTest, BackgroundBrightensOnHoverAndMoreWhileDragging)
     const auto accent = colourSchemeAt (0).panelAccent;
 
     EXPECT_EQ (backgroundOf(), accent.brighter (0.1f));
-    mix.mouseEnter (mouseEventAt (mix, { 5.0f, 5.0f }));
+    show (mix);
+    pointer->moveTo (mix, { 5.0f, 5.0f });
     EXPECT_EQ (backgroundOf(), accent.brighter (0.22f));
     press (mix);
     EXPECT_EQ (backgroundOf(), accent.brighter (0.34f));
-    release (mix);
+    release();
 
     mixLook.detach(); // no scheme, nothing drawn
     EXPECT_EQ (backgroundOf(), juce::Colour());
@@ -329,7 +384,7 @@ TEST_F (TextSliderTest, BackgroundBrightensOnHoverAndMoreWhileDragging)
 
 namespace
 {
-/** The DRY strip at (20, 20) in a window of its own, 300 x 100. */
+/** The DRY strip at (20, 20) in the test window, 300 x 100. */
 class TextSliderOnScreenTest : public TextSliderTest
 {
 protected:
@@ -338,39 +393,31 @@ protected:
         TextSliderTest::SetUp();
         if (IsSkipped())
             return;
-        window.setSize (300, 100);
-        window.addAndMakeVisible (dry);
-        dry.setTopLeftPosition (20, 20);
-        input = std::make_unique<qfn::test::PeerInput> (window);
+        show (dry);
     }
 
-    void TearDown() override { input.reset(); }
-
-    juce::Point<float> onValue() { return input->at (dry, dry.getValueArea().getCentre()); }
-
-    juce::Component window;
-    std::unique_ptr<qfn::test::PeerInput> input;
+    juce::Point<float> onValue() { return input().at (dry, dry.getValueArea().getCentre()); }
 };
 } // namespace
 
 TEST_F (TextSliderOnScreenTest, DoubleClickOpensAnEntryThatStaysUntilReturnOrAClickElsewhere)
 {
     harness.set (qfn::ids::dryGain, 2.0f);
-    input->doubleClick (onValue());
+    input().doubleClick (onValue());
     qfn::test::pumpMessagesUntil ([&] { return dry.getTextEntry() != nullptr; });
     ASSERT_NE (dry.getTextEntry(), nullptr);
     EXPECT_TRUE (dry.getTextEntry()->isShowing());
 
-    input->type ("-9");
-    input->key (juce::KeyPress::returnKey);
+    input().type ("-9");
+    input().key (juce::KeyPress::returnKey);
     EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&] { return harness.get (qfn::ids::dryGain) == -9.0f; }));
     EXPECT_EQ (dry.getTextEntry(), nullptr);
 
-    input->doubleClick (onValue());
+    input().doubleClick (onValue());
     qfn::test::pumpMessagesUntil ([&] { return dry.getTextEntry() != nullptr; });
     ASSERT_NE (dry.getTextEntry(), nullptr);
-    input->type ("4");
-    input->click (input->at (window, { 280.0f, 90.0f }));
+    input().type ("4");
+    input().click (input().at (window, { 280.0f, 90.0f }));
     EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&] { return harness.get (qfn::ids::dryGain) == 4.0f; }));
     EXPECT_EQ (dry.getTextEntry(), nullptr);
 }
@@ -383,8 +430,8 @@ TEST_F (TextSliderOnScreenTest, AStripDeletedMidDragEndsItsGesture)
         const qfn::test::SchemeLookAndFeel look (doomed, &colourSchemeAt (0));
         window.addAndMakeVisible (doomed);
         doomed.setBounds (20, 60, 100, 21);
-        const auto grab = input->at (doomed, { 5.0f, 10.0f });
-        input->pressAndDrag (grab, grab + juce::Point<float> (0.0f, -20.0f));
+        const auto grab = input().at (doomed, { 5.0f, 10.0f });
+        input().pressAndDrag (grab, grab + juce::Point<float> (0.0f, -20.0f));
         ASSERT_TRUE (doomed.isDragging());
         ASSERT_EQ (log.begins, 1);
     } // the editor closes with the button still held
