@@ -16,15 +16,6 @@ inline juce::Image renderComponent (juce::Component& component)
     return image;
 }
 
-/** A mouse event at `position` on `component` with no buttons or modifiers held. */
-inline juce::MouseEvent hoverEventAt (juce::Component& component, juce::Point<int> position = {})
-{
-    const auto p = position.toFloat();
-    const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), p, juce::ModifierKeys(), 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-             &component, &component, now, p, now, 1, false };
-}
-
 /** Makes the Tween's next advance() see `ms` more milliseconds than have passed, so animation tests
     step time exactly instead of sleeping. */
 inline void ageTween (Tween& tween, int ms)

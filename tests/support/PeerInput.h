@@ -123,6 +123,22 @@ private:
     juce::int64 lastTime = 0;
 };
 
+/** A component as a window of its own, with the pointer brought onto its centre and taken off it
+    again through the peer. The pointer starts outside. */
+class HoverPointer
+{
+public:
+    explicit HoverPointer (juce::Component& windowToShow) : component (windowToShow), input (windowToShow) { leave(); }
+
+    void enter() { input.move (input.at (component, component.getLocalBounds().getCentre().toFloat())); }
+
+    void leave() { input.move ({ -20.0f, -20.0f }); }
+
+private:
+    juce::Component& component;
+    PeerInput input;
+};
+
 /* Free-standing forms for a component that is already showing in a desktop window. */
 
 /** One key press; true when some component used it. */

@@ -2,7 +2,9 @@
 
 #include "presets/ColourSchemeRegistry.h"
 #include "support/ComponentProbe.h"
+#include "support/Display.h"
 #include "support/ManualClock.h"
+#include "support/PeerInput.h"
 #include "support/SchemeLookAndFeel.h"
 #include "ui/controls/AdvancedToggle.h"
 #include "ui/controls/IconButton.h"
@@ -23,7 +25,7 @@ using qfn::PresetPill;
 using qfn::SettingsCog;
 using qfn::SoftClipBadge;
 using qfn::SyncBadge;
-using qfn::test::hoverEventAt;
+using qfn::test::HoverPointer;
 using qfn::test::renderComponent;
 
 struct HoverProbe : IconButton
@@ -38,11 +40,17 @@ struct PillProbe : PresetPill
     using PresetPill::openTween;
 };
 
-/** The Tweens run on the test's own clock: time passes only where the test moves it. */
+/** The Tweens run on the test's own clock: time passes only where the test moves it. The pointer
+    reaches the buttons through their windows. */
 class HoverableButtonTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { buildColourSchemes(); }
+    void SetUp() override
+    {
+        if (! qfn::test::hasDisplay())
+            GTEST_SKIP() << "needs a display (run under xvfb-run)";
+        buildColourSchemes();
+    }
 
     qfn::test::ManualClock clock;
 };
@@ -52,7 +60,8 @@ TEST_F (HoverableButtonTest, HoverRunsOnEnterAndReversesFromWhereItStands)
     HoverProbe button;
     EXPECT_FALSE (button.isTimerRunning()); // idle after construction
 
-    button.mouseEnter (hoverEventAt (button));
+    HoverPointer pointer (button);
+    pointer.enter();
     EXPECT_TRUE (button.hoverTween.forward);
     EXPECT_TRUE (button.isTimerRunning());
 
@@ -60,7 +69,7 @@ TEST_F (HoverableButtonTest, HoverRunsOnEnterAndReversesFromWhereItStands)
     renderComponent (button); // the Tween advances only while painting
     EXPECT_FLOAT_EQ (button.hoverTween.progress, 0.5f);
 
-    button.mouseExit (hoverEventAt (button));
+    pointer.leave();
     EXPECT_FALSE (button.hoverTween.forward);
     EXPECT_FLOAT_EQ (button.hoverTween.progress, 0.5f); // no snap: the highlight never jumps
 
@@ -73,7 +82,8 @@ TEST_F (HoverableButtonTest, HoverMovesByTheClockNotByHowLongTheMachineTakesBetw
 {
     // A loaded machine: the steps of the test lie far apart in real time.
     HoverProbe button;
-    button.mouseEnter (hoverEventAt (button));
+    HoverPointer pointer (button);
+    pointer.enter();
     juce::Thread::sleep (60);
     renderComponent (button);
     EXPECT_EQ (button.hoverTween.progress, 0.0f);
@@ -87,7 +97,8 @@ TEST_F (HoverableButtonTest, HoverMovesByTheClockNotByHowLongTheMachineTakesBetw
 TEST_F (HoverableButtonTest, TimerStopsAtTheFirstTickAfterTheHoverComesToRest)
 {
     HoverProbe button;
-    button.mouseEnter (hoverEventAt (button));
+    HoverPointer pointer (button);
+    pointer.enter();
 
     button.timerCallback(); // still moving: keeps ticking
     EXPECT_TRUE (button.isTimerRunning());
@@ -98,7 +109,7 @@ TEST_F (HoverableButtonTest, TimerStopsAtTheFirstTickAfterTheHoverComesToRest)
     button.timerCallback();
     EXPECT_FALSE (button.isTimerRunning());
 
-    button.mouseExit (hoverEventAt (button)); // leaving starts it again
+    pointer.leave(); // leaving starts it again
     EXPECT_TRUE (button.isTimerRunning());
 }
 
@@ -135,8 +146,10 @@ TEST_F (HoverableButtonTest, ButtonsThatDrawNothingWithoutASchemeStillComeToRest
     sync.setSize (46, 15);
     toggle.setSize (116, 18);
 
-    sync.mouseEnter (hoverEventAt (sync));
-    toggle.mouseEnter (hoverEventAt (toggle));
+    HoverPointer onSync (sync);
+    onSync.enter();
+    HoverPointer onToggle (toggle);
+    onToggle.enter();
     toggle.setOpen (true);
     clock.advanceMs (500);
     renderComponent (sync);

@@ -2,6 +2,8 @@
 
 #include "presets/ColourSchemeRegistry.h"
 #include "support/ComponentProbe.h"
+#include "support/Display.h"
+#include "support/PeerInput.h"
 #include "support/SchemeLookAndFeel.h"
 #include "ui/controls/IconButton.h"
 
@@ -15,7 +17,6 @@ using qfn::HoverableButton;
 using qfn::IconButton;
 using qfn::test::ageTween;
 using qfn::test::colourDistance;
-using qfn::test::hoverEventAt;
 using qfn::test::renderComponent;
 using qfn::test::samePixels;
 
@@ -45,6 +46,8 @@ protected:
 
 TEST_F (IconButtonTest, TileHasCutCornersAndBrightensWithHover)
 {
+    if (! qfn::test::hasDisplay())
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
     IconProbe button (IconButton::shuffle);
     const qfn::test::SchemeLookAndFeel look (button, &s);
 
@@ -54,7 +57,8 @@ TEST_F (IconButtonTest, TileHasCutCornersAndBrightensWithHover)
     EXPECT_LE (colourDistance (rest.getPixelAt (20, 1), s.panelAccent.brighter (0.1f)), 3); // square top-right
     EXPECT_LE (colourDistance (rest.getPixelAt (1, 20), s.panelAccent.brighter (0.1f)), 3); // square bottom-left
 
-    button.mouseEnter (hoverEventAt (button));
+    qfn::test::HoverPointer pointer (button);
+    pointer.enter();
     ageTween (button.hoverTween, 500);
     const auto hovered = renderComponent (button);
     EXPECT_LE (colourDistance (hovered.getPixelAt (20, 1), s.panelAccent.brighter (0.22f)), 3);
