@@ -39,24 +39,24 @@ Int4 selectInt (Int4 mask, Int4 ifTrue, Int4 ifFalse) noexcept { return mask ? i
 
 //==============================================================================
 // The glide of qfn::LinearRamp, lane by lane: a target within float tolerance of the present one is
-// ignored, otherwise the value walks there in glideSteps equal steps and the last step lands on it.
-void AllPassCascade::GlideLanes::setTarget (int index, float newTarget, int glideSteps) noexcept
+// ignored, otherwise the value walks there in stepCount equal steps and the last step lands on it.
+void AllPassCascade::GlideLanes::setTarget (int index, float newTarget, int stepCount) noexcept
 {
     const auto pair = pairOf (index);
     const auto lane = laneOf (index);
     if (LinearRamp::approximatelyEqual (newTarget, target[(size_t) pair][lane]))
         return;
 
-    if (glideSteps <= 0)
+    if (stepCount <= 0)
     {
         jumpTo (index, newTarget);
         return;
     }
 
-    const auto stepSize = (newTarget - current[(size_t) pair][lane]) / (float) glideSteps;
+    const auto stepSize = (newTarget - current[(size_t) pair][lane]) / (float) stepCount;
     setStageLanes (target[(size_t) pair], index, newTarget);
     setStageLanes (step[(size_t) pair], index, stepSize);
-    setStageLanes (remaining[(size_t) pair], index, glideSteps);
+    setStageLanes (remaining[(size_t) pair], index, stepCount);
 }
 
 void AllPassCascade::GlideLanes::jumpTo (int index, float value) noexcept

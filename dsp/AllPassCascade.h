@@ -66,7 +66,7 @@ private:
         std::array<Float4, maxPairs> current {}, target {}, step {};
         std::array<Int4, maxPairs> remaining {};
 
-        void setTarget (int index, float newTarget, int glideSteps) noexcept;
+        void setTarget (int index, float newTarget, int stepCount) noexcept;
         void jumpTo (int index, float value) noexcept;
     };
 

@@ -628,7 +628,7 @@ void DrumBuss::dampWithIdleCrunch (float* const* samples, int numSamples) noexce
     // Lanes: left and right crunch high-pass, then left and right damp low-pass; the recurrence of
     // StateVariableFilter::processSample() lane by lane.
     const StateVariableFilter* sections[4] { &crunchHighPass[0], &crunchHighPass[1], &dampLowPass[0], &dampLowPass[1] };
-    Float4 a1, a2, a3, s1, s2;
+    Float4 a1 {}, a2 {}, a3 {}, s1 {}, s2 {};
     for (int lane = 0; lane < 4; ++lane)
     {
         const auto& c = sections[lane]->getCoefficients();

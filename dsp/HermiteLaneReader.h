@@ -26,7 +26,7 @@ public:
     static_assert (NumLines >= 1 && NumLines <= 4, "one to four lines");
 
     /** Lane k reads lines[k]; a null entry reads 0. */
-    explicit HermiteLaneReader (const FractionalDelayLine* const (&lines)[NumLines]) noexcept
+    explicit HermiteLaneReader (const FractionalDelayLine* const (&lines)[(std::size_t) NumLines]) noexcept
     {
         for (int k = 0; k < NumLines; ++k)
         {
@@ -91,8 +91,8 @@ private:
     // A missing line's lane reads these, with a read position of 0 and a fraction of 0.
     static constexpr float silence[pointsPerRead] {};
 
-    const FractionalDelayLine* sources[NumLines] {};
-    const float* data[NumLines] {};
+    const FractionalDelayLine* sources[(std::size_t) NumLines] {};
+    const float* data[(std::size_t) NumLines] {};
     Int4 masks {};
     Int4 missing { -1, -1, -1, -1 }; // all bits set in the lanes without a line
     Float4 maxDelays {};

@@ -19,7 +19,6 @@ constexpr float crossHighSpacing = 1.05f;      // the high split sits at least 5
 constexpr float softKneeDb = 6.0f;
 constexpr float followerTimeFactor = 0.4343f;  // time parameter (ms) -> follower time constant (ms)
 constexpr float levelFloor = 1.0e-9f;          // -180 dB: the detector floor
-constexpr float maxExponent = 126.0f;
 
 const char* const bandPrefixes[] = { "low_", "mid_", "high_" };
 const char* const bandWords[] = { "Low", "Mid", "High" };

@@ -262,11 +262,11 @@ void Redux::quantizeBlock (float* samples, int numSamples) const noexcept
         auto lastResult = 0.0f;
         for (int i = 0; i < numSamples; ++i)
         {
-            std::uint32_t bits;
-            std::memcpy (&bits, samples + i, sizeof (bits));
-            if (i == 0 || bits != lastBits)
+            std::uint32_t sampleBits;
+            std::memcpy (&sampleBits, samples + i, sizeof (sampleBits));
+            if (i == 0 || sampleBits != lastBits)
             {
-                lastBits = bits;
+                lastBits = sampleBits;
                 lastResult = companded (juce::jlimit (-1.0f, 1.0f, samples[i] + dcOffset), mu, w, tableReady) - dcOffset;
             }
             samples[i] = lastResult;

@@ -238,7 +238,7 @@ void Saturator::shapeBlock (float* samples, int numSamples) const noexcept
 {
     // One loop per curve, so the curve is chosen once per block and each loop runs four samples at a time.
     const auto apply = [&] (auto curveIndex)
-    { forEachSampleOf (samples, numSamples, [this, curveIndex] (auto x) { return curveOf (curveIndex.value, x); }); };
+    { forEachSampleOf (samples, numSamples, [&] (auto x) { return curveOf (curveIndex.value, x); }); };
 
     switch (curve)
     {

@@ -18,6 +18,8 @@ int depthOf (const juce::XmlElement& element)
 }
 } // namespace
 
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size); // libFuzzer calls it per input
+
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
     // libFuzzer hands over exactly `size` bytes: any read past them is a heap overflow ASan reports.

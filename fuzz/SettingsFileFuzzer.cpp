@@ -11,6 +11,8 @@
 
 using qfn::KnubPrefs;
 
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size); // libFuzzer calls it per input
+
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
     auto& environment = qfn::fuzz::FuzzEnvironment::get();

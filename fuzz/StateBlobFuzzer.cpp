@@ -40,6 +40,8 @@ void fillInput (juce::AudioBuffer<float>& buffer)
 }
 } // namespace
 
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size); // libFuzzer calls it per input
+
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
     qfn::fuzz::FuzzEnvironment::get();

@@ -153,9 +153,9 @@ public:
 
         /** The output of a mode from the input x and the band and low outputs; any other mode gives
             the low-pass. */
-        float mix (int mode, float x, float band, float low) const noexcept
+        float mix (int outputMode, float x, float band, float low) const noexcept
         {
-            switch (mode)
+            switch (outputMode)
             {
                 case highPass:      return x - k * band - low;
                 case bandPass:      return band;

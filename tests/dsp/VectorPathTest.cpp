@@ -25,7 +25,9 @@ TEST (VectorPath, StartsOnThePathTheProcessorAndEnvironmentAllow)
     // The process starts on the fused build only where the processor runs it. (The test programs may
     // be started with KNUB_VECTOR_PATH=baseline, which keeps every run on the baseline.)
     if (! VectorPath::processorHasAvx2Fma())
+    {
         EXPECT_EQ (VectorPath::detected(), VectorPath::baseline);
+    }
 
     const char* requested = std::getenv ("KNUB_VECTOR_PATH");
     if (requested != nullptr && std::string (requested) == "baseline")

@@ -8,8 +8,8 @@
 
 namespace
 {
-constexpr int preparedBlockSize = 512;
-constexpr double seconds = 3.0;       // long enough for a few dozen averaged segments at 96 kHz
+constexpr int timingBlockSize = 512;
+constexpr double signalSeconds = 3.0;      // long enough for a few dozen averaged segments at 96 kHz
 constexpr double withinSamples = 1.0; // a host rounds a latency to whole samples anyway
 constexpr int numOrders = 5;
 
@@ -27,10 +27,10 @@ Render renderKnub (const juce::AudioBuffer<float>& input, double rate, int order
         harness.setNormalised (setting.id, setting.value);
     harness.set ("knub", 64.0f);
     harness.processor.setOversamplingOrder (order);
-    harness.prepare (rate, preparedBlockSize);
+    harness.prepare (rate, timingBlockSize);
 
     Render render { input, harness.processor.getLatencySamples() };
-    harness.processInBlocks (render.output, preparedBlockSize);
+    harness.processInBlocks (render.output, timingBlockSize);
     return render;
 }
 
@@ -72,7 +72,7 @@ TEST (RelativeDelayMeasure, FindsAFractionalDelayThroughASharedFilter)
 TEST_P (ProcessedPathTiming, KnubArrivesAtTheReportedLatencyAtEveryOrder)
 {
     const auto rate = GetParam();
-    const auto input = qfn::test::noise ((int) (seconds * rate), 2, 23, 0.5f);
+    const auto input = qfn::test::noise ((int) (signalSeconds * rate), 2, 23, 0.5f);
 
     const auto reference = renderKnub (input, rate, 0);
     for (int order = 1; order < numOrders; ++order)

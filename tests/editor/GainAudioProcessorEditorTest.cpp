@@ -449,14 +449,14 @@ TEST_F (EditorTest, TheWindowGetsTheSizeItsScaleGivesAndTheLayoutFollowsTheSizeI
         expectConsistent (1750, 1708, "grip to 2.5");
 
         // Closing and opening the panel at 2.5 ends where it began.
-        double now = 1000.0;
+        now = 1000.0;
         e.restartFrameClock (now);
         for (int i = 0; i < 2; ++i)
         {
             clickOnScreen (childOf<AdvancedToggle> (e, "advancedToggle"));
             EXPECT_GE (e.getConstrainer()->getMaximumHeight(), 1708);
             for (int frame = 0; frame < 30; ++frame)
-                e.advanceFrame (now += 0.016);
+                tick();
             ASSERT_FALSE (e.getPanelSlide().isSliding());
         }
         expectConsistent (1750, 1708, "panel closed and opened at 2.5");

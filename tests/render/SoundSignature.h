@@ -2,6 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <iosfwd>
 #include <map>
 #include <utility>
 #include <vector>
@@ -63,4 +64,7 @@ public:
     using Table = std::map<std::pair<juce::String, juce::String>, std::vector<double>>;
     static Table readTable (const juce::String& csv);
 };
+
+/** How a case is named in a test's output. */
+void PrintTo (const SoundSignature::Case& c, std::ostream* out);
 } // namespace qfn::test

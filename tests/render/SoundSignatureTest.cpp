@@ -6,7 +6,7 @@
 
 namespace qfn::test
 {
-// How a failing case is named in the test's output (found by argument-dependent lookup).
+// Found by argument-dependent lookup.
 void PrintTo (const SoundSignature::Case& c, std::ostream* out)
 {
     *out << c.name;

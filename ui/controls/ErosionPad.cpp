@@ -70,8 +70,7 @@ float normalisedOf (const juce::RangedAudioParameter& parameter, float plainValu
 const juce::Rectangle<float> ErosionPad::switchBounds { 4.0f, 4.0f, 15.0f, 15.0f };
 
 ErosionPad::ErosionPad (juce::AudioProcessorValueTreeState& state)
-    : valueTree (state),
-      buzzParameter (state.getParameter (qfn::ids::buzz)),
+    : buzzParameter (state.getParameter (qfn::ids::buzz)),
       toneFrequencyParameter (state.getParameter (qfn::ids::fuzzToneFreq)),
       toneWidthParameter (state.getParameter (qfn::ids::fuzzToneWidth)),
       toneOnParameter (state.getParameter (qfn::ids::fuzzToneOn))

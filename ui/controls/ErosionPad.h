@@ -99,7 +99,6 @@ private:
     void commitFrequencyText (const juce::String& text);
     float distanceToHandle (juce::Point<float> position) const;
 
-    juce::AudioProcessorValueTreeState& valueTree;
     juce::RangedAudioParameter* buzzParameter = nullptr;          // not owned
     juce::RangedAudioParameter* toneFrequencyParameter = nullptr;
     juce::RangedAudioParameter* toneWidthParameter = nullptr;

@@ -25,11 +25,11 @@ using qfn::formatFrequency;
 using qfn::parseSignedFrequency;
 
 GainAudioProcessorEditor::GainAudioProcessorEditor (GainAudioProcessor& p)
-    : juce::AudioProcessorEditor (p), processor (p), presetGlide (p.parameters, p.presetManager.get())
+    : juce::AudioProcessorEditor (p), audioProcessor (p), presetGlide (p.parameters, p.presetManager.get())
 {
     setLookAndFeel (&lookAndFeel);
 
-    auto& tree = processor.parameters;
+    auto& tree = audioProcessor.parameters;
     const auto presetValue = [this] (const juce::String& id, double fallback) { return presetValueFor (id, fallback); };
 
     // The display is the first child: every other one lies in front of it.
@@ -78,16 +78,16 @@ GainAudioProcessorEditor::GainAudioProcessorEditor (GainAudioProcessor& p)
     addAndMakeVisible (brandBadge);
     brandBadge.onClick = [this] { toggleBypass(); };
     brandBadge.isBypassed = [this] {
-        const auto* bypass = processor.parameters.getParameter ("bypass");
-        return bypass != nullptr && bypass->getValue() > 0.5f;
+        const auto* bypassParameter = audioProcessor.parameters.getParameter ("bypass");
+        return bypassParameter != nullptr && bypassParameter->getValue() > 0.5f;
     };
 
-    if (auto* manager = processor.presetManager.get())
+    if (auto* manager = audioProcessor.presetManager.get())
     {
         presetBar = std::make_unique<qfn::PresetBrowser> (*manager);
         addAndMakeVisible (*presetBar);
         manager->setOnBeforeLoad ([this] {
-            processor.handleBeforePresetLoad();
+            audioProcessor.handleBeforePresetLoad();
             presetGlide.takeSnapshot();
         });
         manager->onChanged = [this] { startPresetGlides(); };
@@ -108,9 +108,9 @@ GainAudioProcessorEditor::GainAudioProcessorEditor (GainAudioProcessor& p)
     addAndMakeVisible (*erosionPad);
 
     advancedPanel = std::make_unique<qfn::AdvancedPanel> (tree);
-    if (processor.getSampleRate() > 0.0)
-        advancedPanel->setSampleRate (processor.getSampleRate());
-    advancedPanel->setScopeRing (&processor.scopeRing);
+    if (audioProcessor.getSampleRate() > 0.0)
+        advancedPanel->setSampleRate (audioProcessor.getSampleRate());
+    advancedPanel->setScopeRing (&audioProcessor.scopeRing);
     addChildComponent (*advancedPanel);
 
     glass = std::make_unique<qfn::ScreenGlass>();
@@ -172,7 +172,7 @@ GainAudioProcessorEditor::GainAudioProcessorEditor (GainAudioProcessor& p)
     updateAspectRatio();
 
     loadUserColourSchemes (themesDirectory ("KNUB", "Quillfern"));
-    applyTheme (processor.colourSchemeIndex.load());
+    applyTheme (audioProcessor.colourSchemeIndex.load());
 
     startTimer (frameIntervalMs);
     lastTickTime = qfn::editor::clockSeconds();
@@ -191,10 +191,10 @@ GainAudioProcessorEditor::~GainAudioProcessorEditor()
     setLookAndFeel (nullptr);
 
     // The processor and its library outlive the editor: nothing of the editor may be called later.
-    if (auto* manager = processor.presetManager.get())
+    if (auto* manager = audioProcessor.presetManager.get())
     {
         manager->onChanged = nullptr;
-        manager->setOnBeforeLoad ([&owner = processor] { owner.handleBeforePresetLoad(); });
+        manager->setOnBeforeLoad ([&owner = audioProcessor] { owner.handleBeforePresetLoad(); });
     }
 }
 
@@ -205,7 +205,7 @@ void GainAudioProcessorEditor::makeKnob (int slot, const juce::String& label, co
     // The knob sets up its inner slider (rotary, no text box, invisible, click-through), its cursor
     // and its name itself.
     auto knob = std::make_unique<qfn::KnubKnob> (label, unit);
-    knob->attachToParameter (processor.parameters, parameterId);
+    knob->attachToParameter (audioProcessor.parameters, parameterId);
     knob->updateTooltip();
 
     auto& stored = knobs[(size_t) slot];
@@ -288,14 +288,14 @@ void GainAudioProcessorEditor::updateParticleDirection()
 
 void GainAudioProcessorEditor::toggleBypass()
 {
-    auto* bypass = processor.parameters.getParameter ("bypass");
-    if (bypass == nullptr)
+    auto* bypassParameter = audioProcessor.parameters.getParameter ("bypass");
+    if (bypassParameter == nullptr)
         return;
 
-    const auto bypassed = bypass->getValue() > 0.5f;
-    bypass->beginChangeGesture();
-    bypass->setValueNotifyingHost (bypassed ? 0.0f : 1.0f);
-    bypass->endChangeGesture();
+    const auto bypassed = bypassParameter->getValue() > 0.5f;
+    bypassParameter->beginChangeGesture();
+    bypassParameter->setValueNotifyingHost (bypassed ? 0.0f : 1.0f);
+    bypassParameter->endChangeGesture();
     repaint();
 }
 
@@ -322,7 +322,7 @@ void GainAudioProcessorEditor::toggleAdvancedPanel()
 
 bool GainAudioProcessorEditor::isShiftSynced() const
 {
-    const auto* sync = processor.parameters.getParameter ("shift_sync");
+    const auto* sync = audioProcessor.parameters.getParameter ("shift_sync");
     return sync != nullptr && sync->getValue() > 0.5f;
 }
 

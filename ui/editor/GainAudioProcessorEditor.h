@@ -178,7 +178,7 @@ private:
     // backwards, so each attachment goes before the control it attaches). Tests find the children
     // by their component IDs.
 
-    GainAudioProcessor& processor;
+    GainAudioProcessor& audioProcessor; // the framework's base holds it as a plain AudioProcessor
     qfn::KnubLnF lookAndFeel;
     std::array<std::unique_ptr<qfn::KnubKnob>, numKnobs> knobs;
     qfn::SoftClipBadge softClipBadge;

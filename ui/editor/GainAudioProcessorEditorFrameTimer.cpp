@@ -61,9 +61,9 @@ void GainAudioProcessorEditor::advanceFrame (double now)
     }
 
     // Bypass.
-    const auto* bypassParameter = processor.parameters.getParameter ("bypass");
+    const auto* bypassParameter = audioProcessor.parameters.getParameter ("bypass");
     const auto bypassed = bypassParameter != nullptr && bypassParameter->getValue() > 0.5f;
-    const auto vfx = processor.vfxEnabled.load();
+    const auto vfx = audioProcessor.vfxEnabled.load();
     if (bypass.advance (dt, bypassed, vfx, (float) logicalWidth, (float) logicalHeight()))
     {
         macroDisplay->clearParticles();
@@ -73,13 +73,13 @@ void GainAudioProcessorEditor::advanceFrame (double now)
     }
 
     // The macro display: heat scaled by how loud the output is, shake, sparks and highlight.
-    macroDisplay->advanceFrame (dt, bypassed, vfx, processor.outputLevel.load());
+    macroDisplay->advanceFrame (dt, bypassed, vfx, audioProcessor.outputLevel.load());
 
     // While bypassed the meters keep the reset state of the bypass change.
     if (! bypassed)
     {
-        inputMeter.pushLevel (processor.inputLevel.load(), dt);
-        outputMeter.pushLevel (processor.outputLevel.load(), dt);
+        inputMeter.pushLevel (audioProcessor.inputLevel.load(), dt);
+        outputMeter.pushLevel (audioProcessor.outputLevel.load(), dt);
         inputReadout.update();
         outputReadout.update();
     }
@@ -88,7 +88,7 @@ void GainAudioProcessorEditor::advanceFrame (double now)
         erosionPad->refresh();
 
     if (advancedPanel != nullptr)
-        advancedPanel->stepFrame (dt, processor.getSampleRate(), panelSlide.isOpen(), panelSlide.isShown() && ! bypassed);
+        advancedPanel->stepFrame (dt, audioProcessor.getSampleRate(), panelSlide.isOpen(), panelSlide.isShown() && ! bypassed);
 
     if (mixSlider != nullptr)
         mixSlider->refresh();
@@ -118,7 +118,7 @@ void GainAudioProcessorEditor::advanceFrame (double now)
 
 void GainAudioProcessorEditor::decideRepaint (double now, bool bypassed)
 {
-    const auto period = framePacer.period (now, processor.vfxFrameHz.load());
+    const auto period = framePacer.period (now, audioProcessor.vfxFrameHz.load());
 
     // The display's changes since the last repaint, and the bypass overlay's.
     const auto display = macroDisplay->changesSinceShown();

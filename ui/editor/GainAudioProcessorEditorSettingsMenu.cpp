@@ -43,18 +43,18 @@ juce::PopupMenu GainAudioProcessorEditor::buildSettingsMenu()
 
     juce::PopupMenu themes;
     themes.setLookAndFeel (&lookAndFeel);
-    const auto activeScheme = processor.colourSchemeIndex.load();
+    const auto activeScheme = audioProcessor.colourSchemeIndex.load();
     for (int i = 0; i < colourSchemeCount(); ++i)
         themes.addItem (firstSchemeItem + i, colourSchemeAt (i).name, true, i == activeScheme);
     menu.addSubMenu ("Themes", themes);
 
-    const auto vfxOn = processor.vfxEnabled.load();
+    const auto vfxOn = audioProcessor.vfxEnabled.load();
     menu.addItem (vfxItem, "Enable VFX", true, vfxOn);
     menu.addItem (tooltipsItem, "Show tooltips", true, KnubPrefs::get()->file->getBoolValue ("tooltips", true));
 
     juce::PopupMenu rates;
     rates.setLookAndFeel (&lookAndFeel);
-    const auto frameHz = processor.vfxFrameHz.load();
+    const auto frameHz = audioProcessor.vfxFrameHz.load();
     for (int i = 0; i < (int) animationRates.size(); ++i)
     {
         const auto& rate = animationRates[(size_t) i];
@@ -65,7 +65,7 @@ juce::PopupMenu GainAudioProcessorEditor::buildSettingsMenu()
 
     juce::PopupMenu oversampling;
     oversampling.setLookAndFeel (&lookAndFeel);
-    const auto order = processor.oversamplingOrder.load();
+    const auto order = audioProcessor.oversamplingOrder.load();
     for (int i = 0; i < (int) oversamplingNames.size(); ++i)
         oversampling.addItem (firstOversamplingItem + i, oversamplingNames[(size_t) i], true, order == i);
     menu.addSubMenu ("Oversampling", oversampling);
@@ -95,8 +95,8 @@ void GainAudioProcessorEditor::handleSettingsMenuResult (int result)
 
     if (result == vfxItem)
     {
-        const auto enabled = ! processor.vfxEnabled.load();
-        processor.vfxEnabled.store (enabled);
+        const auto enabled = ! audioProcessor.vfxEnabled.load();
+        audioProcessor.vfxEnabled.store (enabled);
         if (! enabled)
             macroDisplay->clearParticles();
         settings.setValue ("vfxEnabled", enabled);
@@ -110,19 +110,19 @@ void GainAudioProcessorEditor::handleSettingsMenuResult (int result)
     else if (result >= firstSchemeItem && result < firstSchemeItem + colourSchemeCount())
     {
         applyTheme (result - firstSchemeItem);
-        const auto index = processor.colourSchemeIndex.load();
+        const auto index = audioProcessor.colourSchemeIndex.load();
         if (index < colourSchemeCount())
             settings.setValue ("themeName", colourSchemeAt (index).name);
     }
     else if (result >= firstOversamplingItem && result < firstOversamplingItem + (int) oversamplingNames.size())
     {
         // The order travels with the processor's state, not the settings file.
-        processor.setOversamplingOrder (result - firstOversamplingItem);
+        audioProcessor.setOversamplingOrder (result - firstOversamplingItem);
     }
     else if (result >= firstRateItem && result < firstRateItem + (int) animationRates.size())
     {
         const auto hz = GainAudioProcessor::limitVfxFrameHz (animationRates[(size_t) (result - firstRateItem)].hz);
-        processor.vfxFrameHz.store (hz);
+        audioProcessor.vfxFrameHz.store (hz);
         settings.setValue ("vfxHz", hz);
     }
 }

@@ -16,7 +16,7 @@ void GainAudioProcessorEditor::applyTheme (int index)
 {
     const auto count = colourSchemeCount();
     const auto i = juce::jlimit (0, std::max (count - 1, 0), index);
-    processor.colourSchemeIndex.store (std::max (i, 0));
+    audioProcessor.colourSchemeIndex.store (std::max (i, 0));
 
     // Every child reads the scheme from the look-and-feel when it paints, and rebuilds what it
     // caches when told of the change.
