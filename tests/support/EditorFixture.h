@@ -75,7 +75,7 @@ protected:
     {
         if (input == nullptr)
             input = std::make_unique<PeerInput> (*editor);
-        input->click (input->at (target, target.getLocalBounds().getCentre().toFloat()));
+        input->click (input->centreOf (target));
     }
 
     /** Advances the test clock by `seconds` and runs one frame. */

@@ -41,6 +41,12 @@ public:
         return window.getLocalPoint (&component, p);
     }
 
+    /** The centre of `component`, a component inside the window, as a position within the peer. */
+    juce::Point<float> centreOf (juce::Component& component) const
+    {
+        return at (component, component.getLocalBounds().getCentre().toFloat());
+    }
+
     void move (juce::Point<float> positionInPeer) { send (positionInPeer, {}); }
 
     void press (juce::Point<float> positionInPeer, juce::ModifierKeys buttons = juce::ModifierKeys::leftButtonModifier)
@@ -130,7 +136,7 @@ class HoverPointer
 public:
     explicit HoverPointer (juce::Component& windowToShow) : component (windowToShow), input (windowToShow) { leave(); }
 
-    void enter() { input.move (input.at (component, component.getLocalBounds().getCentre().toFloat())); }
+    void enter() { input.move (input.centreOf (component)); }
 
     void leave() { input.move ({ -20.0f, -20.0f }); }
 

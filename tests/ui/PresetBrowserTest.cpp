@@ -92,8 +92,7 @@ protected:
     {
         if (window == nullptr)
             window = std::make_unique<qfn::test::PeerInput> (*bar);
-        auto& button = barButton (*bar, id);
-        window->click (window->at (button, button.getLocalBounds().getCentre().toFloat()));
+        window->click (window->centreOf (barButton (*bar, id)));
     }
 
     /** A change of the state after the last load, the way the tree takes it from a control. */
@@ -327,8 +326,7 @@ TEST_F (PresetBrowserTest, SaveButtonOutsideAnEditorDoesNothing)
     parent.addAndMakeVisible (b);
     qfn::test::PeerInput parentWindow (parent);
 
-    auto& save = barButton (b, "saveButton");
-    parentWindow.click (parentWindow.at (save, save.getLocalBounds().getCentre().toFloat()));
+    parentWindow.click (parentWindow.centreOf (barButton (b, "saveButton")));
     EXPECT_EQ (parent.getNumChildComponents(), 1);
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
 }

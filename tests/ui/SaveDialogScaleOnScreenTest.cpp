@@ -110,7 +110,7 @@ TEST_P (SaveDialogOnScreen, IsDrawnAtTheEditorScaleCentredAndWholeAndTakesTyping
     qfn::test::pumpMessagesFor (50);
     EXPECT_EQ (nameFieldOf (*d).getText(), "Scaled Save");
 
-    input->click (input->at (saveButtonOf (*d), saveButtonOf (*d).getLocalBounds().getCentre().toFloat()));
+    input->click (input->centreOf (saveButtonOf (*d)));
     EXPECT_TRUE (qfn::test::pumpMessagesUntil ([this] { return dialog() == nullptr; })) << "SAVE did not close it";
     EXPECT_EQ (processor->presetManager->currentPresetName(), "Scaled Save");
 }

@@ -64,7 +64,7 @@ protected:
 
     void TearDown() override { input.reset(); }
 
-    void click (juce::Component& child) { input->click (input->at (child, child.getLocalBounds().getCentre().toFloat())); }
+    void click (juce::Component& child) { input->click (input->centreOf (child)); }
 
     /** Clicks into the name field, which takes the keyboard focus, and types over its text. */
     void typeName (const juce::String& name)
