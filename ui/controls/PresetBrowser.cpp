@@ -150,7 +150,7 @@ PresetManager::SaveResult PresetBrowser::setDefaultPreset (PresetManager& preset
 
     const auto target = presetManager.currentPresetName(); // the preset just saved, or the one loaded
     if (target.isNotEmpty())
-        KnubPrefs::get()->file->setValue ("defaultPreset", target);
+        KnubPrefs::get()->file->setValue (qfn::settingsKeys::defaultPreset, target);
     return {};
 }
 
