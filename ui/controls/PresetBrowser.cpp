@@ -1,3 +1,5 @@
+// The preset bar: stepping, shuffling and picking presets, the save dialog, and the default preset.
+
 #include "ui/controls/PresetBrowser.h"
 #include "ui/controls/KnubLnF.h"
 
