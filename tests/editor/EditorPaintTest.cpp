@@ -190,7 +190,7 @@ TEST_F (EditorPaintTest, AfterASchemeChangeTheWindowLooksAsAnEditorOpenedInThatS
 {
     // Every section caches something drawn in the scheme's colours (artwork, marks, shadows, the
     // background picture): a change must reach all of them.
-    setting ("advancedOpen", false); // the panel's toggle animates on the real clock
+    setting (qfn::settingsKeys::advancedOpen, false); // the panel's toggle animates on the real clock
     const auto snapshot = [this] (int scheme, int firstScheme) {
         editor.reset();
         auto& e = makeSettledEditor();

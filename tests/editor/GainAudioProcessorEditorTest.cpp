@@ -232,10 +232,10 @@ std::vector<ChildRect> layoutTable()
 
 TEST_F (EditorTest, ChildrenSitAtTheirLogicalRectanglesScaledByTheEditorScale)
 {
-    setting ("advancedOpen", true);
+    setting (qfn::settingsKeys::advancedOpen, true);
     for (float scale : { 1.0f, 2.0f })
     {
-        setting ("editorScale", (double) scale);
+        setting (qfn::settingsKeys::editorScale, (double) scale);
         auto& e = makeEditor();
         ASSERT_FLOAT_EQ (e.getEditorScale(), scale);
         EXPECT_EQ (e.getWidth(), juce::roundToInt (700 * scale));
@@ -271,7 +271,7 @@ TEST_F (EditorTest, ChildrenSitAtTheirLogicalRectanglesScaledByTheEditorScale)
 
 TEST_F (EditorTest, ClosedPanelHidesItsControlsAndShortensTheWindow)
 {
-    setting ("advancedOpen", false);
+    setting (qfn::settingsKeys::advancedOpen, false);
     auto& e = makeEditor();
     EXPECT_EQ (e.getWidth(), 700);
     EXPECT_EQ (e.getHeight(), 358);
@@ -304,7 +304,7 @@ TEST_F (EditorTest, ClosedPanelHidesItsControlsAndShortensTheWindow)
     EXPECT_EQ (limits->getMinimumHeight(), 251);  // closed at 0.7
     EXPECT_EQ (limits->getMaximumHeight(), 1708); // open at 2.5
     EXPECT_DOUBLE_EQ (limits->getFixedAspectRatio(), 0.0);
-    EXPECT_TRUE (KnubPrefs::get()->file->getBoolValue ("advancedOpen", false));
+    EXPECT_TRUE (KnubPrefs::get()->file->getBoolValue (qfn::settingsKeys::advancedOpen, false));
 }
 
 TEST_F (EditorTest, StoredScaleIsClampedAndOpenPanelHeightRoundsTiesToEven)
@@ -319,8 +319,8 @@ TEST_F (EditorTest, StoredScaleIsClampedAndOpenPanelHeightRoundsTiesToEven)
     for (const auto& c : { Case { 3.0, false, 2.5f, 1750, 895 }, Case { 0.1, false, 0.7f, 490, 251 },
                            Case { 1.5, true, 1.5f, 1050, 1024 }, Case { 1.0, true, 1.0f, 700, 683 } })
     {
-        setting ("editorScale", c.stored);
-        setting ("advancedOpen", c.open);
+        setting (qfn::settingsKeys::editorScale, c.stored);
+        setting (qfn::settingsKeys::advancedOpen, c.open);
         auto& e = makeEditor();
         EXPECT_FLOAT_EQ (e.getEditorScale(), c.scale) << c.stored;
         EXPECT_EQ (e.getWidth(), c.width) << c.stored;
@@ -333,8 +333,8 @@ TEST_F (EditorTest, AStoredScaleThatIsNotAFiniteNumberGivesTheDefaultScale)
 {
     for (const char* stored : { "nan", "NaN", "inf", "-inf", "1e999", "abc", "" })
     {
-        setting ("editorScale", stored);
-        setting ("advancedOpen", true);
+        setting (qfn::settingsKeys::editorScale, stored);
+        setting (qfn::settingsKeys::advancedOpen, true);
         auto& e = makeEditor();
         EXPECT_FLOAT_EQ (e.getEditorScale(), 1.0f) << stored;
         EXPECT_EQ (e.getWidth(), 700) << stored;
@@ -345,7 +345,7 @@ TEST_F (EditorTest, AStoredScaleThatIsNotAFiniteNumberGivesTheDefaultScale)
 
 TEST_F (EditorTest, HostWidthSetsTheScaleWithinItsLimits)
 {
-    setting ("advancedOpen", false);
+    setting (qfn::settingsKeys::advancedOpen, false);
     auto& e = makeEditor();
     for (const auto& [width, scale] : { std::pair { 350, 0.7f }, std::pair { 2000, 2.5f }, std::pair { 1400, 2.0f } })
     {
@@ -362,20 +362,20 @@ TEST_F (EditorTest, HostWidthSetsTheScaleWithinItsLimits)
 
 TEST_F (EditorTest, GripDragScalesTheWindowAndStoresTheScale)
 {
-    setting ("advancedOpen", false);
+    setting (qfn::settingsKeys::advancedOpen, false);
     auto& e = makeEditor();
     ASSERT_EQ (childOf<CornerResizeGrip> (e, "resizeGrip").getTargetHeight(), 358);
 
     childOf<CornerResizeGrip> (e, "resizeGrip").setTargetHeight (716);
     EXPECT_FLOAT_EQ (e.getEditorScale(), 2.0f);
     EXPECT_EQ (e.getBounds().getWidth(), 1400);
-    EXPECT_DOUBLE_EQ (KnubPrefs::get()->file->getDoubleValue ("editorScale", 0.0), 2.0);
+    EXPECT_DOUBLE_EQ (KnubPrefs::get()->file->getDoubleValue (qfn::settingsKeys::editorScale, 0.0), 2.0);
 
     // A drag that changes the scale by less than 0.0005 leaves the size but stores the scale.
-    KnubPrefs::get()->file->removeValue ("editorScale");
+    KnubPrefs::get()->file->removeValue (qfn::settingsKeys::editorScale);
     childOf<CornerResizeGrip> (e, "resizeGrip").setTargetHeight (716);
     EXPECT_EQ (e.getWidth(), 1400);
-    EXPECT_DOUBLE_EQ (KnubPrefs::get()->file->getDoubleValue ("editorScale", 0.0), 2.0);
+    EXPECT_DOUBLE_EQ (KnubPrefs::get()->file->getDoubleValue (qfn::settingsKeys::editorScale, 0.0), 2.0);
 
     childOf<CornerResizeGrip> (e, "resizeGrip").setTargetHeight (10000);
     EXPECT_FLOAT_EQ (e.getEditorScale(), 2.5f);
@@ -421,8 +421,8 @@ private:
 
 TEST_F (EditorTest, TheWindowGetsTheSizeItsScaleGivesAndTheLayoutFollowsTheSizeItGot)
 {
-    setting ("editorScale", 2.5);
-    setting ("advancedOpen", true);
+    setting (qfn::settingsKeys::editorScale, 2.5);
+    setting (qfn::settingsKeys::advancedOpen, true);
     auto& e = makeEditor();
     e.stopTimer();
 
@@ -685,16 +685,16 @@ TEST_F (EditorTest, SettingsMenuResultsChangeTheProcessorAndTheSettings)
     EXPECT_FALSE (childOf<SettingsCog> (e, "settingsCog").isMenuOpen());
     EXPECT_FALSE (processor->vfxEnabled.load());
     EXPECT_TRUE (macroDisplay().getParticles().getStreaks().empty());
-    EXPECT_FALSE (settings->file->getBoolValue ("vfxEnabled", true));
+    EXPECT_FALSE (settings->file->getBoolValue (qfn::settingsKeys::vfxEnabled, true));
     e.handleSettingsMenuResult (1);
     EXPECT_TRUE (processor->vfxEnabled.load());
-    EXPECT_TRUE (settings->file->getBoolValue ("vfxEnabled", false));
+    EXPECT_TRUE (settings->file->getBoolValue (qfn::settingsKeys::vfxEnabled, false));
 
     // Tooltips: the window goes and comes back at once.
     ASSERT_NE (e.findChildWithID ("tooltip"), nullptr);
     e.handleSettingsMenuResult (6);
     EXPECT_EQ (e.findChildWithID ("tooltip"), nullptr);
-    EXPECT_FALSE (settings->file->getBoolValue ("tooltips", true));
+    EXPECT_FALSE (settings->file->getBoolValue (qfn::settingsKeys::tooltips, true));
     e.handleSettingsMenuResult (6);
     EXPECT_NE (e.findChildWithID ("tooltip"), nullptr);
 
@@ -703,7 +703,7 @@ TEST_F (EditorTest, SettingsMenuResultsChangeTheProcessorAndTheSettings)
     e.handleSettingsMenuResult (1000 + glacier);
     EXPECT_EQ (processor->colourSchemeIndex.load(), glacier);
     EXPECT_EQ (&KnubLnF::schemeFor (e), &colourSchemeAt (glacier));
-    EXPECT_EQ (settings->file->getValue ("themeName"), "GLACIER");
+    EXPECT_EQ (settings->file->getValue (qfn::settingsKeys::themeName), "GLACIER");
 
     // Oversampling goes to the processor, not the settings file.
     processor->setRateAndBufferSizeDetails (48000.0, 256);
@@ -718,7 +718,7 @@ TEST_F (EditorTest, SettingsMenuResultsChangeTheProcessorAndTheSettings)
     {
         e.handleSettingsMenuResult (item);
         EXPECT_EQ (processor->vfxFrameHz.load(), hz) << item;
-        EXPECT_EQ (settings->file->getIntValue ("vfxHz", -1), hz) << item;
+        EXPECT_EQ (settings->file->getIntValue (qfn::settingsKeys::vfxHz, -1), hz) << item;
     }
 
     // A dismissed menu or an unknown ID changes nothing but the cog.
@@ -1209,11 +1209,11 @@ TEST_F (EditorTest, WideDecidesTheParticleDirectionAndAChangeClearsTheParticles)
 
 TEST_F (EditorTest, TooltipsSettingDecidesTheTooltipWindow)
 {
-    setting ("tooltips", false);
+    setting (qfn::settingsKeys::tooltips, false);
     auto& e = makeEditor();
     EXPECT_EQ (e.findChildWithID ("tooltip"), nullptr);
 
-    setting ("tooltips", true);
+    setting (qfn::settingsKeys::tooltips, true);
     e.updateTooltipWindow();
     ASSERT_NE (e.findChildWithID ("tooltip"), nullptr);
     EXPECT_EQ (childOf<juce::TooltipWindow> (e, "tooltip").getName(), "tooltip");

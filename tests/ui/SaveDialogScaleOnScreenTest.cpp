@@ -42,7 +42,7 @@ protected:
 
     GainAudioProcessorEditor& showEditor (const ScaleCase& c)
     {
-        setting ("advancedOpen", c.panelOpen);
+        setting (qfn::settingsKeys::advancedOpen, c.panelOpen);
         auto& e = makeEditor();
         e.setEditorScale (c.scale);
         input = std::make_unique<qfn::test::PeerInput> (e);

@@ -161,13 +161,13 @@ GainAudioProcessorEditor::GainAudioProcessorEditor (GainAudioProcessor& p)
 
     {
         const auto prefs = KnubPrefs::get();
-        panelSlide.snapTo (prefs->file->getBoolValue ("advancedOpen", true));
+        panelSlide.snapTo (prefs->file->getBoolValue (qfn::settingsKeys::advancedOpen, true));
         advancedPanel->setVisible (panelSlide.isOpen());
         advancedToggle.setOpen (panelSlide.isOpen());
 
         updateSizeLimits (false);
         // Only a finite number counts: the framework's text conversion would turn "nan" into NaN.
-        setEditorScale ((float) qfn::OutsideXml::finiteNumber (prefs->file->getValue ("editorScale")).value_or (1.0));
+        setEditorScale ((float) qfn::OutsideXml::finiteNumber (prefs->file->getValue (qfn::settingsKeys::editorScale)).value_or (1.0));
     }
     updateAspectRatio();
 
@@ -310,7 +310,7 @@ void GainAudioProcessorEditor::toggleAdvancedPanel()
     if (open)
         advancedPanel->refresh();
 
-    KnubPrefs::get()->file->setValue ("advancedOpen", open);
+    KnubPrefs::get()->file->setValue (qfn::settingsKeys::advancedOpen, open);
 
     if (startsFromRest)
     {
@@ -377,7 +377,7 @@ double GainAudioProcessorEditor::shiftValueFromText (const juce::String& typed) 
 
 void GainAudioProcessorEditor::updateTooltipWindow()
 {
-    const auto enabled = KnubPrefs::get()->file->getBoolValue ("tooltips", true);
+    const auto enabled = KnubPrefs::get()->file->getBoolValue (qfn::settingsKeys::tooltips, true);
     if (! enabled)
     {
         tooltipWindow.reset();

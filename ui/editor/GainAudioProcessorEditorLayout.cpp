@@ -110,7 +110,7 @@ void GainAudioProcessorEditor::applyGripHeight (int physicalHeight)
     if (std::abs (s - editorScale) >= 0.0005f)
         setEditorScale (s);
 
-    KnubPrefs::get()->file->setValue ("editorScale", (double) editorScale);
+    KnubPrefs::get()->file->setValue (qfn::settingsKeys::editorScale, (double) editorScale);
 }
 
 juce::Rectangle<int> GainAudioProcessorEditor::knobRepaintArea() const

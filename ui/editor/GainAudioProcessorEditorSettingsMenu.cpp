@@ -50,7 +50,7 @@ juce::PopupMenu GainAudioProcessorEditor::buildSettingsMenu()
 
     const auto vfxOn = audioProcessor.vfxEnabled.load();
     menu.addItem (vfxItem, "Enable VFX", true, vfxOn);
-    menu.addItem (tooltipsItem, "Show tooltips", true, KnubPrefs::get()->file->getBoolValue ("tooltips", true));
+    menu.addItem (tooltipsItem, "Show tooltips", true, KnubPrefs::get()->file->getBoolValue (qfn::settingsKeys::tooltips, true));
 
     juce::PopupMenu rates;
     rates.setLookAndFeel (&lookAndFeel);
@@ -99,12 +99,12 @@ void GainAudioProcessorEditor::handleSettingsMenuResult (int result)
         audioProcessor.vfxEnabled.store (enabled);
         if (! enabled)
             macroDisplay->clearParticles();
-        settings.setValue ("vfxEnabled", enabled);
+        settings.setValue (qfn::settingsKeys::vfxEnabled, enabled);
         repaint();
     }
     else if (result == tooltipsItem)
     {
-        settings.setValue ("tooltips", ! settings.getBoolValue ("tooltips", true));
+        settings.setValue (qfn::settingsKeys::tooltips, ! settings.getBoolValue (qfn::settingsKeys::tooltips, true));
         updateTooltipWindow();
     }
     else if (result >= firstSchemeItem && result < firstSchemeItem + colourSchemeCount())
@@ -112,7 +112,7 @@ void GainAudioProcessorEditor::handleSettingsMenuResult (int result)
         applyTheme (result - firstSchemeItem);
         const auto index = audioProcessor.colourSchemeIndex.load();
         if (index < colourSchemeCount())
-            settings.setValue ("themeName", colourSchemeAt (index).name);
+            settings.setValue (qfn::settingsKeys::themeName, colourSchemeAt (index).name);
     }
     else if (result >= firstOversamplingItem && result < firstOversamplingItem + (int) oversamplingNames.size())
     {
@@ -123,6 +123,6 @@ void GainAudioProcessorEditor::handleSettingsMenuResult (int result)
     {
         const auto hz = GainAudioProcessor::limitVfxFrameHz (animationRates[(size_t) (result - firstRateItem)].hz);
         audioProcessor.vfxFrameHz.store (hz);
-        settings.setValue ("vfxHz", hz);
+        settings.setValue (qfn::settingsKeys::vfxHz, hz);
     }
 }
