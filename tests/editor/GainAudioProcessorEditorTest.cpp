@@ -1163,15 +1163,15 @@ TEST_F (EditorTest, KnobValueTextsForSpeedAndGain)
 
 TEST_F (EditorTest, BrandBadgeTogglesBypassInOneGesture)
 {
-    auto& e = makeEditor();
+    makeEditor();
     qfn::test::GestureLog log (*processor->parameters.getParameter ("bypass"));
-    EXPECT_FALSE (childOf<BrandBadge> (header(), "brandBadge").isBypassed());
+    EXPECT_FALSE (brandBadge().isBypassed());
 
-    clickOnScreen (childOf<BrandBadge> (header(), "brandBadge"));
-    EXPECT_TRUE (childOf<BrandBadge> (header(), "brandBadge").isBypassed());
+    clickOnScreen (brandBadge());
+    EXPECT_TRUE (brandBadge().isBypassed());
     EXPECT_EQ (processor->getBypassParameter()->getValue(), 1.0f);
-    clickOnScreen (childOf<BrandBadge> (header(), "brandBadge"));
-    EXPECT_FALSE (childOf<BrandBadge> (header(), "brandBadge").isBypassed());
+    clickOnScreen (brandBadge());
+    EXPECT_FALSE (brandBadge().isBypassed());
     EXPECT_EQ (log.begins, 2);
     EXPECT_EQ (log.ends, 2);
     EXPECT_EQ (log.changesOutsideGestures, 0);

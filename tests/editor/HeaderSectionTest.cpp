@@ -113,7 +113,9 @@ TEST_F (HeaderSectionTest, EachChildSitsAtItsRectangleAndTheBarIsAbsentWithoutAP
         EXPECT_EQ (child<TextSlider> ("mixSlider").getBounds(), juce::Rectangle<int> (592, 4, 100, 21));
         EXPECT_EQ (h.findChildWithID ("presetBar") != nullptr, withLibrary);
         if (withLibrary)
+        {
             EXPECT_EQ (child<PresetBrowser> ("presetBar").getBounds(), juce::Rectangle<int> (222, 4, 256, 21));
+        }
         EXPECT_EQ (&h.getBrandBadge(), &child<BrandBadge> ("brandBadge"));
         EXPECT_EQ (&h.getSettingsMenuTarget(), &child<SettingsCog> ("settingsCog"));
 
