@@ -45,6 +45,7 @@ using qfn::SoftClipBadge;
 using qfn::SyncBadge;
 using qfn::TextSlider;
 using qfn::GlassPane;
+using qfn::HeaderSection;
 using qfn::ScreenGlass;
 using qfn::getUiFont;
 using qfn::test::childOf;
@@ -117,15 +118,10 @@ TEST_F (EditorTest, EveryChildExistsAndEachKnobIsBoundToItsParameter)
         setPlain (id, 0.0f);
         EXPECT_FALSE (badge->getToggleState()) << id;
     }
-    EXPECT_NE (e.findChildWithID ("presetBar"), nullptr);
+    EXPECT_NE (header().findChildWithID ("presetBar"), nullptr); // the processor has a preset library
     EXPECT_NE (e.findChildWithID ("advancedPanel"), nullptr);
     EXPECT_NE (e.findChildWithID ("glass"), nullptr);
     EXPECT_NE (e.findChildWithID ("erosionPad"), nullptr);
-    ASSERT_NE (e.findChildWithID ("mixSlider"), nullptr);
-    ASSERT_NE (e.findChildWithID ("drySlider"), nullptr);
-    EXPECT_EQ (childOf<TextSlider> (e, "mixSlider").getParameter()->getParameterID(), "mix");
-    EXPECT_EQ (childOf<TextSlider> (e, "drySlider").getParameter()->getParameterID(), "dry_gain");
-    EXPECT_EQ (childOf<TextSlider> (e, "drySlider").getValueKind(), TextSlider::decibelKind);
     EXPECT_EQ (childOf<MeterReadout> (e, "inputReadout").getMeter(), &childOf<LevelMeter> (e, "inputMeter"));
     EXPECT_EQ (childOf<MeterReadout> (e, "outputReadout").getMeter(), &childOf<LevelMeter> (e, "outputMeter"));
     EXPECT_EQ (childOf<AdvancedPanel> (e, "advancedPanel").getCurve().getScopeRing(), &processor->scopeRing);
@@ -197,11 +193,7 @@ std::vector<ChildRect> layoutTable()
 {
     const auto knob = [] (int slot) { return [slot] (Editor& e) -> juce::Component* { return &knobOf (e, (size_t) slot); }; };
     return {
-        { "cog", [] (Editor& e) -> juce::Component* { return &childOf<SettingsCog> (e, "settingsCog"); }, { 8, 4, 21, 21 } },
-        { "badge", [] (Editor& e) -> juce::Component* { return &childOf<BrandBadge> (e, "brandBadge"); }, { 50, 4, 90, 21 } },
-        { "preset bar", [] (Editor& e) -> juce::Component* { return &childOf<PresetBrowser> (e, "presetBar"); }, { 222, 4, 256, 21 } },
-        { "mix", [] (Editor& e) -> juce::Component* { return &childOf<TextSlider> (e, "mixSlider"); }, { 592, 4, 100, 21 } },
-        { "dry", [] (Editor& e) -> juce::Component* { return &childOf<TextSlider> (e, "drySlider"); }, { 486, 4, 100, 21 } },
+        { "header", [] (Editor& e) -> juce::Component* { return &childOf<HeaderSection> (e, "header"); }, { 0, 0, 700, 33 } },
         { "soft clip", [] (Editor& e) -> juce::Component* { return &childOf<SoftClipBadge> (e, "softClipBadge"); }, { 7, 39, 24, 24 } },
         { "sync", [] (Editor& e) -> juce::Component* { return &childOf<SyncBadge> (e, "syncBadge"); }, { 327, 654, 46, 15 } },
         { "FUZZ", knob (Editor::fuzzKnob), { 14, 138, 140, 126 } },
@@ -499,12 +491,12 @@ TEST_F (EditorTest, ThemeReachesTheProcessorTheLookAndFeelAndEveryChild)
     EXPECT_EQ (&KnubLnF::schemeFor (e), s);
     for (int slot = 0; slot < Editor::numKnobs; ++slot)
         EXPECT_EQ (&KnubLnF::schemeFor (knobOf (e, slot)), s) << slot;
-    EXPECT_EQ (&KnubLnF::schemeFor (childOf<PresetBrowser> (e, "presetBar")), s);
-    EXPECT_EQ (&KnubLnF::schemeFor (pillOf (childOf<PresetBrowser> (e, "presetBar"))), s);
+    EXPECT_EQ (&KnubLnF::schemeFor (childOf<PresetBrowser> (header(), "presetBar")), s);
+    EXPECT_EQ (&KnubLnF::schemeFor (pillOf (childOf<PresetBrowser> (header(), "presetBar"))), s);
     EXPECT_EQ (&KnubLnF::schemeFor (childOf<SoftClipBadge> (e, "softClipBadge")), s);
     EXPECT_EQ (&KnubLnF::schemeFor (childOf<SyncBadge> (e, "syncBadge")), s);
-    EXPECT_EQ (&KnubLnF::schemeFor (childOf<SettingsCog> (e, "settingsCog")), s);
-    EXPECT_EQ (&KnubLnF::schemeFor (childOf<BrandBadge> (e, "brandBadge")), s);
+    EXPECT_EQ (&KnubLnF::schemeFor (childOf<SettingsCog> (header(), "settingsCog")), s);
+    EXPECT_EQ (&KnubLnF::schemeFor (childOf<BrandBadge> (header(), "brandBadge")), s);
     EXPECT_EQ (&KnubLnF::schemeFor (childOf<CornerResizeGrip> (e, "resizeGrip")), s);
     EXPECT_EQ (&KnubLnF::schemeFor (childOf<LevelMeter> (e, "inputMeter")), s);
     EXPECT_EQ (&KnubLnF::schemeFor (childOf<MeterReadout> (e, "outputReadout")), s);
@@ -512,8 +504,8 @@ TEST_F (EditorTest, ThemeReachesTheProcessorTheLookAndFeelAndEveryChild)
     EXPECT_EQ (childOf<AdvancedPanel> (e, "advancedPanel").getScheme(), s);
     EXPECT_EQ (childOf<AdvancedPanel> (e, "advancedPanel").getCurve().getScheme(), s);
     EXPECT_EQ (&KnubLnF::schemeFor (childOf<AdvancedToggle> (e, "advancedToggle")), s);
-    EXPECT_EQ (&KnubLnF::schemeFor (childOf<TextSlider> (e, "mixSlider")), s);
-    EXPECT_EQ (&KnubLnF::schemeFor (childOf<TextSlider> (e, "drySlider")), s);
+    EXPECT_EQ (&KnubLnF::schemeFor (childOf<TextSlider> (header(), "mixSlider")), s);
+    EXPECT_EQ (&KnubLnF::schemeFor (childOf<TextSlider> (header(), "drySlider")), s);
 
     // HEAT has fixed accents for roles 0, 1 and 3; role 2 comes from its primary.
     EXPECT_EQ (childOf<SyncBadge> (e, "syncBadge").getAccentColour(), juce::Colour (0xFFE85B2E));
@@ -680,9 +672,9 @@ TEST_F (EditorTest, SettingsMenuResultsChangeTheProcessorAndTheSettings)
 
     // VFX off clears the particles and is stored.
     throwSparks();
-    childOf<SettingsCog> (e, "settingsCog").setMenuOpen (true);
+    childOf<SettingsCog> (header(), "settingsCog").setMenuOpen (true);
     e.handleSettingsMenuResult (1);
-    EXPECT_FALSE (childOf<SettingsCog> (e, "settingsCog").isMenuOpen());
+    EXPECT_FALSE (childOf<SettingsCog> (header(), "settingsCog").isMenuOpen());
     EXPECT_FALSE (processor->vfxEnabled.load());
     EXPECT_TRUE (macroDisplay().getParticles().getStreaks().empty());
     EXPECT_FALSE (settings->file->getBoolValue (qfn::settingsKeys::vfxEnabled, true));
@@ -724,9 +716,9 @@ TEST_F (EditorTest, SettingsMenuResultsChangeTheProcessorAndTheSettings)
     // A dismissed menu or an unknown ID changes nothing but the cog.
     for (int result : { 0, 2, 99, 205, 408 })
     {
-        childOf<SettingsCog> (e, "settingsCog").setMenuOpen (true);
+        childOf<SettingsCog> (header(), "settingsCog").setMenuOpen (true);
         e.handleSettingsMenuResult (result);
-        EXPECT_FALSE (childOf<SettingsCog> (e, "settingsCog").isMenuOpen());
+        EXPECT_FALSE (childOf<SettingsCog> (header(), "settingsCog").isMenuOpen());
         EXPECT_EQ (processor->vfxFrameHz.load(), 60) << result;
         EXPECT_EQ (processor->oversamplingOrder.load(), 4) << result;
         EXPECT_EQ (processor->colourSchemeIndex.load(), glacier) << result;
@@ -741,9 +733,9 @@ TEST_F (EditorTest, SettingsMenuOpensAtTheCogAndAClosedEditorIgnoresItsResult)
     e.setVisible (true);
 
     e.showSettingsMenu();
-    EXPECT_TRUE (childOf<SettingsCog> (e, "settingsCog").isMenuOpen());
+    EXPECT_TRUE (childOf<SettingsCog> (header(), "settingsCog").isMenuOpen());
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus()); // as a click outside: result 0
-    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&e] { return ! childOf<SettingsCog> (e, "settingsCog").isMenuOpen(); }));
+    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([this] { return ! childOf<SettingsCog> (header(), "settingsCog").isMenuOpen(); }));
 
     // Deleting the editor with the menu open dismisses the menu; its handler finds no editor.
     e.showSettingsMenu();
@@ -773,7 +765,7 @@ TEST_F (EditorTest, SettingsMenuRowsFitTheirTextAsDrawnAndSubmenuRowsShowAnArrow
         // other test processes may take the menu's focus away, and so close it, at any message.
         auto& desktop = juce::Desktop::getInstance();
         const auto windowsBefore = desktop.getNumComponents();
-        popup.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&childOf<SettingsCog> (e, "settingsCog")).withMinimumWidth (minimumWidth));
+        popup.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&childOf<SettingsCog> (header(), "settingsCog")).withMinimumWidth (minimumWidth));
         juce::Component::SafePointer<juce::Component> window (juce::Component::getCurrentlyModalComponent());
         ASSERT_NE (window, nullptr);
 
@@ -976,7 +968,7 @@ TEST_F (EditorPresetTest, APresetLoadWithTheEditorOpenIsNotMarkedModified)
     EXPECT_TRUE (qfn::test::pumpMessagesUntil ([this] { return ! manager->isModified(); }));
     EXPECT_TRUE (! e.getPresetGlide().isSettling());
     EXPECT_TRUE (treeHolds ("buzz", presetA.at ("buzz")));
-    EXPECT_FALSE (pillOf (childOf<PresetBrowser> (e, "presetBar")).getShownText().endsWith ("*"));
+    EXPECT_FALSE (pillOf (childOf<PresetBrowser> (header(), "presetBar")).getShownText().endsWith ("*"));
 
     // A real edit while the glides run keeps the mark.
     manager->selectPreset (indexB);
@@ -986,7 +978,7 @@ TEST_F (EditorPresetTest, APresetLoadWithTheEditorOpenIsNotMarkedModified)
     ASSERT_TRUE (e.getPresetGlide().getGlides().empty());
     ASSERT_TRUE (qfn::test::pumpMessagesUntil ([&] { return ! e.getPresetGlide().isSettling() && treeHolds ("dry_gain", 3.0f); }));
     EXPECT_TRUE (manager->isModified());
-    EXPECT_TRUE (pillOf (childOf<PresetBrowser> (e, "presetBar")).getShownText().endsWith ("*"));
+    EXPECT_TRUE (pillOf (childOf<PresetBrowser> (header(), "presetBar")).getShownText().endsWith ("*"));
 }
 
 /** Two saved presets, one in free mode with SHIFT at 30 and one in sync mode with SHIFT at 110. */
@@ -1171,15 +1163,15 @@ TEST_F (EditorTest, KnobValueTextsForSpeedAndGain)
 
 TEST_F (EditorTest, BrandBadgeTogglesBypassInOneGesture)
 {
-    auto& e = makeEditor();
+    makeEditor();
     qfn::test::GestureLog log (*processor->parameters.getParameter ("bypass"));
-    EXPECT_FALSE (childOf<BrandBadge> (e, "brandBadge").isBypassed());
+    EXPECT_FALSE (brandBadge().isBypassed());
 
-    clickOnScreen (childOf<BrandBadge> (e, "brandBadge"));
-    EXPECT_TRUE (childOf<BrandBadge> (e, "brandBadge").isBypassed());
+    clickOnScreen (brandBadge());
+    EXPECT_TRUE (brandBadge().isBypassed());
     EXPECT_EQ (processor->getBypassParameter()->getValue(), 1.0f);
-    clickOnScreen (childOf<BrandBadge> (e, "brandBadge"));
-    EXPECT_FALSE (childOf<BrandBadge> (e, "brandBadge").isBypassed());
+    clickOnScreen (brandBadge());
+    EXPECT_FALSE (brandBadge().isBypassed());
     EXPECT_EQ (log.begins, 2);
     EXPECT_EQ (log.ends, 2);
     EXPECT_EQ (log.changesOutsideGestures, 0);

@@ -9,6 +9,7 @@
 #include "ui/controls/FrequencyText.h"
 #include "ui/controls/ThemedArtwork.h"
 #include "ui/editor/EditorCommon.h"
+#include "ui/editor/EditorLayout.h"
 
 #include <cmath>
 
@@ -25,7 +26,11 @@ using qfn::formatFrequency;
 using qfn::parseSignedFrequency;
 
 GainAudioProcessorEditor::GainAudioProcessorEditor (GainAudioProcessor& p)
-    : juce::AudioProcessorEditor (p), audioProcessor (p), presetGlide (p.parameters, p.presetManager.get())
+    : juce::AudioProcessorEditor (p),
+      audioProcessor (p),
+      presetGlide (p.parameters, p.presetManager.get()),
+      // The one place the knob's centre is needed in the editor's units: the flying logo starts there.
+      bypass (qfn::editor::layout::display.getPosition().toFloat() + qfn::MacroDisplay::knobCentre)
 {
     setLookAndFeel (&lookAndFeel);
 
@@ -72,20 +77,19 @@ GainAudioProcessorEditor::GainAudioProcessorEditor (GainAudioProcessor& p)
         shift.repaint();
     };
 
-    settingsCog.onClick = [this] { showSettingsMenu(); };
-    addAndMakeVisible (settingsCog);
-
-    addAndMakeVisible (brandBadge);
-    brandBadge.onClick = [this] { toggleBypass(); };
-    brandBadge.isBypassed = [this] {
+    qfn::HeaderSection::Callbacks headerCallbacks;
+    headerCallbacks.settingsClicked = [this] { showSettingsMenu(); };
+    headerCallbacks.badgeClicked = [this] { toggleBypass(); };
+    headerCallbacks.isBypassed = [this] {
         const auto* bypassParameter = audioProcessor.parameters.getParameter ("bypass");
         return bypassParameter != nullptr && bypassParameter->getValue() > 0.5f;
     };
+    header = std::make_unique<qfn::HeaderSection> (tree, audioProcessor.presetManager.get(), presetValue, std::move (headerCallbacks));
+    header->setComponentID ("header");
+    addAndMakeVisible (*header);
 
     if (auto* manager = audioProcessor.presetManager.get())
     {
-        presetBar = std::make_unique<qfn::PresetBrowser> (*manager);
-        addAndMakeVisible (*presetBar);
         manager->setOnBeforeLoad ([this] {
             audioProcessor.handleBeforePresetLoad();
             presetGlide.takeSnapshot();
@@ -123,22 +127,10 @@ GainAudioProcessorEditor::GainAudioProcessorEditor (GainAudioProcessor& p)
     advancedToggle.onClick = [this] { toggleAdvancedPanel(); };
     addAndMakeVisible (advancedToggle);
 
-    mixSlider = std::make_unique<qfn::TextSlider> (tree, "mix", "MIX");
-    mixSlider->setTooltip ("MIX - Blends the processed sound back in with the original");
-    mixSlider->setDefaultValueProvider (presetValue);
-    addAndMakeVisible (*mixSlider);
-
-    drySlider = std::make_unique<qfn::TextSlider> (tree, "dry_gain", "DRY");
-    drySlider->setValueKind (qfn::TextSlider::decibelKind);
-    drySlider->repaint();
-    drySlider->setTooltip ("DRY - Adjusts the gain of the unprocessed signal in the MIX blend. Does nothing at MIX 100 %");
-    drySlider->setDefaultValueProvider (presetValue);
-    addAndMakeVisible (*drySlider);
-
     addAndMakeVisible (resizeGrip);
 
     // Over everything, the grip included.
-    bypassOverlay = std::make_unique<qfn::BypassOverlay> (bypass, brandBadge, macroDisplay->getMacroHeat());
+    bypassOverlay = std::make_unique<qfn::BypassOverlay> (bypass, header->getBrandBadge(), macroDisplay->getMacroHeat());
     bypassOverlay->setComponentID ("bypassOverlay");
     addAndMakeVisible (*bypassOverlay);
     resizeGrip.getTargetHeight = [this] { return getHeight(); };
@@ -146,12 +138,10 @@ GainAudioProcessorEditor::GainAudioProcessorEditor (GainAudioProcessor& p)
 
     // How each child is found from outside the editor.
     const std::initializer_list<std::pair<juce::Component*, const char*>> componentIds {
-        { &softClipBadge, "softClipBadge" }, { &syncBadge, "syncBadge" },       { &settingsCog, "settingsCog" },
-        { &brandBadge, "brandBadge" },       { presetBar.get(), "presetBar" },  { &inputMeter, "inputMeter" },
-        { &outputMeter, "outputMeter" },     { &inputReadout, "inputReadout" }, { &outputReadout, "outputReadout" },
+        { &softClipBadge, "softClipBadge" }, { &syncBadge, "syncBadge" },        { &inputMeter, "inputMeter" },
+        { &outputMeter, "outputMeter" },     { &inputReadout, "inputReadout" },  { &outputReadout, "outputReadout" },
         { erosionPad.get(), "erosionPad" },  { advancedPanel.get(), "advancedPanel" }, { glass.get(), "glass" },
-        { &advancedToggle, "advancedToggle" }, { mixSlider.get(), "mixSlider" }, { drySlider.get(), "drySlider" },
-        { &resizeGrip, "resizeGrip" },
+        { &advancedToggle, "advancedToggle" }, { &resizeGrip, "resizeGrip" },
     };
     for (const auto& [child, id] : componentIds)
         if (child != nullptr)
@@ -184,7 +174,7 @@ GainAudioProcessorEditor::~GainAudioProcessorEditor()
 
     // An open settings menu refers to this editor's look-and-feel: it closes first (its result
     // handler then finds no editor and does nothing).
-    if (settingsCog.isMenuOpen())
+    if (header->isSettingsMenuOpen())
         juce::PopupMenu::dismissAllActiveMenus();
 
     tooltipWindow.reset();

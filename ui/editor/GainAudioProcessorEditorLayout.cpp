@@ -150,14 +150,7 @@ void GainAudioProcessorEditor::resized()
     };
 
     place (*macroDisplay, layout::display);
-    place (settingsCog, layout::settingsCog);
-    place (brandBadge, layout::brandBadge);
-    if (presetBar != nullptr)
-        place (*presetBar, layout::presetBar);
-    if (mixSlider != nullptr)
-        place (*mixSlider, layout::mixSlider);
-    if (drySlider != nullptr)
-        place (*drySlider, layout::drySlider);
+    place (*header, layout::header);
     place (softClipBadge, layout::softClipBadge);
 
     placeInFront (syncBadge, layout::syncBadge);

@@ -75,11 +75,11 @@ juce::PopupMenu GainAudioProcessorEditor::buildSettingsMenu()
 
 void GainAudioProcessorEditor::showSettingsMenu()
 {
-    settingsCog.setMenuOpen (true);
+    header->setSettingsMenuOpen (true);
 
     // The menu outlives nothing: deleting the editor dismisses it (its target goes), and the
     // handler then finds no editor.
-    auto options = juce::PopupMenu::Options().withTargetComponent (&settingsCog).withMinimumWidth (180);
+    auto options = juce::PopupMenu::Options().withTargetComponent (&header->getSettingsMenuTarget()).withMinimumWidth (180);
     buildSettingsMenu().showMenuAsync (options, [safeThis = juce::Component::SafePointer<GainAudioProcessorEditor> (this)] (int result) {
         if (safeThis != nullptr)
             safeThis->handleSettingsMenuResult (result);
@@ -88,7 +88,7 @@ void GainAudioProcessorEditor::showSettingsMenu()
 
 void GainAudioProcessorEditor::handleSettingsMenuResult (int result)
 {
-    settingsCog.setMenuOpen (false);
+    header->setSettingsMenuOpen (false);
 
     const auto prefs = KnubPrefs::get();
     auto& settings = *prefs->file;
