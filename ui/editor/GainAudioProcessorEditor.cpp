@@ -4,9 +4,9 @@
 
 #include "presets/ColourSchemeRegistry.h"
 #include "presets/OutsideXml.h"
+#include "processor/FrequencyText.h"
 #include "processor/KnubPrefs.h"
 #include "processor/ShiftControl.h"
-#include "ui/controls/FrequencyText.h"
 #include "ui/controls/ThemedArtwork.h"
 #include "ui/editor/EditorCommon.h"
 

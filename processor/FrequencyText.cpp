@@ -1,4 +1,6 @@
-#include "ui/controls/FrequencyText.h"
+// Frequencies as text and typed text as frequencies, for the host's parameters and the editor's entries.
+
+#include "processor/FrequencyText.h"
 
 #include <cmath>
 
