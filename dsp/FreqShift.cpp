@@ -16,7 +16,7 @@ constexpr double rampSeconds = 0.01;
 constexpr double twoPi = juce::MathConstants<double>::twoPi;
 
 constexpr float neutralControl = 64.0f;
-constexpr float deadZoneLow = 63.5f, deadZoneHigh = 64.5f; // controls in [low, high) leave the block untouched
+constexpr float belowDeadZone = 63.49f; // the control given for positions in the dead zone under 64
 constexpr float defaultCrossoverHz = 250.0f;
 constexpr double topSplitHz = 18000.0;
 constexpr float maximumShiftHz = 1000.0f;       // at control 0 (down) and 127 (up)
@@ -226,6 +226,11 @@ double FreqShift::AllPassChain<NumSections>::process (double x, const std::array
 }
 
 //==================================================================================================
+float FreqShift::controlOutsideDeadZone (float position) noexcept
+{
+    return position >= neutralControl ? std::max (position, deadZoneHigh) : std::min (position, belowDeadZone);
+}
+
 void FreqShift::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = spec.sampleRate > 0.0 ? spec.sampleRate : fallbackSampleRate;

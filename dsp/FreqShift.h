@@ -25,8 +25,14 @@ public:
     // Control fields, written by the owner before each block.
 
     /** Shift control on a 0..127 scale, 64 = no shift; negative means none given (counts as 64).
-        Values from 63.5 up to (not including) 64.5 leave the block untouched. */
+        Values from deadZoneLow up to (not including) deadZoneHigh leave the block untouched. */
     float controlValue = -1.0f;
+
+    static constexpr float deadZoneLow = 63.5f, deadZoneHigh = 64.5f;
+
+    /** The control value that makes a knob position sound: the position itself outside the dead
+        zone; inside it, deadZoneHigh from 64 up and 63.49 (just below deadZoneLow) under 64. */
+    static float controlOutsideDeadZone (float position) noexcept;
 
     /** Lower edge of the shifted band in Hz; 0 or less means none given (250 Hz). */
     float crossoverHz = -1.0f;

@@ -507,8 +507,6 @@ std::pair<float, float> GainAudioProcessor::processSlice (juce::AudioBuffer<floa
 
 namespace
 {
-constexpr float shiftDeadZoneLow = 63.4900017f; // the shifter leaves 63.5 .. 64.5 untouched
-constexpr float shiftDeadZoneHigh = 64.5f;
 constexpr float fallbackShiftCrossoverHz = 250.0f;
 
 /** The outer EQ's band gains (dB) at full KNUB. The first four, the recipe's tone-shaping bands,
@@ -590,7 +588,7 @@ void GainAudioProcessor::readHostTimeline() noexcept
 
 void GainAudioProcessor::applyShiftMapping (float shift, int sliceOffset)
 {
-    freqShift.controlValue = shift >= shiftKnobCentre ? std::max (shift, shiftDeadZoneHigh) : std::min (shift, shiftDeadZoneLow);
+    freqShift.controlValue = qfn::dsp::FreqShift::controlOutsideDeadZone (shift);
     freqShift.crossoverHz = readParameter (shiftFreqValue, fallbackShiftCrossoverHz);
     freqShift.useShiftHzOverride = true;
 

@@ -1,17 +1,16 @@
-// The user-facing parameters: their ranges, defaults and value texts, and the order in which they are saved.
+// The 70 user-facing parameters: their IDs, ranges and defaults, and their texts for the host.
 
 #include "processor/ParameterLayout.h"
 
 #include "processor/ButterworthSections.h"
-#include "processor/ParameterIds.h"
+#include "processor/FrequencyText.h"
 #include "processor/MacroRange.h"
+#include "processor/NumberText.h"
+#include "processor/ParameterIds.h"
 #include "processor/ShiftControl.h"
 
 #include <cmath>
-#include <iomanip>
 #include <limits>
-#include <locale>
-#include <sstream>
 
 namespace qfn
 {
@@ -27,25 +26,8 @@ constexpr int versionHint = 1;
 using qfn::macroMaximum;
 
 //==============================================================================
-// Number formatting. The streams are imbued with the classic locale, so a host that switched the
-// C or C++ locale to one with a decimal comma still gets "1.50 kHz".
-
-juce::String fixed (double value, int decimals)
-{
-    std::ostringstream stream;
-    stream.imbue (std::locale::classic());
-    stream << std::fixed << std::setprecision (decimals) << value;
-    return stream.str();
-}
-
-/** The default form of an output stream: at most six significant digits, no trailing zeros. */
-juce::String general (double value)
-{
-    std::ostringstream stream;
-    stream.imbue (std::locale::classic());
-    stream << value;
-    return stream.str();
-}
+// Rounding for the texts. The fixed and general number forms (formatFixed, formatGeneral) ignore
+// the global locale, so a host that switched to one with a decimal comma still gets "1.50 kHz".
 
 /** Rounds to the nearest integer, ties to even, whatever the floating-point rounding mode is. */
 double roundHalfEven (double value)
@@ -90,6 +72,15 @@ float plainNumberFromText (const juce::String& text)
     return toFloat (leadingNumber (text));
 }
 
+/** A frequency as the parameter shows it ("80 Hz", "1.50 kHz") or as typed ("1.5k", "440hz", any
+    case); a bare number is hertz. Text without a readable frequency keeps the framework's reading. */
+float frequencyFromText (const juce::String& text)
+{
+    if (const auto hz = parseSignedFrequency (text))
+        return toFloat (*hz);
+    return plainNumberFromText (text);
+}
+
 //==============================================================================
 // Value-to-text rules.
 
@@ -109,7 +100,7 @@ ValueFromText macroPercentValue (float maximum)
 
 juce::String decibelsText (float value, int)
 {
-    return fixed (value, 1) + " dB";
+    return formatFixed (value, 1) + " dB";
 }
 
 juce::String signedDecibelsText (float value, int)
@@ -117,19 +108,19 @@ juce::String signedDecibelsText (float value, int)
     constexpr float zeroBand = 0.05f; // anything that would print as +-0.0 shows as a plain 0.0
     if (std::abs (value) < zeroBand)
         value = 0.0f;
-    return (value > 0.0f ? "+" : "") + fixed (value, 1) + " dB";
+    return (value > 0.0f ? "+" : "") + formatFixed (value, 1) + " dB";
 }
 
 juce::String frequencyText (float value, int)
 {
     if (value >= 1000.0f)
-        return fixed (value / 1000.0, 2) + " kHz";
-    return general (value) + " Hz";
+        return formatFixed (value / 1000.0, 2) + " kHz";
+    return formatGeneral (value) + " Hz";
 }
 
 juce::String percentOneDecimalText (float value, int)
 {
-    return fixed (value, 1) + " %";
+    return formatFixed (value, 1) + " %";
 }
 
 juce::String wholePercentText (float value, int)
@@ -139,24 +130,12 @@ juce::String wholePercentText (float value, int)
 
 juce::String speedPercentText (float value, int)
 {
-    return (value < 100.0f ? fixed (value, 1) : general (value)) + " %";
+    return (value < 100.0f ? formatFixed (value, 1) : formatGeneral (value)) + " %";
 }
 
 juce::String shiftText (float value, int)
 {
-    if (isShiftOff (value))
-        return "OFF";
-
-    const auto magnitude = std::abs (shiftKnobToHz (value));
-    juce::String number;
-    if (magnitude >= 1000.0f)
-        number = fixed (magnitude / 1000.0, 2) + " kHz";
-    else if (magnitude < 10.0f)
-        number = fixed (magnitude, 2) + " Hz";
-    else
-        number = fixed (magnitude, 1) + " Hz";
-
-    return (value > shiftKnobCentre ? "+" : "-") + number;
+    return shiftHostText (value);
 }
 
 //==============================================================================
@@ -263,13 +242,13 @@ void addGlobalParameters (Layout& layout)
     layout.add (macroParameter (wdWide, "WIDE", 1.0f, 22.0f),
                 macroParameter (buzz, "FUZZ", 1.0f, 25.0f),
                 macroParameter (disp, "DISP", 0.0f, 0.0f),
-                floatParameter (dispFreq, "DISP FREQ", twoSegmentLogRange (70.0f, 18500.0f, 4000.0f), 1500.0f, "Hz", frequencyText),
+                floatParameter (dispFreq, "DISP FREQ", twoSegmentLogRange (70.0f, 18500.0f, 4000.0f), 1500.0f, "Hz", frequencyText, frequencyFromText),
                 macroParameter (knub, "KNUB", 1.0f, 44.0f),
                 // A legacy macro kept for old sessions: saved and mapped, but hosts must not automate it.
                 floatParameter (dryWet, "dry macro (unused)", linear (0.0f, 100.0f, 0.1f), 3.9f, "%",
                                 macroPercentText (100.0f), macroPercentValue (100.0f), false),
-                floatParameter (shift, "SHIFT", linear (0.0f, macroMaximum, 0.01f), shiftKnobCentre, {}, shiftText),
-                floatParameter (shiftFreq, "SHIFT X-FREQ", twoSegmentLogRange (50.0f, 5000.0f, 1400.0f), 250.0f, "Hz", frequencyText),
+                floatParameter (shift, "SHIFT", linear (0.0f, macroMaximum, 0.01f), shiftKnobCentre, {}, shiftText, shiftKnobFromHostText),
+                floatParameter (shiftFreq, "SHIFT X-FREQ", twoSegmentLogRange (50.0f, 5000.0f, 1400.0f), 250.0f, "Hz", frequencyText, frequencyFromText),
                 boolParameter (softClip, "soft clip", true),
                 floatParameter (tsAmount, "TRANSIENT AMOUNT", linear (-100.0f, 100.0f, 0.1f), 0.0f, "%", percentOneDecimalText),
                 floatParameter (tsSpeed, "TRANSIENT SPEED", exponentialRange (20.0f, 500.0f), 100.0f, "%", speedPercentText),
@@ -282,7 +261,7 @@ void addGlobalParameters (Layout& layout)
                 boolParameter (bypass, "bypass", false),
                 boolParameter (shiftSync, "shift sync", false),
                 boolParameter (fuzzToneOn, "fuzz tone", false),
-                floatParameter (fuzzToneFreq, "fuzz tone - freq", skewed (200.0f, 18000.0f, 0.1f, 0.3f), 4000.0f, "Hz", frequencyText),
+                floatParameter (fuzzToneFreq, "fuzz tone - freq", skewed (200.0f, 18000.0f, 0.1f, 0.3f), 4000.0f, "Hz", frequencyText, frequencyFromText),
                 floatParameter (fuzzToneWidth, "fuzz tone - width", linear (0.1f, 3.0f, 0.001f), 1.0f),
                 boolParameter (dispOn, "disperser on", true),
                 boolParameter (shiftOn, "freq shift on", true),
@@ -305,14 +284,14 @@ void addEqPathParameters (Layout& layout, const juce::String& prefix, const juce
         return std::make_unique<juce::AudioParameterChoice> (idOf (prefix + suffix), pathName + words, slopes, shelfSlope);
     };
 
-    layout.add (floatParameter (prefix + eq::hp, pathName + " - highpass", frequency(), 80.0f, "Hz", frequencyText),
-                floatParameter (prefix + eq::lp, pathName + " - lowpass", frequency(), 5000.0f, "Hz", frequencyText),
+    layout.add (floatParameter (prefix + eq::hp, pathName + " - highpass", frequency(), 80.0f, "Hz", frequencyText, frequencyFromText),
+                floatParameter (prefix + eq::lp, pathName + " - lowpass", frequency(), 5000.0f, "Hz", frequencyText, frequencyFromText),
                 choice (eq::hpSlope, " - highpass slope"),
                 choice (eq::lpSlope, " - lowpass slope"),
-                floatParameter (prefix + eq::bell1Freq, pathName + " - bell 1 freq", frequency(), 320.0f, "Hz", frequencyText),
+                floatParameter (prefix + eq::bell1Freq, pathName + " - bell 1 freq", frequency(), 320.0f, "Hz", frequencyText, frequencyFromText),
                 floatParameter (prefix + eq::bell1Gain, pathName + " - bell 1 gain", gain(), 0.0f, "dB", decibelsText),
                 floatParameter (prefix + eq::bell1Q, pathName + " - bell 1 q", q(), 0.9f),
-                floatParameter (prefix + eq::bell2Freq, pathName + " - bell 2 freq", frequency(), 1250.0f, "Hz", frequencyText),
+                floatParameter (prefix + eq::bell2Freq, pathName + " - bell 2 freq", frequency(), 1250.0f, "Hz", frequencyText, frequencyFromText),
                 floatParameter (prefix + eq::bell2Gain, pathName + " - bell 2 gain", gain(), 0.0f, "dB", decibelsText),
                 floatParameter (prefix + eq::bell2Q, pathName + " - bell 2 q", q(), 0.9f),
                 boolParameter (prefix + eq::on, pathName + " - on", true),

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <juce_core/juce_core.h>
+
 #include <array>
 
 namespace qfn
@@ -41,6 +43,9 @@ inline constexpr std::array<SyncDivision, 19> syncDivisions { {
 /** The SHIFT knob position that means no shift. */
 inline constexpr float shiftKnobCentre = 64.0f;
 
+/** Knob units from the centre to either end of the shift range. */
+inline constexpr float shiftKnobSpan = 63.0f;
+
 /** The free-running shift of a knob value in Hz, -1000..+1000 (knob 0 and 1 both give -1000). */
 float shiftKnobToHz (float knob) noexcept;
 
@@ -56,4 +61,33 @@ int shiftKnobToDivisionIndex (float knob) noexcept;
 
 /** The division at the index, with the index clamped to 0..18. */
 const SyncDivision& syncDivisionAt (int index) noexcept;
+
+//==============================================================================
+// The knob's texts. A host shows the shift in hertz with its own precision; the editor shows it
+// rounded (or, in sync mode, as a tempo division) and reads what the user types into the knob.
+
+/** The text a host shows: "OFF" when the knob means no shift; otherwise "+" above the centre or
+    "-" below it, then the magnitude m of the shift: m / 1000 with two decimals and " kHz" from
+    1000 Hz, two decimals and " Hz" below 10 Hz, else one decimal and " Hz" ("+95.2 Hz",
+    "-1.00 kHz", "+0.63 Hz"). */
+juce::String shiftHostText (float knob);
+
+/** The knob value of a text typed in place of the host's: "OFF" (any case, blanks around it) is
+    the centre; a signed number or one with "Hz", "kHz" or "k" is a shift in hertz (read by
+    parseSignedFrequency), so every text that shiftHostText gives reads back to a value showing
+    the same text; an unsigned bare number is a knob position, as the framework reads a number.
+    Text without a number reads as 0. Always finite, within 0..127. */
+float shiftKnobFromHostText (const juce::String& text);
+
+/** The text of the editor's knob: "OFF" when the knob means no shift; otherwise "+" above the
+    centre or "-" below it, then in sync mode the label of the selected division ("-1/8T"), else
+    formatFrequency of the shift's magnitude ("+95 Hz", "+1 kHz"). */
+juce::String shiftEditorText (double knob, bool synced);
+
+/** The knob value of a text typed into the editor's knob. Empty text and "off" (any case) are the
+    centre. In sync mode, a division label (compared without blanks and case, the first character
+    "-" picking the lower side) is the middle of that division's span; any other text is the
+    centre. Otherwise the text is a signed frequency (parseSignedFrequency; none reads as 0 Hz),
+    and a frequency other than 0 never lands on OFF: it takes the nearest knob value outside it. */
+double shiftKnobFromEditorText (const juce::String& text, bool synced);
 } // namespace qfn

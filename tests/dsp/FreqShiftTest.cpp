@@ -147,6 +147,21 @@ TEST (FreqShift, DeadZoneLeavesTheBlockAndTheStateUntouched)
     EXPECT_NE (test::firstDifference (buffer.getReadPointer (0), input.getReadPointer (0), 1024), -1);
 }
 
+TEST (FreqShift, ControlOutsideDeadZoneKeepsTheSideAndNeverLandsInTheZone)
+{
+    struct Case { float position, control; };
+    const Case cases[] { { 64.0f, 64.5f }, { 64.49f, 64.5f }, { 64.5f, 64.5f }, { 100.0f, 100.0f },
+                         { 63.99f, 63.49f }, { 63.5f, 63.49f }, { 63.49f, 63.49f }, { 63.4f, 63.4f }, { 0.0f, 0.0f } };
+    for (const auto& c : cases)
+        EXPECT_EQ (FreqShift::controlOutsideDeadZone (c.position), c.control) << c.position;
+
+    for (int thousandths = 62000; thousandths <= 66000; ++thousandths)
+    {
+        const auto control = FreqShift::controlOutsideDeadZone ((float) thousandths / 1000.0f);
+        ASSERT_FALSE (control >= FreqShift::deadZoneLow && control < FreqShift::deadZoneHigh) << thousandths;
+    }
+}
+
 TEST (FreqShift, ZeroShiftPassesEveryBandAtUnityGainThroughTheAllPassPaths)
 {
     for (const auto hz : { 60.0, 250.0, 1000.0, 6000.0, 17000.0, 18000.0, 20000.0 })

@@ -281,10 +281,52 @@ INSTANTIATE_TEST_SUITE_P (Rules, ParameterParse, ::testing::Values (
     ParseCase { "disp", "50 %", 63.5f },
     ParseCase { "knub", "50", 64.0f },            // 63.5 then the whole step
     ParseCase { "dry_wet", "25", 25.0f },         // percent of 100
-    ParseCase { "in_hp", "437.3 Hz", 437.3f },    // the leading number is the value
+    ParseCase { "in_hp", "437.3 Hz", 437.3f },
     ParseCase { "in_gain", "-6 dB", -6.0f },
     ParseCase { "in_gain", "99", 24.0f },         // clamped by the range
     ParseCase { "mix", "abc", 0.0f }));
+
+// What the host shows and what a user types instead: a frequency in hertz or kilohertz, a bare
+// number in the parameter's own unit, and text without a number read as the framework reads it.
+INSTANTIATE_TEST_SUITE_P (Frequencies, ParameterParse, ::testing::Values (
+    ParseCase { "disp_freq", "4.00 kHz", 4000.0f },
+    ParseCase { "disp_freq", "4k", 4000.0f },
+    ParseCase { "disp_freq", " 4.5KHZ ", 4500.0f },
+    ParseCase { "disp_freq", "4 khz", 4000.0f },
+    ParseCase { "fuzz_tone_freq", "1,5 kHz", 1500.0f },
+    ParseCase { "shift_freq", "250 hz", 250.0f },
+    ParseCase { "in_lp", "440", 440.0f },         // a bare number is hertz, as before
+    ParseCase { "dry_eq2_freq", "99 kHz", 20000.0f },
+    ParseCase { "in_hp", "-50 Hz", 20.0f },
+    ParseCase { "in_hp", "abc", 20.0f },          // no number: 0, then the range start
+    ParseCase { "in_hp", "", 20.0f },
+    ParseCase { "in_hp", "k", 20.0f },
+    ParseCase { "in_hp", "1e300", 20000.0f }));   // too large for a frequency: the leading number
+
+// SHIFT shows signed hertz and kilohertz, and OFF at the centre. A signed number or one with a unit
+// is hertz; an unsigned bare number is still a knob position; text without a number is 0.
+INSTANTIATE_TEST_SUITE_P (Shift, ParameterParse, ::testing::Values (
+    ParseCase { "shift", "OFF", 64.0f },
+    ParseCase { "shift", "  off ", 64.0f },
+    ParseCase { "shift", "-814.3 Hz", 12.7f },     // 64 - 0.8143 x 63 = 12.699
+    ParseCase { "shift", "+496.0 Hz", 95.25f },
+    ParseCase { "shift", "+0.63 Hz", 64.04f },
+    ParseCase { "shift", "+1.00 kHz", 127.0f },
+    ParseCase { "shift", "-1.00 kHz", 1.0f },
+    ParseCase { "shift", "250 Hz", 79.75f },       // a unit without a sign is a shift upwards
+    ParseCase { "shift", "0.5k", 95.5f },
+    ParseCase { "shift", "-100", 57.7f },          // signed: hertz
+    ParseCase { "shift", "+100", 70.3f },
+    ParseCase { "shift", "+0", 64.0f },
+    ParseCase { "shift", "-7 kHz", 1.0f },         // beyond the range: its end
+    ParseCase { "shift", "100", 100.0f },          // unsigned: the knob position, as before
+    ParseCase { "shift", "0", 0.0f },
+    ParseCase { "shift", "200", 127.0f },
+    ParseCase { "shift", "abc", 0.0f },
+    ParseCase { "shift", "", 0.0f },
+    ParseCase { "shift", "+inf", 0.0f },
+    ParseCase { "shift", "-nan Hz", 0.0f },
+    ParseCase { "shift", "1e300", 127.0f }));
 
 INSTANTIATE_TEST_SUITE_P (NonFinite, ParameterParse, ::testing::Values (
     // NaN and infinity are unparseable text: they read as 0 before the range clamps.
@@ -302,6 +344,57 @@ INSTANTIATE_TEST_SUITE_P (NonFinite, ParameterParse, ::testing::Values (
     ParseCase { "in_gain", "1e999", 0.0f },       // overflows to infinity while parsing
     ParseCase { "in_gain", "1e300", 24.0f },      // finite, merely huge: the range clamps it
     ParseCase { "disp", "1e300", 127.0f }));
+
+//==============================================================================
+namespace
+{
+/** True when the text shows the value to its step, so that reading it back must give the value
+    itself: not the rounded percentages of the macros and TS SPEED, SHIFT's hertz or kilohertz. */
+bool textShowsTheStep (const juce::String& id, const juce::String& text)
+{
+    const juce::StringArray rounded { "wd_wide", "buzz", "disp", "knub", "dry_wet", "shift", "ts_speed" };
+    return ! rounded.contains (id) && ! text.endsWith ("kHz");
+}
+} // namespace
+
+// A host shows getText and lets the user type a value in its place: typing back what it showed
+// must land on a value that shows the same text.
+TEST_F (ParameterLayoutTest, EveryParameterReadsItsOwnTextBack)
+{
+    for (const auto& expected : qfn::test::expectedParameters)
+    {
+        auto& p = parameter (expected.id);
+        for (const auto proportion : { 0.0f, 0.1f, 0.25f, 0.5f, 0.75f, 0.9f, 1.0f, p.getDefaultValue() })
+        {
+            const auto shown = p.getText (proportion, 1024);
+            const auto typedBack = p.getValueForText (shown);
+            ASSERT_TRUE (std::isfinite (typedBack)) << expected.id << " \"" << shown << "\"";
+            EXPECT_EQ (p.getText (typedBack, 1024), shown) << expected.id << " at " << proportion;
+            if (textShowsTheStep (expected.id, shown))
+            {
+                EXPECT_FLOAT_EQ (p.convertFrom0to1 (typedBack), p.convertFrom0to1 (proportion)) << expected.id << " \"" << shown << "\"";
+            }
+        }
+    }
+}
+
+TEST_F (ParameterLayoutTest, EveryShiftStepReadsItsOwnTextBack)
+{
+    // All 12701 steps of 0.01: the texts change precision at 10 Hz and at the ends.
+    auto& shift = parameter ("shift");
+    int failures = 0;
+    for (int hundredths = 0; hundredths <= 12700 && failures < 5; ++hundredths)
+    {
+        const auto value = shift.convertTo0to1 ((float) hundredths / 100.0f);
+        const auto shown = shift.getText (value, 1024);
+        const auto again = shift.getText (shift.getValueForText (shown), 1024);
+        if (again != shown)
+        {
+            ADD_FAILURE() << "knob " << hundredths / 100.0 << " shows \"" << shown << "\", typed back \"" << again << "\"";
+            ++failures;
+        }
+    }
+}
 
 //==============================================================================
 namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "presets/ColourSchemeRegistry.h"
+#include "processor/FrequencyText.h"
 #include "processor/ParameterIds.h"
 #include "processor/ParameterLayout.h"
 #include "support/Display.h"
@@ -11,7 +12,6 @@
 #include "support/PeerInput.h"
 #include "support/SchemeLookAndFeel.h"
 #include "ui/controls/ErosionPad.h"
-#include "ui/controls/FrequencyText.h"
 
 #include <cmath>
 

@@ -2,9 +2,9 @@
 
 #include "ui/controls/EqCurve.h"
 
+#include "processor/FrequencyText.h"
 #include "processor/ScopeRing.h"
 #include "ui/controls/EqCurveAxes.h"
-#include "ui/controls/FrequencyText.h"
 #include "ui/controls/KnubLnF.h"
 
 #include <cmath>

@@ -4,11 +4,11 @@
 
 #include "processor/ButterworthSections.h"
 #include "processor/DryPath.h"
+#include "processor/FrequencyText.h"
 #include "processor/ParameterIds.h"
 #include "processor/SectionResponse.h"
 #include "processor/StateVariableFilter.h"
 #include "ui/controls/EqCurveAxes.h"
-#include "ui/controls/FrequencyText.h"
 
 #include <cmath>
 

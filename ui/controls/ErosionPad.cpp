@@ -5,9 +5,9 @@
 
 #include "dsp/Erosion.h"
 #include "presets/ColourSchemeRegistry.h"
+#include "processor/FrequencyText.h"
 #include "processor/ParameterIds.h"
 #include "ui/controls/DrawingRoutines.h"
-#include "ui/controls/FrequencyText.h"
 #include "ui/controls/KnubTypefaces.h"
 #include "ui/controls/PowerSwitchTile.h"
 

@@ -5,8 +5,8 @@
 
 #include "platform/Clock.h"
 #include "presets/ColourSchemeRegistry.h"
+#include "processor/FrequencyText.h"
 #include "ui/controls/DrawingRoutines.h"
-#include "ui/controls/FrequencyText.h"
 #include "ui/controls/KnubTypefaces.h"
 
 #include <cmath>
@@ -462,31 +462,17 @@ double KnubKnob::valueFromTypedText (const juce::String& text) const
     {
         value = valueFromText (text);
     }
-    else if (unit == "Hz")
-    {
-        value = parseSignedFrequency (text).value_or (0.0);
-    }
     else
     {
-        auto s = text.trim().toLowerCase();
-        const auto kilohertz = s.contains ("khz");
-        s = s.replace ("khz", "").replace ("hz", "").replace ("db", "").replace ("%", "").trim();
-
-        auto multiplier = kilohertz ? 1000.0 : 1.0;
-        if (s.endsWithChar ('k'))
-        {
-            s = s.dropLastCharacters (1);
-            multiplier = 1000.0;
-        }
-
-        value = s.getDoubleValue() * multiplier;
+        // Every unit reads its number as a frequency is read: "k" or "kHz" multiplies by 1000.
+        value = parseSignedFrequency (text.toLowerCase().replace ("db", "").replace ("%", "")).value_or (0.0);
 
         if (! textFromValue && unit == "%" && slider.getMaximum() > 0.0)
             value = value * slider.getMaximum() / 100.0; // typed percent of the maximum
     }
 
     if (std::isnan (value))
-        value = 0.0; // no number (a custom parser may give NaN); an overflow (inf) is clamped below
+        value = 0.0; // a custom parser may give NaN; its infinity is clamped below
     return value;
 }
 

@@ -66,10 +66,10 @@ public:
     /** Commits the open entry: parses its text, clamps to the slider's range, sets the value and
         closes the entry. Text left as the entry showed it closes the entry and writes nothing (the
         shown text is rounded, so parsing it back would move the value). Nothing when no entry is
-        open, so a late outside-click commit after a Return-key commit is harmless. A "Hz" knob
-        reads its text as parseSignedFrequency does ("2,5k", "2 kHz", "440hz"); other knobs read
-        "-3 dB", "2k" (2000); a "%" knob without `textFromValue` takes percent of the slider
-        maximum; text without a number reads 0. */
+        open, so a late outside-click commit after a Return-key commit is harmless. Without
+        `valueFromText`, every knob drops "dB" and "%" and reads the rest as parseSignedFrequency
+        does ("2,5k", "2 kHz", "440hz", "-3 dB"); a "%" knob without `textFromValue` takes percent
+        of the slider maximum; text without a number reads 0. */
     void parseTypedValue();
 
     /** Closes the open entry without changing the value (the committer goes first), and repaints. */

@@ -6,7 +6,6 @@
 #include "presets/OutsideXml.h"
 #include "processor/KnubPrefs.h"
 #include "processor/ShiftControl.h"
-#include "ui/controls/FrequencyText.h"
 #include "ui/controls/ThemedArtwork.h"
 #include "ui/editor/EditorCommon.h"
 #include "ui/editor/EditorLayout.h"
@@ -14,16 +13,10 @@
 #include <cmath>
 
 using qfn::KnubPrefs;
-using qfn::hzToShiftKnob;
-using qfn::isShiftOff;
 using qfn::loadUserColourSchemes;
-using qfn::shiftKnobToDivisionIndex;
-using qfn::shiftKnobToHz;
-using qfn::syncDivisionAt;
-using qfn::syncDivisions;
+using qfn::shiftEditorText;
+using qfn::shiftKnobFromEditorText;
 using qfn::themesDirectory;
-using qfn::formatFrequency;
-using qfn::parseSignedFrequency;
 
 GainAudioProcessorEditor::GainAudioProcessorEditor (GainAudioProcessor& p)
     : juce::AudioProcessorEditor (p),
@@ -263,8 +256,8 @@ void GainAudioProcessorEditor::configureKnobs()
         shift.detentRadius = 0.03150177001953125;
         shift.dragCurve = 2.5;
         knob.setBehaviour (shift);
-        knob.textFromValue = [this] (double value) { return shiftValueText (value); };
-        knob.valueFromText = [this] (const juce::String& text) { return shiftValueFromText (text); };
+        knob.textFromValue = [this] (double value) { return shiftEditorText (value, isShiftSynced()); };
+        knob.valueFromText = [this] (const juce::String& text) { return shiftKnobFromEditorText (text, isShiftSynced()); };
         knob.repaint();
     }
 
@@ -314,55 +307,6 @@ bool GainAudioProcessorEditor::isShiftSynced() const
 {
     const auto* sync = audioProcessor.parameters.getParameter ("shift_sync");
     return sync != nullptr && sync->getValue() > 0.5f;
-}
-
-juce::String GainAudioProcessorEditor::shiftValueText (double value) const
-{
-    const auto knob = (float) value;
-    const auto hz = shiftKnobToHz (knob);
-    if (std::abs (hz) < 0.5f)
-        return "OFF";
-
-    const juce::String sign = knob > 64.0f ? "+" : "-";
-    if (isShiftSynced())
-        return sign + syncDivisionAt (shiftKnobToDivisionIndex (knob)).label;
-
-    return sign + formatFrequency (std::abs (hz));
-}
-
-double GainAudioProcessorEditor::shiftValueFromText (const juce::String& typed) const
-{
-    constexpr double off = 64.0;
-    const auto text = typed.trim();
-    if (text.isEmpty() || text.equalsIgnoreCase ("off"))
-        return off;
-
-    if (isShiftSynced())
-    {
-        // Division labels compare without spaces and case; the first typed character gives the side.
-        const auto wanted = text.trimCharactersAtStart ("+-").removeCharacters (" ").toUpperCase();
-        for (int i = 0; i < (int) syncDivisions.size(); ++i)
-        {
-            if (juce::String (syncDivisions[(size_t) i].label).removeCharacters (" ").toUpperCase() == wanted)
-            {
-                const auto offset = ((double) i + 0.5) / (double) syncDivisions.size() * 63.0;
-                return text.startsWithChar ('-') ? off - offset : off + offset;
-            }
-        }
-        return off;
-    }
-
-    // Text without a number reads as 0 Hz, which is OFF.
-    const auto hz = (float) parseSignedFrequency (text).value_or (0.0);
-    auto knob = hzToShiftKnob (hz);
-
-    // A typed frequency other than 0 never lands on OFF: it takes the nearest step off the detent.
-    if (hz != 0.0f && isShiftOff (knob))
-    {
-        const auto smallest = hzToShiftKnob (0.5f) - 64.0f;
-        knob = hz < 0.0f ? 64.0f - smallest : 64.0f + smallest;
-    }
-    return knob;
 }
 
 void GainAudioProcessorEditor::updateTooltipWindow()

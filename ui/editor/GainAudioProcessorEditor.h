@@ -204,8 +204,6 @@ private:
     void toggleAdvancedPanel();
     void applyGripHeight (int physicalHeight);
     void startPresetGlides();
-    juce::String shiftValueText (double value) const;
-    double shiftValueFromText (const juce::String& text) const;
     bool isShiftSynced() const;
 
     // State no other class reads: built after the members above, destroyed before them.

@@ -11,7 +11,8 @@ namespace qfn
     "12.25 kHz"). */
 juce::String formatFrequency (double hz);
 
-/** The one reading of a typed frequency, in Hz, for every control that takes one: case and
+/** The one reading of a frequency text, in Hz: the host's frequency parameters and SHIFT read
+    their own texts back with it, and every typed entry of the editor reads with it. Case and
     surrounding blanks are ignored, "," reads as ".", a "k" or "khz" anywhere multiplies by 1000,
     "hz" is dropped, and a leading "+" or "-" gives the sign. Removing the letters joins what stood
     on both sides ("12k5" reads as 125 kHz). Nothing for text without a number or a value too large

@@ -1,6 +1,6 @@
-// Frequencies as text: the display form in Hz or kHz, and the reading of a typed one.
+// Frequencies as text and typed text as frequencies, for the host's parameters and the editor's entries.
 
-#include "ui/controls/FrequencyText.h"
+#include "processor/FrequencyText.h"
 
 #include <cmath>
 

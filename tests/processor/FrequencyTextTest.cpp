@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ui/controls/FrequencyText.h"
+#include "processor/FrequencyText.h"
 
 #include <optional>
 
