@@ -1,3 +1,5 @@
+// The level meter: its falling level, lit segment count and glowing cells.
+
 #include "ui/controls/LevelMeter.h"
 #include "ui/controls/KnubLnF.h"
 
@@ -45,14 +47,6 @@ int LevelMeter::litSegmentsFor (float db) noexcept
 float LevelMeter::segmentDb (int index) noexcept
 {
     return (float) index * rangeDb / (float) numSegments + floorDb;
-}
-
-void LevelMeter::setHotColour (juce::Colour newColour)
-{
-    if (newColour == hotColour)
-        return;
-    hotColour = newColour;
-    repaint();
 }
 
 void LevelMeter::pushLevel (float peak, float dtSeconds)
@@ -104,6 +98,7 @@ void LevelMeter::paint (juce::Graphics& g)
     const auto radius = std::min (0.25f * cellHeight, maxCornerRadius);
     const auto lit = litSegmentsFor (levelDb);
     const auto light = isLightScheme (*scheme);
+    const auto hot = scheme->accent (AccentRole::meterHot);
     const auto unlit = scheme->dim.withAlpha ((juce::uint8) std::min (255, qfn::nearestEven (scheme->dim.getAlpha() * unlitAlphaScale)));
 
     for (int i = 0; i < numSegments; ++i)
@@ -118,7 +113,7 @@ void LevelMeter::paint (juce::Graphics& g)
             continue;
         }
 
-        const auto colour = segmentDb (i) >= 0.0f ? hotColour : scheme->primary;
+        const auto colour = segmentDb (i) >= 0.0f ? hot : scheme->primary;
 
         if (light)
         {
