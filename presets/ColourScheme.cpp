@@ -43,6 +43,43 @@ bool isLightScheme (const ColourScheme& scheme)
     return perceivedBrightness (scheme.bg) > perceivedBrightness (scheme.text);
 }
 
+namespace
+{
+struct AccentRule
+{
+    float hueShiftTurns;
+    float saturationFactor;
+    float brightnessFactor;
+};
+
+constexpr AccentRule freqShiftRule { -0.2498f, 1.243f, 0.628f };
+
+// By AccentRole; the meters' hot colour follows the FREQ SHIFT rule.
+constexpr std::array<AccentRule, numAccentRoles> accentRules { {
+    { 0.2055f, 0.553f, 0.872f },  // DISPERSER
+    freqShiftRule,                // FREQ SHIFT and SYNC
+    { -0.0627f, 1.301f, 0.628f }, // TRANSIENT
+    freqShiftRule,                // meters
+} };
+} // namespace
+
+juce::Colour derivedAccent (juce::Colour primary, AccentRole role)
+{
+    const auto& rule = accentRules[(size_t) role];
+    float hue = 0.0f, saturation = 0.0f, brightness = 0.0f;
+    primary.getHSB (hue, saturation, brightness);
+    return juce::Colour::fromHSV (hue + rule.hueShiftTurns, juce::jlimit (0.0f, 1.0f, saturation * rule.saturationFactor),
+                                  juce::jlimit (0.0f, 1.0f, brightness * rule.brightnessFactor), 1.0f);
+}
+
+void deriveSchemeLook (ColourScheme& scheme, const std::array<juce::Colour, numAccentRoles>& fixedAccents)
+{
+    for (size_t i = 0; i < scheme.accents.size(); ++i)
+        scheme.accents[i] = fixedAccents[i].isTransparent() ? derivedAccent (scheme.primary, (AccentRole) i) : fixedAccents[i];
+
+    scheme.glass = isLightScheme (scheme) ? GlassLook::none : GlassLook::sheen;
+}
+
 juce::Colour parseSchemeColour (const juce::String& text, juce::Colour fallback)
 {
     auto digits = text.trim();

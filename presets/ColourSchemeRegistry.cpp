@@ -27,12 +27,67 @@ Registry& registry()
     return instance;
 }
 
-ColourScheme makeScheme (const char* name, std::array<juce::uint32, 13> argb)
+/** One built-in scheme: its name, its thirteen colours in field order (bg, bgAccent, panel,
+    panelAccent, primary, secondary, text, dim, stripe, fxAccent, knobHiTop, knobHiMid, knobHiDeep),
+    its fixed accents by AccentRole (`fromPrimary`: the colour derivedAccent gives) and how its
+    mark is painted. Its glass follows from its colours (ColourSchemeRegistry.h). */
+struct BuiltInScheme
+{
+    const char* name;
+    std::array<juce::uint32, 13> argb;
+    std::array<juce::uint32, numAccentRoles> fixedAccents;
+    MarkPaint mark;
+};
+
+constexpr juce::uint32 fromPrimary = 0; // transparent: no fixed accent for the role
+
+// In registry order. Accent columns: DISPERSER, FREQ SHIFT and SYNC, TRANSIENT, meters' hot.
+const BuiltInScheme builtInSchemes[] = {
+    { "RELAY",
+      { 0xFF000200, 0xFF07140C, 0xFF06120A, 0xFF0F2216, 0xFF9EEA61, 0xFF4EDADA, 0xFFD7FFDF, 0xFF638E72, 0xFF054841, 0xFFC0FFB0,
+        0xFF4A5872, 0xFF26334E, 0xFF0B1220 },
+      { fromPrimary, fromPrimary, fromPrimary, fromPrimary },
+      MarkPaint::oneColour },
+    { "VOID",
+      { 0xFF15081F, 0xFF3A1247, 0xFF26103A, 0xFF471858, 0xFFD658E5, 0xFF4DE5B0, 0xFFF5E9FA, 0xFF8A5598, 0xFF4DE5B0, 0xFFD0FFE0,
+        0xFF583A72, 0xFF33204E, 0xFF120B20 },
+      { 0xFF93DCC4, fromPrimary, fromPrimary, fromPrimary },
+      MarkPaint::oneColour },
+    { "HEAT",
+      { 0xFF2E1412, 0xFF52201B, 0xFF421815, 0xFF602622, 0xFFFFC34C, 0xFFE85B2E, 0xFFFFF3DC, 0xFF8C5940, 0xFFFFC34C, 0xFFFFE5B0,
+        0xFF724A38, 0xFF4E2E22, 0xFF20100B },
+      { 0xFFD2AE7A, 0xFFE85B2E, fromPrimary, 0xFFE85B2E },
+      MarkPaint::oneColour },
+    { "GLACIER",
+      { 0xFF05100F, 0xFF0D2321, 0xFF091A18, 0xFF16322E, 0xFF7FD3E4, 0xFFC9D4EE, 0xFFE9F4F7, 0xFF5E7C7E, 0xFF0F3B3A, 0xFFDCF4FA,
+        0xFF3E5C66, 0xFF223A44, 0xFF0A1418 },
+      { fromPrimary, 0xFFE9F4F7, fromPrimary, 0xFFDCF4FA },
+      MarkPaint::oneColour },
+    { "MARIGOLD",
+      { 0xFF0B0B0A, 0xFF1A1A1A, 0xFF121211, 0xFF201F1B, 0xFFF7D32A, 0xFF5BAE3A, 0xFFFBF9F0, 0xFF7C7663, 0xFFE5B91A, 0xFFFFE970,
+        0xFF4A4432, 0xFF2A2718, 0xFF12110A },
+      { 0xFF5BAE3A, 0xFFE5B91A, 0xFFFBF9F0, fromPrimary },
+      MarkPaint::ownColours },
+    { "PRISM",
+      { 0xFFFBF9FC, 0xFFF2ECF6, 0xFFF6F1F9, 0xFFE7DFEE, 0xFFC03A8E, 0xFF3B55D9, 0xFF1A1222, 0xFF8B7F95, 0xFFE8365B, 0xFFD95CA8,
+        0xFFC9BDD6, 0xFFA899B8, 0xFF7A6B8C },
+      { 0xFFE8365B, fromPrimary, fromPrimary, 0xFFE8365B },
+      MarkPaint::oneColour },
+};
+
+ColourScheme makeScheme (const BuiltInScheme& row)
 {
     ColourScheme scheme;
-    scheme.name = name;
-    for (size_t i = 0; i < argb.size(); ++i)
-        scheme.*(ColourScheme::keys()[i].field) = juce::Colour (argb[i]);
+    scheme.name = row.name;
+    for (size_t i = 0; i < row.argb.size(); ++i)
+        scheme.*(ColourScheme::keys()[i].field) = juce::Colour (row.argb[i]);
+
+    std::array<juce::Colour, numAccentRoles> fixedAccents;
+    for (size_t i = 0; i < fixedAccents.size(); ++i)
+        fixedAccents[i] = juce::Colour (row.fixedAccents[i]);
+
+    deriveSchemeLook (scheme, fixedAccents);
+    scheme.mark = row.mark;
     return scheme;
 }
 
@@ -68,20 +123,8 @@ void buildColourSchemes()
 {
     auto& r = registry();
     std::call_once (r.builtIns, [] {
-        // Fields in order: bg, bgAccent, panel, panelAccent, primary, secondary, text, dim, stripe,
-        // fxAccent, knobHiTop, knobHiMid, knobHiDeep.
-        addColourScheme (makeScheme ("RELAY", { 0xFF000200, 0xFF07140C, 0xFF06120A, 0xFF0F2216, 0xFF9EEA61, 0xFF4EDADA, 0xFFD7FFDF,
-                                                0xFF638E72, 0xFF054841, 0xFFC0FFB0, 0xFF4A5872, 0xFF26334E, 0xFF0B1220 }));
-        addColourScheme (makeScheme ("VOID", { 0xFF15081F, 0xFF3A1247, 0xFF26103A, 0xFF471858, 0xFFD658E5, 0xFF4DE5B0, 0xFFF5E9FA,
-                                               0xFF8A5598, 0xFF4DE5B0, 0xFFD0FFE0, 0xFF583A72, 0xFF33204E, 0xFF120B20 }));
-        addColourScheme (makeScheme ("HEAT", { 0xFF2E1412, 0xFF52201B, 0xFF421815, 0xFF602622, 0xFFFFC34C, 0xFFE85B2E, 0xFFFFF3DC,
-                                               0xFF8C5940, 0xFFFFC34C, 0xFFFFE5B0, 0xFF724A38, 0xFF4E2E22, 0xFF20100B }));
-        addColourScheme (makeScheme ("GLACIER", { 0xFF05100F, 0xFF0D2321, 0xFF091A18, 0xFF16322E, 0xFF7FD3E4, 0xFFC9D4EE, 0xFFE9F4F7,
-                                                  0xFF5E7C7E, 0xFF0F3B3A, 0xFFDCF4FA, 0xFF3E5C66, 0xFF223A44, 0xFF0A1418 }));
-        addColourScheme (makeScheme ("MARIGOLD", { 0xFF0B0B0A, 0xFF1A1A1A, 0xFF121211, 0xFF201F1B, 0xFFF7D32A, 0xFF5BAE3A, 0xFFFBF9F0,
-                                                   0xFF7C7663, 0xFFE5B91A, 0xFFFFE970, 0xFF4A4432, 0xFF2A2718, 0xFF12110A }));
-        addColourScheme (makeScheme ("PRISM", { 0xFFFBF9FC, 0xFFF2ECF6, 0xFFF6F1F9, 0xFFE7DFEE, 0xFFC03A8E, 0xFF3B55D9, 0xFF1A1222,
-                                                0xFF8B7F95, 0xFFE8365B, 0xFFD95CA8, 0xFFC9BDD6, 0xFFA899B8, 0xFF7A6B8C }));
+        for (const auto& row : builtInSchemes)
+            addColourScheme (makeScheme (row));
     });
 }
 
@@ -160,6 +203,12 @@ std::optional<ColourScheme> parseColourSchemeXml (const juce::XmlElement& elemen
         if (auto* colour = scheme.colourNamed (child->getStringAttribute ("name")))
             *colour = parseSchemeColour (child->getStringAttribute ("value"), *colour);
     }
+
+    // A file has no accents or artwork choices of its own: its accents are derived from its own
+    // colours, and its mark is painted as the scheme's it is named after (any case) paints it.
+    deriveSchemeLook (scheme);
+    const auto namesake = findColourScheme (name);
+    scheme.mark = namesake >= 0 ? colourSchemeAt (namesake).mark : MarkPaint::oneColour;
 
     return scheme;
 }

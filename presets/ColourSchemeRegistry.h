@@ -11,7 +11,19 @@ namespace qfn
 
     Entries are only ever appended, and an entry never moves once added, so a reference or pointer
     from colourSchemeAt() stays valid for the life of the process. All functions are safe to call
-    from any thread; the built-in schemes are added once even when asked for concurrently. */
+    from any thread; the built-in schemes are added once even when asked for concurrently.
+
+    What a scheme carries, and where it comes from:
+    - its name and thirteen colours: a built-in scheme's row in the registry's table; a user file;
+    - its four accents (ColourScheme::accents, by AccentRole): a built-in row states the fixed ones
+      and marks the others `fromPrimary`; every accent without a fixed colour, and every accent of a
+      user scheme, is derivedAccent() of the scheme's primary, computed once when the scheme is
+      made or read;
+    - how its mark is painted (ColourScheme::mark): stated by a built-in row; a user scheme paints
+      it as the scheme it is named after does, ignoring case (else in one colour);
+    - its glass (ColourScheme::glass): none on a light scheme, the sheen on a dark one.
+    The editor's controls read all of this from the scheme their look-and-feel shows and never ask
+    for a scheme by name, so a new built-in scheme is one row of that table. */
 
 /** Appends a scheme. */
 void addColourScheme (ColourScheme scheme);
@@ -63,6 +75,7 @@ bool isValidColourSchemeName (const juce::String& name);
 /** One user scheme from a file's document element: root "scheme" (any case) with a "name"
     attribute that isValidColourSchemeName() accepts; "color" children (any case) with a "name" that is one of the thirteen keys
     (case-sensitive) and a colour text "value". Missing or invalid colours keep registry entry 0's
-    colours. Nothing when the element is not a scheme, has no valid name, or the registry is empty. */
+    colours; the accents, mark and glass follow from the result as described above. Nothing when
+    the element is not a scheme, has no valid name, or the registry is empty. */
 std::optional<ColourScheme> parseColourSchemeXml (const juce::XmlElement& element);
 } // namespace qfn

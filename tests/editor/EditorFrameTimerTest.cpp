@@ -461,26 +461,4 @@ TEST_F (EditorFrameTimerTest, DirtyRectangleCoversTheDisplayTheFadeOrTheFlyingLo
 
     e.setCachedComponentImage (nullptr);
 }
-
-TEST_F (EditorFrameTimerTest, AccentColoursUseTheFixedTableElseTheShiftedPrimary)
-{
-    ColourScheme heat;
-    heat.name = "HEAT";
-    heat.primary = juce::Colour (0xFF3080C0);
-
-    EXPECT_EQ (Editor::themeAccentColour (heat, 0, 0.2055f, 0.553f, 0.872f), juce::Colour (0xFFD2AE7A));
-    EXPECT_EQ (Editor::themeAccentColour (heat, 3, -0.2498f, 1.243f, 0.628f), juce::Colour (0xFFE85B2E));
-
-    // HEAT has no role-2 row: the primary #3080C0 (hue 0.574, saturation 0.75, brightness 0.753)
-    // turned by -0.0627, saturation x 1.301, brightness x 0.628 gives about (3, 112, 121).
-    const auto derived = Editor::themeAccentColour (heat, 2, -0.0627f, 1.301f, 0.628f);
-    EXPECT_NEAR (derived.getRed(), 3, 2);
-    EXPECT_NEAR (derived.getGreen(), 112, 2);
-    EXPECT_NEAR (derived.getBlue(), 121, 2);
-    EXPECT_EQ (derived.getAlpha(), 255);
-
-    // Scheme names match case-sensitively.
-    heat.name = "heat";
-    EXPECT_NE (Editor::themeAccentColour (heat, 0, 0.2055f, 0.553f, 0.872f), juce::Colour (0xFFD2AE7A));
-}
 } // namespace

@@ -506,46 +506,16 @@ TEST_F (EditorTest, ThemeReachesTheProcessorTheLookAndFeelAndEveryChild)
     EXPECT_EQ (&KnubLnF::schemeFor (childOf<AdvancedToggle> (e, "advancedToggle")), s);
     EXPECT_EQ (&KnubLnF::schemeFor (childOf<TextSlider> (header(), "mixSlider")), s);
     EXPECT_EQ (&KnubLnF::schemeFor (childOf<TextSlider> (header(), "drySlider")), s);
+    EXPECT_EQ (&KnubLnF::schemeFor (childOf<ScreenGlass> (e, "glass")), s);
 
-    // HEAT has fixed accents for roles 0, 1 and 3; role 2 comes from its primary.
-    EXPECT_EQ (childOf<SyncBadge> (e, "syncBadge").getAccentColour(), juce::Colour (0xFFE85B2E));
-    EXPECT_EQ (childOf<LevelMeter> (e, "inputMeter").getHotColour(), juce::Colour (0xFFE85B2E));
-    EXPECT_EQ (childOf<LevelMeter> (e, "outputMeter").getHotColour(), juce::Colour (0xFFE85B2E));
+    // The accents come with the scheme: HEAT's fixed DISPERSER colour, its derived TRANSIENT one.
     EXPECT_EQ (childOf<AdvancedPanel> (e, "advancedPanel").getTileAccent (0), juce::Colour (0xFFD2AE7A));
-    EXPECT_EQ (childOf<AdvancedPanel> (e, "advancedPanel").getTileAccent (2), Editor::themeAccentColour (*s, 2, -0.0627f, 1.301f, 0.628f));
-
-    // The glass shows on dark schemes only.
-    EXPECT_EQ (childOf<ScreenGlass> (e, "glass").getStyle(), isLightScheme (*s) ? ScreenGlass::invisibleStyle : ScreenGlass::sheenStyle);
-    for (int i = 0; i < colourSchemeCount(); ++i)
-    {
-        e.applyTheme (i);
-        EXPECT_EQ (childOf<ScreenGlass> (e, "glass").getStyle(), isLightScheme (colourSchemeAt (i)) ? ScreenGlass::invisibleStyle : ScreenGlass::sheenStyle)
-            << colourSchemeAt (i).name;
-    }
+    EXPECT_EQ (childOf<AdvancedPanel> (e, "advancedPanel").getTileAccent (2), s->accent (qfn::AccentRole::transientTile));
 
     e.applyTheme (1000); // clamped into the registry
     EXPECT_EQ (processor->colourSchemeIndex.load(), colourSchemeCount() - 1);
     e.applyTheme (-3);
     EXPECT_EQ (processor->colourSchemeIndex.load(), 0);
-}
-
-TEST_F (EditorTest, AccentColoursComeFromTheOverridesElseFromThePrimary)
-{
-    buildColourSchemes();
-    const auto& relay = colourSchemeAt (findColourScheme ("RELAY"));
-    float h = 0, sat = 0, b = 0;
-    relay.primary.getHSB (h, sat, b);
-    const auto derived = juce::Colour::fromHSV (h - 0.2498f, juce::jlimit (0.0f, 1.0f, sat * 1.243f),
-                                                juce::jlimit (0.0f, 1.0f, b * 0.628f), 1.0f);
-    EXPECT_EQ (Editor::themeAccentColour (relay, 1, -0.2498f, 1.243f, 0.628f), derived);
-
-    const auto& marigold = colourSchemeAt (findColourScheme ("MARIGOLD"));
-    EXPECT_EQ (Editor::themeAccentColour (marigold, 2, 0.0f, 1.0f, 1.0f), juce::Colour (0xFFFBF9F0));
-    EXPECT_NE (Editor::themeAccentColour (marigold, 3, 0.0f, 1.0f, 1.0f), juce::Colour (0xFFE5B91A)); // no row: derived
-
-    auto renamed = marigold;
-    renamed.name = "marigold"; // the table matches names exactly
-    EXPECT_EQ (Editor::themeAccentColour (renamed, 0, 0.0f, 1.0f, 1.0f), renamed.primary);
 }
 
 //==============================================================================

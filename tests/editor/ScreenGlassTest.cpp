@@ -9,6 +9,7 @@
 
 using qfn::buildColourSchemes;
 using qfn::colourSchemeAt;
+using qfn::findColourScheme;
 
 namespace
 {
@@ -81,7 +82,6 @@ TEST_F (ScreenGlassTest, OnlyEffectiveChangesDropTheImage)
     const auto image = glass.getSheenImage();
     ASSERT_TRUE (image.isValid());
 
-    glass.setStyle (ScreenGlass::sheenStyle);
     look.set (&colourSchemeAt (0)); // the same scheme again
     auto samePanes = editorPanes;
     samePanes[1].radius = 3.0f + 1.0e-7f; // radii compare approximately
@@ -106,7 +106,7 @@ TEST_F (ScreenGlassTest, OnlyEffectiveChangesDropTheImage)
     EXPECT_FALSE (glass.getSheenImage().isValid());
 }
 
-TEST_F (ScreenGlassTest, InvisibleStyleNullSchemeOrZeroSizeDrawNothing)
+TEST_F (ScreenGlassTest, ASchemeWithoutGlassNullSchemeOrZeroSizeDrawNothing)
 {
     const auto untouched = [] (const juce::Image& image)
     {
@@ -117,11 +117,17 @@ TEST_F (ScreenGlassTest, InvisibleStyleNullSchemeOrZeroSizeDrawNothing)
         return true;
     };
 
-    glass.setStyle (ScreenGlass::invisibleStyle);
+    // PRISM, the light scheme, has no glass; a dark scheme then brings the sheen back.
+    look.set (&colourSchemeAt (findColourScheme ("PRISM")));
     EXPECT_TRUE (untouched (paintAt (glass)));
     EXPECT_FALSE (glass.getSheenImage().isValid());
+    auto darkWithoutGlass = colourSchemeAt (0);
+    darkWithoutGlass.glass = qfn::GlassLook::none; // the scheme's choice, not its lightness, decides
+    look.set (&darkWithoutGlass);
+    EXPECT_TRUE (untouched (paintAt (glass)));
+    look.set (&colourSchemeAt (findColourScheme ("HEAT")));
+    EXPECT_FALSE (untouched (paintAt (glass)));
 
-    glass.setStyle (ScreenGlass::sheenStyle);
     look.detach();
     EXPECT_TRUE (untouched (paintAt (glass)));
 

@@ -9,7 +9,10 @@
 #include <sys/stat.h>
 #include <utility>
 
+using qfn::AccentRole;
 using qfn::ColourScheme;
+using qfn::GlassLook;
+using qfn::MarkPaint;
 using qfn::addColourScheme;
 using qfn::buildColourSchemes;
 using qfn::colourSchemeAt;
@@ -75,6 +78,104 @@ TEST (ColourSchemeRegistry, OnlyPrismIsLight)
     redOnGreen.bg = juce::Colour (0xFF00FF00);
     redOnGreen.text = juce::Colour (0xFFFF0000);
     EXPECT_TRUE (isLightScheme (redOnGreen));
+}
+
+// Accents as the editor chose them before they moved into the schemes: the fixed colours of the
+// built-in schemes and, for every other role, the primary turned in hue and scaled in saturation
+// and brightness by the role's factors.
+struct AccentCase
+{
+    const char* scheme;
+    std::array<juce::uint32, qfn::numAccentRoles> accents; // DISPERSER, FREQ SHIFT, TRANSIENT, meters
+};
+
+const AccentCase builtInAccents[] = {
+    { "RELAY", { 0xFF8ACCBE, 0xFF932E28, 0xFF7F9323, 0xFF932E28 } },    // all derived
+    { "VOID", { 0xFF93DCC4, 0xFF226490, 0xFF581D90, 0xFF226490 } },     // DISPERSER fixed
+    { "HEAT", { 0xFFD2AE7A, 0xFFE85B2E, 0xFFA0380E, 0xFFE85B2E } },     // all fixed but TRANSIENT
+    { "GLACIER", { 0xFFAA96C7, 0xFFE9F4F7, 0xFF3D8F7E, 0xFFDCF4FA } },  // FREQ SHIFT and meters fixed apart
+    { "MARIGOLD", { 0xFF5BAE3A, 0xFFE5B91A, 0xFFFBF9F0, 0xFF9B0069 } }, // the tiles fixed, meters derived
+    { "PRISM", { 0xFFE8365B, 0xFF101D79, 0xFF780B79, 0xFFE8365B } },    // DISPERSER and meters fixed
+};
+
+TEST (ColourSchemeRegistry, BuiltInsCarryTheirFixedAccentsAndDeriveTheRest)
+{
+    buildColourSchemes();
+    for (const auto& c : builtInAccents)
+    {
+        const auto& scheme = colourSchemeAt (findColourScheme (c.scheme));
+        ASSERT_EQ (scheme.name, c.scheme);
+        for (int role = 0; role < qfn::numAccentRoles; ++role)
+            EXPECT_EQ (argb (scheme.accent ((AccentRole) role)), c.accents[(size_t) role]) << c.scheme << ", role " << role;
+    }
+}
+
+TEST (ColourSchemeRegistry, OnlyMarigoldKeepsItsMarksColoursAndOnlyTheLightSchemeHasNoGlass)
+{
+    buildColourSchemes();
+    for (int i = 0; i < 6; ++i)
+    {
+        const auto& scheme = colourSchemeAt (i);
+        EXPECT_EQ (scheme.mark, scheme.name == "MARIGOLD" ? MarkPaint::ownColours : MarkPaint::oneColour) << scheme.name;
+        EXPECT_EQ (scheme.glass, isLightScheme (scheme) ? GlassLook::none : GlassLook::sheen) << scheme.name;
+    }
+    EXPECT_EQ (colourSchemeAt (findColourScheme ("PRISM")).glass, GlassLook::none);
+}
+
+TEST (ColourSchemeFile, AUserSchemeDerivesItsAccentsAndChoicesFromItsOwnColours)
+{
+    buildColourSchemes();
+    struct Case
+    {
+        const char* text;
+        std::array<juce::uint32, qfn::numAccentRoles> accents;
+        MarkPaint mark;
+        GlassLook glass;
+    };
+    const Case cases[] = {
+        // Every accent from the file's primary, none from RELAY's whose colours fill the gaps.
+        { R"(<scheme name="Orange"><color name="primary" value="#ff8800"/></scheme>)", { 0xFF80DE63, 0xFFA0009B, 0xFFA01900, 0xFFA0009B },
+          MarkPaint::oneColour, GlassLook::sheen },
+        // Named like a built-in but for case, with its primary: derived accents all the same (the
+        // fixed ones belong to the built-in scheme alone), while a scheme named like MARIGOLD in
+        // any case keeps the mark's own colours, as MARIGOLD does.
+        { R"(<scheme name="heat"><color name="primary" value="#FFC34C"/></scheme>)", { 0xFF91DE88, 0xFFA01489, 0xFFA0380E, 0xFFA01489 },
+          MarkPaint::oneColour, GlassLook::sheen },
+        { R"(<scheme name="marigold"><color name="primary" value="#3080C0"/></scheme>)", { 0xFF9162A7, 0xFF0E7908, 0xFF037179, 0xFF0E7908 },
+          MarkPaint::ownColours, GlassLook::sheen },
+        { R"(<scheme name="Marigold Night"><color name="primary" value="#3080C0"/></scheme>)", { 0xFF9162A7, 0xFF0E7908, 0xFF037179, 0xFF0E7908 },
+          MarkPaint::oneColour, GlassLook::sheen },
+        // A light file has no glass.
+        { R"(<scheme name="Paper"><color name="primary" value="#3080C0"/><color name="bg" value="#F0F0F0"/>
+                                  <color name="text" value="#101010"/></scheme>)", { 0xFF9162A7, 0xFF0E7908, 0xFF037179, 0xFF0E7908 },
+          MarkPaint::oneColour, GlassLook::none },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto scheme = parseColourSchemeXml (*xml (c.text));
+        ASSERT_TRUE (scheme.has_value()) << c.text;
+        for (int role = 0; role < qfn::numAccentRoles; ++role)
+            EXPECT_EQ (argb (scheme->accent ((AccentRole) role)), c.accents[(size_t) role]) << scheme->name << ", role " << role;
+        EXPECT_EQ (scheme->mark, c.mark) << scheme->name;
+        EXPECT_EQ (scheme->glass, c.glass) << scheme->name;
+    }
+}
+
+TEST (ColourSchemeRegistry, DerivedAccentsTurnThePrimaryAndClampItsSaturationAndBrightness)
+{
+    // A fully saturated, fully bright primary: FREQ SHIFT's saturation factor 1.243 clamps at 1,
+    // the brightness scales to 0.628 (160 of 255), the hue turns by -0.2498 from red.
+    const auto accent = qfn::derivedAccent (juce::Colour (0xFFFF0000), AccentRole::freqShiftTile);
+    EXPECT_NEAR (accent.getSaturation(), 1.0f, 0.01f);
+    EXPECT_NEAR (accent.getBrightness(), 0.628f, 0.005f);
+    EXPECT_NEAR (accent.getHue(), 1.0f - 0.2498f, 0.005f);
+    EXPECT_EQ (accent.getAlpha(), 255);
+
+    // A grey primary has no saturation to scale: only its brightness moves.
+    const auto grey = qfn::derivedAccent (juce::Colour (0x80808080), AccentRole::disperserTile);
+    EXPECT_EQ (grey.getSaturation(), 0.0f);
+    EXPECT_EQ (grey.getAlpha(), 255); // opaque whatever the primary's alpha
 }
 
 TEST (ColourSchemeRegistry, IndexIsClampedIntoTheRegistry)

@@ -12,8 +12,10 @@
 #include "support/SchemeLookAndFeel.h"
 #include "ui/controls/AdvancedPanel.h"
 
+using qfn::AccentRole;
 using qfn::buildColourSchemes;
 using qfn::colourSchemeAt;
+using qfn::findColourScheme;
 
 namespace
 {
@@ -144,10 +146,10 @@ TEST_F (AdvancedPanelTest, PaintsNothingWithoutASchemeAndDimsAnOffTileTo42Percen
 {
     EXPECT_EQ (qfn::test::countInk (qfn::test::renderComponent (panel)), 0);
 
-    const auto& scheme = colourSchemeAt (0);
+    auto scheme = colourSchemeAt (0);
     const juce::Colour disperserAccent (0xFFFF4020);
+    scheme.accents[(size_t) AccentRole::disperserTile] = disperserAccent;
     const qfn::test::SchemeLookAndFeel look (panel, &scheme);
-    panel.setTileAccents ({ disperserAccent, juce::Colour (0xFF20FF40), juce::Colour (0xFF4020FF) });
     EXPECT_EQ (panel.getCurve().getScheme(), &scheme);
 
     // A point on the lower-left bracket of the DISPERSER tile (x0 = 25, y 303, 2 px wide).
@@ -162,6 +164,37 @@ TEST_F (AdvancedPanelTest, PaintsNothingWithoutASchemeAndDimsAnOffTileTo42Percen
     image = qfn::test::renderComponent (panel);
     const auto expected = scheme.panel.interpolatedWith (disperserAccent, 0.42f);
     EXPECT_LE (qfn::test::colourDistance (image.getPixelAt (onBracket.x, onBracket.y), expected), 9);
+}
+
+TEST_F (AdvancedPanelTest, EachTileTakesItsOwnAccentFromTheSchemeWhenTheSchemeChanges)
+{
+    // Points on each tile's lower-left bracket (tile x0 = 25, 250, 475; y 303, 2 px wide).
+    const juce::Point<int> onBracket[] { { 50, 303 }, { 275, 303 }, { 500, 303 } };
+    const auto tileColours = [&] (const juce::Image& image)
+    {
+        std::array<juce::Colour, AdvancedPanel::numTiles> colours;
+        for (int tile = 0; tile < AdvancedPanel::numTiles; ++tile)
+            colours[(size_t) tile] = image.getPixelAt (onBracket[tile].x, onBracket[tile].y);
+        return colours;
+    };
+
+    auto own = colourSchemeAt (0);
+    own.accents = { juce::Colour (0xFFFF4020), juce::Colour (0xFF20FF40), juce::Colour (0xFF4020FF), juce::Colour (0xFFFFFFFF) };
+    qfn::test::SchemeLookAndFeel look (panel, &own);
+    auto colours = tileColours (qfn::test::renderComponent (panel));
+    for (int tile = 0; tile < AdvancedPanel::numTiles; ++tile)
+        EXPECT_LE (qfn::test::colourDistance (colours[(size_t) tile], own.accents[(size_t) tile]), 6) << tile;
+
+    // MARIGOLD has fixed colours for all three tiles.
+    const auto& marigold = colourSchemeAt (findColourScheme ("MARIGOLD"));
+    look.set (&marigold);
+    colours = tileColours (qfn::test::renderComponent (panel));
+    const juce::Colour marigoldTiles[] { juce::Colour (0xFF5BAE3A), juce::Colour (0xFFE5B91A), juce::Colour (0xFFFBF9F0) };
+    for (int tile = 0; tile < AdvancedPanel::numTiles; ++tile)
+    {
+        EXPECT_LE (qfn::test::colourDistance (colours[(size_t) tile], marigoldTiles[tile]), 6) << tile;
+        EXPECT_EQ (panel.getTileAccent (tile), marigoldTiles[tile]) << tile;
+    }
 }
 
 TEST_F (AdvancedPanelOnScreenTest, ClicksOnASwitchToggleItInAGestureAndClicksElsewhereDoNothing)

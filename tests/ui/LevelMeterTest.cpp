@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 
+using qfn::AccentRole;
 using qfn::ColourScheme;
 using qfn::buildColourSchemes;
 using qfn::colourSchemeAt;
@@ -102,7 +103,7 @@ TEST_F (LevelMeterTest, LevelRisesAtOnceAndFallsWithSixtyMillisecondTimeConstant
     EXPECT_NEAR (meter.getLevelDb(), -6.0206f, 1.0e-3);
 }
 
-TEST_F (LevelMeterTest, RepaintsOnlyWhenTheLitCountOrTheHotColourChanges)
+TEST_F (LevelMeterTest, RepaintsOnlyWhenTheLitCountOrTheSchemeChanges)
 {
     LevelMeter meter;
     meter.setSize (20, 200);
@@ -122,11 +123,11 @@ TEST_F (LevelMeterTest, RepaintsOnlyWhenTheLitCountOrTheHotColourChanges)
     meter.reset();
     EXPECT_EQ (probe.count, 4);
 
-    meter.setHotColour (meter.getHotColour()); // the same colour
-    EXPECT_EQ (probe.count, 4);
-    meter.setHotColour (juce::Colour (0xFF00C0FF));
-    EXPECT_EQ (probe.count, 5);
-    EXPECT_EQ (meter.getHotColour(), juce::Colour (0xFF00C0FF));
+    qfn::test::SchemeLookAndFeel look (meter, &dark);
+    probe.count = 0;
+    look.set (&light);
+    EXPECT_GE (probe.count, 1);
+    meter.setCachedComponentImage (nullptr);
 }
 
 // A 20 x 380 meter: pitch 11, cells 9.9 high and 14 wide from x = 3; segment i's centre lies at
@@ -134,20 +135,27 @@ TEST_F (LevelMeterTest, RepaintsOnlyWhenTheLitCountOrTheHotColourChanges)
 constexpr int probeX = 10;
 int centreRow (int segment) { return 371 - 11 * segment; }
 
-TEST_F (LevelMeterTest, LightSchemeFillsLitCellsFlatAndHotCellsInTheHotColour)
+TEST_F (LevelMeterTest, LightSchemeFillsLitCellsFlatAndHotCellsInTheSchemesHotAccent)
 {
     LevelMeter meter;
     meter.setSize (20, 380);
-    const qfn::test::SchemeLookAndFeel look (meter, &light);
-    meter.setHotColour (juce::Colour (0xFF00C0FF));
+    auto cyanHot = light;
+    cyanHot.accents[(size_t) AccentRole::meterHot] = juce::Colour (0xFF00C0FF);
+    qfn::test::SchemeLookAndFeel look (meter, &cyanHot);
     meter.pushLevel (2.0f, 0.016f);
     auto image = render (meter);
 
     EXPECT_EQ (image.getPixelAt (probeX, centreRow (0)), light.primary);
     EXPECT_EQ (image.getPixelAt (probeX, centreRow (30)), light.primary);
-    EXPECT_EQ (image.getPixelAt (probeX, centreRow (31)), meter.getHotColour());
-    EXPECT_EQ (image.getPixelAt (probeX, centreRow (33)), meter.getHotColour());
+    EXPECT_EQ (image.getPixelAt (probeX, centreRow (31)), juce::Colour (0xFF00C0FF));
+    EXPECT_EQ (image.getPixelAt (probeX, centreRow (33)), juce::Colour (0xFF00C0FF));
     EXPECT_EQ (image.getPixelAt (1, centreRow (0)).getAlpha(), 0); // no glow on light schemes
+
+    // The registry's scheme: PRISM's hot segments in its fixed accent.
+    look.set (&light);
+    image = render (meter);
+    EXPECT_EQ (image.getPixelAt (probeX, centreRow (31)), juce::Colour (0xFFE8365B));
+    EXPECT_EQ (image.getPixelAt (probeX, centreRow (30)), light.primary);
 
     meter.pushLevel (0.0f, 1.0f);
     meter.reset();

@@ -2,12 +2,13 @@
 
 #include "presets/ColourSchemeRegistry.h"
 #include "support/ComponentProbe.h"
-#include "support/RepaintProbe.h"
 #include "support/SchemeLookAndFeel.h"
 #include "ui/controls/SyncBadge.h"
 
+using qfn::AccentRole;
 using qfn::buildColourSchemes;
 using qfn::colourSchemeAt;
+using qfn::findColourScheme;
 
 namespace
 {
@@ -47,35 +48,39 @@ TEST_F (SyncBadgeTest, DrawsNothingWithoutAScheme)
     EXPECT_GT (qfn::test::countInk (renderComponent (badge)), 0);
 }
 
-TEST_F (SyncBadgeTest, OnTextTakesTheBrightenedAccentAndOffTextIsHalfDim)
+/** Registry entry 0 with its FREQ SHIFT accent replaced: only the accent tells the two apart. */
+qfn::ColourScheme withFreqShiftAccent (juce::Colour accent)
 {
-    const auto& s = colourSchemeAt (0);
-    const qfn::test::SchemeLookAndFeel look (badge, &s);
-    badge.setAccentColour (juce::Colour (0xFF2040C0));
-
-    badge.setToggleState (true, juce::dontSendNotification);
-    const auto onInk = strongestInk (renderComponent (badge));
-    EXPECT_LE (colourDistance (onInk, badge.getAccentColour().brighter (0.5f)), 40);
-
-    badge.setToggleState (false, juce::dontSendNotification);
-    const auto offImage = renderComponent (badge);
-    const auto tile = offImage.getPixelAt (45, 7);
-    const auto halfDim = tile.interpolatedWith (s.dim, 0.5f); // dim at half alpha over the tile
-    EXPECT_LE (colourDistance (strongestInk (offImage), halfDim), 40);
-
-    badge.setAccentColour (juce::Colours::red); // off text ignores the accent
-    EXPECT_TRUE (samePixels (offImage, renderComponent (badge)));
+    auto scheme = colourSchemeAt (0);
+    scheme.accents[(size_t) AccentRole::freqShiftTile] = accent;
+    return scheme;
 }
 
-TEST_F (SyncBadgeTest, ANewAccentRepaintsAndTheSameOneDoesNot)
+TEST_F (SyncBadgeTest, OnTextTakesTheSchemesBrightenedAccentAndOffTextIsHalfDim)
 {
-    auto& probe = qfn::test::RepaintProbe::attachTo (badge);
-    badge.setAccentColour (badge.getAccentColour());
-    EXPECT_EQ (probe.count, 0);
-    badge.setAccentColour (juce::Colour (0xFF2040C0));
-    EXPECT_EQ (probe.count, 1);
-    EXPECT_EQ (badge.getAccentColour(), juce::Colour (0xFF2040C0));
-    badge.setCachedComponentImage (nullptr);
+    const auto blue = withFreqShiftAccent (juce::Colour (0xFF2040C0));
+    const auto red = withFreqShiftAccent (juce::Colour (0xFFC02020));
+    qfn::test::SchemeLookAndFeel look (badge, &blue);
+
+    badge.setToggleState (true, juce::dontSendNotification);
+    EXPECT_LE (colourDistance (strongestInk (renderComponent (badge)), juce::Colour (0xFF2040C0).brighter (0.5f)), 40);
+
+    // A change of scheme reaches the badge through its look-and-feel.
+    look.set (&red);
+    EXPECT_LE (colourDistance (strongestInk (renderComponent (badge)), juce::Colour (0xFFC02020).brighter (0.5f)), 40);
+    const auto& heat = colourSchemeAt (findColourScheme ("HEAT"));
+    look.set (&heat);
+    EXPECT_LE (colourDistance (strongestInk (renderComponent (badge)), juce::Colour (0xFFE85B2E).brighter (0.5f)), 40);
+
+    badge.setToggleState (false, juce::dontSendNotification);
+    look.set (&blue);
+    const auto offImage = renderComponent (badge);
+    const auto tile = offImage.getPixelAt (45, 7);
+    const auto halfDim = tile.interpolatedWith (blue.dim, 0.5f); // dim at half alpha over the tile
+    EXPECT_LE (colourDistance (strongestInk (offImage), halfDim), 40);
+
+    look.set (&red); // off text ignores the accent
+    EXPECT_TRUE (samePixels (offImage, renderComponent (badge)));
 }
 
 TEST_F (SyncBadgeTest, TileLiftsWhenHighlightedAndMoreWhenDown)

@@ -120,26 +120,35 @@ TEST_F (ThemedArtworkTest, MarkIsOneColourForEverySchemeButMarigold)
     }
 }
 
-TEST_F (ThemedArtworkTest, MarigoldMarkKeepsTwoAccentsAndAGreyOnFiveElements)
+TEST_F (ThemedArtworkTest, AMarkInItsOwnColoursKeepsTwoAccentsAndAGreyOnFiveElements)
 {
     const auto colour = juce::Colour (0xFF123456);
     const auto grey = juce::Colour (0xFFB0B0AB);
-    const std::vector<juce::Colour> expected {
-        marigold.secondary, marigold.secondary, marigold.primary,    // paths 1 to 3
-        grey, colour, colour, colour, colour,                         // path 4 and its four leaves
-        grey, colour, colour, colour, colour,                         // path 9 and its four leaves
-    };
 
-    for (const auto& name : { juce::String ("MARIGOLD"), juce::String ("marigold") })
+    // MARIGOLD's mark keeps its own colours, and so does any scheme that chooses them, whatever
+    // it is called; the choice, not the name, decides.
+    auto relayInOwnColours = colourSchemeAt (0);
+    relayInOwnColours.mark = qfn::MarkPaint::ownColours;
+    auto marigoldInOneColour = marigold;
+    marigoldInOneColour.mark = qfn::MarkPaint::oneColour;
+
+    for (const auto* scheme : std::initializer_list<const ColourScheme*> { &marigold, &relayInOwnColours, &marigoldInOneColour })
     {
-        auto scheme = marigold;
-        scheme.name = name;
-        const auto mark = buildThemedLogo (scheme, colour);
+        const auto own = scheme->mark == qfn::MarkPaint::ownColours;
+        const auto first = own ? scheme->secondary : colour, second = own ? scheme->primary : colour;
+        const auto curve = own ? grey : colour;
+        const std::vector<juce::Colour> expected {
+            first, first, second,                 // paths 1 to 3
+            curve, colour, colour, colour, colour, // path 4 and its four leaves
+            curve, colour, colour, colour, colour, // path 9 and its four leaves
+        };
+
+        const auto mark = buildThemedLogo (*scheme, colour);
         ASSERT_NE (mark, nullptr);
         const auto paints = pathPaints (*mark);
         ASSERT_EQ (paints.size(), expected.size());
         for (size_t i = 0; i < expected.size(); ++i)
-            EXPECT_EQ (paints[i].getARGB(), expected[i].getARGB()) << "path " << i + 1 << " of " << name;
+            EXPECT_EQ (paints[i].getARGB(), expected[i].getARGB()) << "path " << i + 1 << " of " << scheme->name << ", own " << own;
     }
 }
 

@@ -25,6 +25,8 @@ constexpr float titleFontHeight = 17.49f;
 constexpr float titleShearDegrees = 15.0f;
 
 const char* const tileTitles[AdvancedPanel::numTiles] = { "DISPERSER", "FREQ SHIFT", "TRANSIENT" };
+constexpr AccentRole tileAccentRoles[AdvancedPanel::numTiles] = { AccentRole::disperserTile, AccentRole::freqShiftTile,
+                                                                  AccentRole::transientTile };
 
 Tween makeTween (int durationMs)
 {
@@ -136,19 +138,10 @@ void AdvancedPanel::setScopeRing (ScopeRing* ring) noexcept
     curve.setScopeRing (ring);
 }
 
-void AdvancedPanel::setTileAccents (const std::array<juce::Colour, numTiles>& tileAccents)
-{
-    tileColours = tileAccents;
-    tileColoursSet = true;
-    repaint();
-}
-
 juce::Colour AdvancedPanel::getTileAccent (int tile) const noexcept
 {
-    if (tileColoursSet)
-        return tileColours[(size_t) juce::jlimit (0, numTiles - 1, tile)];
     const auto* scheme = getScheme();
-    return scheme != nullptr ? scheme->primary : juce::Colour();
+    return scheme != nullptr ? scheme->accent (tileAccentRoles[juce::jlimit (0, numTiles - 1, tile)]) : juce::Colour();
 }
 
 const ColourScheme* AdvancedPanel::getScheme() const
@@ -269,7 +262,7 @@ void AdvancedPanel::paintTile (juce::Graphics& g, int tile, float width)
     bracket (x0 + bracketArm, tileBottom, x0, tileBottom, x0, tileBottom - bracketDrop);
     bracket (x1 - bracketArm, tileBottom, x1, tileBottom, x1, tileBottom - bracketDrop);
 
-    const auto accent = tileColoursSet ? tileColours[(size_t) tile] : s.primary;
+    const auto accent = s.accent (tileAccentRoles[tile]);
     const auto on = tileTweens[(size_t) tile].advance();
     const auto brightness = offBrightness + (1.0f - offBrightness) * on;
 

@@ -25,9 +25,10 @@ namespace qfn
     x0 + 200 and y 178..303, its switch is the 13 x 13 box at (x0 + 1, 179); the TIGHT switch is
     the 13 x 13 box at (w - 91, 6); the curve sits at (169, 6, max (w - 268, 40), 150).
 
-    Colours come from the look-and-feel's scheme (the editor gives the tile accents), for the curve
-    as for the panel. The editor steps it once per frame (stepFrame) and reads the switch amounts to
-    fade the knobs of each tile and TIGHT. Message thread only. */
+    Colours come from the look-and-feel's scheme when it paints, the tiles' accents included
+    (AccentRole disperserTile, freqShiftTile and transientTile), for the curve as for the panel.
+    The editor steps it once per frame (stepFrame) and reads the switch amounts to fade the knobs
+    of each tile and TIGHT. Message thread only. */
 class AdvancedPanel : public juce::Component
 {
 public:
@@ -91,15 +92,12 @@ public:
     /** The switch under p: 0..2 a tile, 3 TIGHT, -1 none (boxes include left and top edges only). */
     int switchAt (juce::Point<float> p) const;
 
-    /** Draws tile i's frame, title and switch in `tileAccents[i]`; repaints. */
-    void setTileAccents (const std::array<juce::Colour, numTiles>& tileAccents);
-
     /** The scheme the panel paints with: its look-and-feel's; null (nothing painted) outside the
         editor's look-and-feel. */
     const ColourScheme* getScheme() const;
 
-    /** The colour tile `tile` is drawn in: its accent once setTileAccents gave one, else the
-        scheme's primary (transparent black without a scheme). */
+    /** The colour tile `tile` is drawn in: the scheme's accent for that tile (transparent black
+        without a scheme). */
     juce::Colour getTileAccent (int tile) const noexcept;
 
     /** The EQ display inside the panel. */
@@ -125,8 +123,6 @@ public:
 
 private:
     EqCurve curve;
-    std::array<juce::Colour, numTiles> tileColours {};
-    bool tileColoursSet = false;
     std::array<juce::RangedAudioParameter*, numTiles> tileSwitchParams {}; // "disp_on", "shift_on", "ts_on"
     std::array<bool, numTiles> tileSwitchOn { true, true, true };
     juce::RangedAudioParameter* tightParam = nullptr;

@@ -49,14 +49,6 @@ float LevelMeter::segmentDb (int index) noexcept
     return (float) index * rangeDb / (float) numSegments + floorDb;
 }
 
-void LevelMeter::setHotColour (juce::Colour newColour)
-{
-    if (newColour == hotColour)
-        return;
-    hotColour = newColour;
-    repaint();
-}
-
 void LevelMeter::pushLevel (float peak, float dtSeconds)
 {
     // A NaN peak reads as silence and an infinite one as the largest float, so the level and the
@@ -106,6 +98,7 @@ void LevelMeter::paint (juce::Graphics& g)
     const auto radius = std::min (0.25f * cellHeight, maxCornerRadius);
     const auto lit = litSegmentsFor (levelDb);
     const auto light = isLightScheme (*scheme);
+    const auto hot = scheme->accent (AccentRole::meterHot);
     const auto unlit = scheme->dim.withAlpha ((juce::uint8) std::min (255, qfn::nearestEven (scheme->dim.getAlpha() * unlitAlphaScale)));
 
     for (int i = 0; i < numSegments; ++i)
@@ -120,7 +113,7 @@ void LevelMeter::paint (juce::Graphics& g)
             continue;
         }
 
-        const auto colour = segmentDb (i) >= 0.0f ? hotColour : scheme->primary;
+        const auto colour = segmentDb (i) >= 0.0f ? hot : scheme->primary;
 
         if (light)
         {

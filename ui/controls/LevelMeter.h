@@ -8,8 +8,10 @@ namespace qfn
 {
 /** A vertical 34-segment level meter over -60..+6 dB, fed once per editor frame with a linear peak.
     The displayed level rises at once and falls with a 60 ms time constant; the three segments at or
-    above 0 dB light in the hot colour. It repaints only when the number of lit segments or the hot
-    colour changes. Ignores the mouse. Message thread only. */
+    above 0 dB light in the scheme's hot accent (AccentRole::meterHot), the others in its primary.
+    Colours come from the look-and-feel's scheme when it paints. It repaints itself only when the
+    number of lit segments changes (a change of look-and-feel repaints every component). Ignores the
+    mouse. Message thread only. */
 class LevelMeter : public juce::Component
 {
 public:
@@ -19,10 +21,6 @@ public:
 
     LevelMeter();
     ~LevelMeter() override;
-
-    /** The colour of the segments at or above 0 dB; repaints on a change. */
-    void setHotColour (juce::Colour newColour);
-    juce::Colour getHotColour() const noexcept { return hotColour; }
 
     /** Takes one frame's peak (linear magnitude) `dtSeconds` after the previous push. */
     void pushLevel (float peak, float dtSeconds);
@@ -44,7 +42,6 @@ public:
     void paint (juce::Graphics&) override;
 
 private:
-    juce::Colour hotColour { 0xFFFF0000 };
     float levelDb = floorDb;
     int litCount = -1; // -1 forces the first push or reset to repaint
 

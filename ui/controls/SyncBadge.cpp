@@ -18,14 +18,6 @@ SyncBadge::SyncBadge() : HoverableButton ("SYNC")
     setClickingTogglesState (true);
 }
 
-void SyncBadge::setAccentColour (juce::Colour newColour)
-{
-    if (newColour == accentColour)
-        return;
-    accentColour = newColour;
-    repaint();
-}
-
 void SyncBadge::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
 {
     // Advanced before the null check, so a badge without a scheme still lets its timer stop.
@@ -41,7 +33,7 @@ void SyncBadge::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlight
     g.setColour (scheme->panelAccent.brighter (0.1f + 0.12f * lift + (shouldDrawButtonAsDown ? 0.06f : 0.0f)));
     g.fillPath (makeCutCornerPath ({ 0.0f, 0.0f, w, h }, 7.0f, 2.0f, 7.0f, 2.0f));
 
-    g.setColour (getToggleState() ? accentColour.brighter (0.5f) : scheme->dim.withMultipliedAlpha (0.5f));
+    g.setColour (getToggleState() ? scheme->accent (AccentRole::freqShiftTile).brighter (0.5f) : scheme->dim.withMultipliedAlpha (0.5f));
     g.setFont (getTitleFont (badgeTextHeight));
     g.drawText ("SYNC", juce::Rectangle<float> { 0.0f, 0.0f, w, h }, juce::Justification::centred, false);
 }

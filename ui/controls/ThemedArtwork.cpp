@@ -31,13 +31,13 @@ constexpr float lightSchemeMix = 0.3f;          // light schemes stay close to t
 
 /** Paint keys of the mark's separately coloured elements: the last coordinates of each path's data
     and its paint attribute, each of which occurs once in the file. */
-enum class MarkPaint { secondary, primary, grey };
+enum class ElementPaint { secondary, primary, grey };
 
 struct MarkElement
 {
     const char* key;
     const char* paintAttribute; // the text after the last coordinates, up to the white value
-    MarkPaint paint;
+    ElementPaint paint;
 };
 
 constexpr const char* whitePaint = "#FFFFFF";
@@ -45,23 +45,22 @@ constexpr const char* strokeAttribute = "\" fill=\"none\" stroke=\"";
 constexpr const char* fillAttribute = "\" fill=\"";
 
 const MarkElement markElements[] = {
-    { "154 262", strokeAttribute, MarkPaint::secondary }, // path 1: short stroked stem
-    { "152 266", fillAttribute, MarkPaint::secondary },   // path 2: first leaf
-    { "160 262", fillAttribute, MarkPaint::primary },     // path 3: second leaf
-    { "232 250", strokeAttribute, MarkPaint::grey },      // path 4: first long stroked curve
-    { "368 250", strokeAttribute, MarkPaint::grey },      // path 9: second long stroked curve
+    { "154 262", strokeAttribute, ElementPaint::secondary }, // path 1: short stroked stem
+    { "152 266", fillAttribute, ElementPaint::secondary },   // path 2: first leaf
+    { "160 262", fillAttribute, ElementPaint::primary },     // path 3: second leaf
+    { "232 250", strokeAttribute, ElementPaint::grey },      // path 4: first long stroked curve
+    { "368 250", strokeAttribute, ElementPaint::grey },      // path 9: second long stroked curve
 };
 
 const juce::Colour markGrey { 0xFFB0B0AB };
-constexpr const char* markOwnColoursScheme = "MARIGOLD";
 
-juce::Colour paintFor (MarkPaint paint, const ColourScheme& scheme)
+juce::Colour paintFor (ElementPaint paint, const ColourScheme& scheme)
 {
     switch (paint)
     {
-        case MarkPaint::secondary: return scheme.secondary;
-        case MarkPaint::primary:   return scheme.primary;
-        case MarkPaint::grey:      break;
+        case ElementPaint::secondary: return scheme.secondary;
+        case ElementPaint::primary:   return scheme.primary;
+        case ElementPaint::grey:      break;
     }
     return markGrey;
 }
@@ -93,7 +92,7 @@ juce::String qfn::makeThemedLogoSvg (const ColourScheme& scheme)
 {
     auto text = juce::String::fromUTF8 (KnubBinary::quillfernmarkwhite_svg, KnubBinary::quillfernmarkwhite_svgSize);
 
-    if (! scheme.name.equalsIgnoreCase (markOwnColoursScheme))
+    if (scheme.mark != qfn::MarkPaint::ownColours)
         return text;
 
     for (const auto& element : markElements)

@@ -111,7 +111,6 @@ GainAudioProcessorEditor::GainAudioProcessorEditor (GainAudioProcessor& p)
     addChildComponent (*advancedPanel);
 
     glass = std::make_unique<qfn::ScreenGlass>();
-    glass->setStyle (qfn::ScreenGlass::sheenStyle);
     glass->setOpaque (false);
     glass->setInterceptsMouseClicks (false, false);
     addChildComponent (*glass);

@@ -141,11 +141,6 @@ public:
     /** Dims a component to 0.42 + 0.58 x amount (amount clamped to 0..1); nothing for null. */
     static void setFadedAlpha (juce::Component* component, float amount);
 
-    /** The accent colour of `role` (0..3) for a scheme: a fixed colour for some built-in schemes,
-        else the scheme's primary with its hue shifted (turns) and saturation and brightness scaled. */
-    static juce::Colour themeAccentColour (const qfn::ColourScheme& scheme, int role, float hueShift,
-                                           float saturationFactor, float brightnessFactor);
-
     //==============================================================================
     /** Knob slots, in this order. */
     enum KnobSlot

@@ -54,15 +54,6 @@ void ScreenGlass::dropImage()
     repaint();
 }
 
-void ScreenGlass::setStyle (int newStyle)
-{
-    if (newStyle != style)
-    {
-        style = newStyle;
-        dropImage();
-    }
-}
-
 void ScreenGlass::lookAndFeelChanged()
 {
     if (KnubLnF::findScheme (*this) != imageScheme)
@@ -90,7 +81,7 @@ float ScreenGlass::imageScaleFor (float physicalScale) noexcept
 void ScreenGlass::paint (juce::Graphics& g)
 {
     const auto* scheme = KnubLnF::findScheme (*this);
-    if (scheme == nullptr || style == invisibleStyle)
+    if (scheme == nullptr || scheme->glass == GlassLook::none)
         return;
 
     if (scheme != imageScheme)
@@ -112,9 +103,7 @@ void ScreenGlass::paint (juce::Graphics& g)
             sheenImage = juce::Image (juce::Image::ARGB, imageWidth, imageHeight, true, juce::NativeImageType());
             juce::Graphics imageContext (sheenImage);
             imageContext.addTransform (juce::AffineTransform::scale (imageScale));
-
-            if (style == sheenStyle)
-                renderSheen (imageContext, w, h, *scheme);
+            renderSheen (imageContext, w, h, *scheme);
         }
     }
 

@@ -22,24 +22,18 @@ struct GlassPane
 /** A transparent layer over the editor's display screens that makes them look like glass: a faint
     diagonal reflection, a bright top edge, lit pane outlines and darkened edges. Everything is
     rendered once into an image (1 to 2 image pixels per logical unit, in half steps, matched to the
-    display) and drawn scaled; a setter that changes anything drops the image. Ignores the mouse.
-    Message thread only. */
+    display) and drawn scaled; a setter that changes anything drops the image. Whether it shows at
+    all is the scheme's choice (ColourScheme::glass: the sheen on dark schemes, nothing on light
+    ones). Ignores the mouse. Message thread only. */
 class ScreenGlass : public juce::Component
 {
 public:
-    static constexpr int invisibleStyle = 0; // draws nothing (the editor's style on light schemes)
-    static constexpr int sheenStyle = 2;     // the glass look (dark schemes)
-
     ScreenGlass();
     ~ScreenGlass() override;
-
-    /** 0 or 2; an unchanged value keeps the cached image. */
-    void setStyle (int newStyle);
 
     /** The panes to outline; an equal list keeps the cached image. */
     void setPanes (const std::vector<GlassPane>& newPanes);
 
-    int getStyle() const noexcept { return style; }
     const std::vector<GlassPane>& getPanes() const noexcept { return panes; }
 
     /** The cached rendering (null until painted, and after every effective setter). */
@@ -50,8 +44,9 @@ public:
         clamped to 1..2. */
     static float imageScaleFor (float physicalScale) noexcept;
 
-    /** Colours come from the look-and-feel's scheme (none outside the editor's: nothing drawn); a
-        change of scheme drops the cached image. */
+    /** Colours and the glass's look come from the look-and-feel's scheme (none outside the
+        editor's, or a scheme whose glass is GlassLook::none: nothing drawn); a change of scheme
+        drops the cached image. */
     void paint (juce::Graphics&) override;
     void lookAndFeelChanged() override;
 
@@ -62,7 +57,6 @@ private:
 
     std::vector<GlassPane> panes;
     const ColourScheme* imageScheme = nullptr; // the scheme the cached image shows
-    int style = sheenStyle;
     float imageScale = 1.0f;
     juce::Image sheenImage;
 
