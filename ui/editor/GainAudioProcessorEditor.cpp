@@ -5,24 +5,12 @@
 #include "presets/ColourSchemeRegistry.h"
 #include "presets/OutsideXml.h"
 #include "processor/KnubPrefs.h"
-#include "processor/ShiftControl.h"
-#include "ui/controls/FrequencyText.h"
 #include "ui/controls/ThemedArtwork.h"
 #include "ui/editor/EditorCommon.h"
 
-#include <cmath>
-
 using qfn::KnubPrefs;
-using qfn::hzToShiftKnob;
-using qfn::isShiftOff;
 using qfn::loadUserColourSchemes;
-using qfn::shiftKnobToDivisionIndex;
-using qfn::shiftKnobToHz;
-using qfn::syncDivisionAt;
-using qfn::syncDivisions;
 using qfn::themesDirectory;
-using qfn::formatFrequency;
-using qfn::parseSignedFrequency;
 
 GainAudioProcessorEditor::GainAudioProcessorEditor (GainAudioProcessor& p)
     : juce::AudioProcessorEditor (p), audioProcessor (p), presetGlide (p.parameters, p.presetManager.get())
@@ -39,13 +27,6 @@ GainAudioProcessorEditor::GainAudioProcessorEditor (GainAudioProcessor& p)
 
     makeKnob (fuzzKnob, "FUZZ", "%", "Adds some fuzzy noise to your sound");
     makeKnob (wideKnob, "WIDE", "%", "Gives your sound some stereo width");
-    makeKnob (dispAmountKnob, "AMOUNT", "%", "Smears sharp hits into a deep swooping tail");
-    makeKnob (dispFreqKnob, "FREQ", "Hz", "Where that swoop sits");
-    makeKnob (shiftKnob, "SHIFT", "", "Slides the whole sound up or down for a metallic wobble");
-    makeKnob (shiftFreqKnob, "X OVER", "Hz", "Keeps everything below this out of the wobble");
-    makeKnob (tsAmountKnob, "AMOUNT", "%", "Sharpens or softens the attack of every hit");
-    makeKnob (tsSpeedKnob, "SPEED", "%", "How fast the envelope of the transient shaper takes to complete");
-    makeKnob (tightKnob, "TIGHT", "%", "Tightens up reverbs or long tails - low is a slow fade, high cuts it off");
     makeKnob (inGainKnob, "IN", "dB", "Level going into the plugin");
     makeKnob (outGainKnob, "OUT", "dB", "Level coming out of the plugin");
     makeKnob (inHpKnob, "IN HP", "Hz", "Cuts the lows before the effects");
@@ -60,17 +41,6 @@ GainAudioProcessorEditor::GainAudioProcessorEditor (GainAudioProcessor& p)
         softClipAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (tree, "softClip", softClipBadge);
 
     updateTooltipWindow();
-
-    addAndMakeVisible (syncBadge);
-    if (tree.getParameter ("shift_sync") != nullptr)
-        syncAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (tree, "shift_sync", syncBadge);
-    syncBadge.setTooltip ("SYNC - Locks the wobble to your project tempo");
-    syncBadge.onClick = [this] {
-        // The SHIFT text switches between hertz and note divisions.
-        auto& shift = *knobs[shiftKnob];
-        shift.updateTooltip();
-        shift.repaint();
-    };
 
     settingsCog.onClick = [this] { showSettingsMenu(); };
     addAndMakeVisible (settingsCog);
@@ -102,22 +72,11 @@ GainAudioProcessorEditor::GainAudioProcessorEditor (GainAudioProcessor& p)
     addAndMakeVisible (inputReadout);
     addAndMakeVisible (outputReadout);
 
-    erosionPad = std::make_unique<qfn::ErosionPad> (tree);
-    erosionPad->setTooltip ("FUZZ TONE - Shapes the noise at the head of the fuzz chain. Left/right is frequency, "
-                            "up/down is the FUZZ amount, wheel or command-drag sets the width.");
-    addAndMakeVisible (*erosionPad);
-
-    advancedPanel = std::make_unique<qfn::AdvancedPanel> (tree);
+    advancedPanel = std::make_unique<qfn::AdvancedPanel> (tree, presetValue);
     if (audioProcessor.getSampleRate() > 0.0)
         advancedPanel->setSampleRate (audioProcessor.getSampleRate());
     advancedPanel->setScopeRing (&audioProcessor.scopeRing);
     addChildComponent (*advancedPanel);
-
-    glass = std::make_unique<qfn::ScreenGlass>();
-    glass->setStyle (qfn::ScreenGlass::sheenStyle);
-    glass->setOpaque (false);
-    glass->setInterceptsMouseClicks (false, false);
-    addChildComponent (*glass);
 
     advancedToggle.setTooltip ("ADVANCED - Explore more settings");
     advancedToggle.onClick = [this] { toggleAdvancedPanel(); };
@@ -146,10 +105,9 @@ GainAudioProcessorEditor::GainAudioProcessorEditor (GainAudioProcessor& p)
 
     // How each child is found from outside the editor.
     const std::initializer_list<std::pair<juce::Component*, const char*>> componentIds {
-        { &softClipBadge, "softClipBadge" }, { &syncBadge, "syncBadge" },       { &settingsCog, "settingsCog" },
-        { &brandBadge, "brandBadge" },       { presetBar.get(), "presetBar" },  { &inputMeter, "inputMeter" },
-        { &outputMeter, "outputMeter" },     { &inputReadout, "inputReadout" }, { &outputReadout, "outputReadout" },
-        { erosionPad.get(), "erosionPad" },  { advancedPanel.get(), "advancedPanel" }, { glass.get(), "glass" },
+        { &softClipBadge, "softClipBadge" }, { &settingsCog, "settingsCog" },   { &brandBadge, "brandBadge" },
+        { presetBar.get(), "presetBar" },    { &inputMeter, "inputMeter" },     { &outputMeter, "outputMeter" },
+        { &inputReadout, "inputReadout" },   { &outputReadout, "outputReadout" }, { advancedPanel.get(), "advancedPanel" },
         { &advancedToggle, "advancedToggle" }, { mixSlider.get(), "mixSlider" }, { drySlider.get(), "drySlider" },
         { &resizeGrip, "resizeGrip" },
     };
@@ -236,48 +194,6 @@ void GainAudioProcessorEditor::configureKnobs()
         knob.repaint();
     }
 
-    Behaviour plusMinus;
-    plusMinus.endMarks = 1;
-    knobs[dispAmountKnob]->setBehaviour (plusMinus);
-
-    Behaviour inParameterRange;
-    inParameterRange.useParameterRange = true;
-    knobs[dispFreqKnob]->setBehaviour (inParameterRange);
-    knobs[shiftFreqKnob]->setBehaviour (inParameterRange);
-
-    {
-        Behaviour amount;
-        amount.endMarks = 1;
-        amount.bipolar = true;
-        amount.detentValue = 0.0;
-        amount.detentRadius = 2.5;
-        knobs[tsAmountKnob]->setBehaviour (amount);
-    }
-
-    {
-        auto& knob = *knobs[tsSpeedKnob];
-        knob.setBehaviour (inParameterRange);
-        knob.textFromValue = [] (double value) {
-            return (value < 100.0 ? juce::String (value, 1) : juce::String ((long long) std::llround (value))) + " %";
-        };
-        knob.repaint();
-    }
-
-    {
-        // The OFF detent is a sliver of 0.0315 knob units (0.5 Hz either side of 64).
-        auto& knob = *knobs[shiftKnob];
-        Behaviour shift;
-        shift.bipolar = true;
-        shift.endMarks = 2;
-        shift.detentValue = 64.0;
-        shift.detentRadius = 0.03150177001953125;
-        shift.dragCurve = 2.5;
-        knob.setBehaviour (shift);
-        knob.textFromValue = [this] (double value) { return shiftValueText (value); };
-        knob.valueFromText = [this] (const juce::String& text) { return shiftValueFromText (text); };
-        knob.repaint();
-    }
-
     knobs[wideKnob]->onValueChange = [this] { updateParticleDirection(); };
 }
 
@@ -318,61 +234,6 @@ void GainAudioProcessorEditor::toggleAdvancedPanel()
         updateSizeLimits (true);
     }
     resized();
-}
-
-bool GainAudioProcessorEditor::isShiftSynced() const
-{
-    const auto* sync = audioProcessor.parameters.getParameter ("shift_sync");
-    return sync != nullptr && sync->getValue() > 0.5f;
-}
-
-juce::String GainAudioProcessorEditor::shiftValueText (double value) const
-{
-    const auto knob = (float) value;
-    const auto hz = shiftKnobToHz (knob);
-    if (std::abs (hz) < 0.5f)
-        return "OFF";
-
-    const juce::String sign = knob > 64.0f ? "+" : "-";
-    if (isShiftSynced())
-        return sign + syncDivisionAt (shiftKnobToDivisionIndex (knob)).label;
-
-    return sign + formatFrequency (std::abs (hz));
-}
-
-double GainAudioProcessorEditor::shiftValueFromText (const juce::String& typed) const
-{
-    constexpr double off = 64.0;
-    const auto text = typed.trim();
-    if (text.isEmpty() || text.equalsIgnoreCase ("off"))
-        return off;
-
-    if (isShiftSynced())
-    {
-        // Division labels compare without spaces and case; the first typed character gives the side.
-        const auto wanted = text.trimCharactersAtStart ("+-").removeCharacters (" ").toUpperCase();
-        for (int i = 0; i < (int) syncDivisions.size(); ++i)
-        {
-            if (juce::String (syncDivisions[(size_t) i].label).removeCharacters (" ").toUpperCase() == wanted)
-            {
-                const auto offset = ((double) i + 0.5) / (double) syncDivisions.size() * 63.0;
-                return text.startsWithChar ('-') ? off - offset : off + offset;
-            }
-        }
-        return off;
-    }
-
-    // Text without a number reads as 0 Hz, which is OFF.
-    const auto hz = (float) parseSignedFrequency (text).value_or (0.0);
-    auto knob = hzToShiftKnob (hz);
-
-    // A typed frequency other than 0 never lands on OFF: it takes the nearest step off the detent.
-    if (hz != 0.0f && isShiftOff (knob))
-    {
-        const auto smallest = hzToShiftKnob (0.5f) - 64.0f;
-        knob = hz < 0.0f ? 64.0f - smallest : 64.0f + smallest;
-    }
-    return knob;
 }
 
 void GainAudioProcessorEditor::updateTooltipWindow()

@@ -24,15 +24,16 @@ void GainAudioProcessorEditor::applyTheme (int index)
     lookAndFeel.setScheme (&scheme);
 
     // Accent colours derived from the scheme, and the glass only on dark schemes.
-    syncBadge.setAccentColour (themeAccentColour (scheme, 1, -0.2498f, 1.243f, 0.628f));
     for (auto* meter : { &inputMeter, &outputMeter })
         meter->setHotColour (themeAccentColour (scheme, 3, -0.2498f, 1.243f, 0.628f));
     if (advancedPanel != nullptr)
+    {
+        advancedPanel->setSyncBadgeAccent (themeAccentColour (scheme, 1, -0.2498f, 1.243f, 0.628f));
         advancedPanel->setTileAccents ({ themeAccentColour (scheme, 0, 0.2055f, 0.553f, 0.872f),
                                          themeAccentColour (scheme, 1, -0.2498f, 1.243f, 0.628f),
                                          themeAccentColour (scheme, 2, -0.0627f, 1.301f, 0.628f) });
-    if (glass != nullptr)
-        glass->setStyle (isLightScheme (scheme) ? qfn::ScreenGlass::invisibleStyle : qfn::ScreenGlass::sheenStyle);
+        advancedPanel->setGlassStyle (isLightScheme (scheme) ? qfn::ScreenGlass::invisibleStyle : qfn::ScreenGlass::sheenStyle);
+    }
 
     sendLookAndFeelChange();
     repaint();
