@@ -72,8 +72,8 @@ public:
     void refresh();
 
     /** Moves the switch animations on to the present moment of the Tween clock, so the amounts
-        below follow time whether or not the panel has painted since. The editor's frame calls it
-        after refresh(); paint advances them the same way. */
+        below follow time whether or not the panel has painted since. stepFrame() calls it after
+        refresh(); paint advances them the same way. */
     void advanceFrame() noexcept;
 
     /** One frame of the editor's clock, `dtSeconds` after the last: the curve's analyser runs while
@@ -88,9 +88,6 @@ public:
     /** How far tile `tile`'s switch has animated towards on, 0..1, as of the last advanceFrame() or
         paint: the tile's knobs fade with it. */
     float switchAmount (Tile tile) const noexcept { return tiles[(size_t) tile]->switchTween.getValue(); }
-
-    /** The same for the TIGHT switch. */
-    float tightSwitchAmount() const noexcept { return tightTween.getValue(); }
 
     /** Tile i's frame box for a panel `width` wide. */
     static juce::Rectangle<float> tileBounds (int tile, float width);
