@@ -3,7 +3,6 @@
 #include "presets/ColourSchemeRegistry.h"
 #include "support/ComponentProbe.h"
 #include "support/EditorFixture.h"
-#include "support/ManualClock.h"
 #include "support/PeerInput.h"
 #include "support/RepaintProbe.h"
 
@@ -18,9 +17,7 @@ using qfn::AdvancedPanel;
 using qfn::AdvancedToggle;
 using qfn::LevelMeter;
 using qfn::MeterReadout;
-using qfn::SyncBadge;
 using qfn::test::childOf;
-using qfn::test::knobOf;
 
 using Editor = GainAudioProcessorEditor;
 
@@ -310,44 +307,6 @@ TEST_F (EditorFrameTimerTest, TheAnalyserRunsOnlyWhileThePanelShowsAndNothingIsB
     EXPECT_NE (processor->scopeRing.getSelectedTap(), ScopeRing::none);
     run (0.3);
     EXPECT_EQ (processor->scopeRing.getSelectedTap(), ScopeRing::none);
-}
-
-TEST_F (EditorFrameTimerTest, KnobsOfASwitchedOffModuleFadeTo42Percent)
-{
-    qfn::test::ManualClock clock; // the switch animations run on the Tween clock
-    auto& e = makeEditor();
-    tick();
-    EXPECT_EQ (knobOf (e, Editor::shiftKnob).getAlpha(), 1.0f);
-
-    setPlain ("shift_on", 0.0f);
-    setPlain ("tight_on", 0.0f);
-    tick(); // the panel's refresh starts the two switch animations
-    clock.advanceMs (500.0);
-    tick();
-
-    // Alpha is stored as a byte: 0.42 reads back within 1/255.
-    for (auto* c : { (juce::Component*) &knobOf (e, Editor::shiftKnob), (juce::Component*) &knobOf (e, Editor::shiftFreqKnob),
-                     (juce::Component*) &childOf<SyncBadge> (e, "syncBadge"), (juce::Component*) &knobOf (e, Editor::tightKnob) })
-        EXPECT_NEAR (c->getAlpha(), 0.42f, 0.5f / 255.0f) << c->getName();
-    EXPECT_EQ (knobOf (e, Editor::dispAmountKnob).getAlpha(), 1.0f);
-    EXPECT_EQ (knobOf (e, Editor::tsSpeedKnob).getAlpha(), 1.0f);
-}
-
-TEST_F (EditorFrameTimerTest, FadedAlphaIsClampedAndSkipsAMissingComponent)
-{
-    Editor::setFadedAlpha (nullptr, 0.5f);
-
-    juce::Component c;
-    struct Case
-    {
-        float amount, alpha;
-    };
-    for (const auto& k : { Case { -1.0f, 0.42f }, Case { 0.0f, 0.42f }, Case { 0.5f, 0.71f }, Case { 1.0f, 1.0f },
-                           Case { 3.0f, 1.0f } })
-    {
-        Editor::setFadedAlpha (&c, k.amount);
-        EXPECT_NEAR (c.getAlpha(), k.alpha, 0.5f / 255.0f) << k.amount;
-    }
 }
 
 TEST_F (EditorFrameTimerTest, ShakeOffsetStaysWithinItsReachAndIgnoresAmountsBelowTheThreshold)

@@ -10,6 +10,7 @@ using qfn::shiftKnobToHz;
 
 namespace
 {
+using qfn::test::childOf;
 using qfn::test::knobOf;
 
 /** The editor as a window of its own, driven through its peer. */
@@ -45,15 +46,16 @@ TEST_F (EditorTypedEntryOnScreenTest, ShiftAndCrossoverReadTypedFrequenciesAsThe
     setPlain ("shift_freq", 100.0f);
     qfn::test::pumpMessagesFor (30);
 
-    struct Case { int slot; const char* id; const char* typed; float expectedHz; };
+    // The two knobs sit inside the advanced panel, which carries the editor's scale.
+    struct Case { const char* id; const char* typed; float expectedHz; };
     const Case cases[] = {
-        { GainAudioProcessorEditor::shiftFreqKnob, "shift_freq", "2,5k", 2500.0f },
-        { GainAudioProcessorEditor::shiftKnob, "shift", "-0,25k", -250.0f },
-        { GainAudioProcessorEditor::shiftKnob, "shift", "+0,5 kHz", 500.0f },
+        { "shift_freq", "2,5k", 2500.0f },
+        { "shift", "-0,25k", -250.0f },
+        { "shift", "+0,5 kHz", 500.0f },
     };
     for (const auto& c : cases)
     {
-        auto& knob = knobOf (e, (size_t) c.slot);
+        auto& knob = childOf<qfn::KnubKnob> (childOf<qfn::AdvancedPanel> (e, "advancedPanel"), c.id);
         qfn::test::pumpMessagesFor (juce::MouseEvent::getDoubleClickTimeout() + 50);
         input->click (input->at (knob, { knob.getWidth() * 0.5f, knob.getHeight() * 0.35f }), qfn::test::rightButton);
         ASSERT_NE (knob.getTextEntry(), nullptr) << c.typed;
@@ -62,7 +64,7 @@ TEST_F (EditorTypedEntryOnScreenTest, ShiftAndCrossoverReadTypedFrequenciesAsThe
         qfn::test::pumpMessagesFor (100);
 
         // The shift knob's steps are not whole hertz: within one step of the typed frequency.
-        const auto hz = c.slot == GainAudioProcessorEditor::shiftKnob ? shiftKnobToHz (plain (c.id)) : plain (c.id);
+        const auto hz = juce::String (c.id) == "shift" ? shiftKnobToHz (plain (c.id)) : plain (c.id);
         EXPECT_NEAR (hz, c.expectedHz, 0.02f * std::abs (c.expectedHz)) << c.typed;
     }
 }

@@ -3,7 +3,6 @@
 #include "presets/ColourSchemeRegistry.h"
 #include "processor/GainAudioProcessor.h"
 #include "processor/KnubPrefs.h"
-#include "processor/ShiftControl.h"
 #include "support/Display.h"
 #include "support/EditorFixture.h"
 #include "support/GestureLog.h"
@@ -25,7 +24,6 @@ using qfn::buildColourSchemes;
 using qfn::colourSchemeAt;
 using qfn::colourSchemeCount;
 using qfn::findColourScheme;
-using qfn::hzToShiftKnob;
 using qfn::isLightScheme;
 
 namespace
@@ -34,7 +32,6 @@ using qfn::AdvancedPanel;
 using qfn::AdvancedToggle;
 using qfn::BrandBadge;
 using qfn::CornerResizeGrip;
-using qfn::ErosionPad;
 using qfn::KnubKnob;
 using qfn::KnubLnF;
 using qfn::LevelMeter;
@@ -91,12 +88,10 @@ TEST_F (EditorTest, EveryChildExistsAndEachKnobIsBoundToItsParameter)
 {
     auto& e = makeEditor();
 
-    const std::array<const char*, Editor::numKnobs> ids { "buzz", "wd_wide", "disp", "disp_freq", "shift",
-                                                          "shift_freq", "ts_amount", "ts_speed", "tight", "in_gain",
-                                                          "out_gain", "in_hp", "in_lp", "out_hp", "out_lp" };
-    const std::array<const char*, Editor::numKnobs> labels { "FUZZ", "WIDE", "AMOUNT", "FREQ", "SHIFT", "X OVER",
-                                                             "AMOUNT", "SPEED", "TIGHT", "IN", "OUT", "IN HP",
-                                                             "IN LP", "OUT HP", "OUT LP" };
+    // The editor's own knobs; those inside the advanced panel are the panel's (AdvancedPanelTest).
+    const std::array<const char*, Editor::numKnobs> ids { "buzz", "wd_wide", "in_gain", "out_gain",
+                                                          "in_hp", "in_lp", "out_hp", "out_lp" };
+    const std::array<const char*, Editor::numKnobs> labels { "FUZZ", "WIDE", "IN", "OUT", "IN HP", "IN LP", "OUT HP", "OUT LP" };
     for (size_t slot = 0; slot < ids.size(); ++slot)
     {
         auto* knob = dynamic_cast<KnubKnob*> (e.findChildWithID (Editor::knobParameterIds[slot]));
@@ -109,19 +104,14 @@ TEST_F (EditorTest, EveryChildExistsAndEachKnobIsBoundToItsParameter)
         EXPECT_TRUE (knob->getDescription().isNotEmpty()) << ids[slot];
     }
 
-    // The two badges follow their parameters.
-    for (const auto& [id, badge] : { std::pair<const char*, juce::Button*> { "softClip", &childOf<SoftClipBadge> (e, "softClipBadge") },
-                                     std::pair<const char*, juce::Button*> { "shift_sync", &childOf<SyncBadge> (e, "syncBadge") } })
-    {
-        setPlain (id, 1.0f);
-        EXPECT_TRUE (badge->getToggleState()) << id;
-        setPlain (id, 0.0f);
-        EXPECT_FALSE (badge->getToggleState()) << id;
-    }
+    // The soft-clip badge follows its parameter.
+    auto& softClip = childOf<SoftClipBadge> (e, "softClipBadge");
+    setPlain ("softClip", 1.0f);
+    EXPECT_TRUE (softClip.getToggleState());
+    setPlain ("softClip", 0.0f);
+    EXPECT_FALSE (softClip.getToggleState());
     EXPECT_NE (header().findChildWithID ("presetBar"), nullptr); // the processor has a preset library
     EXPECT_NE (e.findChildWithID ("advancedPanel"), nullptr);
-    EXPECT_NE (e.findChildWithID ("glass"), nullptr);
-    EXPECT_NE (e.findChildWithID ("erosionPad"), nullptr);
     EXPECT_EQ (childOf<MeterReadout> (e, "inputReadout").getMeter(), &childOf<LevelMeter> (e, "inputMeter"));
     EXPECT_EQ (childOf<MeterReadout> (e, "outputReadout").getMeter(), &childOf<LevelMeter> (e, "outputMeter"));
     EXPECT_EQ (childOf<AdvancedPanel> (e, "advancedPanel").getCurve().getScopeRing(), &processor->scopeRing);
@@ -195,17 +185,8 @@ std::vector<ChildRect> layoutTable()
     return {
         { "header", [] (Editor& e) -> juce::Component* { return &childOf<HeaderSection> (e, "header"); }, { 0, 0, 700, 33 } },
         { "soft clip", [] (Editor& e) -> juce::Component* { return &childOf<SoftClipBadge> (e, "softClipBadge"); }, { 7, 39, 24, 24 } },
-        { "sync", [] (Editor& e) -> juce::Component* { return &childOf<SyncBadge> (e, "syncBadge"); }, { 327, 654, 46, 15 } },
         { "FUZZ", knob (Editor::fuzzKnob), { 14, 138, 140, 126 } },
         { "WIDE", knob (Editor::wideKnob), { 547, 138, 140, 126 } },
-        { "pad", [] (Editor& e) -> juce::Component* { return &childOf<ErosionPad> (e, "erosionPad"); }, { 6, 364, 158, 150 } },
-        { "disp AMOUNT", knob (Editor::dispAmountKnob), { 33, 558, 85, 82 } },
-        { "disp FREQ", knob (Editor::dispFreqKnob), { 133, 558, 85, 82 } },
-        { "SHIFT", knob (Editor::shiftKnob), { 258, 558, 85, 82 } },
-        { "X OVER", knob (Editor::shiftFreqKnob), { 358, 558, 85, 82 } },
-        { "ts AMOUNT", knob (Editor::tsAmountKnob), { 483, 558, 85, 82 } },
-        { "SPEED", knob (Editor::tsSpeedKnob), { 583, 558, 85, 82 } },
-        { "TIGHT", knob (Editor::tightKnob), { 609, 398, 85, 82 } },
         { "macro display", [] (Editor& e) -> juce::Component* { return e.findChildWithID ("macroDisplay"); },
           qfn::editor::layout::display },
         { "in meter", [] (Editor& e) -> juce::Component* { return &childOf<LevelMeter> (e, "inputMeter"); }, { 181, 52, 21, 228 } },
@@ -215,6 +196,7 @@ std::vector<ChildRect> layoutTable()
         { "IN", knob (Editor::inGainKnob), { 170, 299, 42, 48 } },
         { "OUT", knob (Editor::outGainKnob), { 485, 299, 42, 48 } },
         { "toggle", [] (Editor& e) -> juce::Component* { return &childOf<AdvancedToggle> (e, "advancedToggle"); }, { 291, 332, 116, 18 } },
+        { "advanced panel", [] (Editor& e) -> juce::Component* { return &childOf<AdvancedPanel> (e, "advancedPanel"); }, { 0, 358, 700, 325 } },
         { "IN HP", knob (Editor::inHpKnob), { 204, 108, 64, 65 } },
         { "IN LP", knob (Editor::inLpKnob), { 204, 234, 64, 65 } },
         { "OUT HP", knob (Editor::outHpKnob), { 380, 108, 64, 65 } },
@@ -241,15 +223,11 @@ TEST_F (EditorTest, ChildrenSitAtTheirLogicalRectanglesScaledByTheEditorScale)
             EXPECT_EQ (child->getBoundsInParent(), (row.logical.toFloat() * scale).getSmallestIntegerContainer())
                 << row.what << " at scale " << scale;
         }
-        EXPECT_EQ (childOf<AdvancedPanel> (e, "advancedPanel").getBounds(), juce::Rectangle<int> (0, 358, 700, 325));
-        EXPECT_EQ (childOf<ScreenGlass> (e, "glass").getBounds(), juce::Rectangle<int> (0, 358, 700, 325));
-        ASSERT_EQ (childOf<ScreenGlass> (e, "glass").getPanes().size(), 2u);
-        EXPECT_EQ (childOf<ScreenGlass> (e, "glass").getPanes()[1], (GlassPane { 169.0f, 6.0f, 432.0f, 150.0f, 3.0f }));
 
         // The knob geometry travels with the rectangle.
         EXPECT_FLOAT_EQ (knobOf (e, Editor::fuzzKnob).getGeometry().radius, 51.0f);
         EXPECT_FLOAT_EQ (knobOf (e, Editor::fuzzKnob).getGeometry().labelY, 105.2595f);
-        EXPECT_FLOAT_EQ (knobOf (e, Editor::tightKnob).getGeometry().labelHeight, 15.0f);
+        EXPECT_FLOAT_EQ (knobOf (e, Editor::wideKnob).getGeometry().labelHeight, 20.0f);
         EXPECT_FLOAT_EQ (knobOf (e, Editor::inGainKnob).getGeometry().labelFontHeight, 11.0f);
         EXPECT_FLOAT_EQ (knobOf (e, Editor::outLpKnob).getGeometry().radius, 22.0f);
 
@@ -269,11 +247,8 @@ TEST_F (EditorTest, ClosedPanelHidesItsControlsAndShortensTheWindow)
     EXPECT_EQ (e.getHeight(), 358);
     EXPECT_FALSE (childOf<AdvancedToggle> (e, "advancedToggle").isOpen());
 
-    for (auto* hidden : { (juce::Component*) &childOf<AdvancedPanel> (e, "advancedPanel"), (juce::Component*) &childOf<ScreenGlass> (e, "glass"),
-                          (juce::Component*) &childOf<ErosionPad> (e, "erosionPad"), (juce::Component*) &childOf<SyncBadge> (e, "syncBadge") })
-        EXPECT_FALSE (hidden->isVisible()) << hidden->getName();
-    for (int slot = Editor::dispAmountKnob; slot <= Editor::tightKnob; ++slot)
-        EXPECT_FALSE (knobOf (e, (size_t) slot).isVisible()) << slot;
+    // The panel hides everything inside it.
+    EXPECT_FALSE (childOf<AdvancedPanel> (e, "advancedPanel").isVisible());
     for (int slot : { Editor::fuzzKnob, Editor::wideKnob, Editor::inGainKnob, Editor::outGainKnob })
         EXPECT_TRUE (knobOf (e, (size_t) slot).isVisible()) << slot;
 
@@ -291,8 +266,6 @@ TEST_F (EditorTest, ClosedPanelHidesItsControlsAndShortensTheWindow)
     EXPECT_TRUE (e.getPanelSlide().isOpen());
     EXPECT_TRUE (e.getPanelSlide().isSliding());
     EXPECT_TRUE (childOf<AdvancedPanel> (e, "advancedPanel").isVisible());
-    EXPECT_TRUE (childOf<ScreenGlass> (e, "glass").isVisible());
-    EXPECT_TRUE (knobOf (e, Editor::tightKnob).isVisible());
     EXPECT_EQ (limits->getMinimumHeight(), 251);  // closed at 0.7
     EXPECT_EQ (limits->getMaximumHeight(), 1708); // open at 2.5
     EXPECT_DOUBLE_EQ (limits->getFixedAspectRatio(), 0.0);
@@ -494,19 +467,19 @@ TEST_F (EditorTest, ThemeReachesTheProcessorTheLookAndFeelAndEveryChild)
     EXPECT_EQ (&KnubLnF::schemeFor (childOf<PresetBrowser> (header(), "presetBar")), s);
     EXPECT_EQ (&KnubLnF::schemeFor (pillOf (childOf<PresetBrowser> (header(), "presetBar"))), s);
     EXPECT_EQ (&KnubLnF::schemeFor (childOf<SoftClipBadge> (e, "softClipBadge")), s);
-    EXPECT_EQ (&KnubLnF::schemeFor (childOf<SyncBadge> (e, "syncBadge")), s);
     EXPECT_EQ (&KnubLnF::schemeFor (childOf<SettingsCog> (header(), "settingsCog")), s);
     EXPECT_EQ (&KnubLnF::schemeFor (childOf<BrandBadge> (header(), "brandBadge")), s);
     EXPECT_EQ (&KnubLnF::schemeFor (childOf<CornerResizeGrip> (e, "resizeGrip")), s);
     EXPECT_EQ (&KnubLnF::schemeFor (childOf<LevelMeter> (e, "inputMeter")), s);
     EXPECT_EQ (&KnubLnF::schemeFor (childOf<MeterReadout> (e, "outputReadout")), s);
-    EXPECT_EQ (&KnubLnF::schemeFor (childOf<ErosionPad> (e, "erosionPad")), s);
+    auto& panel = childOf<AdvancedPanel> (e, "advancedPanel");
+    for (auto* inside : panel.getChildren()) // the pad, the seven knobs, SYNC and the glass
+        EXPECT_EQ (&KnubLnF::schemeFor (*inside), s) << inside->getComponentID();
     EXPECT_EQ (childOf<AdvancedPanel> (e, "advancedPanel").getScheme(), s);
     EXPECT_EQ (childOf<AdvancedPanel> (e, "advancedPanel").getCurve().getScheme(), s);
     EXPECT_EQ (&KnubLnF::schemeFor (childOf<AdvancedToggle> (e, "advancedToggle")), s);
     EXPECT_EQ (&KnubLnF::schemeFor (childOf<TextSlider> (header(), "mixSlider")), s);
     EXPECT_EQ (&KnubLnF::schemeFor (childOf<TextSlider> (header(), "drySlider")), s);
-    EXPECT_EQ (&KnubLnF::schemeFor (childOf<ScreenGlass> (e, "glass")), s);
 
     // The accents come with the scheme: HEAT's fixed DISPERSER colour, its derived TRANSIENT one.
     EXPECT_EQ (childOf<AdvancedPanel> (e, "advancedPanel").getTileAccent (0), juce::Colour (0xFFD2AE7A));
@@ -1063,54 +1036,9 @@ TEST_F (EditorShiftStashTest, SwitchesTakeThePresetValueAtOnceAndOnlyContinuousP
 //==============================================================================
 // Knob texts, callbacks and settings read at construction
 
-TEST_F (EditorTest, ShiftTextShowsHertzOrDivisionsAndParsesEitherBack)
+TEST_F (EditorTest, GainKnobsShowDecibelsWithAGripAtZero)
 {
     auto& e = makeEditor();
-    auto& shift = knobOf (e, Editor::shiftKnob);
-    const auto smallestStep = hzToShiftKnob (0.5f) - 64.0f;
-
-    setPlain ("shift_sync", 0.0f);
-    struct FreeCase
-    {
-        const char* typed;
-        double expected;
-    };
-    for (const auto& c : { FreeCase { "0.5k", 95.5 }, FreeCase { "0.5 kHz", 95.5 }, FreeCase { "500hz", 95.5 },
-                           FreeCase { "-500 Hz", 32.5 }, FreeCase { "2k", 127.0 }, FreeCase { "off", 64.0 },
-                           FreeCase { "  OFF ", 64.0 }, FreeCase { "", 64.0 }, FreeCase { "0", 64.0 },
-                           FreeCase { "0.1", 64.0 + smallestStep }, FreeCase { "-0.1", 64.0 - smallestStep } })
-        EXPECT_NEAR (shift.valueFromText (c.typed), c.expected, 1.0e-4) << "'" << c.typed << "'";
-
-    EXPECT_EQ (shift.textFromValue (64.0), "OFF");
-    EXPECT_EQ (shift.textFromValue (95.5), "+500 Hz");
-    EXPECT_EQ (shift.textFromValue (32.5), "-500 Hz");
-    EXPECT_EQ (shift.textFromValue (127.0), "+1 kHz");
-
-    setPlain ("shift_sync", 1.0f);
-    const auto eighthTriplet = 11.5 / 19.0 * 63.0; // row 11, "1/8T", in the middle of its span
-    struct SyncCase
-    {
-        const char* typed;
-        double expected;
-    };
-    for (const auto& c : { SyncCase { "-1/8 t", 64.0 - eighthTriplet }, SyncCase { "1/8T", 64.0 + eighthTriplet },
-                           SyncCase { "+4 bar", 64.0 + 0.5 / 19.0 * 63.0 }, SyncCase { "1/7", 64.0 }, SyncCase { "off", 64.0 } })
-        EXPECT_NEAR (shift.valueFromText (c.typed), c.expected, 1.0e-4) << "'" << c.typed << "'";
-
-    EXPECT_EQ (shift.textFromValue (64.0 - eighthTriplet), "-1/8T");
-    EXPECT_EQ (shift.textFromValue (127.0), "+1/64");
-    EXPECT_EQ (shift.textFromValue (64.0), "OFF");
-}
-
-TEST_F (EditorTest, KnobValueTextsForSpeedAndGain)
-{
-    auto& e = makeEditor();
-    const auto& speed = knobOf (e, Editor::tsSpeedKnob);
-    EXPECT_EQ (speed.textFromValue (42.26), "42.3 %");
-    EXPECT_EQ (speed.textFromValue (99.94), "99.9 %");
-    EXPECT_EQ (speed.textFromValue (250.4), "250 %");
-    EXPECT_TRUE (speed.getBehaviour().useParameterRange);
-
     for (int slot : { Editor::inGainKnob, Editor::outGainKnob })
     {
         const auto& gain = knobOf (e, (size_t) slot);
@@ -1119,16 +1047,6 @@ TEST_F (EditorTest, KnobValueTextsForSpeedAndGain)
         EXPECT_TRUE (gain.getBehaviour().bipolar);
         EXPECT_DOUBLE_EQ (gain.getBehaviour().detentRadius, 0.5);
     }
-
-    const auto& shift = knobOf (e, Editor::shiftKnob);
-    EXPECT_EQ (shift.getBehaviour().endMarks, 2);
-    EXPECT_DOUBLE_EQ (shift.getBehaviour().detentValue, 64.0);
-    EXPECT_DOUBLE_EQ (shift.getBehaviour().detentRadius, 0.03150177001953125);
-    EXPECT_DOUBLE_EQ (shift.getBehaviour().dragCurve, 2.5);
-    EXPECT_DOUBLE_EQ (knobOf (e, Editor::tsAmountKnob).getBehaviour().detentRadius, 2.5);
-    EXPECT_TRUE (knobOf (e, Editor::dispFreqKnob).getBehaviour().useParameterRange);
-    EXPECT_TRUE (knobOf (e, Editor::shiftFreqKnob).getBehaviour().useParameterRange);
-    EXPECT_EQ (knobOf (e, Editor::dispAmountKnob).getBehaviour().endMarks, 1);
 }
 
 TEST_F (EditorTest, BrandBadgeTogglesBypassInOneGesture)
@@ -1181,7 +1099,5 @@ TEST_F (EditorTest, TooltipsSettingDecidesTheTooltipWindow)
     EXPECT_EQ (childOf<juce::TooltipWindow> (e, "tooltip").getName(), "tooltip");
     EXPECT_EQ (&childOf<juce::TooltipWindow> (e, "tooltip").getLookAndFeel(), &e.getLookAndFeel());
 
-    // The erosion pad's tooltip describes its axes as the pad uses them.
-    EXPECT_TRUE (childOf<ErosionPad> (e, "erosionPad").getTooltip().contains ("Left/right is frequency, up/down is the FUZZ amount"));
 }
 } // namespace

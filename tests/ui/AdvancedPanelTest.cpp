@@ -2,6 +2,8 @@
 
 #include "presets/ColourSchemeRegistry.h"
 #include "processor/ParameterLayout.h"
+#include "processor/ShiftControl.h"
+#include "support/ChildById.h"
 #include "support/ComponentProbe.h"
 #include "support/Display.h"
 #include "support/GestureLog.h"
@@ -12,14 +14,26 @@
 #include "support/SchemeLookAndFeel.h"
 #include "ui/controls/AdvancedPanel.h"
 
+#include <algorithm>
+#include <vector>
+
 using qfn::AccentRole;
 using qfn::buildColourSchemes;
 using qfn::colourSchemeAt;
 using qfn::findColourScheme;
+using qfn::hzToShiftKnob;
+using qfn::shiftKnobToDivisionIndex;
+using qfn::syncDivisionAt;
 
 namespace
 {
 using qfn::AdvancedPanel;
+using qfn::ErosionPad;
+using qfn::GlassPane;
+using qfn::KnubKnob;
+using qfn::ScreenGlass;
+using qfn::SyncBadge;
+using qfn::test::childOf;
 
 /** The panel's switches without "disp_on". */
 void addSwitchesButDisperser (juce::AudioProcessorValueTreeState::ParameterLayout& layout)
@@ -39,6 +53,12 @@ protected:
 
     void set (const juce::String& id, float plain) { ASSERT_TRUE (harness.set (id, plain)) << id; }
     float get (const juce::String& id) const { return harness.get (id); }
+
+    /** The panel's knob bound to `parameterId`. */
+    KnubKnob& knob (const char* parameterId) const { return childOf<KnubKnob> (panel, parameterId); }
+
+    /** One frame of the editor's clock with the panel open and the analyser stopped. */
+    void step() { panel.stepFrame (0.016f, 48000.0, true, false); }
 
     qfn::test::ManualClock clock; // the animations move by the test's time only
     qfn::test::ModuleHarness harness { qfn::test::addProcessorParameters };
@@ -142,18 +162,21 @@ TEST_F (AdvancedPanelTest, SampleRateReachesTheCurveOnlyWhenPositiveAndNew)
     EXPECT_EQ (curve.getModel().getSampleRate(), 96000.0);
 }
 
-TEST_F (AdvancedPanelTest, PaintsNothingWithoutASchemeAndDimsAnOffTileTo42Percent)
+TEST_F (AdvancedPanelTest, DrawsNothingOfItsOwnWithoutASchemeAndDimsAnOffTileTo42Percent)
 {
-    EXPECT_EQ (qfn::test::countInk (qfn::test::renderComponent (panel)), 0);
+    // No fill and no tile frame (the knobs inside draw themselves, in the first scheme).
+    const juce::Point<int> onBracket (50, 303); // the lower-left bracket of DISPERSER (x0 = 25, 2 px wide)
+    auto bare = qfn::test::renderComponent (panel);
+    EXPECT_EQ (bare.getPixelAt (350, 320).getAlpha(), 0);
+    EXPECT_EQ (bare.getPixelAt (onBracket.x, onBracket.y).getAlpha(), 0);
 
     auto scheme = colourSchemeAt (0);
+    scheme.glass = qfn::GlassLook::none; // the panel's own drawing, no glass over it
     const juce::Colour disperserAccent (0xFFFF4020);
     scheme.accents[(size_t) AccentRole::disperserTile] = disperserAccent;
     const qfn::test::SchemeLookAndFeel look (panel, &scheme);
     EXPECT_EQ (panel.getCurve().getScheme(), &scheme);
 
-    // A point on the lower-left bracket of the DISPERSER tile (x0 = 25, y 303, 2 px wide).
-    const juce::Point<int> onBracket (50, 303);
     auto image = qfn::test::renderComponent (panel);
     EXPECT_EQ (image.getPixelAt (350, 320), scheme.panel);
     EXPECT_LE (qfn::test::colourDistance (image.getPixelAt (onBracket.x, onBracket.y), disperserAccent), 6);
@@ -179,6 +202,7 @@ TEST_F (AdvancedPanelTest, EachTileTakesItsOwnAccentFromTheSchemeWhenTheSchemeCh
     };
 
     auto own = colourSchemeAt (0);
+    own.glass = qfn::GlassLook::none; // the tiles' own drawing, no glass over them
     own.accents = { juce::Colour (0xFFFF4020), juce::Colour (0xFF20FF40), juce::Colour (0xFF4020FF), juce::Colour (0xFFFFFFFF) };
     qfn::test::SchemeLookAndFeel look (panel, &own);
     auto colours = tileColours (qfn::test::renderComponent (panel));
@@ -255,4 +279,241 @@ TEST_F (AdvancedPanelOnScreenTest, HoverMovesBetweenSwitchesRestartingAllFourTwe
     EXPECT_EQ (panel.getHoveredSwitch(), -1);
     for (int i = 0; i <= AdvancedPanel::tightIndex; ++i)
         EXPECT_EQ (panel.hoverAmount (i), 0.0f) << i;
+}
+
+//==============================================================================
+// What the panel holds
+
+TEST_F (AdvancedPanelTest, EachControlSitsInThePanelsOwnCoordinatesWithTheGlassInFront)
+{
+    // Knobs: 85 x 82 around their centres, (x0 + 50, 231) and (x0 + 150, 231) in tile x0; TIGHT
+    // centred in the curve's band at x 651.
+    struct Placed
+    {
+        const char* id;
+        const char* label; // a knob's label and unit; null for the other controls
+        const char* unit;
+        juce::Rectangle<int> bounds;
+    };
+    const Placed table[] = {
+        { "disp", "AMOUNT", "%", { 33, 200, 85, 82 } },
+        { "disp_freq", "FREQ", "Hz", { 133, 200, 85, 82 } },
+        { "shift", "SHIFT", "", { 258, 200, 85, 82 } },
+        { "shift_freq", "X OVER", "Hz", { 358, 200, 85, 82 } },
+        { "ts_amount", "AMOUNT", "%", { 483, 200, 85, 82 } },
+        { "ts_speed", "SPEED", "%", { 583, 200, 85, 82 } },
+        { "tight", "TIGHT", "%", { 609, 40, 85, 82 } },
+        { "erosionPad", nullptr, nullptr, { 6, 6, 158, 150 } },
+        { "syncBadge", nullptr, nullptr, { 327, 296, 46, 15 } },
+        { "glass", nullptr, nullptr, { 0, 0, 700, 325 } },
+    };
+    for (const auto& row : table)
+    {
+        auto* child = panel.findChildWithID (row.id);
+        ASSERT_NE (child, nullptr) << row.id;
+        EXPECT_EQ (child->getBounds(), row.bounds) << row.id;
+        EXPECT_TRUE (child->getTransform().isIdentity()) << row.id; // the panel's own transform scales them
+        EXPECT_TRUE (child->isVisible()) << row.id;
+        if (row.label == nullptr)
+            continue;
+
+        const auto& k = knob (row.id);
+        ASSERT_NE (k.getParameter(), nullptr) << row.id;
+        EXPECT_EQ (k.getParameter()->getParameterID(), row.id);
+        EXPECT_TRUE (k.isAttached()) << row.id;
+        EXPECT_EQ (k.getLabel(), row.label) << row.id;
+        EXPECT_EQ (k.getUnit(), row.unit) << row.id;
+        EXPECT_TRUE (k.getDescription().isNotEmpty()) << row.id;
+        EXPECT_FLOAT_EQ (k.getGeometry().radius, 28.5f) << row.id;
+        EXPECT_FLOAT_EQ (k.getGeometry().labelY, 66.48325f) << row.id;
+        EXPECT_FLOAT_EQ (k.getGeometry().labelHeight, 15.0f) << row.id;
+        EXPECT_FLOAT_EQ (k.getGeometry().labelFontHeight, 16.5f) << row.id;
+    }
+
+    // The glass lies in front of everything else and outlines the pad and the curve.
+    const auto& glass = childOf<ScreenGlass> (panel, "glass");
+    EXPECT_EQ (panel.getIndexOfChildComponent (&glass), panel.getNumChildComponents() - 1);
+    EXPECT_FALSE (glass.isOpaque());
+    bool clicksOnSelf = true, clicksOnChildren = true;
+    glass.getInterceptsMouseClicks (clicksOnSelf, clicksOnChildren);
+    EXPECT_FALSE (clicksOnSelf);
+    ASSERT_EQ (glass.getPanes().size(), 2u);
+    EXPECT_EQ (glass.getPanes()[0], (GlassPane { 6.0f, 6.0f, 158.0f, 150.0f, 3.0f }));
+    EXPECT_EQ (glass.getPanes()[1], (GlassPane { 169.0f, 6.0f, 432.0f, 150.0f, 3.0f }));
+
+    // The pad's tooltip describes its axes as the pad uses them; SYNC says what it locks.
+    EXPECT_TRUE (childOf<ErosionPad> (panel, "erosionPad").getTooltip().contains ("Left/right is frequency, up/down is the FUZZ amount"));
+    EXPECT_EQ (childOf<SyncBadge> (panel, "syncBadge").getTooltip(), "SYNC - Locks the wobble to your project tempo");
+}
+
+TEST_F (AdvancedPanelTest, KnobsDrawAndDragAsTheirModulesNeed)
+{
+    EXPECT_EQ (knob ("disp").getBehaviour().endMarks, 1);
+    EXPECT_TRUE (knob ("disp_freq").getBehaviour().useParameterRange);
+    EXPECT_TRUE (knob ("shift_freq").getBehaviour().useParameterRange);
+
+    const auto& shift = knob ("shift").getBehaviour();
+    EXPECT_TRUE (shift.bipolar);
+    EXPECT_EQ (shift.endMarks, 2);
+    EXPECT_DOUBLE_EQ (shift.detentValue, 64.0);
+    EXPECT_DOUBLE_EQ (shift.detentRadius, 0.03150177001953125); // 0.5 Hz either side of OFF
+    EXPECT_DOUBLE_EQ (shift.dragCurve, 2.5);
+
+    const auto& amount = knob ("ts_amount").getBehaviour();
+    EXPECT_TRUE (amount.bipolar);
+    EXPECT_EQ (amount.endMarks, 1);
+    EXPECT_DOUBLE_EQ (amount.detentRadius, 2.5);
+
+    const auto& speed = knob ("ts_speed");
+    EXPECT_TRUE (speed.getBehaviour().useParameterRange);
+    EXPECT_EQ (speed.textFromValue (42.26), "42.3 %");
+    EXPECT_EQ (speed.textFromValue (99.94), "99.9 %");
+    EXPECT_EQ (speed.textFromValue (250.4), "250 %");
+
+    for (const auto* plain : { "tight", "disp" })
+        EXPECT_EQ (knob (plain).getBehaviour().dragCurve, 1.0) << plain;
+}
+
+TEST_F (AdvancedPanelTest, ShiftTextShowsHertzOrDivisionsAndParsesEitherBack)
+{
+    auto& shift = knob ("shift");
+    const auto smallestStep = hzToShiftKnob (0.5f) - 64.0f;
+
+    set ("shift_sync", 0.0f);
+    struct FreeCase
+    {
+        const char* typed;
+        double expected;
+    };
+    for (const auto& c : { FreeCase { "0.5k", 95.5 }, FreeCase { "0.5 kHz", 95.5 }, FreeCase { "500hz", 95.5 },
+                           FreeCase { "-500 Hz", 32.5 }, FreeCase { "2k", 127.0 }, FreeCase { "off", 64.0 },
+                           FreeCase { "  OFF ", 64.0 }, FreeCase { "", 64.0 }, FreeCase { "0", 64.0 },
+                           FreeCase { "0.1", 64.0 + smallestStep }, FreeCase { "-0.1", 64.0 - smallestStep } })
+        EXPECT_NEAR (shift.valueFromText (c.typed), c.expected, 1.0e-4) << "'" << c.typed << "'";
+
+    EXPECT_EQ (shift.textFromValue (64.0), "OFF");
+    EXPECT_EQ (shift.textFromValue (95.5), "+500 Hz");
+    EXPECT_EQ (shift.textFromValue (32.5), "-500 Hz");
+    EXPECT_EQ (shift.textFromValue (127.0), "+1 kHz");
+
+    set ("shift_sync", 1.0f);
+    const auto eighthTriplet = 11.5 / 19.0 * 63.0; // row 11, "1/8T", in the middle of its span
+    struct SyncCase
+    {
+        const char* typed;
+        double expected;
+    };
+    for (const auto& c : { SyncCase { "-1/8 t", 64.0 - eighthTriplet }, SyncCase { "1/8T", 64.0 + eighthTriplet },
+                           SyncCase { "+4 bar", 64.0 + 0.5 / 19.0 * 63.0 }, SyncCase { "1/7", 64.0 }, SyncCase { "off", 64.0 } })
+        EXPECT_NEAR (shift.valueFromText (c.typed), c.expected, 1.0e-4) << "'" << c.typed << "'";
+
+    EXPECT_EQ (shift.textFromValue (64.0 - eighthTriplet), "-1/8T");
+    EXPECT_EQ (shift.textFromValue (127.0), "+1/64");
+    EXPECT_EQ (shift.textFromValue (64.0), "OFF");
+}
+
+//==============================================================================
+// Through the window
+
+TEST_F (AdvancedPanelOnScreenTest, ASwitchFadesItsOwnControlsTo42PercentOverItsAnimationAndBack)
+{
+    struct Case
+    {
+        const char* switchId;
+        juce::Point<float> switchPoint;
+        std::vector<const char*> faded; // component IDs
+    };
+    const Case cases[] = {
+        { "disp_on", { 30.0f, 185.0f }, { "disp", "disp_freq" } },
+        { "shift_on", { 255.0f, 185.0f }, { "shift", "shift_freq", "syncBadge" } },
+        { "ts_on", { 480.0f, 185.0f }, { "ts_amount", "ts_speed" } },
+        { "tight_on", { 612.0f, 10.0f }, { "tight" } },
+    };
+    const std::vector<const char*> everyControl { "disp", "disp_freq", "shift", "shift_freq", "syncBadge",
+                                                  "ts_amount", "ts_speed", "tight" };
+    const auto alphaOf = [this] (const char* id) { return panel.findChildWithID (id)->getAlpha(); };
+    constexpr float byteStep = 0.5f / 255.0f; // alpha is kept as a byte
+
+    step();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.switchId);
+        click (c.switchPoint);
+        ASSERT_EQ (get (c.switchId), 0.0f);
+
+        clock.advanceMs (80); // half of the 160 ms switch animation
+        step();
+        for (const auto* id : c.faded)
+        {
+            EXPECT_GT (alphaOf (id), 0.42f + byteStep) << id;
+            EXPECT_LT (alphaOf (id), 1.0f - byteStep) << id;
+        }
+
+        clock.advanceMs (80);
+        step();
+        for (const auto* id : everyControl)
+        {
+            const auto faded = std::find_if (c.faded.begin(), c.faded.end(), [id] (const char* f) { return juce::String (f) == id; })
+                               != c.faded.end();
+            EXPECT_NEAR (alphaOf (id), faded ? 0.42f : 1.0f, byteStep) << id;
+        }
+
+        click (c.switchPoint); // back on: the same animation up
+        clock.advanceMs (160);
+        step();
+        for (const auto* id : c.faded)
+            EXPECT_EQ (alphaOf (id), 1.0f) << id;
+    }
+}
+
+TEST_F (AdvancedPanelOnScreenTest, SyncClickSwitchesTheShiftTextBetweenHertzAndDivisions)
+{
+    auto& badge = childOf<SyncBadge> (panel, "syncBadge");
+    auto& shift = knob ("shift");
+    set ("shift_sync", 0.0f);
+    EXPECT_FALSE (badge.getToggleState());
+    shift.setValue (30.0, juce::sendNotificationSync); // about -540 Hz
+    const auto hertz = shift.getValueText();
+    EXPECT_TRUE (hertz.startsWith ("-") && hertz.endsWith ("Hz")) << hertz;
+
+    auto& repaints = qfn::test::RepaintProbe::attachTo (shift);
+    click (input->centreOf (badge));
+    EXPECT_EQ (get ("shift_sync"), 1.0f);
+    EXPECT_TRUE (badge.getToggleState());
+    EXPECT_EQ (shift.getValueText(), "-" + juce::String (syncDivisionAt (shiftKnobToDivisionIndex (30.0f)).label));
+    EXPECT_GT (repaints.count, 0); // the knob shows the new text
+
+    repaints.count = 0;
+    click (input->centreOf (badge));
+    EXPECT_EQ (get ("shift_sync"), 0.0f);
+    EXPECT_EQ (shift.getValueText(), hertz);
+    EXPECT_GT (repaints.count, 0);
+
+    // The badge follows the parameter set from elsewhere.
+    set ("shift_sync", 1.0f);
+    EXPECT_TRUE (badge.getToggleState());
+}
+
+TEST_F (AdvancedPanelOnScreenTest, DoubleClickOnAKnobGlidesToTheValueThePresetProviderGives)
+{
+    // The provider answers with the value at 30 % of each parameter's range.
+    auto& state = harness.getState();
+    std::vector<juce::String> askedFor;
+    const auto atThirtyPercent = [&state, &askedFor] (const juce::String& id, double) {
+        askedFor.push_back (id);
+        return (double) state.getParameter (id)->convertFrom0to1 (0.3f);
+    };
+    AdvancedPanel withPresets (state, atThirtyPercent);
+    withPresets.setSize (700, 325);
+    qfn::test::PeerInput window (withPresets);
+
+    for (const auto* id : { "disp", "disp_freq", "shift", "shift_freq", "ts_amount", "ts_speed", "tight" })
+    {
+        auto& k = childOf<KnubKnob> (withPresets, id);
+        window.doubleClick (window.at (k, { 42.0f, 20.0f })); // on the knob, above its label band
+        ASSERT_FALSE (askedFor.empty()) << id;
+        EXPECT_EQ (askedFor.back(), id);
+        EXPECT_TRUE (k.isGliding()) << id;
+        EXPECT_NEAR (k.getGlideTarget(), state.getParameter (id)->convertFrom0to1 (0.3f), 1.0e-4) << id;
+    }
 }

@@ -1,10 +1,12 @@
-// The advanced panel: its tiles and power switches, their animation, the mouse on them, and their painting.
+// The advanced panel: its tiles, switches and knobs, the erosion pad, SYNC and the glass, placed and faded together.
 
 #include "ui/controls/AdvancedPanel.h"
 #include "ui/controls/KnubLnF.h"
 
 #include "processor/ParameterIds.h"
+#include "processor/ShiftControl.h"
 #include "ui/controls/DrawingRoutines.h"
+#include "ui/controls/KnobPlacement.h"
 #include "ui/controls/KnubTypefaces.h"
 #include "ui/controls/PowerSwitchTile.h"
 
@@ -24,9 +26,18 @@ constexpr float offBrightness = 0.42f; // an off tile is drawn at 42 % of its al
 constexpr float titleFontHeight = 17.49f;
 constexpr float titleShearDegrees = 15.0f;
 
-const char* const tileTitles[AdvancedPanel::numTiles] = { "DISPERSER", "FREQ SHIFT", "TRANSIENT" };
 constexpr AccentRole tileAccentRoles[AdvancedPanel::numTiles] = { AccentRole::disperserTile, AccentRole::freqShiftTile,
                                                                   AccentRole::transientTile };
+
+// Where the panel's controls sit, in its own units.
+constexpr KnobPlacement panelKnob { 85.0f, 28.5f, 2.48325f, 64.0f, 15.0f, 16.5f };
+constexpr float tileKnobInset = 50.0f;      // a tile's knob centres lie this far in from its sides ...
+constexpr float tileKnobDrop = 53.0f;       // ... and this far below its top
+constexpr float tightKnobFromRight = 49.0f; // TIGHT's centre from the panel's right edge
+const juce::Rectangle<int> erosionPadBounds { 6, 6, 158, 150 };
+constexpr int syncBadgeWidth = 46, syncBadgeHeight = 15;
+constexpr int syncBadgeRise = 7;            // the badge's top above the FREQ SHIFT tile's bottom edge
+constexpr float glassCornerRadius = 3.0f;
 
 Tween makeTween (int durationMs)
 {
@@ -48,20 +59,108 @@ float gapFor (float width)
 {
     return (width - 3.0f * tileWidth) * 0.25f;
 }
+
+/** Dims a control to 0.42 + 0.58 x amount (amount clamped to 0..1); an unchanged alpha is left alone. */
+void setFadedAlpha (juce::Component& component, float amount)
+{
+    constexpr float offAlpha = 0.42f, onAlphaSpan = 0.58f; // a switched-off module's controls at 42 %
+    const auto alpha = offAlpha + onAlphaSpan * juce::jlimit (0.0f, 1.0f, amount);
+    if (! juce::approximatelyEqual (component.getAlpha(), alpha))
+        component.setAlpha (alpha);
+}
+
+/** Binds `knob` to `parameterId` and names it after the parameter. */
+void bindKnob (KnubKnob& knob, juce::AudioProcessorValueTreeState& tree, const char* parameterId)
+{
+    knob.attachToParameter (tree, parameterId);
+    knob.updateTooltip();
+    knob.setComponentID (parameterId);
+}
+
+bool isShiftSynced (const juce::AudioProcessorValueTreeState& tree)
+{
+    const auto* sync = tree.getParameter (ids::shiftSync);
+    return sync != nullptr && sync->getValue() > 0.5f;
+}
+
 } // namespace
 
-AdvancedPanel::AdvancedPanel (juce::AudioProcessorValueTreeState& tree)
-    : curve (tree)
+const AdvancedPanel::TileText AdvancedPanel::disperserText {
+    "DISPERSER", ids::dispOn,
+    { ids::disp, "AMOUNT", "%", "Smears sharp hits into a deep swooping tail" },
+    { ids::dispFreq, "FREQ", "Hz", "Where that swoop sits" },
+};
+
+const AdvancedPanel::TileText AdvancedPanel::freqShiftText {
+    "FREQ SHIFT", ids::shiftOn,
+    { ids::shift, "SHIFT", "", "Slides the whole sound up or down for a metallic wobble" },
+    { ids::shiftFreq, "X OVER", "Hz", "Keeps everything below this out of the wobble" },
+};
+
+const AdvancedPanel::TileText AdvancedPanel::transientText {
+    "TRANSIENT", ids::tsOn,
+    { ids::tsAmount, "AMOUNT", "%", "Sharpens or softens the attack of every hit" },
+    { ids::tsSpeed, "SPEED", "%", "How fast the envelope of the transient shaper takes to complete" },
+};
+
+const AdvancedPanel::KnobText AdvancedPanel::tightText {
+    ids::tight, "TIGHT", "%", "Tightens up reverbs or long tails - low is a slow fade, high cuts it off"
+};
+
+AdvancedPanel::ModuleTile::ModuleTile (juce::AudioProcessorValueTreeState& tree, const TileText& text)
+    : title (text.title),
+      left (text.left.label, text.left.unit, text.left.tooltip),
+      right (text.right.label, text.right.unit, text.right.tooltip),
+      switchParameter (tree.getParameter (text.switchId)),
+      switchTween (makeTween (160))
+{
+    bindKnob (left, tree, text.left.parameterId);
+    bindKnob (right, tree, text.right.parameterId);
+}
+
+AdvancedPanel::AdvancedPanel (juce::AudioProcessorValueTreeState& tree, PresetValueProvider presetValue)
+    : parameters (tree),
+      curve (tree),
+      erosionPad (tree),
+      disperser (tree, disperserText),
+      freqShift (tree, freqShiftText),
+      transient (tree, transientText),
+      tightKnob (tightText.label, tightText.unit, tightText.tooltip)
 {
     addAndMakeVisible (curve);
     setOpaque (true);
 
-    namespace ids = qfn::ids;
-    tileSwitchParams = { tree.getParameter (ids::dispOn), tree.getParameter (ids::shiftOn), tree.getParameter (ids::tsOn) };
-    tightParam = tree.getParameter (ids::tightOn);
+    erosionPad.setTooltip ("FUZZ TONE - Shapes the noise at the head of the fuzz chain. Left/right is frequency, "
+                           "up/down is the FUZZ amount, wheel or command-drag sets the width.");
+    erosionPad.setComponentID ("erosionPad");
+    addAndMakeVisible (erosionPad);
 
-    for (auto& t : tileTweens)
-        t = makeTween (160);
+    bindKnob (tightKnob, tree, tightText.parameterId);
+    for (auto* knob : { &disperser.left, &disperser.right, &freqShift.left, &freqShift.right, &transient.left,
+                        &transient.right, &tightKnob })
+    {
+        knob->defaultValueProvider = presetValue;
+        addAndMakeVisible (*knob);
+    }
+    configureKnobs();
+
+    if (tree.getParameter (ids::shiftSync) != nullptr)
+        syncAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (tree, ids::shiftSync, syncBadge);
+    syncBadge.setTooltip ("SYNC - Locks the wobble to your project tempo");
+    syncBadge.onClick = [this] {
+        // The SHIFT text switches between hertz and note divisions.
+        freqShift.left.updateTooltip();
+        freqShift.left.repaint();
+    };
+    syncBadge.setComponentID ("syncBadge");
+    addAndMakeVisible (syncBadge);
+
+    glass.setOpaque (false);
+    glass.setInterceptsMouseClicks (false, false);
+    glass.setComponentID ("glass");
+    addAndMakeVisible (glass);
+
+    tightParam = tree.getParameter (ids::tightOn);
     tightTween = makeTween (160);
     for (auto& t : hoverTweens)
         t = makeTween (120);
@@ -71,6 +170,53 @@ AdvancedPanel::AdvancedPanel (juce::AudioProcessorValueTreeState& tree)
 
 AdvancedPanel::~AdvancedPanel() = default;
 
+void AdvancedPanel::configureKnobs()
+{
+    using Behaviour = KnubKnob::Behaviour;
+
+    Behaviour plusMinus;
+    plusMinus.endMarks = 1;
+    disperser.left.setBehaviour (plusMinus);
+
+    Behaviour inParameterRange;
+    inParameterRange.useParameterRange = true;
+    disperser.right.setBehaviour (inParameterRange);
+    freqShift.right.setBehaviour (inParameterRange);
+
+    {
+        Behaviour amount;
+        amount.endMarks = 1;
+        amount.bipolar = true;
+        amount.detentValue = 0.0;
+        amount.detentRadius = 2.5;
+        transient.left.setBehaviour (amount);
+    }
+
+    {
+        auto& speed = transient.right;
+        speed.setBehaviour (inParameterRange);
+        speed.textFromValue = [] (double value) {
+            return (value < 100.0 ? juce::String (value, 1) : juce::String ((long long) std::llround (value))) + " %";
+        };
+        speed.repaint();
+    }
+
+    {
+        // The OFF detent is a sliver of 0.0315 knob units (0.5 Hz either side of 64).
+        auto& shift = freqShift.left;
+        Behaviour behaviour;
+        behaviour.bipolar = true;
+        behaviour.endMarks = 2;
+        behaviour.detentValue = 64.0;
+        behaviour.detentRadius = 0.03150177001953125;
+        behaviour.dragCurve = 2.5;
+        shift.setBehaviour (behaviour);
+        shift.textFromValue = [this] (double value) { return shiftEditorText (value, isShiftSynced (parameters)); };
+        shift.valueFromText = [this] (const juce::String& text) { return shiftKnobFromEditorText (text, isShiftSynced (parameters)); };
+        shift.repaint();
+    }
+}
+
 void AdvancedPanel::setSampleRate (double rate)
 {
     curve.setSampleRate (rate);
@@ -78,7 +224,7 @@ void AdvancedPanel::setSampleRate (double rate)
 
 juce::RangedAudioParameter* AdvancedPanel::switchParameter (int index) const
 {
-    return index == tightIndex ? tightParam : tileSwitchParams[(size_t) index];
+    return index == tightIndex ? tightParam : tiles[(size_t) index]->switchParameter;
 }
 
 void AdvancedPanel::refresh()
@@ -88,14 +234,14 @@ void AdvancedPanel::refresh()
     for (int i = 0; i <= tightIndex; ++i)
     {
         const auto on = isOn (switchParameter (i));
-        auto& stored = i == tightIndex ? tightOn : tileSwitchOn[(size_t) i];
+        auto& stored = i == tightIndex ? tightOn : tiles[(size_t) i]->switchOn;
         if (on != stored)
         {
             stored = on;
             repaint();
         }
 
-        auto& tween = i == tightIndex ? tightTween : tileTweens[(size_t) i];
+        auto& tween = i == tightIndex ? tightTween : tiles[(size_t) i]->switchTween;
         if (! refreshedOnce)
             tween.start (on, true); // the panel opens showing the true states
         else if (tween.forward != on)
@@ -103,8 +249,8 @@ void AdvancedPanel::refresh()
     }
 
     auto moving = ! tightTween.isAtRest();
-    for (const auto& t : tileTweens)
-        moving = moving || ! t.isAtRest();
+    for (const auto* tile : tiles)
+        moving = moving || ! tile->switchTween.isAtRest();
     for (const auto& t : hoverTweens)
         moving = moving || ! t.isAtRest();
 
@@ -115,8 +261,8 @@ void AdvancedPanel::refresh()
 
 void AdvancedPanel::advanceFrame() noexcept
 {
-    for (auto& t : tileTweens)
-        t.advance();
+    for (auto* tile : tiles)
+        tile->switchTween.advance();
     tightTween.advance();
     for (auto& t : hoverTweens)
         t.advance();
@@ -125,12 +271,29 @@ void AdvancedPanel::advanceFrame() noexcept
 void AdvancedPanel::stepFrame (float dtSeconds, double sampleRate, bool open, bool analyserRunning)
 {
     curve.updateAnalyser (dtSeconds, analyserRunning);
-    if (! open)
-        return;
+    erosionPad.refresh();
 
-    setSampleRate (sampleRate);
-    refresh();
-    advanceFrame();
+    if (open)
+    {
+        setSampleRate (sampleRate);
+        refresh();
+        advanceFrame();
+    }
+
+    fadeSwitchedOffControls();
+}
+
+void AdvancedPanel::fadeSwitchedOffControls()
+{
+    // Controls of a switched-off module fade to 42 % with the switch's animation.
+    setFadedAlpha (tightKnob, tightTween.getValue());
+    for (auto* tile : tiles)
+    {
+        const auto on = tile->switchTween.getValue();
+        setFadedAlpha (tile->left, on);
+        setFadedAlpha (tile->right, on);
+    }
+    setFadedAlpha (syncBadge, freqShift.switchTween.getValue());
 }
 
 void AdvancedPanel::setScopeRing (ScopeRing* ring) noexcept
@@ -153,7 +316,7 @@ bool AdvancedPanel::isSwitchOn (int index) const noexcept
 {
     if (index == tightIndex)
         return tightOn;
-    return index >= 0 && index < numTiles ? tileSwitchOn[(size_t) index] : false;
+    return index >= 0 && index < numTiles ? tiles[(size_t) index]->switchOn : false;
 }
 
 float AdvancedPanel::hoverAmount (int index) const noexcept
@@ -240,7 +403,38 @@ void AdvancedPanel::mouseExit (const juce::MouseEvent&)
 
 void AdvancedPanel::resized()
 {
-    curve.setBounds (curveBounds (getWidth()));
+    const auto width = getWidth();
+    const auto curveBox = curveBounds (width);
+    curve.setBounds (curveBox);
+    erosionPad.setBounds (erosionPadBounds);
+
+    const auto place = [] (KnubKnob& knob, float centreX, float centreY) {
+        knob.setBounds (panelKnob.apply (knob, { centreX, centreY }));
+    };
+    for (int tile = 0; tile < numTiles; ++tile)
+    {
+        const auto box = tileBounds (tile, (float) width);
+        place (tiles[(size_t) tile]->left, box.getX() + tileKnobInset, box.getY() + tileKnobDrop);
+        place (tiles[(size_t) tile]->right, box.getRight() - tileKnobInset, box.getY() + tileKnobDrop);
+    }
+
+    // TIGHT sits vertically centred in the curve's band.
+    const auto tightCentreY = ((float) curveBox.getHeight() - panelKnob.height()) / 2.0f + (float) curveBox.getY()
+                              + panelKnob.radius + panelKnob.gap;
+    place (tightKnob, (float) width - tightKnobFromRight, tightCentreY);
+
+    // SYNC is centred on the FREQ SHIFT tile, across its bottom edge.
+    const auto shiftTile = tileBounds (freqShiftTile, (float) width);
+    syncBadge.setBounds (juce::roundToInt (shiftTile.getCentreX()) - syncBadgeWidth / 2,
+                         juce::roundToInt (shiftTile.getBottom()) - syncBadgeRise, syncBadgeWidth, syncBadgeHeight);
+
+    // The glass covers the panel and outlines its two screens.
+    glass.setBounds (getLocalBounds());
+    const auto pane = [] (juce::Rectangle<int> screen) {
+        const auto r = screen.toFloat();
+        return GlassPane { r.getX(), r.getY(), r.getWidth(), r.getHeight(), glassCornerRadius };
+    };
+    glass.setPanes ({ pane (erosionPadBounds), pane (curveBox) });
 }
 
 void AdvancedPanel::paintTile (juce::Graphics& g, int tile, float width)
@@ -263,7 +457,7 @@ void AdvancedPanel::paintTile (juce::Graphics& g, int tile, float width)
     bracket (x1 - bracketArm, tileBottom, x1, tileBottom, x1, tileBottom - bracketDrop);
 
     const auto accent = s.accent (tileAccentRoles[tile]);
-    const auto on = tileTweens[(size_t) tile].advance();
+    const auto on = tiles[(size_t) tile]->switchTween.advance();
     const auto brightness = offBrightness + (1.0f - offBrightness) * on;
 
     g.setColour (scaledAlpha (accent, brightness));
@@ -271,7 +465,7 @@ void AdvancedPanel::paintTile (juce::Graphics& g, int tile, float width)
 
     // The title sits in a gap cut into the top edge.
     const auto font = makeTypefaceFont (KnubTypefaces::get()->title, titleFontHeight, "Impact", juce::Font::bold);
-    const auto title = juce::String (tileTitles[tile]);
+    const auto title = juce::String (tiles[(size_t) tile]->title);
     const auto titleWidth = std::ceil (font.getStringWidthFloat (title));
     const auto boxWidth = titleWidth + 16.0f;
     const auto left = x0 + tileWidth * 0.5f - boxWidth * 0.5f;

@@ -2,33 +2,44 @@
 
 #include "presets/ColourScheme.h"
 #include "ui/controls/EqCurve.h"
+#include "ui/controls/ErosionPad.h"
+#include "ui/controls/KnubKnob.h"
+#include "ui/controls/SyncBadge.h"
 #include "ui/controls/Tween.h"
+#include "ui/editor/ScreenGlass.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <functional>
+#include <memory>
 
 namespace qfn
 {
 /** The lower part of the editor that opens below the main view (700 x 325 units in the editor):
-    the EQ display, three module tiles "DISPERSER", "FREQ SHIFT" and "TRANSIENT" with power switches
-    bound to "disp_on", "shift_on" and "ts_on", and the TIGHT switch ("tight_on") at the top right.
-    The knobs inside the tiles belong to the editor, laid over the panel; the panel draws the tile
-    frames, titles and switches and toggles the switches on click.
+    the EQ display, the erosion pad beside it, three module tiles "DISPERSER", "FREQ SHIFT" and
+    "TRANSIENT" with power switches bound to "disp_on", "shift_on" and "ts_on" and two knobs each,
+    the TIGHT switch ("tight_on") and knob at the top right, the SYNC badge ("shift_sync") under the
+    FREQ SHIFT tile, and the glass over the two screens in front of everything. The panel creates,
+    places (in its own coordinates, its top-left at 0, 0) and fades all of them; the editor only
+    places the panel and steps it once per frame.
 
-    It does not listen to parameters: the editor's frame timer calls refresh() (and setSampleRate())
-    every frame while the panel is open, and once when it opens. Switch changes animate over 160 ms
-    (hover over 120 ms); the very first refresh, in the constructor, snaps.
+    It does not listen to parameters: the editor's frame calls stepFrame() every tick, which polls
+    the pad always and, while the panel is open, the switches (refresh()). Switch changes animate
+    over 160 ms (hover over 120 ms); the very first refresh, in the constructor, snaps. The knobs of
+    a switched-off tile (with the SYNC badge for FREQ SHIFT) and TIGHT follow their switch down to
+    42 % alpha.
 
     Geometry for a panel w units wide: gap m = (w - 600) / 4; tile i spans x0 = (m + 200) i + m to
-    x0 + 200 and y 178..303, its switch is the 13 x 13 box at (x0 + 1, 179); the TIGHT switch is
-    the 13 x 13 box at (w - 91, 6); the curve sits at (169, 6, max (w - 268, 40), 150).
+    x0 + 200 and y 178..303, its switch is the 13 x 13 box at (x0 + 1, 179) and its knobs are centred
+    at (x0 + 50, 231) and (x0 + 150, 231); the TIGHT switch is the 13 x 13 box at (w - 91, 6) and its
+    knob is centred at w - 49, in the band of the curve; the curve sits at (169, 6, max (w - 268, 40),
+    150), the pad at (6, 6, 158, 150).
 
     Colours come from the look-and-feel's scheme when it paints, the tiles' accents included
     (AccentRole disperserTile, freqShiftTile and transientTile), for the curve as for the panel.
-    The editor steps it once per frame (stepFrame) and reads the switch amounts to fade the knobs
-    of each tile and TIGHT. Message thread only. */
+    Message thread only. */
 class AdvancedPanel : public juce::Component
 {
 public:
@@ -43,9 +54,14 @@ public:
     };
     static constexpr int tightIndex = 3; // hover index of the TIGHT switch
 
-    /** Builds the curve on the same tree, looks up the four switches (null when absent) and
-        refreshes once. The tree must outlive the panel. */
-    explicit AdvancedPanel (juce::AudioProcessorValueTreeState& parameters);
+    /** The value a knob resets to on a double click: the loaded preset's value of `parameterId`, or
+        `fallback` (the parameter's default). */
+    using PresetValueProvider = std::function<double (const juce::String& parameterId, double fallback)>;
+
+    /** Builds the curve, the pad, the seven knobs and the SYNC badge on the same tree, looks up the
+        four switches (null when absent) and refreshes once. Knobs reset to what `presetValue` gives
+        (the parameter's default without one). The tree must outlive the panel. */
+    explicit AdvancedPanel (juce::AudioProcessorValueTreeState& parameters, PresetValueProvider presetValue = {});
     ~AdvancedPanel() override;
 
     /** Sets the curve's sample rate (Hz) and redraws it; rates not above 0 and the current rate are
@@ -57,25 +73,22 @@ public:
     void refresh();
 
     /** Moves the switch animations on to the present moment of the Tween clock, so the amounts
-        below follow time whether or not the panel has painted since. The editor's frame calls it
-        after refresh(); paint advances them the same way. */
+        below follow time whether or not the panel has painted since. stepFrame() calls it after
+        refresh(); paint advances them the same way. */
     void advanceFrame() noexcept;
 
     /** One frame of the editor's clock, `dtSeconds` after the last: the curve's analyser runs while
-        `analyserRunning`; while `open` the panel follows `sampleRate` (Hz) and its parameters and
-        advances its switch animations. */
+        `analyserRunning` and the erosion pad polls its parameters; while `open` the panel follows
+        `sampleRate` (Hz) and its parameters and advances its switch animations; then each tile's
+        controls and TIGHT take their switch's amount as alpha, 0.42 + 0.58 x amount. */
     void stepFrame (float dtSeconds, double sampleRate, bool open, bool analyserRunning);
 
     /** The ring the curve's analyser reads the signal from (not owned; null: no analyser). */
     void setScopeRing (ScopeRing* ring) noexcept;
 
     /** How far tile `tile`'s switch has animated towards on, 0..1, as of the last advanceFrame() or
-        paint: the editor fades
-        the tile's knobs with it. */
-    float switchAmount (Tile tile) const noexcept { return tileTweens[(size_t) tile].getValue(); }
-
-    /** The same for the TIGHT switch. */
-    float tightSwitchAmount() const noexcept { return tightTween.getValue(); }
+        paint: the tile's knobs fade with it. */
+    float switchAmount (Tile tile) const noexcept { return tiles[(size_t) tile]->switchTween.getValue(); }
 
     /** Tile i's frame box for a panel `width` wide. */
     static juce::Rectangle<float> tileBounds (int tile, float width);
@@ -122,17 +135,57 @@ public:
     void resized() override;
 
 private:
+    /** What a knob of the panel is bound to and shows. */
+    struct KnobText
+    {
+        const char* parameterId;
+        const char* label;
+        const char* unit;
+        const char* tooltip;
+    };
+
+    /** What a module tile shows and is bound to: its title, its switch and its two knobs. */
+    struct TileText
+    {
+        const char* title;
+        const char* switchId;
+        KnobText left, right;
+    };
+
+    /** One module tile: its title, its power switch with the switch's animation, and the two knobs
+        inside it, left to right, bound to their parameters. */
+    struct ModuleTile
+    {
+        ModuleTile (juce::AudioProcessorValueTreeState& tree, const TileText& text);
+
+        const char* title;
+        KnubKnob left, right;
+        juce::RangedAudioParameter* switchParameter;
+        bool switchOn = true;
+        Tween switchTween;
+    };
+
+    static const TileText disperserText, freqShiftText, transientText;
+    static const KnobText tightText;
+
+    juce::AudioProcessorValueTreeState& parameters;
     EqCurve curve;
-    std::array<juce::RangedAudioParameter*, numTiles> tileSwitchParams {}; // "disp_on", "shift_on", "ts_on"
-    std::array<bool, numTiles> tileSwitchOn { true, true, true };
+    ErosionPad erosionPad;
+    ModuleTile disperser, freqShift, transient;
+    std::array<ModuleTile*, numTiles> tiles { &disperser, &freqShift, &transient }; // left to right
+    KnubKnob tightKnob;
+    SyncBadge syncBadge;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> syncAttachment; // "shift_sync"
+    ScreenGlass glass; // in front of every other child
     juce::RangedAudioParameter* tightParam = nullptr;
     bool tightOn = true;
-    std::array<Tween, numTiles> tileTweens {};
     Tween tightTween;
     bool refreshedOnce = false;
     std::array<Tween, 4> hoverTweens {};
     int hoverIndex = -1;
 
+    void configureKnobs();
+    void fadeSwitchedOffControls();
     juce::RangedAudioParameter* switchParameter (int index) const;
     void toggle (juce::RangedAudioParameter* parameter);
     void paintTile (juce::Graphics&, int tile, float width);

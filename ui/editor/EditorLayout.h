@@ -24,8 +24,6 @@ inline const juce::Rectangle<int> inputReadout { 171, 281, 40, 14 };
 inline const juce::Rectangle<int> outputReadout { 486, 281, 40, 14 };
 inline const juce::Rectangle<int> advancedToggle { 291, 332, 116, 18 };
 
-// Advanced panel.
+// Advanced panel (it places what lies inside it in its own coordinates).
 inline const juce::Rectangle<int> advancedPanel { 0, 358, 700, 325 };
-inline const juce::Rectangle<int> erosionPad { 6, 364, 158, 150 };
-inline const juce::Rectangle<int> syncBadge { 327, 654, 46, 15 };
 } // namespace qfn::editor::layout

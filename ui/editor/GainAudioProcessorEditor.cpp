@@ -5,17 +5,12 @@
 #include "presets/ColourSchemeRegistry.h"
 #include "presets/OutsideXml.h"
 #include "processor/KnubPrefs.h"
-#include "processor/ShiftControl.h"
 #include "ui/controls/ThemedArtwork.h"
 #include "ui/editor/EditorCommon.h"
 #include "ui/editor/EditorLayout.h"
 
-#include <cmath>
-
 using qfn::KnubPrefs;
 using qfn::loadUserColourSchemes;
-using qfn::shiftEditorText;
-using qfn::shiftKnobFromEditorText;
 using qfn::themesDirectory;
 
 GainAudioProcessorEditor::GainAudioProcessorEditor (GainAudioProcessor& p)
@@ -37,13 +32,6 @@ GainAudioProcessorEditor::GainAudioProcessorEditor (GainAudioProcessor& p)
 
     makeKnob (fuzzKnob, "FUZZ", "%", "Adds some fuzzy noise to your sound");
     makeKnob (wideKnob, "WIDE", "%", "Gives your sound some stereo width");
-    makeKnob (dispAmountKnob, "AMOUNT", "%", "Smears sharp hits into a deep swooping tail");
-    makeKnob (dispFreqKnob, "FREQ", "Hz", "Where that swoop sits");
-    makeKnob (shiftKnob, "SHIFT", "", "Slides the whole sound up or down for a metallic wobble");
-    makeKnob (shiftFreqKnob, "X OVER", "Hz", "Keeps everything below this out of the wobble");
-    makeKnob (tsAmountKnob, "AMOUNT", "%", "Sharpens or softens the attack of every hit");
-    makeKnob (tsSpeedKnob, "SPEED", "%", "How fast the envelope of the transient shaper takes to complete");
-    makeKnob (tightKnob, "TIGHT", "%", "Tightens up reverbs or long tails - low is a slow fade, high cuts it off");
     makeKnob (inGainKnob, "IN", "dB", "Level going into the plugin");
     makeKnob (outGainKnob, "OUT", "dB", "Level coming out of the plugin");
     makeKnob (inHpKnob, "IN HP", "Hz", "Cuts the lows before the effects");
@@ -58,17 +46,6 @@ GainAudioProcessorEditor::GainAudioProcessorEditor (GainAudioProcessor& p)
         softClipAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (tree, "softClip", softClipBadge);
 
     updateTooltipWindow();
-
-    addAndMakeVisible (syncBadge);
-    if (tree.getParameter ("shift_sync") != nullptr)
-        syncAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (tree, "shift_sync", syncBadge);
-    syncBadge.setTooltip ("SYNC - Locks the wobble to your project tempo");
-    syncBadge.onClick = [this] {
-        // The SHIFT text switches between hertz and note divisions.
-        auto& shift = *knobs[shiftKnob];
-        shift.updateTooltip();
-        shift.repaint();
-    };
 
     qfn::HeaderSection::Callbacks headerCallbacks;
     headerCallbacks.settingsClicked = [this] { showSettingsMenu(); };
@@ -99,21 +76,11 @@ GainAudioProcessorEditor::GainAudioProcessorEditor (GainAudioProcessor& p)
     addAndMakeVisible (inputReadout);
     addAndMakeVisible (outputReadout);
 
-    erosionPad = std::make_unique<qfn::ErosionPad> (tree);
-    erosionPad->setTooltip ("FUZZ TONE - Shapes the noise at the head of the fuzz chain. Left/right is frequency, "
-                            "up/down is the FUZZ amount, wheel or command-drag sets the width.");
-    addAndMakeVisible (*erosionPad);
-
-    advancedPanel = std::make_unique<qfn::AdvancedPanel> (tree);
+    advancedPanel = std::make_unique<qfn::AdvancedPanel> (tree, presetValue);
     if (audioProcessor.getSampleRate() > 0.0)
         advancedPanel->setSampleRate (audioProcessor.getSampleRate());
     advancedPanel->setScopeRing (&audioProcessor.scopeRing);
     addChildComponent (*advancedPanel);
-
-    glass = std::make_unique<qfn::ScreenGlass>();
-    glass->setOpaque (false);
-    glass->setInterceptsMouseClicks (false, false);
-    addChildComponent (*glass);
 
     advancedToggle.setTooltip ("ADVANCED - Explore more settings");
     advancedToggle.onClick = [this] { toggleAdvancedPanel(); };
@@ -130,9 +97,8 @@ GainAudioProcessorEditor::GainAudioProcessorEditor (GainAudioProcessor& p)
 
     // How each child is found from outside the editor.
     const std::initializer_list<std::pair<juce::Component*, const char*>> componentIds {
-        { &softClipBadge, "softClipBadge" }, { &syncBadge, "syncBadge" },        { &inputMeter, "inputMeter" },
-        { &outputMeter, "outputMeter" },     { &inputReadout, "inputReadout" },  { &outputReadout, "outputReadout" },
-        { erosionPad.get(), "erosionPad" },  { advancedPanel.get(), "advancedPanel" }, { glass.get(), "glass" },
+        { &softClipBadge, "softClipBadge" }, { &inputMeter, "inputMeter" },         { &outputMeter, "outputMeter" },
+        { &inputReadout, "inputReadout" },   { &outputReadout, "outputReadout" },   { advancedPanel.get(), "advancedPanel" },
         { &advancedToggle, "advancedToggle" }, { &resizeGrip, "resizeGrip" },
     };
     for (const auto& [child, id] : componentIds)
@@ -218,48 +184,6 @@ void GainAudioProcessorEditor::configureKnobs()
         knob.repaint();
     }
 
-    Behaviour plusMinus;
-    plusMinus.endMarks = 1;
-    knobs[dispAmountKnob]->setBehaviour (plusMinus);
-
-    Behaviour inParameterRange;
-    inParameterRange.useParameterRange = true;
-    knobs[dispFreqKnob]->setBehaviour (inParameterRange);
-    knobs[shiftFreqKnob]->setBehaviour (inParameterRange);
-
-    {
-        Behaviour amount;
-        amount.endMarks = 1;
-        amount.bipolar = true;
-        amount.detentValue = 0.0;
-        amount.detentRadius = 2.5;
-        knobs[tsAmountKnob]->setBehaviour (amount);
-    }
-
-    {
-        auto& knob = *knobs[tsSpeedKnob];
-        knob.setBehaviour (inParameterRange);
-        knob.textFromValue = [] (double value) {
-            return (value < 100.0 ? juce::String (value, 1) : juce::String ((long long) std::llround (value))) + " %";
-        };
-        knob.repaint();
-    }
-
-    {
-        // The OFF detent is a sliver of 0.0315 knob units (0.5 Hz either side of 64).
-        auto& knob = *knobs[shiftKnob];
-        Behaviour shift;
-        shift.bipolar = true;
-        shift.endMarks = 2;
-        shift.detentValue = 64.0;
-        shift.detentRadius = 0.03150177001953125;
-        shift.dragCurve = 2.5;
-        knob.setBehaviour (shift);
-        knob.textFromValue = [this] (double value) { return shiftEditorText (value, isShiftSynced()); };
-        knob.valueFromText = [this] (const juce::String& text) { return shiftKnobFromEditorText (text, isShiftSynced()); };
-        knob.repaint();
-    }
-
     knobs[wideKnob]->onValueChange = [this] { updateParticleDirection(); };
 }
 
@@ -300,12 +224,6 @@ void GainAudioProcessorEditor::toggleAdvancedPanel()
         updateSizeLimits (true);
     }
     resized();
-}
-
-bool GainAudioProcessorEditor::isShiftSynced() const
-{
-    const auto* sync = audioProcessor.parameters.getParameter ("shift_sync");
-    return sync != nullptr && sync->getValue() > 0.5f;
 }
 
 void GainAudioProcessorEditor::updateTooltipWindow()

@@ -5,14 +5,12 @@
 #include "ui/controls/AdvancedPanel.h"
 #include "ui/controls/AdvancedToggle.h"
 #include "ui/controls/CornerResizeGrip.h"
-#include "ui/controls/ErosionPad.h"
 #include "ui/controls/GestureSliderAttachment.h"
 #include "ui/controls/KnubKnob.h"
 #include "ui/controls/KnubLnF.h"
 #include "ui/controls/LevelMeter.h"
 #include "ui/controls/MeterReadout.h"
 #include "ui/controls/SoftClipBadge.h"
-#include "ui/controls/SyncBadge.h"
 #include "ui/editor/BypassAnimation.h"
 #include "ui/editor/BypassOverlay.h"
 #include "ui/editor/EditorBackground.h"
@@ -21,7 +19,6 @@
 #include "ui/editor/MacroDisplay.h"
 #include "ui/editor/PanelSlide.h"
 #include "ui/editor/PresetGlide.h"
-#include "ui/editor/ScreenGlass.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -34,8 +31,8 @@
 
 /** The plug-in's editor window. Everything is laid out in one logical space 700 units wide and
     358 units high (683 with the advanced panel open) and scaled by one factor, `editorScale`
-    (0.7..2.5). Every control is a child: the macro display in the middle, the bypass overlay on
-    top of all. A 16 ms timer is the editor's only clock: it polls the processor, asks each animated
+    (0.7..2.5). Every control is a child, or inside the advanced panel, which owns, places and fades
+    what lies in it: the macro display in the middle, the bypass overlay on top of all. A 16 ms timer is the editor's only clock: it polls the processor, asks each animated
     child to advance and decides what to repaint.
 
     While the editor lives it owns the preset library's change callback and wraps its before-load
@@ -56,7 +53,7 @@ public:
 
     /** One frame at `nowSeconds` on the monotonic clock: glides, the panel animation, the bypass
         fade with its label blink and flying logo, the macro display's frame, meters, the polling
-        children and knob dimming, then the repaint decision and its dirty rectangle. */
+        children and the advanced panel's frame, then the repaint decision and its dirty rectangle. */
     void advanceFrame (double nowSeconds);
 
     //==============================================================================
@@ -136,24 +133,15 @@ public:
     const qfn::EditorBackground& getBackground() const noexcept { return background; }
 
     //==============================================================================
-    // Frame-timer helpers.
-
-    /** Dims a component to 0.42 + 0.58 x amount (amount clamped to 0..1); nothing for null. */
-    static void setFadedAlpha (juce::Component* component, float amount);
-
-    //==============================================================================
-    /** Knob slots, in this order. */
+    /** The editor's own knobs (the advanced panel owns the knobs inside it). */
     enum KnobSlot
     {
-        fuzzKnob, wideKnob, dispAmountKnob, dispFreqKnob, shiftKnob, shiftFreqKnob, tsAmountKnob, tsSpeedKnob,
-        tightKnob, inGainKnob, outGainKnob, inHpKnob, inLpKnob, outHpKnob, outLpKnob, numKnobs
+        fuzzKnob, wideKnob, inGainKnob, outGainKnob, inHpKnob, inLpKnob, outHpKnob, outLpKnob, numKnobs
     };
 
     /** The parameter each knob slot is bound to; also the knob's component ID. */
-    static constexpr std::array<const char*, numKnobs> knobParameterIds { "buzz", "wd_wide", "disp", "disp_freq", "shift",
-                                                                          "shift_freq", "ts_amount", "ts_speed", "tight",
-                                                                          "in_gain", "out_gain", "in_hp", "in_lp",
-                                                                          "out_hp", "out_lp" };
+    static constexpr std::array<const char*, numKnobs> knobParameterIds { "buzz", "wd_wide", "in_gain", "out_gain",
+                                                                          "in_hp", "in_lp", "out_hp", "out_lp" };
 
     static constexpr int logicalWidth = 700;
     static constexpr int closedHeight = 358;
@@ -174,7 +162,6 @@ private:
     qfn::KnubLnF lookAndFeel;
     std::array<std::unique_ptr<qfn::KnubKnob>, numKnobs> knobs;
     qfn::SoftClipBadge softClipBadge;
-    qfn::SyncBadge syncBadge;
     std::unique_ptr<qfn::HeaderSection> header; // cog, brand badge, preset bar, DRY and MIX
     qfn::CornerResizeGrip resizeGrip;
     float editorScale = 1.0f; // physical pixels per logical unit
@@ -182,11 +169,9 @@ private:
     qfn::LevelMeter inputMeter, outputMeter;
     qfn::MeterReadout inputReadout, outputReadout;
     std::unique_ptr<qfn::AdvancedPanel> advancedPanel;
-    std::unique_ptr<qfn::ScreenGlass> glass;
-    std::unique_ptr<qfn::ErosionPad> erosionPad;
     qfn::AdvancedToggle advancedToggle;
     std::unique_ptr<juce::TooltipWindow> tooltipWindow; // only while tooltips are on
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> softClipAttachment, syncAttachment;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> softClipAttachment;
     qfn::EditorBackground background;
     double lastResizeTime = 0.0;                       // seconds, on clockSeconds()
     double lastTickTime = 0.0;                         // seconds, on clockSeconds()
@@ -199,7 +184,6 @@ private:
     void toggleAdvancedPanel();
     void applyGripHeight (int physicalHeight);
     void startPresetGlides();
-    bool isShiftSynced() const;
 
     // State no other class reads: built after the members above, destroyed before them.
     qfn::PanelSlide panelSlide;

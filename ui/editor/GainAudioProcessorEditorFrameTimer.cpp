@@ -1,4 +1,4 @@
-// The 16 ms frame: every animation step, the polling children, knob dimming and what to repaint.
+// The 16 ms frame: every animation step, the polling children and what to repaint.
 
 #include "ui/editor/GainAudioProcessorEditor.h"
 
@@ -84,31 +84,10 @@ void GainAudioProcessorEditor::advanceFrame (double now)
         outputReadout.update();
     }
 
-    if (erosionPad != nullptr)
-        erosionPad->refresh();
-
     if (advancedPanel != nullptr)
         advancedPanel->stepFrame (dt, audioProcessor.getSampleRate(), panelSlide.isOpen(), panelSlide.isShown() && ! bypassed);
 
     header->refreshStrips();
-
-    // Controls of a switched-off module fade to 42 % with the switch's animation.
-    if (advancedPanel != nullptr)
-        setFadedAlpha (knobs[tightKnob].get(), advancedPanel->tightSwitchAmount());
-
-    const auto switchValue = [this] (qfn::AdvancedPanel::Tile tile) {
-        return advancedPanel != nullptr ? advancedPanel->switchAmount (tile) : 1.0f;
-    };
-    const auto dispOn = switchValue (qfn::AdvancedPanel::disperserTile);
-    setFadedAlpha (knobs[dispAmountKnob].get(), dispOn);
-    setFadedAlpha (knobs[dispFreqKnob].get(), dispOn);
-    const auto shiftOn = switchValue (qfn::AdvancedPanel::freqShiftTile);
-    setFadedAlpha (knobs[shiftKnob].get(), shiftOn);
-    setFadedAlpha (knobs[shiftFreqKnob].get(), shiftOn);
-    setFadedAlpha (&syncBadge, shiftOn);
-    const auto transientOn = switchValue (qfn::AdvancedPanel::transientTile);
-    setFadedAlpha (knobs[tsAmountKnob].get(), transientOn);
-    setFadedAlpha (knobs[tsSpeedKnob].get(), transientOn);
 
     decideRepaint (now, bypassed);
 }
@@ -156,14 +135,4 @@ void GainAudioProcessorEditor::decideRepaint (double now, bool bypassed)
         lastRepaintTime = now;
         repaint (dirty);
     }
-}
-
-void GainAudioProcessorEditor::setFadedAlpha (juce::Component* component, float amount)
-{
-    if (component == nullptr)
-        return;
-
-    const auto alpha = 0.42f + 0.58f * juce::jlimit (0.0f, 1.0f, amount);
-    if (! juce::approximatelyEqual (component->getAlpha(), alpha))
-        component->setAlpha (alpha);
 }

@@ -3,6 +3,7 @@
 #include "ui/editor/GainAudioProcessorEditor.h"
 
 #include "processor/KnubPrefs.h"
+#include "ui/controls/KnobPlacement.h"
 #include "ui/editor/EditorCommon.h"
 #include "ui/editor/EditorLayout.h"
 
@@ -21,39 +22,11 @@ float nearestAway (float x) noexcept
     return std::round (x);
 }
 
-/** Knob geometry in logical units: width, track radius r, gap above the knob g, body band b and
-    label band lh, and the label's font height. */
-struct KnobGeometry
-{
-    float width, radius, gap, body, labelBand, fontHeight;
-};
-
-constexpr KnobGeometry bigKnob { 140.0f, 51.0f, 3.2595f, 102.0f, 20.0f, 22.0f };
-constexpr KnobGeometry panelKnob { 85.0f, 28.5f, 2.48325f, 64.0f, 15.0f, 16.5f };
-constexpr KnobGeometry smallKnob { 42.0f, 17.0f, 2.0865f, 34.0f, 11.0f, 11.0f };
-constexpr KnobGeometry filterKnob { 64.0f, 22.0f, 2.259f, 50.0f, 12.0f, 13.0f };
-
-/** Places a knob around its centre: x = roundf (cx - width / 2), y = roundf (cy - r - g),
-    height = ceil (g + b + lh); the knob takes its radius and label band from the geometry. */
-juce::Rectangle<int> placeKnob (qfn::KnubKnob& knob, float cx, float cy, const KnobGeometry& geometry)
-{
-    qfn::KnubKnob::Geometry knobGeometry;
-    knobGeometry.radius = geometry.radius;
-    knobGeometry.labelY = geometry.gap + geometry.body;
-    knobGeometry.labelHeight = geometry.labelBand;
-    knobGeometry.labelFontHeight = geometry.fontHeight;
-    knob.setGeometry (knobGeometry);
-
-    return { (int) nearestAway (cx - geometry.width / 2.0f), (int) nearestAway (cy - geometry.radius - geometry.gap),
-             (int) geometry.width, (int) std::ceil (geometry.gap + geometry.body + geometry.labelBand) };
-}
-
-/** TIGHT sits vertically centred in the band 6..156 units below the panel's top. */
-float tightCentreY()
-{
-    const auto knobHeight = panelKnob.gap + panelKnob.body + panelKnob.labelBand;
-    return 358.0f + ((150.0f - knobHeight) / 2.0f + 6.0f + panelKnob.radius + panelKnob.gap);
-}
+// The editor's own knobs, logical units: width, track radius, gap above the knob, body band,
+// label band, and the label's font height.
+constexpr qfn::KnobPlacement bigKnob { 140.0f, 51.0f, 3.2595f, 102.0f, 20.0f, 22.0f };
+constexpr qfn::KnobPlacement smallKnob { 42.0f, 17.0f, 2.0865f, 34.0f, 11.0f, 11.0f };
+constexpr qfn::KnobPlacement filterKnob { 64.0f, 22.0f, 2.259f, 50.0f, 12.0f, 13.0f };
 
 /** A logical length at `scale` in whole physical pixels: the one rounding of every window size and
     size limit. */
@@ -142,9 +115,9 @@ void GainAudioProcessorEditor::resized()
         place (child, logical);
         child.toFront (false);
     };
-    const auto placeKnobAt = [this, &place] (int slot, float cx, float cy, const KnobGeometry& geometry, bool inFront) {
+    const auto placeKnobAt = [this, &place] (int slot, float cx, float cy, const qfn::KnobPlacement& placement, bool inFront) {
         auto& knob = *knobs[(size_t) slot];
-        place (knob, placeKnob (knob, cx, cy, geometry));
+        place (knob, placement.apply (knob, { cx, cy }));
         if (inFront)
             knob.toFront (false);
     };
@@ -153,24 +126,8 @@ void GainAudioProcessorEditor::resized()
     place (*header, layout::header);
     place (softClipBadge, layout::softClipBadge);
 
-    placeInFront (syncBadge, layout::syncBadge);
-    syncBadge.setVisible (panelShown);
-
     placeKnobAt (fuzzKnob, 83.5f, 192.0f, bigKnob, false);
     placeKnobAt (wideKnob, 616.5f, 192.0f, bigKnob, false);
-
-    if (erosionPad != nullptr)
-    {
-        placeInFront (*erosionPad, layout::erosionPad);
-        erosionPad->setVisible (panelShown);
-    }
-
-    constexpr std::array<float, 6> panelKnobCentresX { 75.0f, 175.0f, 300.0f, 400.0f, 525.0f, 625.0f };
-    for (int i = 0; i < (int) panelKnobCentresX.size(); ++i)
-        placeKnobAt (dispAmountKnob + i, panelKnobCentresX[(size_t) i], 589.0f, panelKnob, true);
-    placeKnobAt (tightKnob, 651.0f, tightCentreY(), panelKnob, true);
-    for (int slot = dispAmountKnob; slot <= tightKnob; ++slot)
-        knobs[(size_t) slot]->setVisible (panelShown);
 
     place (inputMeter, layout::inputMeter);
     place (outputMeter, layout::outputMeter);
@@ -187,20 +144,6 @@ void GainAudioProcessorEditor::resized()
     placeKnobAt (inLpKnob, 236.0f, 258.0f, filterKnob, true);
     placeKnobAt (outHpKnob, 412.0f, 132.0f, filterKnob, true);
     placeKnobAt (outLpKnob, 412.0f, 258.0f, filterKnob, true);
-
-    if (glass != nullptr)
-    {
-        if (advancedPanel != nullptr && panelShown)
-        {
-            placeInFront (*glass, layout::advancedPanel);
-            glass->setVisible (true);
-        }
-        else
-        {
-            glass->setVisible (false);
-        }
-        glass->setPanes ({ { 6.0f, 6.0f, 158.0f, 150.0f, 3.0f }, { 169.0f, 6.0f, 432.0f, 150.0f, 3.0f } });
-    }
 
     // The grip keeps its physical size apart from the scale: at least 12 px.
     const auto gripSize = std::max (12, (int) nearestAway (14.0f * editorScale));
