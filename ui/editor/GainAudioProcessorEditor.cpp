@@ -25,7 +25,10 @@ using qfn::formatFrequency;
 using qfn::parseSignedFrequency;
 
 GainAudioProcessorEditor::GainAudioProcessorEditor (GainAudioProcessor& p)
-    : juce::AudioProcessorEditor (p), audioProcessor (p), presetGlide (p.parameters, p.presetManager.get())
+    : juce::AudioProcessorEditor (p),
+      audioProcessor (p),
+      settingsMenu (p, lookAndFeel, settingsMenuReactions()),
+      presetGlide (p.parameters, p.presetManager.get())
 {
     setLookAndFeel (&lookAndFeel);
 
@@ -72,7 +75,10 @@ GainAudioProcessorEditor::GainAudioProcessorEditor (GainAudioProcessor& p)
         shift.repaint();
     };
 
-    settingsCog.onClick = [this] { showSettingsMenu(); };
+    settingsCog.onClick = [this] {
+        settingsCog.setMenuOpen (true);
+        settingsMenu.showAt (settingsCog);
+    };
     addAndMakeVisible (settingsCog);
 
     addAndMakeVisible (brandBadge);
@@ -196,6 +202,20 @@ GainAudioProcessorEditor::~GainAudioProcessorEditor()
         manager->onChanged = nullptr;
         manager->setOnBeforeLoad ([&owner = audioProcessor] { owner.handleBeforePresetLoad(); });
     }
+}
+
+qfn::SettingsMenu::Reactions GainAudioProcessorEditor::settingsMenuReactions()
+{
+    qfn::SettingsMenu::Reactions reactions;
+    reactions.pickScheme = [this] (int index) { applyTheme (index); };
+    reactions.effectsSwitched = [this] (bool enabled) {
+        if (! enabled)
+            macroDisplay->clearParticles();
+        repaint();
+    };
+    reactions.tooltipsSwitched = [this] { updateTooltipWindow(); };
+    reactions.closed = [this] { settingsCog.setMenuOpen (false); };
+    return reactions;
 }
 
 void GainAudioProcessorEditor::makeKnob (int slot, const juce::String& label, const juce::String& unit,
