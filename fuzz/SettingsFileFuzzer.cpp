@@ -26,13 +26,13 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         auto& settings = *prefs->file;
 
         // What the processor and the editor read.
-        (void) settings.getValue ("themeName");
-        (void) settings.getIntValue ("theme", 0);
-        (void) settings.getBoolValue ("vfxEnabled", true);
-        (void) settings.getIntValue ("vfxHz", 0);
-        (void) settings.getValue ("defaultPreset");
-        (void) qfn::OutsideXml::finiteNumber (settings.getValue ("editorScale"));
-        (void) qfn::OutsideXml::parse (settings.getValue ("defaultState"));
+        (void) settings.getValue (qfn::settingsKeys::themeName);
+        (void) settings.getIntValue (qfn::settingsKeys::legacyThemeIndex, 0);
+        (void) settings.getBoolValue (qfn::settingsKeys::vfxEnabled, true);
+        (void) settings.getIntValue (qfn::settingsKeys::vfxHz, 0);
+        (void) settings.getValue (qfn::settingsKeys::defaultPreset);
+        (void) qfn::OutsideXml::finiteNumber (settings.getValue (qfn::settingsKeys::editorScale));
+        (void) qfn::OutsideXml::parse (settings.getValue (qfn::settingsKeys::legacyDefaultState));
 
         // Everything loaded is written as text that reads back to the same values (text too large
         // for the reader is never written: the store keeps the file it has).

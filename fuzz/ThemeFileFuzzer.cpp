@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         const auto picked = colourSchemeAt (index).name;
 
         editing.colourSchemeIndex.store (index);
-        KnubPrefs::get()->file->setValue ("themeName", picked); // written as the last holder lets go
+        KnubPrefs::get()->file->setValue (qfn::settingsKeys::themeName, picked); // written as the last holder lets go
 
         GainAudioProcessor restarted;
         if (! colourSchemeAt (restarted.colourSchemeIndex.load()).name.equalsIgnoreCase (picked))

@@ -20,9 +20,6 @@ const juce::Identifier paramType { "PARAM" };
 const juce::Identifier idProperty { "id" };
 const juce::Identifier valueProperty { "value" };
 
-constexpr const char* factorySeededKey = "factorySeeded";
-constexpr const char* defaultPresetKey = "defaultPreset";
-constexpr const char* legacyDefaultStateKey = "defaultState";
 constexpr const char* legacyDefaultPresetName = "My Default";
 constexpr int notAFactoryPreset = 1000; // sorts after every factory position
 
@@ -230,13 +227,13 @@ bool PresetManager::writePresetFile (const juce::File& file, const juce::ValueTr
 
 void PresetManager::setDefaultPresetName (const juce::String& name)
 {
-    KnubPrefs::get()->file->setValue (defaultPresetKey, name);
+    KnubPrefs::get()->file->setValue (settingsKeys::defaultPreset, name);
 }
 
 void PresetManager::seedFactoryPresets()
 {
     const auto prefs = KnubPrefs::get();
-    if (prefs->file->getBoolValue (factorySeededKey, false))
+    if (prefs->file->getBoolValue (settingsKeys::factorySeeded, false))
         return;
 
     juce::StringArray existing;
@@ -262,7 +259,7 @@ void PresetManager::seedFactoryPresets()
 
     // Marked done only when complete: a failed first write is tried again at the next start.
     if (everyMissingOneWritten)
-        prefs->file->setValue (factorySeededKey, true);
+        prefs->file->setValue (settingsKeys::factorySeeded, true);
 }
 
 void PresetManager::rescanPresets()
@@ -291,7 +288,7 @@ void PresetManager::rescanPresets()
 void PresetManager::migrateLegacyDefault()
 {
     const auto prefs = KnubPrefs::get();
-    const auto text = prefs->file->getValue (legacyDefaultStateKey);
+    const auto text = prefs->file->getValue (settingsKeys::legacyDefaultState);
     if (text.isEmpty())
         return;
 
@@ -301,7 +298,7 @@ void PresetManager::migrateLegacyDefault()
     const auto tree = xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
     if (! tree.isValid())
     {
-        prefs->file->removeValue (legacyDefaultStateKey);
+        prefs->file->removeValue (settingsKeys::legacyDefaultState);
         return;
     }
 
@@ -312,7 +309,7 @@ void PresetManager::migrateLegacyDefault()
 
     if (writePresetFile (newPresetFile (name), tree))
     {
-        prefs->file->removeValue (legacyDefaultStateKey);
+        prefs->file->removeValue (settingsKeys::legacyDefaultState);
         setDefaultPresetName (name);
         rescanPresets();
     }

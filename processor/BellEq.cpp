@@ -1,3 +1,5 @@
+// An equaliser path's two bells: skipped while flat, restarted from cleared states, filtered in place.
+
 #include "processor/BellEq.h"
 
 #include <cmath>

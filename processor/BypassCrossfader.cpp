@@ -1,3 +1,5 @@
+// Switching a stage on and off without a click: the latency-matched dry copy and the blend to the stage's output.
+
 #include "processor/BypassCrossfader.h"
 
 #include "dsp/RingCopy.h"

@@ -1,3 +1,5 @@
+// The never-played processor that owns the hidden "ChainParams" parameters, and their layout in its fixed order.
+
 #include "processor/ChainParamHost.h"
 
 #include "chains/BuzzChain.h"

@@ -1,3 +1,5 @@
+// The DISP stage: how DISP and its frequency voice the two dispersers, and the band split they run on.
+
 #include "processor/DisperserStage.h"
 
 #include "dsp/ModuleSupport.h"

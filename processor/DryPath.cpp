@@ -1,3 +1,5 @@
+// The dry signal of the MIX/DRY blend: its level fitted from the macros, and its own equaliser path.
+
 #include "processor/DryPath.h"
 
 #include "processor/MacroRange.h"

@@ -18,9 +18,11 @@ void EditorSettings::loadEditorSettings()
 {
     const auto prefs = KnubPrefs::get(); // held for this step only
     const auto& settings = *prefs->file;
-    colourSchemeIndex.store (restoreColourScheme (settings.getValue ("themeName"), settings.getIntValue ("theme", 0)), relaxed);
-    vfxEnabled.store (settings.getBoolValue ("vfxEnabled", true), relaxed);
-    vfxFrameHz.store (limitVfxFrameHz (settings.getIntValue ("vfxHz", 0)), relaxed);
+    colourSchemeIndex.store (restoreColourScheme (settings.getValue (settingsKeys::themeName),
+                                                  settings.getIntValue (settingsKeys::legacyThemeIndex, 0)),
+                             relaxed);
+    vfxEnabled.store (settings.getBoolValue (settingsKeys::vfxEnabled, true), relaxed);
+    vfxFrameHz.store (limitVfxFrameHz (settings.getIntValue (settingsKeys::vfxHz, 0)), relaxed);
 }
 
 int EditorSettings::limitVfxFrameHz (int hz) noexcept

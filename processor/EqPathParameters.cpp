@@ -1,3 +1,5 @@
+// An equaliser path's fifteen parameters: finding them behind the path prefix, and running the path from them.
+
 #include "processor/EqPathParameters.h"
 
 #include "dsp/ModuleSupport.h"

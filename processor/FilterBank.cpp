@@ -1,3 +1,5 @@
+// An equaliser path's high-pass and low-pass edges: designing their sections per slope and running them in place.
+
 #include "processor/FilterBank.h"
 
 #include "processor/ButterworthSections.h"

@@ -162,7 +162,7 @@ void GainAudioProcessor::createPresetLibrary()
     // the list is empty: the parameters keep their defaults).
     const auto prefs = KnubPrefs::get(); // held for this step only
     presetManager->migrateLegacyDefault();
-    if (! presetManager->selectPresetByName (prefs->file->getValue ("defaultPreset")))
+    if (! presetManager->selectPresetByName (prefs->file->getValue (qfn::settingsKeys::defaultPreset)))
         presetManager->selectPreset (0);
 }
 

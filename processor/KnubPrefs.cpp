@@ -1,3 +1,5 @@
+// Opening the process's one settings store: finding or creating the shared file, and setting a damaged one aside.
+
 #include "processor/KnubPrefs.h"
 
 #include "platform/PathAttributes.h"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/SettingsFile.h"
+#include "processor/SettingsKeys.h"
 
 #include <memory>
 
@@ -12,10 +13,7 @@ namespace qfn
     and the last release writes pending changes. A change is also written 1000 ms after it was made
     while the store is still held.
 
-    Keys, with the defaults their readers use: "themeName" (text, ""), "theme" (int, 0), "vfxEnabled"
-    (bool, true), "vfxHz" (int, 0), "defaultPreset" (text, ""), "factorySeeded" (bool, false),
-    "defaultState" (XML text, ""), "tooltips" (bool, true), "editorScale" (double, 1.0) and
-    "advancedOpen" (bool, true).
+    The keys, with their types and the defaults their readers use, are in SettingsKeys.h.
 
     When the roaming application-data folder cannot be determined the store still works, in memory
     only: it creates no folder and writes no file. A file that exists but cannot be read (damaged,

@@ -1,3 +1,5 @@
+// Whether a macro has moved far enough to rewrite its recipes, with a re-arm that a running check never loses.
+
 #include "processor/MacroChangeDetector.h"
 
 #include <cmath>

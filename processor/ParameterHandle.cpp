@@ -1,3 +1,5 @@
+// Writing plain values into parameters with host notification, by ID or through a handle looked up once.
+
 #include "processor/ParameterHandle.h"
 
 namespace qfn

@@ -1,3 +1,5 @@
+// The user-facing parameters: their ranges, defaults and value texts, and the order in which they are saved.
+
 #include "processor/ParameterLayout.h"
 
 #include "processor/ButterworthSections.h"

@@ -1,3 +1,5 @@
+// The analyser's sample ring: lock-free recording of the selected tap, starting afresh whenever the tap changes.
+
 #include "processor/ScopeRing.h"
 
 namespace qfn

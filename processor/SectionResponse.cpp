@@ -1,4 +1,5 @@
 // The level a StateVariableFilter section gives at a frequency, for the EQ display.
+
 #include "processor/SectionResponse.h"
 
 #include "processor/StateVariableFilter.h"

@@ -1,3 +1,5 @@
+// Reading the settings file's XML properties text safely, writing it compactly, and saving it after a delay.
+
 #include "processor/SettingsFile.h"
 
 #include "platform/Clock.h"

@@ -1,3 +1,5 @@
+// What the SHIFT knob means: a shift in Hz with an off zone at the centre, or a tempo division in sync mode.
+
 #include "processor/ShiftControl.h"
 
 #include "processor/MacroRange.h"

@@ -1,3 +1,5 @@
+// Muting the signal path after a quarter second of near silence, and opening it again within a millisecond.
+
 #include "processor/SilenceGate.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The state-variable filter's arithmetic: design values, their ramps, and the loops over the samples.
+
 #include "processor/StateVariableFilter.h"
 
 #include <juce_core/juce_core.h>

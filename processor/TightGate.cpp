@@ -1,3 +1,5 @@
+// The TIGHT gate: fast and slow levels of the side chain, and the gain reduction that tightens the tails.
+
 #include "processor/TightGate.h"
 
 #include "dsp/FastMaths.h"

@@ -30,7 +30,7 @@ juce::String imageName (float scale, int scheme, bool panelOpen)
 juce::Image renderEditor (float scale, int scheme, bool panelOpen)
 {
     qfn::test::TestEnvironment::clearConfigFolder();
-    qfn::KnubPrefs::get()->file->setValue ("advancedOpen", panelOpen);
+    qfn::KnubPrefs::get()->file->setValue (qfn::settingsKeys::advancedOpen, panelOpen);
 
     qfn::test::ManualClock clock;
     GainAudioProcessor processor;

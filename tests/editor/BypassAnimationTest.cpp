@@ -8,6 +8,7 @@ namespace
 {
 constexpr float frame = 0.016f;
 constexpr float closedWidth = 700.0f, closedHeight = 358.0f;
+const juce::Point<float> knobHome { 349.5f, 192.0f }; // where the editor's macro knob sits
 
 bool step (qfn::BypassAnimation& a, bool bypassed, bool mayFly = true)
 {
@@ -17,7 +18,7 @@ bool step (qfn::BypassAnimation& a, bool bypassed, bool mayFly = true)
 
 TEST (BypassAnimationTest, FadeFollowsTheBypassAndReportsOnlyTheFrameOfAChange)
 {
-    qfn::BypassAnimation a;
+    qfn::BypassAnimation a (knobHome);
     EXPECT_FALSE (step (a, false));
     EXPECT_EQ (a.getFade(), 0.0f);
     EXPECT_FALSE (a.isFading (false));
@@ -40,9 +41,9 @@ TEST (BypassAnimationTest, FadeFollowsTheBypassAndReportsOnlyTheFrameOfAChange)
 
 TEST (BypassAnimationTest, TheLogoStaysHomeUnlessAllowedToFlyAndEachBypassRestartsTheFlight)
 {
-    const juce::Point<float> home { qfn::BypassAnimation::homeX, qfn::BypassAnimation::homeY };
+    const auto home = knobHome;
 
-    qfn::BypassAnimation grounded;
+    qfn::BypassAnimation grounded (home);
     for (int i = 0; i < 20; ++i)
         step (grounded, true, false);
     EXPECT_FALSE (grounded.isLogoFlying());
@@ -50,7 +51,7 @@ TEST (BypassAnimationTest, TheLogoStaysHomeUnlessAllowedToFlyAndEachBypassRestar
     EXPECT_EQ (grounded.getDrawnLogoPosition(), home);
 
     // A corner hit turns both velocities in one frame and counts two bounces.
-    qfn::BypassAnimation a;
+    qfn::BypassAnimation a (knobHome);
     step (a, true);
     a.throwLogo ({ closedWidth - 31.0f, 31.0f }, { 100.0f, -100.0f });
     step (a, true);

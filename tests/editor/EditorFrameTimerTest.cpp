@@ -47,7 +47,7 @@ protected:
 //==============================================================================
 TEST_F (EditorFrameTimerTest, PanelAnimationAdvancesByCappedStepsAndEndsExactlyAtItsHeight)
 {
-    setting ("advancedOpen", false);
+    setting (qfn::settingsKeys::advancedOpen, false);
     auto& e = showEditor();
     ASSERT_EQ (e.getHeight(), 358);
 
@@ -78,8 +78,8 @@ TEST_F (EditorFrameTimerTest, PanelAnimationAdvancesByCappedStepsAndEndsExactlyA
 
 TEST_F (EditorFrameTimerTest, PanelAnimationKeepsTheScaleItStartedWith)
 {
-    setting ("advancedOpen", false);
-    setting ("editorScale", 1.5);
+    setting (qfn::settingsKeys::advancedOpen, false);
+    setting (qfn::settingsKeys::editorScale, 1.5);
     auto& e = showEditor();
     ASSERT_FLOAT_EQ (e.getEditorScale(), 1.5f);
 

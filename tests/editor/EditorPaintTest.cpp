@@ -12,9 +12,7 @@ using qfn::colourSchemeAt;
 
 namespace
 {
-using qfn::BrandBadge;
 using qfn::KnubLnF;
-using qfn::test::childOf;
 
 using qfn::test::colourDistance;
 
@@ -24,17 +22,13 @@ constexpr int relayScheme = 0;
 class EditorPaintTest : public qfn::test::EditorFixture
 {
 protected:
-    /** The editor's own paint (its background) with the macro display over it, and no other
-        child, into a fresh transparent image. */
+    /** The editor's own paint (its background), without its children, into a fresh transparent
+        image. */
     juce::Image paintEditor()
     {
         juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true, juce::SoftwareImageType());
         juce::Graphics g (image);
         editor->paint (g);
-
-        auto& display = macroDisplay();
-        g.addTransform (juce::AffineTransform::translation (display.getPosition().toFloat()).followedBy (display.getTransform()));
-        display.paintEntireComponent (g, true);
         return image;
     }
 
@@ -45,13 +39,6 @@ protected:
         juce::Graphics g (image);
         bypassOverlay().paintEntireComponent (g, true);
         return image;
-    }
-
-    /** The macro percentage's hit rectangle in the editor's design units. */
-    juce::Rectangle<int> valueTextArea() const
-    {
-        const auto& display = macroDisplay();
-        return display.getValueTextArea() + display.getPosition();
     }
 
     /** The editor with its background cache in use (no resize in the last 0.25 s). */
@@ -69,24 +56,9 @@ protected:
         macroDisplay().getMacroHeat().showMacro (knub / 127.0f);
     }
 
-    static juce::Colour at (const juce::Image& image, float x, float y) { return image.getPixelAt ((int) x, (int) y); }
-
     /** The clock the background cache's hold-off after a resize is measured on: it stands still
         unless a test moves it, so a slow paint cannot end the hold-off early. */
     qfn::test::ManualClock clock;
-
-    /** Sum of red, green and blue over a logical rectangle (scale 1). */
-    static double brightness (const juce::Image& image, juce::Rectangle<int> area)
-    {
-        double sum = 0.0;
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-            for (int x = area.getX(); x < area.getRight(); ++x)
-            {
-                const auto c = image.getPixelAt (x, y);
-                sum += c.getRed() + c.getGreen() + c.getBlue();
-            }
-        return sum;
-    }
 
     static bool sameArea (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
     {
@@ -190,7 +162,7 @@ TEST_F (EditorPaintTest, AfterASchemeChangeTheWindowLooksAsAnEditorOpenedInThatS
 {
     // Every section caches something drawn in the scheme's colours (artwork, marks, shadows, the
     // background picture): a change must reach all of them.
-    setting ("advancedOpen", false); // the panel's toggle animates on the real clock
+    setting (qfn::settingsKeys::advancedOpen, false); // the panel's toggle animates on the real clock
     const auto snapshot = [this] (int scheme, int firstScheme) {
         editor.reset();
         auto& e = makeSettledEditor();
@@ -206,100 +178,6 @@ TEST_F (EditorPaintTest, AfterASchemeChangeTheWindowLooksAsAnEditorOpenedInThatS
 
     for (const auto& [scheme, before] : { std::pair { relayScheme, prismScheme }, std::pair { prismScheme, relayScheme } })
         EXPECT_TRUE (qfn::test::samePixels (snapshot (scheme, before), snapshot (scheme, scheme))) << scheme;
-}
-
-TEST_F (EditorPaintTest, TheWordmarkGlowsFromTheMacrosHalfWayPointOnDarkSchemesOnly)
-{
-    auto& e = makeSettledEditor();
-    const juce::Rectangle<int> wordmark (215, 52, 267, 51);
-
-    for (const auto scheme : { relayScheme, prismScheme })
-    {
-        e.applyTheme (scheme);
-        macroDisplay().getMacroHeat().showMacro (0.5f); // the knob itself stays put
-        setMacro (0.0f);
-        const auto off = paintEditor();
-        setMacro (63.0f);
-        const auto halfWay = paintEditor();
-        setMacro (127.0f);
-        const auto full = paintEditor();
-
-        EXPECT_TRUE (sameArea (off, halfWay, wordmark)) << scheme;
-        if (scheme == relayScheme)
-            EXPECT_GT (brightness (full, wordmark), 1.05 * brightness (off, wordmark));
-        else
-            EXPECT_TRUE (sameArea (off, full, wordmark));
-    }
-}
-
-TEST_F (EditorPaintTest, TheValueArcAndPointerFollowTheDisplayedMacro)
-{
-    auto& e = makeSettledEditor();
-    e.applyTheme (relayScheme);
-    const auto& s = colourSchemeAt (relayScheme);
-
-    // The top of the arc (radius 67.8 above the centre) is half-way along the primary-secondary gradient.
-    const juce::Point<float> arcTop { 349.5f, 124.5f };
-    // Along the pointer at 225 degrees (lower left), radius 45.
-    const juce::Point<float> lowerLeft { 349.5f - 45.0f * 0.70710678f, 192.0f + 45.0f * 0.70710678f };
-
-    showMacro (0.0f);
-    const auto empty = paintEditor();
-    showMacro (127.0f);
-    const auto full = paintEditor();
-
-    const auto middle = s.primary.interpolatedWith (s.secondary, 0.5f);
-    EXPECT_GT (colourDistance (at (empty, arcTop.x, arcTop.y), middle), 200);
-    EXPECT_LE (colourDistance (at (full, arcTop.x, arcTop.y), middle), 30);
-
-    EXPECT_LE (colourDistance (at (empty, lowerLeft.x, lowerLeft.y), s.primary), 90);
-    EXPECT_GT (colourDistance (at (full, lowerLeft.x, lowerLeft.y), s.primary), 200);
-
-    // Values outside 0..1 are clamped for every use.
-    macroDisplay().getMacroHeat().showMacro (1.7f);
-    const auto beyond = paintEditor();
-    EXPECT_TRUE (sameArea (beyond, full, { 215, 110, 267, 160 }));
-}
-
-TEST_F (EditorPaintTest, TheKnobFaceLogoIsHiddenWhileTheBypassFadeIsAboveZero)
-{
-    auto& e = makeSettledEditor();
-    showMacro (127.0f);
-    const juce::Rectangle<int> face (320, 160, 60, 60);
-
-    auto& bypass = e.getBypassAnimation();
-    const auto shown = paintEditor();
-    bypass.showStill (0.01f, { 349.5f, 192.0f }, 0, false);
-    const auto hidden = paintEditor();
-    bypass.showStill (1.0f, { 349.5f, 192.0f }, 0, false);
-    const auto hiddenToo = paintEditor();
-
-    EXPECT_FALSE (sameArea (shown, hidden, face));
-    EXPECT_TRUE (sameArea (hidden, hiddenToo, face));
-}
-
-TEST_F (EditorPaintTest, TheReadOutAreaFollowsTheValueAlsoUnderTheTypedEntry)
-{
-    makeSettledEditor();
-
-    showMacro (127.0f);
-    const auto withText = paintEditor();
-    const auto hundred = valueTextArea();
-    // Centred on the knob's axis (x 349.5) before any shake, 46 units high from y 269.
-    EXPECT_NEAR (hundred.toFloat().getCentreX(), 349.5f, 1.0f);
-    EXPECT_EQ (hundred.getY(), 269);
-    EXPECT_EQ (hundred.getHeight(), 46);
-
-    macroDisplay().openValueEntry();
-    const auto underEntry = paintEditor();
-    EXPECT_EQ (valueTextArea(), hundred);
-    EXPECT_FALSE (sameArea (withText, underEntry, hundred)); // the read-out is not drawn
-
-    showMacro (0.0f);
-    paintEditor();
-    EXPECT_LT (valueTextArea().getWidth(), hundred.getWidth()); // "0" is narrower than "100"
-    macroDisplay().cancelValueEntry();
-    qfn::test::pumpMessagesFor (20);
 }
 
 //==============================================================================
@@ -326,7 +204,8 @@ TEST_F (EditorPaintTest, TheVignetteCoversTheWindowExceptAroundTheBrandBadge)
     EXPECT_NEAR (corner.getAlpha(), 224, 1); // 0.88 of full
     EXPECT_LE (colourDistance (corner, colourSchemeAt (relayScheme).bg), 3);
 
-    const auto badgeCentre = childOf<BrandBadge> (e, "brandBadge").getBoundsInParent().getCentre();
+    const auto& badge = brandBadge();
+    const auto badgeCentre = bypassOverlay().getLocalArea (&badge, badge.getLocalBounds()).getCentre();
     EXPECT_LE (overlay.getPixelAt (badgeCentre.x, badgeCentre.y).getAlpha(), 8);
 
     // The key holds: painting again reuses the image; a new size rebuilds it.
@@ -351,8 +230,8 @@ TEST_F (EditorPaintTest, TheBypassedLabelBlinksUnderTheMakerName)
     bypass.showStill (1.0f, farFromTheLabel, 0, false);
 
     const auto label = bypassOverlay().getLabelBounds();
-    const auto layout = childOf<BrandBadge> (e, "brandBadge").wordmarkLayout();
-    const auto badge = childOf<BrandBadge> (e, "brandBadge").getBounds().toFloat();
+    const auto layout = brandBadge().wordmarkLayout();
+    const auto badge = brandBadge().getBounds().toFloat(); // the header sits at the editor's top-left
     EXPECT_FLOAT_EQ (label.getX(), badge.getX() + layout.x);
     EXPECT_FLOAT_EQ (label.getWidth(), layout.width);
     EXPECT_FLOAT_EQ (label.getHeight(), 8.0f);
@@ -368,10 +247,14 @@ TEST_F (EditorPaintTest, TheBypassedLabelBlinksUnderTheMakerName)
     EXPECT_LT (closestTo (lit, area, primary, 0) + 50, closestTo (dark, area, primary, 0));
     EXPECT_TRUE (sameArea (lit, dark, { 0, 40, 700, 300 }));
 
-    // The label follows the badge; a badge with no room for the name gives it no width.
-    childOf<BrandBadge> (e, "brandBadge").setBounds (80, 6, 90, 21);
-    EXPECT_FLOAT_EQ (bypassOverlay().getLabelBounds().getX(), 80.0f + childOf<BrandBadge> (e, "brandBadge").wordmarkLayout().x);
-    childOf<BrandBadge> (e, "brandBadge").setBounds (50, 4, 21, 21);
+    // The label follows the badge and the header the badge sits in; a badge with no room for the
+    // name gives it no width.
+    brandBadge().setBounds (80, 6, 90, 21);
+    EXPECT_FLOAT_EQ (bypassOverlay().getLabelBounds().getX(), 80.0f + brandBadge().wordmarkLayout().x);
+    header().setTopLeftPosition (5, 0);
+    EXPECT_FLOAT_EQ (bypassOverlay().getLabelBounds().getX(), 85.0f + brandBadge().wordmarkLayout().x);
+    header().setTopLeftPosition (0, 0);
+    brandBadge().setBounds (50, 4, 21, 21);
     EXPECT_FLOAT_EQ (bypassOverlay().getLabelBounds().getWidth(), 0.0f);
 }
 

@@ -45,6 +45,7 @@ using qfn::SoftClipBadge;
 using qfn::SyncBadge;
 using qfn::TextSlider;
 using qfn::GlassPane;
+using qfn::HeaderSection;
 using qfn::ScreenGlass;
 using qfn::getUiFont;
 using qfn::test::childOf;
@@ -117,15 +118,10 @@ TEST_F (EditorTest, EveryChildExistsAndEachKnobIsBoundToItsParameter)
         setPlain (id, 0.0f);
         EXPECT_FALSE (badge->getToggleState()) << id;
     }
-    EXPECT_NE (e.findChildWithID ("presetBar"), nullptr);
+    EXPECT_NE (header().findChildWithID ("presetBar"), nullptr); // the processor has a preset library
     EXPECT_NE (e.findChildWithID ("advancedPanel"), nullptr);
     EXPECT_NE (e.findChildWithID ("glass"), nullptr);
     EXPECT_NE (e.findChildWithID ("erosionPad"), nullptr);
-    ASSERT_NE (e.findChildWithID ("mixSlider"), nullptr);
-    ASSERT_NE (e.findChildWithID ("drySlider"), nullptr);
-    EXPECT_EQ (childOf<TextSlider> (e, "mixSlider").getParameter()->getParameterID(), "mix");
-    EXPECT_EQ (childOf<TextSlider> (e, "drySlider").getParameter()->getParameterID(), "dry_gain");
-    EXPECT_EQ (childOf<TextSlider> (e, "drySlider").getValueKind(), TextSlider::decibelKind);
     EXPECT_EQ (childOf<MeterReadout> (e, "inputReadout").getMeter(), &childOf<LevelMeter> (e, "inputMeter"));
     EXPECT_EQ (childOf<MeterReadout> (e, "outputReadout").getMeter(), &childOf<LevelMeter> (e, "outputMeter"));
     EXPECT_EQ (childOf<AdvancedPanel> (e, "advancedPanel").getCurve().getScopeRing(), &processor->scopeRing);
@@ -197,11 +193,7 @@ std::vector<ChildRect> layoutTable()
 {
     const auto knob = [] (int slot) { return [slot] (Editor& e) -> juce::Component* { return &knobOf (e, (size_t) slot); }; };
     return {
-        { "cog", [] (Editor& e) -> juce::Component* { return &childOf<SettingsCog> (e, "settingsCog"); }, { 8, 4, 21, 21 } },
-        { "badge", [] (Editor& e) -> juce::Component* { return &childOf<BrandBadge> (e, "brandBadge"); }, { 50, 4, 90, 21 } },
-        { "preset bar", [] (Editor& e) -> juce::Component* { return &childOf<PresetBrowser> (e, "presetBar"); }, { 222, 4, 256, 21 } },
-        { "mix", [] (Editor& e) -> juce::Component* { return &childOf<TextSlider> (e, "mixSlider"); }, { 592, 4, 100, 21 } },
-        { "dry", [] (Editor& e) -> juce::Component* { return &childOf<TextSlider> (e, "drySlider"); }, { 486, 4, 100, 21 } },
+        { "header", [] (Editor& e) -> juce::Component* { return &childOf<HeaderSection> (e, "header"); }, { 0, 0, 700, 33 } },
         { "soft clip", [] (Editor& e) -> juce::Component* { return &childOf<SoftClipBadge> (e, "softClipBadge"); }, { 7, 39, 24, 24 } },
         { "sync", [] (Editor& e) -> juce::Component* { return &childOf<SyncBadge> (e, "syncBadge"); }, { 327, 654, 46, 15 } },
         { "FUZZ", knob (Editor::fuzzKnob), { 14, 138, 140, 126 } },
@@ -232,10 +224,10 @@ std::vector<ChildRect> layoutTable()
 
 TEST_F (EditorTest, ChildrenSitAtTheirLogicalRectanglesScaledByTheEditorScale)
 {
-    setting ("advancedOpen", true);
+    setting (qfn::settingsKeys::advancedOpen, true);
     for (float scale : { 1.0f, 2.0f })
     {
-        setting ("editorScale", (double) scale);
+        setting (qfn::settingsKeys::editorScale, (double) scale);
         auto& e = makeEditor();
         ASSERT_FLOAT_EQ (e.getEditorScale(), scale);
         EXPECT_EQ (e.getWidth(), juce::roundToInt (700 * scale));
@@ -271,7 +263,7 @@ TEST_F (EditorTest, ChildrenSitAtTheirLogicalRectanglesScaledByTheEditorScale)
 
 TEST_F (EditorTest, ClosedPanelHidesItsControlsAndShortensTheWindow)
 {
-    setting ("advancedOpen", false);
+    setting (qfn::settingsKeys::advancedOpen, false);
     auto& e = makeEditor();
     EXPECT_EQ (e.getWidth(), 700);
     EXPECT_EQ (e.getHeight(), 358);
@@ -304,7 +296,7 @@ TEST_F (EditorTest, ClosedPanelHidesItsControlsAndShortensTheWindow)
     EXPECT_EQ (limits->getMinimumHeight(), 251);  // closed at 0.7
     EXPECT_EQ (limits->getMaximumHeight(), 1708); // open at 2.5
     EXPECT_DOUBLE_EQ (limits->getFixedAspectRatio(), 0.0);
-    EXPECT_TRUE (KnubPrefs::get()->file->getBoolValue ("advancedOpen", false));
+    EXPECT_TRUE (KnubPrefs::get()->file->getBoolValue (qfn::settingsKeys::advancedOpen, false));
 }
 
 TEST_F (EditorTest, StoredScaleIsClampedAndOpenPanelHeightRoundsTiesToEven)
@@ -319,8 +311,8 @@ TEST_F (EditorTest, StoredScaleIsClampedAndOpenPanelHeightRoundsTiesToEven)
     for (const auto& c : { Case { 3.0, false, 2.5f, 1750, 895 }, Case { 0.1, false, 0.7f, 490, 251 },
                            Case { 1.5, true, 1.5f, 1050, 1024 }, Case { 1.0, true, 1.0f, 700, 683 } })
     {
-        setting ("editorScale", c.stored);
-        setting ("advancedOpen", c.open);
+        setting (qfn::settingsKeys::editorScale, c.stored);
+        setting (qfn::settingsKeys::advancedOpen, c.open);
         auto& e = makeEditor();
         EXPECT_FLOAT_EQ (e.getEditorScale(), c.scale) << c.stored;
         EXPECT_EQ (e.getWidth(), c.width) << c.stored;
@@ -333,8 +325,8 @@ TEST_F (EditorTest, AStoredScaleThatIsNotAFiniteNumberGivesTheDefaultScale)
 {
     for (const char* stored : { "nan", "NaN", "inf", "-inf", "1e999", "abc", "" })
     {
-        setting ("editorScale", stored);
-        setting ("advancedOpen", true);
+        setting (qfn::settingsKeys::editorScale, stored);
+        setting (qfn::settingsKeys::advancedOpen, true);
         auto& e = makeEditor();
         EXPECT_FLOAT_EQ (e.getEditorScale(), 1.0f) << stored;
         EXPECT_EQ (e.getWidth(), 700) << stored;
@@ -345,7 +337,7 @@ TEST_F (EditorTest, AStoredScaleThatIsNotAFiniteNumberGivesTheDefaultScale)
 
 TEST_F (EditorTest, HostWidthSetsTheScaleWithinItsLimits)
 {
-    setting ("advancedOpen", false);
+    setting (qfn::settingsKeys::advancedOpen, false);
     auto& e = makeEditor();
     for (const auto& [width, scale] : { std::pair { 350, 0.7f }, std::pair { 2000, 2.5f }, std::pair { 1400, 2.0f } })
     {
@@ -362,20 +354,20 @@ TEST_F (EditorTest, HostWidthSetsTheScaleWithinItsLimits)
 
 TEST_F (EditorTest, GripDragScalesTheWindowAndStoresTheScale)
 {
-    setting ("advancedOpen", false);
+    setting (qfn::settingsKeys::advancedOpen, false);
     auto& e = makeEditor();
     ASSERT_EQ (childOf<CornerResizeGrip> (e, "resizeGrip").getTargetHeight(), 358);
 
     childOf<CornerResizeGrip> (e, "resizeGrip").setTargetHeight (716);
     EXPECT_FLOAT_EQ (e.getEditorScale(), 2.0f);
     EXPECT_EQ (e.getBounds().getWidth(), 1400);
-    EXPECT_DOUBLE_EQ (KnubPrefs::get()->file->getDoubleValue ("editorScale", 0.0), 2.0);
+    EXPECT_DOUBLE_EQ (KnubPrefs::get()->file->getDoubleValue (qfn::settingsKeys::editorScale, 0.0), 2.0);
 
     // A drag that changes the scale by less than 0.0005 leaves the size but stores the scale.
-    KnubPrefs::get()->file->removeValue ("editorScale");
+    KnubPrefs::get()->file->removeValue (qfn::settingsKeys::editorScale);
     childOf<CornerResizeGrip> (e, "resizeGrip").setTargetHeight (716);
     EXPECT_EQ (e.getWidth(), 1400);
-    EXPECT_DOUBLE_EQ (KnubPrefs::get()->file->getDoubleValue ("editorScale", 0.0), 2.0);
+    EXPECT_DOUBLE_EQ (KnubPrefs::get()->file->getDoubleValue (qfn::settingsKeys::editorScale, 0.0), 2.0);
 
     childOf<CornerResizeGrip> (e, "resizeGrip").setTargetHeight (10000);
     EXPECT_FLOAT_EQ (e.getEditorScale(), 2.5f);
@@ -421,8 +413,8 @@ private:
 
 TEST_F (EditorTest, TheWindowGetsTheSizeItsScaleGivesAndTheLayoutFollowsTheSizeItGot)
 {
-    setting ("editorScale", 2.5);
-    setting ("advancedOpen", true);
+    setting (qfn::settingsKeys::editorScale, 2.5);
+    setting (qfn::settingsKeys::advancedOpen, true);
     auto& e = makeEditor();
     e.stopTimer();
 
@@ -499,12 +491,12 @@ TEST_F (EditorTest, ThemeReachesTheProcessorTheLookAndFeelAndEveryChild)
     EXPECT_EQ (&KnubLnF::schemeFor (e), s);
     for (int slot = 0; slot < Editor::numKnobs; ++slot)
         EXPECT_EQ (&KnubLnF::schemeFor (knobOf (e, slot)), s) << slot;
-    EXPECT_EQ (&KnubLnF::schemeFor (childOf<PresetBrowser> (e, "presetBar")), s);
-    EXPECT_EQ (&KnubLnF::schemeFor (pillOf (childOf<PresetBrowser> (e, "presetBar"))), s);
+    EXPECT_EQ (&KnubLnF::schemeFor (childOf<PresetBrowser> (header(), "presetBar")), s);
+    EXPECT_EQ (&KnubLnF::schemeFor (pillOf (childOf<PresetBrowser> (header(), "presetBar"))), s);
     EXPECT_EQ (&KnubLnF::schemeFor (childOf<SoftClipBadge> (e, "softClipBadge")), s);
     EXPECT_EQ (&KnubLnF::schemeFor (childOf<SyncBadge> (e, "syncBadge")), s);
-    EXPECT_EQ (&KnubLnF::schemeFor (childOf<SettingsCog> (e, "settingsCog")), s);
-    EXPECT_EQ (&KnubLnF::schemeFor (childOf<BrandBadge> (e, "brandBadge")), s);
+    EXPECT_EQ (&KnubLnF::schemeFor (childOf<SettingsCog> (header(), "settingsCog")), s);
+    EXPECT_EQ (&KnubLnF::schemeFor (childOf<BrandBadge> (header(), "brandBadge")), s);
     EXPECT_EQ (&KnubLnF::schemeFor (childOf<CornerResizeGrip> (e, "resizeGrip")), s);
     EXPECT_EQ (&KnubLnF::schemeFor (childOf<LevelMeter> (e, "inputMeter")), s);
     EXPECT_EQ (&KnubLnF::schemeFor (childOf<MeterReadout> (e, "outputReadout")), s);
@@ -512,8 +504,8 @@ TEST_F (EditorTest, ThemeReachesTheProcessorTheLookAndFeelAndEveryChild)
     EXPECT_EQ (childOf<AdvancedPanel> (e, "advancedPanel").getScheme(), s);
     EXPECT_EQ (childOf<AdvancedPanel> (e, "advancedPanel").getCurve().getScheme(), s);
     EXPECT_EQ (&KnubLnF::schemeFor (childOf<AdvancedToggle> (e, "advancedToggle")), s);
-    EXPECT_EQ (&KnubLnF::schemeFor (childOf<TextSlider> (e, "mixSlider")), s);
-    EXPECT_EQ (&KnubLnF::schemeFor (childOf<TextSlider> (e, "drySlider")), s);
+    EXPECT_EQ (&KnubLnF::schemeFor (childOf<TextSlider> (header(), "mixSlider")), s);
+    EXPECT_EQ (&KnubLnF::schemeFor (childOf<TextSlider> (header(), "drySlider")), s);
 
     // HEAT has fixed accents for roles 0, 1 and 3; role 2 comes from its primary.
     EXPECT_EQ (childOf<SyncBadge> (e, "syncBadge").getAccentColour(), juce::Colour (0xFFE85B2E));
@@ -563,7 +555,7 @@ TEST_F (EditorTest, AccentColoursComeFromTheOverridesElseFromThePrimary)
 TEST_F (EditorTest, TheCogOpensTheSettingsMenuAndAClosedEditorIgnoresItsResult)
 {
     auto& e = showEditor();
-    auto& cog = childOf<SettingsCog> (e, "settingsCog");
+    auto& cog = childOf<SettingsCog> (header(), "settingsCog");
 
     clickOnScreen (cog);
     EXPECT_TRUE (cog.isMenuOpen());
@@ -578,33 +570,7 @@ TEST_F (EditorTest, TheCogOpensTheSettingsMenuAndAClosedEditorIgnoresItsResult)
     editor.reset();
     qfn::test::pumpMessagesFor (100);
     EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus());
-}
-
-TEST_F (EditorTest, SettingsMenuChoicesReachTheEditor)
-{
-    auto& e = showEditor();
-    auto& cog = childOf<SettingsCog> (e, "settingsCog");
-
-    // Picks the row `index` of the menu the cog opens, through the menu window's peer.
-    const auto pick = [&] (int index) {
-        clickOnScreen (cog);
-        auto* menuWindow = juce::Component::getCurrentlyModalComponent();
-        ASSERT_NE (menuWindow, nullptr);
-        ASSERT_GT (menuWindow->getNumChildComponents(), index);
-        qfn::test::clickThroughPeer (*menuWindow->getChildComponent (index));
-        EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&cog] { return ! cog.isMenuOpen(); }));
-    };
-
-    // "Enable VFX" off: the sparks in flight go.
-    throwSparks();
-    pick (2);
-    EXPECT_FALSE (processor->vfxEnabled.load());
-    EXPECT_TRUE (macroDisplay().getParticles().getStreaks().empty());
-
-    // "Show tooltips" off: the tooltip window goes at once.
-    ASSERT_NE (e.findChildWithID ("tooltip"), nullptr);
-    pick (3);
-    EXPECT_EQ (e.findChildWithID ("tooltip"), nullptr);
+    juce::ignoreUnused (e);
 }
 
 //==============================================================================
@@ -777,7 +743,7 @@ TEST_F (EditorPresetTest, APresetLoadWithTheEditorOpenIsNotMarkedModified)
     EXPECT_TRUE (qfn::test::pumpMessagesUntil ([this] { return ! manager->isModified(); }));
     EXPECT_TRUE (! e.getPresetGlide().isSettling());
     EXPECT_TRUE (treeHolds ("buzz", presetA.at ("buzz")));
-    EXPECT_FALSE (pillOf (childOf<PresetBrowser> (e, "presetBar")).getShownText().endsWith ("*"));
+    EXPECT_FALSE (pillOf (childOf<PresetBrowser> (header(), "presetBar")).getShownText().endsWith ("*"));
 
     // A real edit while the glides run keeps the mark.
     manager->selectPreset (indexB);
@@ -787,7 +753,7 @@ TEST_F (EditorPresetTest, APresetLoadWithTheEditorOpenIsNotMarkedModified)
     ASSERT_TRUE (e.getPresetGlide().getGlides().empty());
     ASSERT_TRUE (qfn::test::pumpMessagesUntil ([&] { return ! e.getPresetGlide().isSettling() && treeHolds ("dry_gain", 3.0f); }));
     EXPECT_TRUE (manager->isModified());
-    EXPECT_TRUE (pillOf (childOf<PresetBrowser> (e, "presetBar")).getShownText().endsWith ("*"));
+    EXPECT_TRUE (pillOf (childOf<PresetBrowser> (header(), "presetBar")).getShownText().endsWith ("*"));
 }
 
 /** Two saved presets, one in free mode with SHIFT at 30 and one in sync mode with SHIFT at 110. */
@@ -972,15 +938,15 @@ TEST_F (EditorTest, KnobValueTextsForSpeedAndGain)
 
 TEST_F (EditorTest, BrandBadgeTogglesBypassInOneGesture)
 {
-    auto& e = makeEditor();
+    makeEditor();
     qfn::test::GestureLog log (*processor->parameters.getParameter ("bypass"));
-    EXPECT_FALSE (childOf<BrandBadge> (e, "brandBadge").isBypassed());
+    EXPECT_FALSE (brandBadge().isBypassed());
 
-    clickOnScreen (childOf<BrandBadge> (e, "brandBadge"));
-    EXPECT_TRUE (childOf<BrandBadge> (e, "brandBadge").isBypassed());
+    clickOnScreen (brandBadge());
+    EXPECT_TRUE (brandBadge().isBypassed());
     EXPECT_EQ (processor->getBypassParameter()->getValue(), 1.0f);
-    clickOnScreen (childOf<BrandBadge> (e, "brandBadge"));
-    EXPECT_FALSE (childOf<BrandBadge> (e, "brandBadge").isBypassed());
+    clickOnScreen (brandBadge());
+    EXPECT_FALSE (brandBadge().isBypassed());
     EXPECT_EQ (log.begins, 2);
     EXPECT_EQ (log.ends, 2);
     EXPECT_EQ (log.changesOutsideGestures, 0);
@@ -1010,11 +976,11 @@ TEST_F (EditorTest, WideDecidesTheParticleDirectionAndAChangeClearsTheParticles)
 
 TEST_F (EditorTest, TooltipsSettingDecidesTheTooltipWindow)
 {
-    setting ("tooltips", false);
+    setting (qfn::settingsKeys::tooltips, false);
     auto& e = makeEditor();
     EXPECT_EQ (e.findChildWithID ("tooltip"), nullptr);
 
-    setting ("tooltips", true);
+    setting (qfn::settingsKeys::tooltips, true);
     e.updateTooltipWindow();
     ASSERT_NE (e.findChildWithID ("tooltip"), nullptr);
     EXPECT_EQ (childOf<juce::TooltipWindow> (e, "tooltip").getName(), "tooltip");

@@ -39,7 +39,7 @@ protected:
         manager->rescanPresets();
         harness->getState().state.addListener (manager.get());
         manager->migrateLegacyDefault();
-        if (! manager->selectPresetByName (KnubPrefs::get()->file->getValue ("defaultPreset")))
+        if (! manager->selectPresetByName (KnubPrefs::get()->file->getValue (qfn::settingsKeys::defaultPreset)))
             manager->selectPreset (0);
         return *manager;
     }
@@ -84,7 +84,7 @@ TEST_F (PresetManagerTest, FirstStartWritesTheFactoryPresetsListsThemAndAppliesD
 
     for (const auto& name : factoryOrder)
         EXPECT_TRUE (presetsFolder().getChildFile (name + ".xml").existsAsFile()) << name;
-    EXPECT_TRUE (KnubPrefs::get()->file->getBoolValue ("factorySeeded", false));
+    EXPECT_TRUE (KnubPrefs::get()->file->getBoolValue (qfn::settingsKeys::factorySeeded, false));
     EXPECT_EQ (pm.presetNames(), factoryOrder);
     EXPECT_EQ (pm.getCurrentIndex(), 0);
     EXPECT_EQ (pm.currentPresetName(), "Default");
@@ -168,13 +168,13 @@ TEST_F (PresetManagerTest, AFailedSeedingIsTriedAgainAtTheNextStart)
     auto& first = construct();
     EXPECT_TRUE (first.getEntries().empty());
     EXPECT_EQ (first.getCurrentIndex(), -1);
-    EXPECT_FALSE (KnubPrefs::get()->file->getBoolValue ("factorySeeded", false));
+    EXPECT_FALSE (KnubPrefs::get()->file->getBoolValue (qfn::settingsKeys::factorySeeded, false));
     EXPECT_FLOAT_EQ (value ("knub"), 44.0f); // layout defaults
 
     presetsFolder().deleteFile();
     auto& second = construct();
     EXPECT_EQ (second.presetNames(), factoryOrder);
-    EXPECT_TRUE (KnubPrefs::get()->file->getBoolValue ("factorySeeded", false));
+    EXPECT_TRUE (KnubPrefs::get()->file->getBoolValue (qfn::settingsKeys::factorySeeded, false));
 }
 
 TEST_F (PresetManagerTest, UserPresetsFollowTheFactoryOnesByNameIgnoringCase)
@@ -568,12 +568,13 @@ TEST_F (PresetManagerTest, RescanFindsTheCurrentPresetAgainWithoutApplying)
 
 TEST_F (PresetManagerTest, ALegacyDefaultStateBecomesMyDefault)
 {
-    KnubPrefs::get()->file->setValue ("defaultState", R"(<Parameters><PARAM id="knub" value="100"/><PARAM id="mix" value="40"/></Parameters>)");
+    KnubPrefs::get()->file->setValue (qfn::settingsKeys::legacyDefaultState,
+                                      R"(<Parameters><PARAM id="knub" value="100"/><PARAM id="mix" value="40"/></Parameters>)");
 
     auto& pm = construct();
     const auto prefs = KnubPrefs::get();
-    EXPECT_FALSE (prefs->file->containsKey ("defaultState"));
-    EXPECT_EQ (prefs->file->getValue ("defaultPreset"), "My Default");
+    EXPECT_FALSE (prefs->file->containsKey (qfn::settingsKeys::legacyDefaultState));
+    EXPECT_EQ (prefs->file->getValue (qfn::settingsKeys::defaultPreset), "My Default");
     EXPECT_TRUE (presetsFolder().getChildFile ("My Default.xml").existsAsFile());
     EXPECT_EQ (pm.currentPresetName(), "My Default");
     EXPECT_FLOAT_EQ (value ("knub"), 100.0f);
@@ -585,13 +586,13 @@ TEST_F (PresetManagerTest, TheLegacyMigrationKeepsAUserPresetCalledMyDefault)
     const juce::String mine = R"(<Parameters><PARAM id="knub" value="5"/></Parameters>)";
     writePreset ("My Default", mine);
     writePreset ("my default 2", mine); // taken too, in other case
-    KnubPrefs::get()->file->setValue ("defaultState", R"(<Parameters><PARAM id="knub" value="100"/></Parameters>)");
+    KnubPrefs::get()->file->setValue (qfn::settingsKeys::legacyDefaultState, R"(<Parameters><PARAM id="knub" value="100"/></Parameters>)");
 
     auto& pm = construct();
     EXPECT_EQ (presetsFolder().getChildFile ("My Default.xml").loadFileAsString(), mine);
     EXPECT_EQ (presetsFolder().getChildFile ("my default 2.xml").loadFileAsString(), mine);
     EXPECT_TRUE (presetsFolder().getChildFile ("My Default 3.xml").existsAsFile());
-    EXPECT_EQ (KnubPrefs::get()->file->getValue ("defaultPreset"), "My Default 3");
+    EXPECT_EQ (KnubPrefs::get()->file->getValue (qfn::settingsKeys::defaultPreset), "My Default 3");
     EXPECT_EQ (pm.currentPresetName(), "My Default 3");
     EXPECT_FLOAT_EQ (value ("knub"), 100.0f);
 }
@@ -599,31 +600,31 @@ TEST_F (PresetManagerTest, TheLegacyMigrationKeepsAUserPresetCalledMyDefault)
 TEST_F (PresetManagerTest, ALegacyDefaultStateStaysInTheSettingsWhenItsPresetCannotBeWritten)
 {
     const juce::String legacy = R"(<Parameters><PARAM id="knub" value="100"/></Parameters>)";
-    KnubPrefs::get()->file->setValue ("defaultState", legacy);
+    KnubPrefs::get()->file->setValue (qfn::settingsKeys::legacyDefaultState, legacy);
     const auto blocker = presetsFolder(); // a file where the Presets folder should be: nothing can be saved
     ASSERT_TRUE (blocker.getParentDirectory().createDirectory());
     ASSERT_TRUE (blocker.replaceWithText ("not a folder"));
 
     construct();
-    EXPECT_EQ (KnubPrefs::get()->file->getValue ("defaultState"), legacy);
-    EXPECT_FALSE (KnubPrefs::get()->file->containsKey ("defaultPreset"));
+    EXPECT_EQ (KnubPrefs::get()->file->getValue (qfn::settingsKeys::legacyDefaultState), legacy);
+    EXPECT_FALSE (KnubPrefs::get()->file->containsKey (qfn::settingsKeys::defaultPreset));
 
     // Once the folder can be written again, the next start migrates it.
     ASSERT_TRUE (blocker.deleteFile());
     construct();
-    EXPECT_FALSE (KnubPrefs::get()->file->containsKey ("defaultState"));
-    EXPECT_EQ (KnubPrefs::get()->file->getValue ("defaultPreset"), "My Default");
+    EXPECT_FALSE (KnubPrefs::get()->file->containsKey (qfn::settingsKeys::legacyDefaultState));
+    EXPECT_EQ (KnubPrefs::get()->file->getValue (qfn::settingsKeys::defaultPreset), "My Default");
     EXPECT_FLOAT_EQ (value ("knub"), 100.0f);
 }
 
 TEST_F (PresetManagerTest, ALegacyDefaultStateThatIsNotXmlIsOnlyRemoved)
 {
-    KnubPrefs::get()->file->setValue ("defaultState", "<Parameters><PARAM");
+    KnubPrefs::get()->file->setValue (qfn::settingsKeys::legacyDefaultState, "<Parameters><PARAM");
 
     auto& pm = construct();
     const auto prefs = KnubPrefs::get();
-    EXPECT_FALSE (prefs->file->containsKey ("defaultState"));
-    EXPECT_FALSE (prefs->file->containsKey ("defaultPreset"));
+    EXPECT_FALSE (prefs->file->containsKey (qfn::settingsKeys::legacyDefaultState));
+    EXPECT_FALSE (prefs->file->containsKey (qfn::settingsKeys::defaultPreset));
     EXPECT_FALSE (presetsFolder().getChildFile ("My Default.xml").exists());
     EXPECT_EQ (pm.currentPresetName(), "Default");
 }
@@ -631,10 +632,10 @@ TEST_F (PresetManagerTest, ALegacyDefaultStateThatIsNotXmlIsOnlyRemoved)
 TEST_F (PresetManagerTest, TheDefaultPresetSettingChoosesTheStartingPreset)
 {
     construct();
-    KnubPrefs::get()->file->setValue ("defaultPreset", "Plasma Cannon");
+    KnubPrefs::get()->file->setValue (qfn::settingsKeys::defaultPreset, "Plasma Cannon");
     EXPECT_EQ (construct().currentPresetName(), "Plasma Cannon");
 
-    KnubPrefs::get()->file->setValue ("defaultPreset", "plasma cannon"); // no exact match: first preset
+    KnubPrefs::get()->file->setValue (qfn::settingsKeys::defaultPreset, "plasma cannon"); // no exact match: first preset
     EXPECT_EQ (construct().currentPresetName(), "Default");
 }
 

@@ -218,7 +218,7 @@ TEST_F (GainAudioProcessorSettings, StoredAnimationRateIsAutomaticOrFiveToSixtyH
     const Case cases[] { { -3, 0 }, { 0, 0 }, { 1, 5 }, { 4, 5 }, { 5, 5 }, { 60, 60 }, { 61, 60 }, { 500, 60 } };
     for (const auto& c : cases)
     {
-        store ("vfxHz", c.stored);
+        store (qfn::settingsKeys::vfxHz, c.stored);
         GainAudioProcessor processor;
         EXPECT_EQ (processor.vfxFrameHz.load(), c.expected) << "stored " << c.stored;
         EXPECT_EQ (GainAudioProcessor::limitVfxFrameHz (c.stored), c.expected) << "stored " << c.stored;
@@ -227,11 +227,11 @@ TEST_F (GainAudioProcessorSettings, StoredAnimationRateIsAutomaticOrFiveToSixtyH
 
 TEST_F (GainAudioProcessorSettings, StoredEffectsSwitchIsRead)
 {
-    store ("vfxEnabled", false);
+    store (qfn::settingsKeys::vfxEnabled, false);
     GainAudioProcessor off;
     EXPECT_FALSE (off.vfxEnabled.load());
 
-    store ("vfxEnabled", true);
+    store (qfn::settingsKeys::vfxEnabled, true);
     GainAudioProcessor on;
     EXPECT_TRUE (on.vfxEnabled.load());
 }

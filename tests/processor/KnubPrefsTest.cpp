@@ -48,24 +48,24 @@ TEST_F (KnubPrefsTest, OverlappingHoldersShareOneInstanceAndTheLastReleaseWrites
     auto second = KnubPrefs::get();
     ASSERT_EQ (first.get(), second.get());
 
-    first->file->setValue ("themeName", "HEAT");
+    first->file->setValue (qfn::settingsKeys::themeName, "HEAT");
     first.reset();
     EXPECT_FALSE (expectedFile().exists()) << "written while a holder still had the store";
-    EXPECT_EQ (second->file->getValue ("themeName"), "HEAT");
+    EXPECT_EQ (second->file->getValue (qfn::settingsKeys::themeName), "HEAT");
 
     second.reset();
     ASSERT_TRUE (expectedFile().existsAsFile());
 
     // A later user gets a new instance that reads what the last writer left on disk.
     auto later = KnubPrefs::get();
-    EXPECT_EQ (later->file->getValue ("themeName"), "HEAT");
+    EXPECT_EQ (later->file->getValue (qfn::settingsKeys::themeName), "HEAT");
 }
 
 TEST_F (KnubPrefsTest, AChangeIsWrittenOneSecondLaterWhileStillHeld)
 {
     qfn::test::ManualClock clock;
     auto prefs = KnubPrefs::get();
-    prefs->file->setValue ("vfxHz", 30);
+    prefs->file->setValue (qfn::settingsKeys::vfxHz, 30);
 
     // However long the machine takes, nothing is written until the clock has moved a whole second.
     clock.advanceMs (999.0);
@@ -73,7 +73,7 @@ TEST_F (KnubPrefsTest, AChangeIsWrittenOneSecondLaterWhileStillHeld)
     EXPECT_FALSE (expectedFile().exists());
 
     // A later change starts the second again.
-    prefs->file->setValue ("vfxHz", 60);
+    prefs->file->setValue (qfn::settingsKeys::vfxHz, 60);
     clock.advanceMs (999.0);
     qfn::test::pumpMessagesFor (150);
     EXPECT_FALSE (expectedFile().exists());
@@ -88,9 +88,9 @@ TEST_F (KnubPrefsTest, WritesTheXmlPropertiesFormat)
 {
     {
         auto prefs = KnubPrefs::get();
-        prefs->file->setValue ("vfxEnabled", false);
-        prefs->file->setValue ("editorScale", 1.5);
-        prefs->file->setValue ("defaultState", "<Parameters><PARAM id=\"knub\" value=\"12\"/></Parameters>");
+        prefs->file->setValue (qfn::settingsKeys::vfxEnabled, false);
+        prefs->file->setValue (qfn::settingsKeys::editorScale, 1.5);
+        prefs->file->setValue (qfn::settingsKeys::legacyDefaultState, "<Parameters><PARAM id=\"knub\" value=\"12\"/></Parameters>");
     }
 
     const auto xml = juce::parseXML (expectedFile());
@@ -113,9 +113,9 @@ TEST_F (KnubPrefsTest, WritesTheXmlPropertiesFormat)
     EXPECT_EQ (state->getStringAttribute ("val"), "<Parameters><PARAM id=\"knub\" value=\"12\"/></Parameters>");
 
     auto reread = KnubPrefs::get();
-    EXPECT_FALSE (reread->file->getBoolValue ("vfxEnabled", true));
-    EXPECT_DOUBLE_EQ (reread->file->getDoubleValue ("editorScale", 1.0), 1.5);
-    EXPECT_EQ (reread->file->getValue ("defaultState"), "<Parameters><PARAM id=\"knub\" value=\"12\"/></Parameters>");
+    EXPECT_FALSE (reread->file->getBoolValue (qfn::settingsKeys::vfxEnabled, true));
+    EXPECT_DOUBLE_EQ (reread->file->getDoubleValue (qfn::settingsKeys::editorScale, 1.0), 1.5);
+    EXPECT_EQ (reread->file->getValue (qfn::settingsKeys::legacyDefaultState), "<Parameters><PARAM id=\"knub\" value=\"12\"/></Parameters>");
 }
 
 TEST_F (KnubPrefsTest, FilesWrittenByEarlierReleasesLoadWithIdenticalValues)
@@ -148,11 +148,18 @@ TEST_F (KnubPrefsTest, FilesWrittenByEarlierReleasesLoadWithIdenticalValues)
     EXPECT_EQ (prefs->file->getAllProperties().size(), (int) written.size());
     for (const auto& [key, value] : written)
         EXPECT_EQ (prefs->file->getValue (key), reference.getValue (key)) << key;
-    EXPECT_EQ (prefs->file->getValue ("themeName"), "GLACIER");
-    EXPECT_EQ (prefs->file->getIntValue ("vfxHz", 0), 30);
-    EXPECT_DOUBLE_EQ (prefs->file->getDoubleValue ("editorScale", 1.0), 1.37);
-    EXPECT_FALSE (prefs->file->getBoolValue ("advancedOpen", true));
-    EXPECT_EQ (juce::ValueTree::fromXml (prefs->file->getValue ("defaultState")).getChild (0)["value"].toString(), "12.5");
+    // Read under the names the code uses: each name still spells the key that the old file holds.
+    EXPECT_EQ (prefs->file->getValue (qfn::settingsKeys::themeName), "GLACIER");
+    EXPECT_EQ (prefs->file->getIntValue (qfn::settingsKeys::legacyThemeIndex, 0), 2);
+    EXPECT_FALSE (prefs->file->getBoolValue (qfn::settingsKeys::vfxEnabled, true));
+    EXPECT_EQ (prefs->file->getIntValue (qfn::settingsKeys::vfxHz, 0), 30);
+    EXPECT_EQ (prefs->file->getValue (qfn::settingsKeys::defaultPreset), "My Default");
+    EXPECT_TRUE (prefs->file->getBoolValue (qfn::settingsKeys::factorySeeded, false));
+    EXPECT_FALSE (prefs->file->getBoolValue (qfn::settingsKeys::tooltips, true));
+    EXPECT_DOUBLE_EQ (prefs->file->getDoubleValue (qfn::settingsKeys::editorScale, 1.0), 1.37);
+    EXPECT_FALSE (prefs->file->getBoolValue (qfn::settingsKeys::advancedOpen, true));
+    const auto legacyState = juce::ValueTree::fromXml (prefs->file->getValue (qfn::settingsKeys::legacyDefaultState));
+    EXPECT_EQ (legacyState.getChild (0)["value"].toString(), "12.5");
     EXPECT_FALSE (prefs->file->needsToBeSaved());
     prefs.reset();
     EXPECT_EQ (expectedFile().loadFileAsString(), before) << "read, not rewritten";
@@ -174,13 +181,13 @@ TEST_F (KnubPrefsTest, AFlatFileWithManyKeysLoadsAndKeepsThem)
         auto prefs = KnubPrefs::get();
         EXPECT_EQ (prefs->file->getIntValue ("key0", -1), 0);
         EXPECT_EQ (prefs->file->getIntValue ("key1099", -1), 1099);
-        prefs->file->setValue ("themeName", "HEAT");
+        prefs->file->setValue (qfn::settingsKeys::themeName, "HEAT");
     }
 
     auto reread = KnubPrefs::get();
     EXPECT_EQ (reread->file->getAllProperties().size(), 1101);
     EXPECT_EQ (reread->file->getIntValue ("key777", -1), 777);
-    EXPECT_EQ (reread->file->getValue ("themeName"), "HEAT");
+    EXPECT_EQ (reread->file->getValue (qfn::settingsKeys::themeName), "HEAT");
 }
 
 TEST_F (KnubPrefsTest, ValuesAreStoredAsTextAndNeverReadAsMarkup)
@@ -193,26 +200,26 @@ TEST_F (KnubPrefsTest, ValuesAreStoredAsTextAndNeverReadAsMarkup)
         auto prefs = KnubPrefs::get();
         for (int i = 0; i < values.size(); ++i)
             prefs->file->setValue ("text" + juce::String (i), values[i]);
-        prefs->file->setValue ("themeName", "HEAT");
+        prefs->file->setValue (qfn::settingsKeys::themeName, "HEAT");
     }
 
     auto reread = KnubPrefs::get();
     for (int i = 0; i < values.size(); ++i)
         EXPECT_EQ (reread->file->getValue ("text" + juce::String (i)), values[i]) << i;
-    EXPECT_EQ (reread->file->getValue ("themeName"), "HEAT");
+    EXPECT_EQ (reread->file->getValue (qfn::settingsKeys::themeName), "HEAT");
 }
 
 TEST_F (KnubPrefsTest, CharactersXmlCannotCarryAreLeftOutSoTheFileStillReads)
 {
     {
         auto prefs = KnubPrefs::get();
-        prefs->file->setValue ("themeName", juce::String ("a") + juce::String::charToString (1) + "b"
+        prefs->file->setValue (qfn::settingsKeys::themeName, juce::String ("a") + juce::String::charToString (1) + "b"
                                                 + juce::String::charToString (0xFFFE) + "c\td");
-        prefs->file->setValue ("vfxHz", 30);
+        prefs->file->setValue (qfn::settingsKeys::vfxHz, 30);
     }
     auto reread = KnubPrefs::get();
-    EXPECT_EQ (reread->file->getValue ("themeName"), "abc\td");
-    EXPECT_EQ (reread->file->getIntValue ("vfxHz", 0), 30);
+    EXPECT_EQ (reread->file->getValue (qfn::settingsKeys::themeName), "abc\td");
+    EXPECT_EQ (reread->file->getIntValue (qfn::settingsKeys::vfxHz, 0), 30);
 }
 
 TEST_F (KnubPrefsTest, AValueHoldingMixedMarkupReadsAsEmptyAndTheRestLoads)
@@ -222,7 +229,7 @@ TEST_F (KnubPrefsTest, AValueHoldingMixedMarkupReadsAsEmptyAndTheRestLoads)
                                                  R"(<VALUE name="themeName" val="HEAT"/></PROPERTIES>)"));
     auto prefs = KnubPrefs::get();
     EXPECT_EQ (prefs->file->getValue ("x", "default"), "");
-    EXPECT_EQ (prefs->file->getValue ("themeName"), "HEAT");
+    EXPECT_EQ (prefs->file->getValue (qfn::settingsKeys::themeName), "HEAT");
 }
 
 /** Reads the settings file whole, as bytes. */
@@ -255,7 +262,7 @@ TEST_F (KnubPrefsTest, AFileOfTheLargestReadableSizeIsWrittenBackReadable)
     {
         auto prefs = KnubPrefs::get();
         ASSERT_EQ (prefs->file->getValue ("notes"), values["notes"]);
-        prefs->file->setValue ("vfxEnabled", false); // "1" becomes "0": the same size
+        prefs->file->setValue (qfn::settingsKeys::vfxEnabled, false); // "1" becomes "0": the same size
     }
     const auto written = fileBytes (expectedFile());
     EXPECT_EQ (written.size(), qfn::OutsideXml::maxBytes);
@@ -264,12 +271,12 @@ TEST_F (KnubPrefsTest, AFileOfTheLargestReadableSizeIsWrittenBackReadable)
     {
         auto prefs = KnubPrefs::get();
         EXPECT_FALSE (aside.exists());
-        EXPECT_FALSE (prefs->file->getBoolValue ("vfxEnabled", true));
+        EXPECT_FALSE (prefs->file->getBoolValue (qfn::settingsKeys::vfxEnabled, true));
         EXPECT_EQ (prefs->file->getValue ("notes"), values["notes"]);
         EXPECT_EQ (prefs->file->getIntValue ("key4999", -1), 4999);
 
         // Two letters more would take the file over the limit: the file that reads stays.
-        prefs->file->setValue ("themeName", "HEATED");
+        prefs->file->setValue (qfn::settingsKeys::themeName, "HEATED");
         EXPECT_FALSE (prefs->file->save());
         EXPECT_TRUE (prefs->file->needsToBeSaved());
     }
@@ -277,8 +284,8 @@ TEST_F (KnubPrefsTest, AFileOfTheLargestReadableSizeIsWrittenBackReadable)
 
     auto restarted = KnubPrefs::get();
     EXPECT_FALSE (aside.exists());
-    EXPECT_EQ (restarted->file->getValue ("themeName"), "HEAT");
-    EXPECT_FALSE (restarted->file->getBoolValue ("vfxEnabled", true));
+    EXPECT_EQ (restarted->file->getValue (qfn::settingsKeys::themeName), "HEAT");
+    EXPECT_FALSE (restarted->file->getBoolValue (qfn::settingsKeys::vfxEnabled, true));
     EXPECT_EQ (restarted->file->getValue ("notes"), values["notes"]);
 }
 
@@ -338,16 +345,16 @@ TEST_F (KnubPrefsTest, AFileThatCannotBeReadIsSetAsideWholeAndTheSessionStartsFr
 
         {
             auto prefs = qfn::test::expectNoHang ([] { return KnubPrefs::get(); });
-            EXPECT_EQ (prefs->file->getValue ("themeName"), "");
-            EXPECT_TRUE (prefs->file->getBoolValue ("vfxEnabled", true));
-            prefs->file->setValue ("vfxHz", 30);
+            EXPECT_EQ (prefs->file->getValue (qfn::settingsKeys::themeName), "");
+            EXPECT_TRUE (prefs->file->getBoolValue (qfn::settingsKeys::vfxEnabled, true));
+            prefs->file->setValue (qfn::settingsKeys::vfxHz, 30);
         }
 
         // The damaged file is kept byte for byte; the session's change went to a new file.
         juce::MemoryBlock kept;
         ASSERT_TRUE (aside.loadFileAsData (kept));
         EXPECT_EQ (std::string (static_cast<const char*> (kept.getData()), kept.getSize()), c.bytes);
-        EXPECT_EQ (KnubPrefs::get()->file->getIntValue ("vfxHz", 0), 30);
+        EXPECT_EQ (KnubPrefs::get()->file->getIntValue (qfn::settingsKeys::vfxHz, 0), 30);
     }
 }
 
@@ -361,9 +368,9 @@ TEST_F (KnubPrefsTest, WhenTheSetAsideNameIsTakenTheUnreadableFileIsLeftAloneAnd
 
     {
         auto prefs = KnubPrefs::get();
-        EXPECT_TRUE (prefs->file->getBoolValue ("vfxEnabled", true));
-        prefs->file->setValue ("themeName", "HEAT");
-        EXPECT_EQ (prefs->file->getValue ("themeName"), "HEAT");
+        EXPECT_TRUE (prefs->file->getBoolValue (qfn::settingsKeys::vfxEnabled, true));
+        prefs->file->setValue (qfn::settingsKeys::themeName, "HEAT");
+        EXPECT_EQ (prefs->file->getValue (qfn::settingsKeys::themeName), "HEAT");
     }
     EXPECT_EQ (expectedFile().loadFileAsString(), hostile);
     EXPECT_EQ (aside.loadFileAsString(), "an earlier damaged file");
@@ -377,10 +384,10 @@ TEST_F (KnubPrefsTest, SomethingOtherThanAFileNamedLikeTheSettingsNeverBlocks)
     qfn::test::expectNoHang ([]
     {
         auto prefs = KnubPrefs::get();
-        EXPECT_TRUE (prefs->file->getBoolValue ("vfxEnabled", true));
-        prefs->file->setValue ("themeName", "HEAT");
+        EXPECT_TRUE (prefs->file->getBoolValue (qfn::settingsKeys::vfxEnabled, true));
+        prefs->file->setValue (qfn::settingsKeys::themeName, "HEAT");
     });
-    EXPECT_EQ (KnubPrefs::get()->file->getValue ("themeName"), "HEAT");
+    EXPECT_EQ (KnubPrefs::get()->file->getValue (qfn::settingsKeys::themeName), "HEAT");
 }
 
 TEST_F (KnubPrefsTest, ThreadsAskingAtOnceGetTheSameInstance)
@@ -417,8 +424,8 @@ TEST_F (KnubPrefsTest, UnknownRoamingFolderKeepsValuesInMemoryAndCreatesNothing)
         EXPECT_EQ (KnubPrefs::settingsFile(), juce::File());
 
         auto prefs = KnubPrefs::get();
-        prefs->file->setValue ("themeName", "VOID");
-        EXPECT_EQ (prefs->file->getValue ("themeName"), "VOID");
+        prefs->file->setValue (qfn::settingsKeys::themeName, "VOID");
+        EXPECT_EQ (prefs->file->getValue (qfn::settingsKeys::themeName), "VOID");
         EXPECT_FALSE (prefs->file->saveIfNeeded());
     }
 

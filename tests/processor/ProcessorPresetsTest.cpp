@@ -88,7 +88,7 @@ TEST_F (ProcessorPresetsTest, TheDefaultPresetSettingNamesTheStartingPreset)
     {
         GainAudioProcessor seeding; // writes the factory files
     }
-    setSetting ("defaultPreset", "Tectonic Thump");
+    setSetting (qfn::settingsKeys::defaultPreset, "Tectonic Thump");
 
     GainAudioProcessor processor;
     EXPECT_EQ (processor.presetManager->currentPresetName(), "Tectonic Thump");
@@ -188,12 +188,12 @@ TEST_F (ProcessorPresetsTest, APickedUserSchemeIsFoundAgainAfterARestart)
     const auto index = findColourScheme (name);
     ASSERT_GE (index, 6);
 
-    setSetting ("themeName", colourSchemeAt (index).name);
+    setSetting (qfn::settingsKeys::themeName, colourSchemeAt (index).name);
     GainAudioProcessor restarted;
     EXPECT_EQ (restarted.colourSchemeIndex.load(), index);
 
     // A name stored by an earlier release that is markup names no scheme: the first one is used.
-    setSetting ("themeName", "<a><b/></a>");
+    setSetting (qfn::settingsKeys::themeName, "<a><b/></a>");
     GainAudioProcessor again;
     EXPECT_EQ (again.colourSchemeIndex.load(), 0);
 }
@@ -202,7 +202,7 @@ TEST_F (ProcessorPresetsTest, AUserSchemePickedInTheSettingsComesBackAfterAResta
 {
     // Picked in the editor, which stores the name; then the program is started again.
     writeTheme ("MyScheme.xml", "MyScheme", "#123456");
-    setSetting ("themeName", "MyScheme");
+    setSetting (qfn::settingsKeys::themeName, "MyScheme");
 
     GainAudioProcessor restarted; // reads the Themes folder itself, before any editor opens
     const auto& scheme = colourSchemeAt (restarted.colourSchemeIndex.load());
@@ -213,7 +213,7 @@ TEST_F (ProcessorPresetsTest, AUserSchemePickedInTheSettingsComesBackAfterAResta
     // The host state it saves brings the scheme back in an instance that never saw the setting.
     juce::MemoryBlock block;
     restarted.getStateInformation (block);
-    setSetting ("themeName", "RELAY");
+    setSetting (qfn::settingsKeys::themeName, "RELAY");
     GainAudioProcessor reopened;
     reopened.setStateInformation (block.getData(), (int) block.getSize());
     EXPECT_EQ (colourSchemeAt (reopened.colourSchemeIndex.load()).name, "MyScheme");
@@ -232,7 +232,7 @@ TEST_F (ProcessorPresetsTest, AUserSchemeNamedLikeABuiltInOneInOtherCaseIsTheOne
     };
     for (const auto& c : { Case { "heat", "heat", 0xFF0000FF }, Case { "HEAT", "HEAT", 0xFFFFC34C }, Case { "Heat", "HEAT", 0xFFFFC34C } })
     {
-        setSetting ("themeName", c.stored);
+        setSetting (qfn::settingsKeys::themeName, c.stored);
         GainAudioProcessor restarted;
         const auto& scheme = colourSchemeAt (restarted.colourSchemeIndex.load());
         EXPECT_EQ (scheme.name, c.expectedName) << c.stored;
@@ -293,9 +293,9 @@ TEST_P (ProcessorSchemeSetting, ChoosesTheActiveScheme)
 {
     const auto& c = GetParam();
     if (c.themeName.has_value())
-        setSetting ("themeName", *c.themeName);
+        setSetting (qfn::settingsKeys::themeName, *c.themeName);
     if (c.theme.has_value())
-        setSetting ("theme", *c.theme);
+        setSetting (qfn::settingsKeys::legacyThemeIndex, *c.theme);
 
     GainAudioProcessor processor;
     EXPECT_GE (colourSchemeCount(), 6);

@@ -115,6 +115,8 @@ protected:
 
     qfn::MacroDisplay& macroDisplay() const { return childOf<qfn::MacroDisplay> (*editor, "macroDisplay"); }
     qfn::BypassOverlay& bypassOverlay() const { return childOf<qfn::BypassOverlay> (*editor, "bypassOverlay"); }
+    qfn::HeaderSection& header() const { return childOf<qfn::HeaderSection> (*editor, "header"); }
+    qfn::BrandBadge& brandBadge() const { return childOf<qfn::BrandBadge> (header(), "brandBadge"); }
 
     std::unique_ptr<GainAudioProcessor> processor;
     std::unique_ptr<GainAudioProcessorEditor> editor;

@@ -288,7 +288,7 @@ TEST_F (PresetBrowserTest, SetAsDefaultRule)
 {
     withPresets ({ "A", "B" }); // B loaded
     auto prefs = KnubPrefs::get();
-    auto defaultPreset = [&prefs] { return prefs->file->getValue ("defaultPreset", "<unset>"); };
+    auto defaultPreset = [&prefs] { return prefs->file->getValue (qfn::settingsKeys::defaultPreset, "<unset>"); };
     const auto files = presetFileCount();
 
     PresetBrowser::setDefaultPreset (*manager, {}); // empty name: the loaded preset, nothing saved
@@ -313,7 +313,7 @@ TEST_F (PresetBrowserTest, SetAsDefaultRule)
     EXPECT_EQ (presetFileCount(), files + 1);
 
     selectNothing(); // nothing loaded and no name: nothing written
-    prefs->file->setValue ("defaultPreset", "Old");
+    prefs->file->setValue (qfn::settingsKeys::defaultPreset, "Old");
     PresetBrowser::setDefaultPreset (*manager, {});
     EXPECT_EQ (defaultPreset(), "Old");
 }
@@ -490,7 +490,7 @@ TEST_F (PresetBrowserOnScreenTest, SetAsDefaultWithAnEmptyNamePointsAtTheLoadedP
     ASSERT_NE (dialog, nullptr);
     qfn::test::clickThroughPeer (setDefaultButtonOf (*dialog));
     EXPECT_TRUE (dialogClosed());
-    EXPECT_EQ (KnubPrefs::get()->file->getValue ("defaultPreset"), loaded);
+    EXPECT_EQ (KnubPrefs::get()->file->getValue (qfn::settingsKeys::defaultPreset), loaded);
     EXPECT_EQ (presetFileCount(), files);
 }
 
@@ -587,7 +587,7 @@ TEST_F (PresetBrowserOnScreenTest, SetAsDefaultWithAnExistingNameAsksFirstToo)
 {
     const auto mine = writeUserPreset ("Keys", {});
     auto prefs = KnubPrefs::get();
-    prefs->file->setValue ("defaultPreset", "Default");
+    prefs->file->setValue (qfn::settingsKeys::defaultPreset, "Default");
 
     auto* dialog = openDialogAndType ("Keys");
     ASSERT_NE (dialog, nullptr);
@@ -595,12 +595,12 @@ TEST_F (PresetBrowserOnScreenTest, SetAsDefaultWithAnExistingNameAsksFirstToo)
     settle();
     ASSERT_EQ (shownDialog(), dialog);
     EXPECT_EQ (presetText ("Keys"), mine);
-    EXPECT_EQ (prefs->file->getValue ("defaultPreset"), "Default");
+    EXPECT_EQ (prefs->file->getValue (qfn::settingsKeys::defaultPreset), "Default");
 
     qfn::test::clickThroughPeer (setDefaultButtonOf (*dialog));
     EXPECT_TRUE (dialogClosed());
     EXPECT_NE (presetText ("Keys"), mine);
-    EXPECT_EQ (prefs->file->getValue ("defaultPreset"), "Keys");
+    EXPECT_EQ (prefs->file->getValue (qfn::settingsKeys::defaultPreset), "Keys");
 }
 
 TEST_F (PresetBrowserOnScreenTest, NamesTypedInAnyScriptAreSavedAsTyped)

@@ -42,7 +42,7 @@ protected:
 
     GainAudioProcessorEditor& showEditor (const ScaleCase& c)
     {
-        setting ("advancedOpen", c.panelOpen);
+        setting (qfn::settingsKeys::advancedOpen, c.panelOpen);
         auto& e = makeEditor();
         e.setEditorScale (c.scale);
         input = std::make_unique<qfn::test::PeerInput> (e);
@@ -51,7 +51,7 @@ protected:
 
     SavePresetDialog* clickSave()
     {
-        clickOnScreen (barButton (childOf<PresetBrowser> (*editor, "presetBar"), "saveButton"));
+        clickOnScreen (barButton (childOf<PresetBrowser> (header(), "presetBar"), "saveButton"));
         return dialog();
     }
 
@@ -93,7 +93,7 @@ TEST_P (SaveDialogOnScreen, IsDrawnAtTheEditorScaleCentredAndWholeAndTakesTyping
 {
     const auto c = GetParam();
     auto& e = showEditor (c);
-    ASSERT_NE (e.findChildWithID ("presetBar"), nullptr);
+    ASSERT_NE (header().findChildWithID ("presetBar"), nullptr);
     ASSERT_FLOAT_EQ (e.getEditorScale(), c.scale);
 
     auto* d = clickSave();

@@ -1,3 +1,5 @@
+// The advanced panel: its tiles and power switches, their animation, the mouse on them, and their painting.
+
 #include "ui/controls/AdvancedPanel.h"
 #include "ui/controls/KnubLnF.h"
 

@@ -1,3 +1,5 @@
+// The key that opens and closes the advanced panel, with its turning triangle.
+
 #include "ui/controls/AdvancedToggle.h"
 #include "ui/controls/KnubLnF.h"
 

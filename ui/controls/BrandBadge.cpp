@@ -1,3 +1,5 @@
+// The maker's badge in the header: its mark and wordmark, their emphasis on hover or bypass, and its clicks.
+
 #include "ui/controls/BrandBadge.h"
 #include "ui/controls/KnubLnF.h"
 

@@ -1,3 +1,5 @@
+// The corner grip that resizes the editor by a vertical drag, and its three strokes.
+
 #include "ui/controls/CornerResizeGrip.h"
 #include "ui/controls/KnubLnF.h"
 

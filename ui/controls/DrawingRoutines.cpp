@@ -1,3 +1,5 @@
+// Painting shared by the editor's components: sheared and slanted text, glows, blurred shadows and cut corners.
+
 #include "ui/controls/DrawingRoutines.h"
 
 #include <cmath>

@@ -1,4 +1,5 @@
 // The EQ display's spectrum analyser: band tables, snapshots of the scope ring, the FFT and the ballistics.
+
 #include "ui/controls/EqAnalyser.h"
 
 #include "processor/ScopeRing.h"

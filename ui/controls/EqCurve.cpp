@@ -1,5 +1,5 @@
-// The EQ curve component: it polls its stage, feeds its analyser, and answers the mouse (handles,
-// dragging, the wheel, double clicks, the typed frequency entry, hover states and the tooltip).
+// The EQ curve component: polling its stage, feeding its analyser, and everything the mouse does on it.
+
 #include "ui/controls/EqCurve.h"
 
 #include "processor/ScopeRing.h"

@@ -1,4 +1,5 @@
 // Where frequencies, levels, handles and badges sit on the EQ curve.
+
 #include "ui/controls/EqCurveAxes.h"
 
 #include "ui/controls/EqResponseModel.h"

@@ -1,5 +1,5 @@
-// How the EQ curve looks: its colours, the cached response and spectrum paths, and the paint
-// routines with the value readout.
+// How the EQ curve looks: its colours, the cached response and spectrum paths, and the value readout.
+
 #include "ui/controls/EqCurvePainter.h"
 
 #include "ui/controls/DrawingRoutines.h"

@@ -1,4 +1,5 @@
 // The EQ display's stage: its parameters, their polling, and the magnitude response they give.
+
 #include "ui/controls/EqResponseModel.h"
 
 #include "processor/ButterworthSections.h"

@@ -1,3 +1,5 @@
+// The fuzz tone's XY pad: its mouse gestures on the tone parameters, the tone filter's curve, and its painting.
+
 #include "ui/controls/ErosionPad.h"
 #include "ui/controls/KnubLnF.h"
 

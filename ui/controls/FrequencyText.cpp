@@ -1,3 +1,5 @@
+// Frequencies as text: the display form in Hz or kHz, and the reading of a typed one.
+
 #include "ui/controls/FrequencyText.h"
 
 #include <cmath>

@@ -1,3 +1,5 @@
+// Keeping a slider and a parameter in step, every change from the slider sent as one complete gesture.
+
 #include "ui/controls/GestureSliderAttachment.h"
 
 namespace qfn

@@ -1,3 +1,5 @@
+// The hover animation shared by the editor's painted buttons.
+
 #include "ui/controls/HoverableButton.h"
 
 #include "presets/ColourSchemeRegistry.h"

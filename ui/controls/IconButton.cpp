@@ -1,3 +1,5 @@
+// The preset bar's square buttons: their tile and the four icons drawn as paths.
+
 #include "ui/controls/IconButton.h"
 #include "ui/controls/KnubLnF.h"
 

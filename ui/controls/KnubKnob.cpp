@@ -1,3 +1,5 @@
+// The editor's rotary knob: its drag, fine steps, typed entry and reset glide, and its value text and tooltip.
+
 #include "ui/controls/KnubKnob.h"
 #include "ui/controls/KnubLnF.h"
 

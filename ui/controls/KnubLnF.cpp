@@ -1,3 +1,5 @@
+// The editor's look-and-feel: menus, tooltips, toggles and scroll bars drawn in the active scheme's colours.
+
 #include "ui/controls/KnubLnF.h"
 
 #include "presets/ColourSchemeRegistry.h"

@@ -1,3 +1,5 @@
+// The embedded typefaces, built once and shared while an editor holds them, and the fonts made from them.
+
 #include "ui/controls/KnubTypefaces.h"
 
 #include <BinaryData.h>

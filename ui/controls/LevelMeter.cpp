@@ -1,3 +1,5 @@
+// The segmented level meter: its falling display level, the lit segments, and repainting only on a change.
+
 #include "ui/controls/LevelMeter.h"
 #include "ui/controls/KnubLnF.h"
 

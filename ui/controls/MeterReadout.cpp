@@ -1,3 +1,5 @@
+// A meter's level as text, refreshed every frame and repainted only when the text changes.
+
 #include "ui/controls/MeterReadout.h"
 #include "ui/controls/KnubLnF.h"
 

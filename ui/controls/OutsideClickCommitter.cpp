@@ -1,3 +1,5 @@
+// Committing an open field when the mouse goes down outside it, but never on the press that opened it.
+
 #include "ui/controls/OutsideClickCommitter.h"
 
 namespace qfn

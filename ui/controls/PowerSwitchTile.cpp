@@ -1,3 +1,5 @@
+// Painting the on/off key-cap of the editor's switches, from off through hover to lit.
+
 #include "ui/controls/PowerSwitchTile.h"
 
 #include "ui/controls/DrawingRoutines.h"

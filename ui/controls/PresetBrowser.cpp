@@ -1,3 +1,5 @@
+// The preset bar: stepping, shuffling and picking presets, the save dialog, and the default preset.
+
 #include "ui/controls/PresetBrowser.h"
 #include "ui/controls/KnubLnF.h"
 
@@ -150,7 +152,7 @@ PresetManager::SaveResult PresetBrowser::setDefaultPreset (PresetManager& preset
 
     const auto target = presetManager.currentPresetName(); // the preset just saved, or the one loaded
     if (target.isNotEmpty())
-        KnubPrefs::get()->file->setValue ("defaultPreset", target);
+        KnubPrefs::get()->file->setValue (qfn::settingsKeys::defaultPreset, target);
     return {};
 }
 

@@ -1,3 +1,5 @@
+// The preset bar's name field, with its hover fill and turning chevron.
+
 #include "ui/controls/PresetPill.h"
 #include "ui/controls/KnubLnF.h"
 

@@ -1,3 +1,5 @@
+// The modal save-preset panel: naming, confirming a replacement, setting the default, and how it closes.
+
 #include "ui/controls/SavePresetDialog.h"
 
 #include "presets/ColourSchemeRegistry.h"

@@ -1,3 +1,5 @@
+// The gear button that opens the settings menu, drawn open or at rest.
+
 #include "ui/controls/SettingsCog.h"
 #include "ui/controls/KnubLnF.h"
 

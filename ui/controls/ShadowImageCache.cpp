@@ -1,3 +1,5 @@
+// A path's blurred shadow image, rebuilt only when its pixel bounds or offset change.
+
 #include "ui/controls/ShadowImageCache.h"
 
 #include "ui/controls/DrawingRoutines.h"

@@ -1,3 +1,5 @@
+// The SOFT CLIP switch: its animated tile and the margin that its glow needs repainted.
+
 #include "ui/controls/SoftClipBadge.h"
 #include "ui/controls/KnubLnF.h"
 

@@ -1,3 +1,5 @@
+// The frequency shifter's SYNC switch, drawn as a small lettered tile.
+
 #include "ui/controls/SyncBadge.h"
 #include "ui/controls/KnubLnF.h"
 

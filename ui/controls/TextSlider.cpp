@@ -1,3 +1,5 @@
+// The MIX and DRY strips: their value text, the drag with fine steps, typed entry and reset to the default.
+
 #include "ui/controls/TextSlider.h"
 #include "ui/controls/KnubLnF.h"
 

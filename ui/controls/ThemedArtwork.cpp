@@ -1,3 +1,5 @@
+// The knob drawing and the maker's mark recoloured for a scheme by rewriting their SVG text.
+
 #include "ui/controls/ThemedArtwork.h"
 
 #include <BinaryData.h>

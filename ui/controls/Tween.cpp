@@ -1,3 +1,5 @@
+// Easing curves, and the Tween that eases a value along one of them over time.
+
 #include "ui/controls/Tween.h"
 
 #include "platform/Clock.h"

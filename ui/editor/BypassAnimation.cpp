@@ -15,7 +15,7 @@ bool BypassAnimation::advance (float dt, bool bypassed, bool logoMayFly, float w
         if (bypassed)
         {
             // Every bypass starts the logo's flight the same way, from the knob centre.
-            logo = { homeX, homeY };
+            logo = home;
             velocity = { startVelocityX, startVelocityY };
             bounces = 0;
         }
@@ -83,6 +83,6 @@ bool BypassAnimation::isFading (bool bypassed) const noexcept
 
 juce::Point<float> BypassAnimation::getDrawnLogoPosition() const noexcept
 {
-    return { homeX + (logo.x - homeX) * fade, homeY + (logo.y - homeY) * fade };
+    return { home.x + (logo.x - home.x) * fade, home.y + (logo.y - home.y) * fade };
 }
 } // namespace qfn

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "ui/editor/EditorCommon.h"
-
 #include <juce_graphics/juce_graphics.h>
 
 namespace qfn
@@ -14,9 +12,11 @@ namespace qfn
 class BypassAnimation
 {
 public:
-    /** Where a flight starts: the macro knob's centre, logical units. */
-    static constexpr float homeX = editor::knobCentreX;
-    static constexpr float homeY = editor::knobCentreY;
+    /** Flights start from `home`, the macro knob's centre in the editor's logical units. */
+    explicit BypassAnimation (juce::Point<float> flightHome) noexcept : home (flightHome) {}
+
+    /** Where every flight starts, logical units. */
+    juce::Point<float> getHome() const noexcept { return home; }
 
     /** The walls' distance from the window's edges, and the velocity every flight starts with
         (units per second). */
@@ -69,6 +69,7 @@ public:
     juce::Point<float> getDrawnLogoPosition() const noexcept;
 
 private:
+    juce::Point<float> home;
     bool lastBypassed = false;
     float fade = 0.0f;
     double blinkClock = 0.0;

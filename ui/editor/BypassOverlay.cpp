@@ -34,9 +34,20 @@ juce::Rectangle<float> BypassOverlay::getLabelBounds() const
 {
     constexpr float headerBottom = 33.0f, labelHeight = 8.0f;
     const auto layout = badge.wordmarkLayout();
-    const auto position = badge.getPosition().toFloat();
+    const auto position = badgePositionInEditor().toFloat();
     const auto y0 = position.y + layout.top + layout.baseline;
     return { position.x + layout.x, y0 + (headerBottom - y0 - labelHeight) / 2.0f, layout.width, labelHeight };
+}
+
+juce::Point<int> BypassOverlay::badgePositionInEditor() const
+{
+    // The sections between the badge and the editor are placed in design units and scaled only
+    // by the editor's transform on them: their positions add up.
+    juce::Point<int> position;
+    const auto* editor = getParentComponent();
+    for (const juce::Component* c = &badge; c != editor && c->getParentComponent() != nullptr; c = c->getParentComponent())
+        position += c->getPosition();
+    return position;
 }
 
 void BypassOverlay::lookAndFeelChanged()
@@ -98,7 +109,7 @@ void BypassOverlay::paint (juce::Graphics& g)
     const auto& sc = KnubLnF::schemeFor (*this);
 
     // Physical pixels, cached against the overlay's size and the badge's bounds.
-    const VignetteKey key { getWidth(), getHeight(), badge.getBoundsInParent() };
+    const VignetteKey key { getWidth(), getHeight(), getLocalArea (&badge, badge.getLocalBounds()) };
     if (! vignette.isValid() || key != vignetteKey)
         rebuildVignette (key);
 

@@ -43,7 +43,8 @@ public:
     void lookAndFeelChanged() override;
 
 private:
-    /** The vignette's cache key: overlay size and the brand badge's bounds, physical pixels. */
+    /** The vignette's cache key: overlay size and the brand badge's bounds in the overlay, physical
+        pixels. */
     struct VignetteKey
     {
         int width = 0, height = 0;
@@ -52,6 +53,8 @@ private:
         bool operator!= (const VignetteKey& o) const noexcept { return ! (*this == o); }
     };
 
+    /** The badge's top-left in the editor's design units, through the sections it sits in. */
+    juce::Point<int> badgePositionInEditor() const;
     void rebuildVignette (const VignetteKey&);
     void rebuildLogos();
     void paintFlyingLogo (juce::Graphics&, float fade);

@@ -12,10 +12,6 @@
 
 namespace qfn::editor
 {
-/** The macro knob's centre, logical units. */
-constexpr float knobCentreX = 349.5f;
-constexpr float knobCentreY = 192.0f;
-
 /** The macro knob's value sweep: it starts at 225 degrees (lower left) and spans 270 degrees
     clockwise, radians. */
 constexpr float knobSweepStart = 3.9269910f;

@@ -10,20 +10,14 @@ namespace qfn::editor::layout
    325 below it. Each rectangle is { x, y, width, height } in those units; the editor scales all of
    them by one factor. */
 
-// Header bar.
-inline const juce::Rectangle<int> settingsCog { 8, 4, 21, 21 };
-inline const juce::Rectangle<int> brandBadge { 50, 4, 90, 21 };
-inline const juce::Rectangle<int> presetBar { 222, 4, 256, 21 };
-inline const juce::Rectangle<int> drySlider { 486, 4, 100, 21 };
-inline const juce::Rectangle<int> mixSlider { 592, 4, 100, 21 };
+// Header bar: the section places its own children (HeaderSection).
+inline const juce::Rectangle<int> header { 0, 0, 700, 33 };
 
 // Main view.
 inline const juce::Rectangle<int> softClipBadge { 7, 39, 24, 24 };
-inline const juce::Rectangle<int> display { 215, 33, 267, 324 };    // the macro display's well
+inline const juce::Rectangle<int> display { 215, 33, 267, 324 };    // the macro display's well (it places its own knob)
 inline const juce::Rectangle<int> inputWell { 167, 33, 48, 324 };   // the input meter's well
 inline const juce::Rectangle<int> outputWell { 482, 33, 48, 324 };  // the output meter's well
-inline const juce::Rectangle<int> macroKnob { 291, 134, 116, 116 }; // the painted knob's hit area
-inline const juce::Rectangle<int> macroSlider { 299, 134, 100, 116 };
 inline const juce::Rectangle<int> inputMeter { 181, 52, 21, 228 };
 inline const juce::Rectangle<int> outputMeter { 496, 52, 21, 228 };
 inline const juce::Rectangle<int> inputReadout { 171, 281, 40, 14 };

@@ -9,6 +9,7 @@
 #include "ui/controls/FrequencyText.h"
 #include "ui/controls/ThemedArtwork.h"
 #include "ui/editor/EditorCommon.h"
+#include "ui/editor/EditorLayout.h"
 
 #include <cmath>
 
@@ -28,7 +29,9 @@ GainAudioProcessorEditor::GainAudioProcessorEditor (GainAudioProcessor& p)
     : juce::AudioProcessorEditor (p),
       audioProcessor (p),
       settingsMenu (p, lookAndFeel, settingsMenuReactions()),
-      presetGlide (p.parameters, p.presetManager.get())
+      presetGlide (p.parameters, p.presetManager.get()),
+      // The one place the knob's centre is needed in the editor's units: the flying logo starts there.
+      bypass (qfn::editor::layout::display.getPosition().toFloat() + qfn::MacroDisplay::knobCentre)
 {
     setLookAndFeel (&lookAndFeel);
 
@@ -75,23 +78,22 @@ GainAudioProcessorEditor::GainAudioProcessorEditor (GainAudioProcessor& p)
         shift.repaint();
     };
 
-    settingsCog.onClick = [this] {
-        settingsCog.setMenuOpen (true);
-        settingsMenu.showAt (settingsCog);
+    qfn::HeaderSection::Callbacks headerCallbacks;
+    headerCallbacks.settingsClicked = [this] {
+        header->setSettingsMenuOpen (true);
+        settingsMenu.showAt (header->getSettingsMenuTarget());
     };
-    addAndMakeVisible (settingsCog);
-
-    addAndMakeVisible (brandBadge);
-    brandBadge.onClick = [this] { toggleBypass(); };
-    brandBadge.isBypassed = [this] {
+    headerCallbacks.badgeClicked = [this] { toggleBypass(); };
+    headerCallbacks.isBypassed = [this] {
         const auto* bypassParameter = audioProcessor.parameters.getParameter ("bypass");
         return bypassParameter != nullptr && bypassParameter->getValue() > 0.5f;
     };
+    header = std::make_unique<qfn::HeaderSection> (tree, audioProcessor.presetManager.get(), presetValue, std::move (headerCallbacks));
+    header->setComponentID ("header");
+    addAndMakeVisible (*header);
 
     if (auto* manager = audioProcessor.presetManager.get())
     {
-        presetBar = std::make_unique<qfn::PresetBrowser> (*manager);
-        addAndMakeVisible (*presetBar);
         manager->setOnBeforeLoad ([this] {
             audioProcessor.handleBeforePresetLoad();
             presetGlide.takeSnapshot();
@@ -129,22 +131,10 @@ GainAudioProcessorEditor::GainAudioProcessorEditor (GainAudioProcessor& p)
     advancedToggle.onClick = [this] { toggleAdvancedPanel(); };
     addAndMakeVisible (advancedToggle);
 
-    mixSlider = std::make_unique<qfn::TextSlider> (tree, "mix", "MIX");
-    mixSlider->setTooltip ("MIX - Blends the processed sound back in with the original");
-    mixSlider->setDefaultValueProvider (presetValue);
-    addAndMakeVisible (*mixSlider);
-
-    drySlider = std::make_unique<qfn::TextSlider> (tree, "dry_gain", "DRY");
-    drySlider->setValueKind (qfn::TextSlider::decibelKind);
-    drySlider->repaint();
-    drySlider->setTooltip ("DRY - Adjusts the gain of the unprocessed signal in the MIX blend. Does nothing at MIX 100 %");
-    drySlider->setDefaultValueProvider (presetValue);
-    addAndMakeVisible (*drySlider);
-
     addAndMakeVisible (resizeGrip);
 
     // Over everything, the grip included.
-    bypassOverlay = std::make_unique<qfn::BypassOverlay> (bypass, brandBadge, macroDisplay->getMacroHeat());
+    bypassOverlay = std::make_unique<qfn::BypassOverlay> (bypass, header->getBrandBadge(), macroDisplay->getMacroHeat());
     bypassOverlay->setComponentID ("bypassOverlay");
     addAndMakeVisible (*bypassOverlay);
     resizeGrip.getTargetHeight = [this] { return getHeight(); };
@@ -152,12 +142,10 @@ GainAudioProcessorEditor::GainAudioProcessorEditor (GainAudioProcessor& p)
 
     // How each child is found from outside the editor.
     const std::initializer_list<std::pair<juce::Component*, const char*>> componentIds {
-        { &softClipBadge, "softClipBadge" }, { &syncBadge, "syncBadge" },       { &settingsCog, "settingsCog" },
-        { &brandBadge, "brandBadge" },       { presetBar.get(), "presetBar" },  { &inputMeter, "inputMeter" },
-        { &outputMeter, "outputMeter" },     { &inputReadout, "inputReadout" }, { &outputReadout, "outputReadout" },
+        { &softClipBadge, "softClipBadge" }, { &syncBadge, "syncBadge" },        { &inputMeter, "inputMeter" },
+        { &outputMeter, "outputMeter" },     { &inputReadout, "inputReadout" },  { &outputReadout, "outputReadout" },
         { erosionPad.get(), "erosionPad" },  { advancedPanel.get(), "advancedPanel" }, { glass.get(), "glass" },
-        { &advancedToggle, "advancedToggle" }, { mixSlider.get(), "mixSlider" }, { drySlider.get(), "drySlider" },
-        { &resizeGrip, "resizeGrip" },
+        { &advancedToggle, "advancedToggle" }, { &resizeGrip, "resizeGrip" },
     };
     for (const auto& [child, id] : componentIds)
         if (child != nullptr)
@@ -167,13 +155,13 @@ GainAudioProcessorEditor::GainAudioProcessorEditor (GainAudioProcessor& p)
 
     {
         const auto prefs = KnubPrefs::get();
-        panelSlide.snapTo (prefs->file->getBoolValue ("advancedOpen", true));
+        panelSlide.snapTo (prefs->file->getBoolValue (qfn::settingsKeys::advancedOpen, true));
         advancedPanel->setVisible (panelSlide.isOpen());
         advancedToggle.setOpen (panelSlide.isOpen());
 
         updateSizeLimits (false);
         // Only a finite number counts: the framework's text conversion would turn "nan" into NaN.
-        setEditorScale ((float) qfn::OutsideXml::finiteNumber (prefs->file->getValue ("editorScale")).value_or (1.0));
+        setEditorScale ((float) qfn::OutsideXml::finiteNumber (prefs->file->getValue (qfn::settingsKeys::editorScale)).value_or (1.0));
     }
     updateAspectRatio();
 
@@ -190,7 +178,7 @@ GainAudioProcessorEditor::~GainAudioProcessorEditor()
 
     // An open settings menu refers to this editor's look-and-feel: it closes first (its result
     // handler then finds no editor and does nothing).
-    if (settingsCog.isMenuOpen())
+    if (header->isSettingsMenuOpen())
         juce::PopupMenu::dismissAllActiveMenus();
 
     tooltipWindow.reset();
@@ -214,7 +202,7 @@ qfn::SettingsMenu::Reactions GainAudioProcessorEditor::settingsMenuReactions()
         repaint();
     };
     reactions.tooltipsSwitched = [this] { updateTooltipWindow(); };
-    reactions.closed = [this] { settingsCog.setMenuOpen (false); };
+    reactions.closed = [this] { header->setSettingsMenuOpen (false); };
     return reactions;
 }
 
@@ -330,7 +318,7 @@ void GainAudioProcessorEditor::toggleAdvancedPanel()
     if (open)
         advancedPanel->refresh();
 
-    KnubPrefs::get()->file->setValue ("advancedOpen", open);
+    KnubPrefs::get()->file->setValue (qfn::settingsKeys::advancedOpen, open);
 
     if (startsFromRest)
     {
@@ -397,7 +385,7 @@ double GainAudioProcessorEditor::shiftValueFromText (const juce::String& typed) 
 
 void GainAudioProcessorEditor::updateTooltipWindow()
 {
-    const auto enabled = KnubPrefs::get()->file->getBoolValue ("tooltips", true);
+    const auto enabled = KnubPrefs::get()->file->getBoolValue (qfn::settingsKeys::tooltips, true);
     if (! enabled)
     {
         tooltipWindow.reset();

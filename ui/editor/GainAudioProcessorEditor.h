@@ -4,7 +4,6 @@
 #include "processor/GainAudioProcessor.h"
 #include "ui/controls/AdvancedPanel.h"
 #include "ui/controls/AdvancedToggle.h"
-#include "ui/controls/BrandBadge.h"
 #include "ui/controls/CornerResizeGrip.h"
 #include "ui/controls/ErosionPad.h"
 #include "ui/controls/GestureSliderAttachment.h"
@@ -12,15 +11,13 @@
 #include "ui/controls/KnubLnF.h"
 #include "ui/controls/LevelMeter.h"
 #include "ui/controls/MeterReadout.h"
-#include "ui/controls/PresetBrowser.h"
-#include "ui/controls/SettingsCog.h"
 #include "ui/controls/SoftClipBadge.h"
 #include "ui/controls/SyncBadge.h"
-#include "ui/controls/TextSlider.h"
 #include "ui/editor/BypassAnimation.h"
 #include "ui/editor/BypassOverlay.h"
 #include "ui/editor/EditorBackground.h"
 #include "ui/editor/EffectFramePacer.h"
+#include "ui/editor/HeaderSection.h"
 #include "ui/editor/MacroDisplay.h"
 #include "ui/editor/PanelSlide.h"
 #include "ui/editor/PresetGlide.h"
@@ -172,19 +169,16 @@ private:
     std::array<std::unique_ptr<qfn::KnubKnob>, numKnobs> knobs;
     qfn::SoftClipBadge softClipBadge;
     qfn::SyncBadge syncBadge;
-    qfn::SettingsCog settingsCog;
-    qfn::BrandBadge brandBadge;
+    std::unique_ptr<qfn::HeaderSection> header; // cog, brand badge, preset bar, DRY and MIX
     qfn::CornerResizeGrip resizeGrip;
     float editorScale = 1.0f; // physical pixels per logical unit
     qfn::PresetGlide presetGlide;
-    std::unique_ptr<qfn::PresetBrowser> presetBar;    // null without a preset library
     qfn::LevelMeter inputMeter, outputMeter;
     qfn::MeterReadout inputReadout, outputReadout;
     std::unique_ptr<qfn::AdvancedPanel> advancedPanel;
     std::unique_ptr<qfn::ScreenGlass> glass;
     std::unique_ptr<qfn::ErosionPad> erosionPad;
     qfn::AdvancedToggle advancedToggle;
-    std::unique_ptr<qfn::TextSlider> mixSlider, drySlider;
     std::unique_ptr<juce::TooltipWindow> tooltipWindow; // only while tooltips are on
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> softClipAttachment, syncAttachment;
     qfn::EditorBackground background;
@@ -211,7 +205,7 @@ private:
     qfn::BypassAnimation bypass;
     qfn::EffectFramePacer framePacer;
     std::unique_ptr<qfn::MacroDisplay> macroDisplay;   // reads `bypass`
-    std::unique_ptr<qfn::BypassOverlay> bypassOverlay; // reads `bypass`, the brand badge and the display's heat
+    std::unique_ptr<qfn::BypassOverlay> bypassOverlay; // reads `bypass`, the header's brand badge and the display's heat
     juce::Rectangle<int> lastKnobArea; // physical pixels
     double lastRepaintTime = 0.0;      // seconds, on the frame clock
     bool lastLabelLit = false;         // what the last repaint showed of the "BYPASSED" label

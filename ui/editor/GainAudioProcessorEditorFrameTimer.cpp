@@ -90,10 +90,7 @@ void GainAudioProcessorEditor::advanceFrame (double now)
     if (advancedPanel != nullptr)
         advancedPanel->stepFrame (dt, audioProcessor.getSampleRate(), panelSlide.isOpen(), panelSlide.isShown() && ! bypassed);
 
-    if (mixSlider != nullptr)
-        mixSlider->refresh();
-    if (drySlider != nullptr)
-        drySlider->refresh();
+    header->refreshStrips();
 
     // Controls of a switched-off module fade to 42 % with the switch's animation.
     if (advancedPanel != nullptr)

@@ -110,7 +110,7 @@ void GainAudioProcessorEditor::applyGripHeight (int physicalHeight)
     if (std::abs (s - editorScale) >= 0.0005f)
         setEditorScale (s);
 
-    KnubPrefs::get()->file->setValue ("editorScale", (double) editorScale);
+    KnubPrefs::get()->file->setValue (qfn::settingsKeys::editorScale, (double) editorScale);
 }
 
 juce::Rectangle<int> GainAudioProcessorEditor::knobRepaintArea() const
@@ -150,14 +150,7 @@ void GainAudioProcessorEditor::resized()
     };
 
     place (*macroDisplay, layout::display);
-    place (settingsCog, layout::settingsCog);
-    place (brandBadge, layout::brandBadge);
-    if (presetBar != nullptr)
-        place (*presetBar, layout::presetBar);
-    if (mixSlider != nullptr)
-        place (*mixSlider, layout::mixSlider);
-    if (drySlider != nullptr)
-        place (*drySlider, layout::drySlider);
+    place (*header, layout::header);
     place (softClipBadge, layout::softClipBadge);
 
     placeInFront (syncBadge, layout::syncBadge);

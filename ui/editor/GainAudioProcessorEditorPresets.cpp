@@ -10,13 +10,12 @@ double GainAudioProcessorEditor::presetValueFor (const juce::String& parameterId
 void GainAudioProcessorEditor::startPresetGlides()
 {
     presetGlide.start();
-    if (presetBar != nullptr)
-        presetBar->refreshName();
+    header->refreshPresetName();
     repaint();
 }
 
 void GainAudioProcessorEditor::stepParameterGlides()
 {
-    if (presetGlide.step() && presetBar != nullptr)
-        presetBar->refreshName();
+    if (presetGlide.step())
+        header->refreshPresetName();
 }

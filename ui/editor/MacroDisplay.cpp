@@ -8,7 +8,6 @@
 #include "ui/controls/KnubTypefaces.h"
 #include "ui/controls/ThemedArtwork.h"
 #include "ui/editor/EditorCommon.h"
-#include "ui/editor/EditorLayout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,8 +29,48 @@ constexpr int pressTweenMs = 60;
 constexpr float valueShakeThreshold = 0.2f, valueShakeReach = 3.0f;
 constexpr float wordmarkShakeThreshold = 0.3f, wordmarkShakeReach = 2.0f;
 
-// Knob geometry (design units).
+/* The display's own geometry, in design units from its top-left. The artwork was traced in a space
+   where the display's top-left sits at tracedCorner: each traced number here is the traced one less
+   that corner, exactly. Paint draws through that corner (the geometry moved onto it and the context
+   moved back by it), which keeps every coordinate the rasteriser sees, and so every pixel, as traced:
+   drawing the same figures straight in the display's own space would round a few of them otherwise. */
+constexpr juce::Point<float> tracedCorner { 215.0f, 33.0f };
+
+// The knob: its face radius, and the hit rectangle of the knob (the disc and the rim light) and of
+// the hidden slider that carries "knub".
 constexpr float knobFaceRadius = 58.0f;
+const juce::Rectangle<int> knobHitArea { 76, 101, 116, 116 };
+const juce::Rectangle<int> sliderArea { 84, 101, 100, 116 };
+
+// The "KNUB" wordmark: a band across the whole display, 50 units high.
+constexpr float wordmarkTop = 19.5f, wordmarkHeight = 50.0f;
+
+// The percentage below the knob, centred on the knob's axis (readoutLeft + readoutHalfWidth).
+constexpr float readoutTop = 236.0f, readoutHeight = 46.0f, readoutLeft = 1.0f, readoutHalfWidth = 133.5f;
+constexpr float readoutSignGap = 3.0f;
+
+// The radial glow behind the knob: a disc of radius 118 about the knob's centre.
+constexpr float glowRadius = 118.0f;
+const juce::Rectangle<float> glowDisc { 16.5f, 41.0f, 236.0f, 236.0f };
+
+// The knob's disc (the shape of its shadows): radius 58, half a unit right of the hit rectangle.
+const juce::Rectangle<float> knobDisc { 76.5f, 101.0f, 116.0f, 116.0f };
+
+// The knob artwork (106 units in radius as drawn) scaled to the face radius and moved onto the knob.
+constexpr float knobArtworkScale = 58.0f / 106.0f;
+constexpr juce::Point<float> knobArtworkOffset { 17.653534f, 42.154083f };
+
+// The rim ring: the band between an outer and an inner circle, filled by a vertical gradient that
+// runs across the ring's visible height.
+const juce::Rectangle<float> rimOuter { 81.66522f, 106.16524f, 105.66953f, 105.66953f };
+const juce::Rectangle<float> rimInner { 86.20059f, 110.70059f, 96.59883f, 96.59883f };
+const juce::Rectangle<float> rimFill { 80.16522f, 104.66524f, 108.66953f, 108.66953f };
+constexpr float rimGradientTop = 121.31897f, rimGradientBottom = 196.68103f;
+
+// The line inside the rim, clipped to the inner circle.
+const juce::Rectangle<float> rimLine { 86.97339f, 111.47337f, 95.05325f, 95.05325f };
+constexpr float rimLineWidth = 1.54558f;
+constexpr float rimLineGradientTop = 124.22443f, rimLineGradientBottom = 193.77557f;
 
 Tween makeHighlightTween (int durationMs)
 {
@@ -63,9 +102,6 @@ int percentFor (double knub) noexcept
 {
     return nearestInt (knub * 100.0 / editor::macroMaximum);
 }
-
-/** Design-space offset of this component's origin. */
-const juce::Point<int> origin = layout::display.getPosition();
 } // namespace
 
 MacroDisplay::MacroDisplay (juce::AudioProcessorValueTreeState& parameters, PresetValue presetValueToUse,
@@ -85,7 +121,7 @@ MacroDisplay::MacroDisplay (juce::AudioProcessorValueTreeState& parameters, Pres
     if (knubParameter != nullptr)
         attachment = std::make_unique<GestureSliderAttachment> (*knubParameter, slider);
 
-    particles.setCentre ({ knobCentreX, knobCentreY });
+    particles.setCentre (knobCentre);
     addAndMakeVisible (particles);
 
     heat.showMacro ((float) (slider.getValue() / editor::macroMaximum));
@@ -181,16 +217,16 @@ void MacroDisplay::shakeOffset (float& x, float& y, float amount, float threshol
 }
 
 //==============================================================================
-// Mouse and typed input. The hit rectangles are the ones the last paint stored, in design units.
+// Mouse and typed input. The hit rectangles are the ones the last paint stored.
 
 juce::Rectangle<int> MacroDisplay::getKnobArea() const noexcept
 {
-    return knobArea.translated (-origin.x, -origin.y);
+    return knobArea;
 }
 
 juce::Rectangle<int> MacroDisplay::getValueTextArea() const noexcept
 {
-    return valueTextArea.translated (-origin.x, -origin.y);
+    return valueTextArea;
 }
 
 float MacroDisplay::getHighlight() const noexcept
@@ -207,20 +243,13 @@ void MacroDisplay::startTweens()
     pressTween.start (dragging, false);
 }
 
-juce::Point<float> MacroDisplay::toDesign (juce::Point<float> local) const noexcept
+bool MacroDisplay::isOverKnob (juce::Point<float> p) const noexcept
 {
-    return local + origin.toFloat();
-}
-
-bool MacroDisplay::isOverKnob (juce::Point<float> local) const noexcept
-{
-    const auto p = toDesign (local);
     return knobArea.contains ((int) p.x, (int) p.y);
 }
 
-bool MacroDisplay::isOverValueText (juce::Point<float> local) const noexcept
+bool MacroDisplay::isOverValueText (juce::Point<float> p) const noexcept
 {
-    const auto p = toDesign (local);
     return valueTextArea.contains ((int) p.x, (int) p.y);
 }
 
@@ -343,12 +372,12 @@ void MacroDisplay::cancelValueEntry()
 }
 
 //==============================================================================
-// Painting, in the editor's design units.
+// Painting.
 
 void MacroDisplay::resized()
 {
     particles.setBounds (getLocalBounds());
-    slider.setBounds (layout::macroSlider.translated (-origin.x, -origin.y));
+    slider.setBounds (sliderArea);
 }
 
 void MacroDisplay::lookAndFeelChanged()
@@ -370,13 +399,13 @@ void MacroDisplay::paint (juce::Graphics& g)
     if (knobDrawable == nullptr)
         rebuildArtwork();
 
-    g.addTransform (juce::AffineTransform::translation ((float) -origin.x, (float) -origin.y));
+    g.addTransform (juce::AffineTransform::translation (-tracedCorner)); // see tracedCorner
 
     // The wordmark glows as the macro passes its half-way point (never on light schemes).
     const auto glow = isLightScheme (s) ? 0.0f : 0.8f * glowFor (slider.getValue());
     {
         const auto font = getTitleFont (43.5f);
-        const auto box = juce::Rectangle<float> ((float) layout::display.getX(), 52.5f, (float) layout::display.getWidth(), 50.0f)
+        const auto box = juce::Rectangle<float> (tracedCorner.x, wordmarkTop + tracedCorner.y, (float) getWidth(), wordmarkHeight)
                              .translated (shakeB.x, shakeB.y);
         drawSlantedGlowText (g, "KNUB", box, font, s.primary, 15.0f, glow, juce::Justification::centred);
         drawSlantedText (g, "KNUB", box, font, s, s.text, s.primary, 15.0f, 3, 3, 0.45f, 4, juce::Justification::centred);
@@ -390,20 +419,19 @@ void MacroDisplay::paint (juce::Graphics& g)
     const auto signFont = getTitleFont (26.0f);
     const auto numberWidth = std::ceil (numberFont.getStringWidthFloat (number));
     const auto signWidth = std::ceil (signFont.getStringWidthFloat ("%"));
-    constexpr float signGap = 3.0f, readoutHeight = 46.0f, readoutTop = 269.0f;
-    constexpr float readoutLeft = 216.0f, readoutHalfWidth = 133.5f; // centred on the knob's axis, 349.5
-    const auto total = numberWidth + signGap + signWidth;
-    const auto x0 = readoutLeft + shakeA.x + readoutHalfWidth - total / 2.0f;
-    const auto y0 = readoutTop + shakeA.y;
+    const auto total = numberWidth + readoutSignGap + signWidth;
+    const auto left = readoutLeft + tracedCorner.x, top = readoutTop + tracedCorner.y;
+    const auto x0 = left + shakeA.x + readoutHalfWidth - total / 2.0f;
+    const auto y0 = top + shakeA.y;
 
-    valueTextArea = { juce::roundToInt (x0 - 6.0f), juce::roundToInt (y0), juce::roundToInt (total + 12.0f),
-                      (int) readoutHeight };
+    valueTextArea = juce::Rectangle<int> (juce::roundToInt (x0 - 6.0f), juce::roundToInt (y0), juce::roundToInt (total + 12.0f),
+                                          (int) readoutHeight) - tracedCorner.toInt();
 
     if (entry.isOpen())
         return; // the typed entry covers the read-out
 
     const juce::Rectangle<float> numberBox (x0, y0, numberWidth, readoutHeight);
-    const juce::Rectangle<float> signBox (x0 + numberWidth + signGap, y0, signWidth, readoutHeight);
+    const juce::Rectangle<float> signBox (x0 + numberWidth + readoutSignGap, y0, signWidth, readoutHeight);
     drawSlantedGlowText (g, number, numberBox, numberFont, s.primary, 15.0f, glow, juce::Justification::centred);
     drawSlantedGlowText (g, "%", signBox, signFont, s.primary, 15.0f, glow, juce::Justification::centred);
     drawSlantedText (g, number, numberBox, numberFont, s, s.text, s.primary, 15.0f, 2, 2, 0.45f, 4,
@@ -416,33 +444,36 @@ void MacroDisplay::paintKnob (juce::Graphics& g, const ColourScheme& s)
     const auto light = isLightScheme (s);
     const auto v = juce::jlimit (0.0f, 1.0f, heat.getShownMacro());
     const auto angle = knobSweepStart + knobSweepAngle * v;
-    const juce::Point<float> centre { knobCentreX, knobCentreY };
+    const auto centre = knobCentre + tracedCorner;
+    const auto traced = [] (juce::Rectangle<float> r) { return r + tracedCorner; };
 
-    knobArea = layout::macroKnob;
+    knobArea = knobHitArea;
 
     {
         // Glow and particles stay inside the display well.
         const juce::Graphics::ScopedSaveState state (g);
-        g.reduceClipRegion (layout::display);
+        g.reduceClipRegion (getLocalBounds() + tracedCorner.toInt());
 
         juce::ColourGradient glow (s.primary.withAlpha ((juce::uint8) 26), centre, s.primary.withAlpha ((juce::uint8) 0),
-                                   centre.translated (118.0f, 0.0f), true);
+                                   centre.translated (glowRadius, 0.0f), true);
         glow.addColour (0.45, s.primary.withAlpha ((juce::uint8) 10));
         g.setGradientFill (glow);
-        g.fillEllipse (231.5f, 74.0f, 236.0f, 236.0f);
+        g.fillEllipse (traced (glowDisc));
 
-        renderParticles (g, particles.getScene(), s, knobFaceRadius);
+        const auto scene = particles.getScene();
+        renderParticles (g, { scene.streaks, scene.bolts, scene.centre + tracedCorner, scene.outward, scene.intensity }, s,
+                         knobFaceRadius);
     }
 
     // A faint lit edge toward the upper left and the drop shadow toward the lower right.
     juce::Path disc;
-    disc.addEllipse (291.5f, 134.0f, 116.0f, 116.0f);
+    disc.addEllipse (traced (knobDisc));
     knobRimCache.drawPathShadow (g, disc, (light ? juce::Colours::white : s.text).withAlpha ((juce::uint8) 22), { -6, -7 }, {});
     knobShadowCache.drawPathShadow (g, disc, juce::Colours::black.withAlpha ((juce::uint8) 158), { 6, 8 }, {});
 
     if (knobDrawable != nullptr)
     {
-        knobDrawable->setTransform (juce::AffineTransform::scale (58.0f / 106.0f).translated (232.65353f, 75.15408f));
+        knobDrawable->setTransform (juce::AffineTransform::scale (knobArtworkScale).translated (knobArtworkOffset + tracedCorner));
         knobDrawable->draw (g, 1.0f);
     }
 
@@ -450,29 +481,29 @@ void MacroDisplay::paintKnob (juce::Graphics& g, const ColourScheme& s)
         // Rim ring: an even-odd ring lit from below.
         const juce::Graphics::ScopedSaveState state (g);
         juce::Path ring;
-        ring.addEllipse (296.66522f, 139.16524f, 105.66953f, 105.66953f);
-        ring.addEllipse (301.20059f, 143.70059f, 96.59883f, 96.59883f);
+        ring.addEllipse (traced (rimOuter));
+        ring.addEllipse (traced (rimInner));
         ring.setUsingNonZeroWinding (false);
         g.reduceClipRegion (ring);
 
-        juce::ColourGradient rim (scaledColour (s.bg, 20.0f / 31.0f), 349.5f, 154.31897f,
-                                  mixToText (s, light ? 0.198f : 0.66f), 349.5f, 229.68103f, false);
+        juce::ColourGradient rim (scaledColour (s.bg, 20.0f / 31.0f), centre.x, rimGradientTop + tracedCorner.y,
+                                  mixToText (s, light ? 0.198f : 0.66f), centre.x, rimGradientBottom + tracedCorner.y, false);
         rim.addColour (0.5, mixToText (s, light ? 0.093f : 0.31f));
         g.setGradientFill (rim);
-        g.fillEllipse (295.16522f, 137.66524f, 108.66953f, 108.66953f);
+        g.fillEllipse (traced (rimFill));
     }
 
     {
         const juce::Graphics::ScopedSaveState state (g);
         juce::Path inner;
-        inner.addEllipse (301.20059f, 143.70059f, 96.59883f, 96.59883f);
+        inner.addEllipse (traced (rimInner));
         g.reduceClipRegion (inner);
 
-        juce::ColourGradient line (scaledColour (s.bg, 0.625f), 349.5f, 157.22443f, mixToText (s, light ? 0.285f : 0.95f),
-                                   349.5f, 226.77557f, false);
+        juce::ColourGradient line (scaledColour (s.bg, 0.625f), centre.x, rimLineGradientTop + tracedCorner.y,
+                                   mixToText (s, light ? 0.285f : 0.95f), centre.x, rimLineGradientBottom + tracedCorner.y, false);
         line.addColour (0.5, mixToText (s, light ? 0.093f : 0.31f));
         g.setGradientFill (line);
-        g.drawEllipse (301.97339f, 144.47337f, 95.05325f, 95.05325f, 1.54558f);
+        g.drawEllipse (traced (rimLine), rimLineWidth);
     }
 
     constexpr float arcRadius = 67.83626f;

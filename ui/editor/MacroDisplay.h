@@ -25,14 +25,18 @@ namespace qfn
     whole range at any scale), a double-click goes back to the loaded preset's value, and a right
     click or a double-click on the percentage opens a typed entry for it.
 
-    The component covers the display well (design units of the editor, scaled by its transform) and
-    paints in the editor's design coordinates. Its frames come from the editor's clock through
+    The component covers the display well and paints in its own design units (267 x 324, scaled by
+    the transform the editor gives it). Its frames come from the editor's clock through
     advanceFrame(); what changed since the last repaint the editor asked for is reported by
     changesSinceShown(). Colours come from the look-and-feel's active scheme. Message thread only. */
 class MacroDisplay : public juce::Component,
                      public juce::TooltipClient
 {
 public:
+    /** The macro knob's centre, design units from the display's top-left: the sparks fly about it,
+        and the flying logo of the bypass overlay starts from it. */
+    static constexpr juce::Point<float> knobCentre { 134.5f, 159.0f };
+
     /** The value a parameter stores in the loaded preset, else the fallback. */
     using PresetValue = std::function<double (const juce::String& parameterId, double fallback)>;
 
@@ -139,7 +143,6 @@ private:
     };
 
     Shown currentlyShown() const noexcept;
-    juce::Point<float> toDesign (juce::Point<float> local) const noexcept;
     bool isOverKnob (juce::Point<float> local) const noexcept;
     bool isOverValueText (juce::Point<float> local) const noexcept;
     void startTweens();
@@ -161,7 +164,7 @@ private:
     int dragStartY = 0; // physical pixels on the screen
     double dragStartValue = 0.0;
     TypedValueEntry entry;
-    juce::Rectangle<int> knobArea, valueTextArea; // design units, stored by paint
+    juce::Rectangle<int> knobArea, valueTextArea; // stored by paint
     std::unique_ptr<juce::Drawable> knobDrawable, logoDrawable;
     ShadowImageCache knobShadowCache, knobRimCache;
     Shown shown;

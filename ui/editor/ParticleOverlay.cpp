@@ -1,3 +1,5 @@
+// The macro knob's sparks: emitting, moving and retiring streaks and bolts, and drawing them.
+
 #include "ui/editor/ParticleOverlay.h"
 
 #include "ui/controls/DrawingRoutines.h"

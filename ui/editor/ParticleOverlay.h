@@ -66,7 +66,7 @@ public:
 
     ~ParticleOverlay() override;
 
-    /** The emission centre, logical units of the editor. */
+    /** The emission centre, in the logical units its owner draws the scene in (the macro display's own). */
     void setCentre (juce::Point<float> newCentre) noexcept { centre = newCentre; }
     juce::Point<float> getCentre() const noexcept { return centre; }
 

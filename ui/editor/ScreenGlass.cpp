@@ -1,3 +1,5 @@
+// The glass over the display screens: its reflection, lit edges and pane outlines, rendered once into an image.
+
 #include "ui/editor/ScreenGlass.h"
 #include "ui/controls/KnubLnF.h"
 

@@ -53,7 +53,7 @@ juce::PopupMenu SettingsMenu::build() const
 
     const auto vfxOn = processor.vfxEnabled.load();
     menu.addItem (vfxItem, "Enable VFX", true, vfxOn);
-    menu.addItem (tooltipsItem, "Show tooltips", true, KnubPrefs::get()->file->getBoolValue ("tooltips", true));
+    menu.addItem (tooltipsItem, "Show tooltips", true, KnubPrefs::get()->file->getBoolValue (settingsKeys::tooltips, true));
 
     juce::PopupMenu rates;
     rates.setLookAndFeel (&lookAndFeel);
@@ -96,13 +96,13 @@ void SettingsMenu::apply (int result)
     {
         const auto enabled = ! processor.vfxEnabled.load();
         processor.vfxEnabled.store (enabled);
-        settings.setValue ("vfxEnabled", enabled);
+        settings.setValue (settingsKeys::vfxEnabled, enabled);
         if (reactions.effectsSwitched)
             reactions.effectsSwitched (enabled);
     }
     else if (result == tooltipsItem)
     {
-        settings.setValue ("tooltips", ! settings.getBoolValue ("tooltips", true));
+        settings.setValue ("tooltips", ! settings.getBoolValue (settingsKeys::tooltips, true));
         if (reactions.tooltipsSwitched)
             reactions.tooltipsSwitched();
     }
@@ -112,7 +112,7 @@ void SettingsMenu::apply (int result)
             reactions.pickScheme (result - firstSchemeItem);
         const auto index = processor.colourSchemeIndex.load();
         if (index < colourSchemeCount())
-            settings.setValue ("themeName", colourSchemeAt (index).name);
+            settings.setValue (settingsKeys::themeName, colourSchemeAt (index).name);
     }
     else if (result >= firstOversamplingItem && result < firstOversamplingItem + (int) oversamplingNames.size())
     {
@@ -123,7 +123,7 @@ void SettingsMenu::apply (int result)
     {
         const auto hz = GainAudioProcessor::limitVfxFrameHz (animationRates[(size_t) (result - firstRateItem)].hz);
         processor.vfxFrameHz.store (hz);
-        settings.setValue ("vfxHz", hz);
+        settings.setValue (settingsKeys::vfxHz, hz);
     }
 
     if (reactions.closed)
