@@ -492,253 +492,28 @@ TEST_F (EditorTest, ThemeReachesTheProcessorTheLookAndFeelAndEveryChild)
 }
 
 //==============================================================================
-// Settings menu
+// Settings menu: its items and results are tested on the menu alone (SettingsMenuTest); here only
+// that the cog opens it and what a choice changes in the editor.
 
-struct MenuItemInfo
+TEST_F (EditorTest, TheCogOpensTheSettingsMenuAndAClosedEditorIgnoresItsResult)
 {
-    juce::String text;
-    int id;
-    bool ticked, enabled, header;
-    std::vector<MenuItemInfo> sub;
-};
+    auto& e = showEditor();
+    auto& cog = childOf<SettingsCog> (header(), "settingsCog");
 
-std::vector<MenuItemInfo> describe (const juce::PopupMenu& menu)
-{
-    std::vector<MenuItemInfo> items;
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-    {
-        const auto& item = it.getItem();
-        items.push_back ({ item.text, item.itemID, item.isTicked, item.isEnabled, item.isSectionHeader,
-                           item.subMenu != nullptr ? describe (*item.subMenu) : std::vector<MenuItemInfo> {} });
-    }
-    return items;
-}
-
-TEST_F (EditorTest, ManySchemesKeepTheirMenuItemsClearOfEveryOtherItem)
-{
-    // User theme files can add any number of schemes: 150 of them must not take the IDs of the
-    // oversampling or animation rate items.
-    for (int i = 0; colourSchemeCount() < 150; ++i)
-    {
-        auto extra = colourSchemeAt (0);
-        extra.name = "many " + juce::String (i);
-        addColourScheme (std::move (extra));
-    }
-    auto& e = makeEditor();
-
-    std::vector<int> ids;
-    const std::function<void (const std::vector<MenuItemInfo>&)> collect = [&] (const std::vector<MenuItemInfo>& items) {
-        for (const auto& item : items)
-        {
-            if (item.id != 0)
-                ids.push_back (item.id);
-            collect (item.sub);
-        }
-    };
-    collect (describe (e.buildSettingsMenu()));
-    auto sorted = ids;
-    std::sort (sorted.begin(), sorted.end());
-    EXPECT_EQ (std::adjacent_find (sorted.begin(), sorted.end()), sorted.end()) << "an ID used twice";
-
-    // The last scheme's item picks that scheme, and an oversampling item still reaches the processor.
-    const auto last = colourSchemeCount() - 1;
-    e.handleSettingsMenuResult (describe (e.buildSettingsMenu())[1].sub.back().id);
-    EXPECT_EQ (processor->colourSchemeIndex.load(), last);
-    processor->setRateAndBufferSizeDetails (48000.0, 256);
-    processor->prepareToPlay (48000.0, 256);
-    e.handleSettingsMenuResult (describe (e.buildSettingsMenu())[5].sub[2].id);
-    EXPECT_EQ (processor->oversamplingOrder.load(), 2);
-    e.applyTheme (0);
-}
-
-TEST_F (EditorTest, SettingsMenuListsItsItemsWithTicksAndTheVersionHeader)
-{
-    auto& e = makeEditor();
-    processor->vfxFrameHz = 30;
-    processor->setOversamplingOrder (2);
-
-    auto items = describe (e.buildSettingsMenu());
-    ASSERT_EQ (items.size(), 6u);
-    EXPECT_TRUE (items[0].header);
-    EXPECT_EQ (items[0].text, "v1.2.1");
-    EXPECT_EQ (items[1].text, "Themes");
-    ASSERT_EQ ((int) items[1].sub.size(), colourSchemeCount());
-    for (int i = 0; i < colourSchemeCount(); ++i)
-    {
-        EXPECT_EQ (items[1].sub[(size_t) i].id, 1000 + i);
-        EXPECT_EQ (items[1].sub[(size_t) i].text, colourSchemeAt (i).name);
-        EXPECT_EQ (items[1].sub[(size_t) i].ticked, i == processor->colourSchemeIndex.load());
-    }
-    EXPECT_EQ (items[2].text, "Enable VFX");
-    EXPECT_EQ (items[2].id, 1);
-    EXPECT_TRUE (items[2].ticked);
-    EXPECT_EQ (items[3].text, "Show tooltips");
-    EXPECT_EQ (items[3].id, 6);
-    EXPECT_TRUE (items[3].ticked);
-
-    EXPECT_EQ (items[4].text, "Animation Rate");
-    EXPECT_TRUE (items[4].enabled);
-    const std::vector<juce::String> rateTexts { "Auto (match this machine)", "60 Hz (smooth)", "30 Hz", "24 Hz",
-                                                "15 Hz", "12 Hz", "10 Hz (choppy)", "5 Hz (very choppy)" };
-    ASSERT_EQ (items[4].sub.size(), rateTexts.size());
-    for (size_t i = 0; i < rateTexts.size(); ++i)
-    {
-        EXPECT_EQ (items[4].sub[i].text, rateTexts[i]);
-        EXPECT_EQ (items[4].sub[i].id, 400 + (int) i);
-        EXPECT_EQ (items[4].sub[i].ticked, i == 2) << rateTexts[i];
-    }
-
-    EXPECT_EQ (items[5].text, "Oversampling");
-    const std::vector<juce::String> orders { "Off", "2x", "4x", "8x", "16x" };
-    ASSERT_EQ (items[5].sub.size(), orders.size());
-    for (size_t i = 0; i < orders.size(); ++i)
-    {
-        EXPECT_EQ (items[5].sub[i].text, orders[i]);
-        EXPECT_EQ (items[5].sub[i].id, 200 + (int) i);
-        EXPECT_EQ (items[5].sub[i].ticked, i == 2);
-    }
-
-    // A rate no row has (an edited settings file) ticks none; with VFX off the rates are disabled.
-    processor->vfxFrameHz = 20;
-    processor->vfxEnabled = false;
-    items = describe (e.buildSettingsMenu());
-    EXPECT_FALSE (items[2].ticked);
-    EXPECT_FALSE (items[4].enabled);
-    for (const auto& rate : items[4].sub)
-        EXPECT_FALSE (rate.ticked) << rate.text;
-}
-
-TEST_F (EditorTest, SettingsMenuResultsChangeTheProcessorAndTheSettings)
-{
-    auto& e = makeEditor();
-    auto settings = KnubPrefs::get();
-
-    // VFX off clears the particles and is stored.
-    throwSparks();
-    childOf<SettingsCog> (header(), "settingsCog").setMenuOpen (true);
-    e.handleSettingsMenuResult (1);
-    EXPECT_FALSE (childOf<SettingsCog> (header(), "settingsCog").isMenuOpen());
-    EXPECT_FALSE (processor->vfxEnabled.load());
-    EXPECT_TRUE (macroDisplay().getParticles().getStreaks().empty());
-    EXPECT_FALSE (settings->file->getBoolValue (qfn::settingsKeys::vfxEnabled, true));
-    e.handleSettingsMenuResult (1);
-    EXPECT_TRUE (processor->vfxEnabled.load());
-    EXPECT_TRUE (settings->file->getBoolValue (qfn::settingsKeys::vfxEnabled, false));
-
-    // Tooltips: the window goes and comes back at once.
-    ASSERT_NE (e.findChildWithID ("tooltip"), nullptr);
-    e.handleSettingsMenuResult (6);
-    EXPECT_EQ (e.findChildWithID ("tooltip"), nullptr);
-    EXPECT_FALSE (settings->file->getBoolValue (qfn::settingsKeys::tooltips, true));
-    e.handleSettingsMenuResult (6);
-    EXPECT_NE (e.findChildWithID ("tooltip"), nullptr);
-
-    // Theme: applied and stored by name.
-    const auto glacier = findColourScheme ("GLACIER");
-    e.handleSettingsMenuResult (1000 + glacier);
-    EXPECT_EQ (processor->colourSchemeIndex.load(), glacier);
-    EXPECT_EQ (&KnubLnF::schemeFor (e), &colourSchemeAt (glacier));
-    EXPECT_EQ (settings->file->getValue (qfn::settingsKeys::themeName), "GLACIER");
-
-    // Oversampling goes to the processor, not the settings file.
-    processor->setRateAndBufferSizeDetails (48000.0, 256);
-    processor->prepareToPlay (48000.0, 256);
-    e.handleSettingsMenuResult (204);
-    EXPECT_EQ (processor->oversamplingOrder.load(), 4);
-    EXPECT_TRUE (describe (e.buildSettingsMenu())[5].sub[4].ticked);
-    EXPECT_FALSE (settings->file->containsKey ("osOrder"));
-
-    // Rates: the row's rate, stored.
-    for (const auto& [item, hz] : { std::pair { 402, 30 }, std::pair { 400, 0 }, std::pair { 407, 5 }, std::pair { 401, 60 } })
-    {
-        e.handleSettingsMenuResult (item);
-        EXPECT_EQ (processor->vfxFrameHz.load(), hz) << item;
-        EXPECT_EQ (settings->file->getIntValue (qfn::settingsKeys::vfxHz, -1), hz) << item;
-    }
-
-    // A dismissed menu or an unknown ID changes nothing but the cog.
-    for (int result : { 0, 2, 99, 205, 408 })
-    {
-        childOf<SettingsCog> (header(), "settingsCog").setMenuOpen (true);
-        e.handleSettingsMenuResult (result);
-        EXPECT_FALSE (childOf<SettingsCog> (header(), "settingsCog").isMenuOpen());
-        EXPECT_EQ (processor->vfxFrameHz.load(), 60) << result;
-        EXPECT_EQ (processor->oversamplingOrder.load(), 4) << result;
-        EXPECT_EQ (processor->colourSchemeIndex.load(), glacier) << result;
-        EXPECT_TRUE (processor->vfxEnabled.load()) << result;
-    }
-}
-
-TEST_F (EditorTest, SettingsMenuOpensAtTheCogAndAClosedEditorIgnoresItsResult)
-{
-    auto& e = makeEditor();
-    e.addToDesktop (0);
-    e.setVisible (true);
-
-    e.showSettingsMenu();
-    EXPECT_TRUE (childOf<SettingsCog> (header(), "settingsCog").isMenuOpen());
+    clickOnScreen (cog);
+    EXPECT_TRUE (cog.isMenuOpen());
+    EXPECT_NE (juce::Component::getCurrentlyModalComponent(), nullptr);
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus()); // as a click outside: result 0
-    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([this] { return ! childOf<SettingsCog> (header(), "settingsCog").isMenuOpen(); }));
+    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&cog] { return ! cog.isMenuOpen(); }));
 
     // Deleting the editor with the menu open dismisses the menu; its handler finds no editor.
-    e.showSettingsMenu();
+    clickOnScreen (cog);
     qfn::test::pumpMessagesFor (50);
+    input.reset();
     editor.reset();
     qfn::test::pumpMessagesFor (100);
     EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus());
-}
-
-TEST_F (EditorTest, SettingsMenuRowsFitTheirTextAsDrawnAndSubmenuRowsShowAnArrow)
-{
-    auto& e = makeEditor();
-    e.addToDesktop (0);
-    e.setVisible (true);
-
-    const auto menu = e.buildSettingsMenu();
-    std::vector<std::pair<juce::PopupMenu, int>> shown { { menu, 180 } }; // the minimum width the cog asks for
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-        if (it.getItem().subMenu != nullptr)
-            shown.push_back ({ *it.getItem().subMenu, 0 }); // a submenu opens with no minimum width
-
-    const auto font = getUiFont (11.0f, true); // the rows are drawn in capitals in this font
-    for (auto& [popup, minimumWidth] : shown)
-    {
-        // The menu makes its window and enters the modal state before showMenuAsync returns: the
-        // window is read then, with no message in between, since a bare virtual display shared with
-        // other test processes may take the menu's focus away, and so close it, at any message.
-        auto& desktop = juce::Desktop::getInstance();
-        const auto windowsBefore = desktop.getNumComponents();
-        popup.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&childOf<SettingsCog> (header(), "settingsCog")).withMinimumWidth (minimumWidth));
-        juce::Component::SafePointer<juce::Component> window (juce::Component::getCurrentlyModalComponent());
-        ASSERT_NE (window, nullptr);
-
-        std::vector<juce::PopupMenu::Item> items;
-        for (juce::PopupMenu::MenuItemIterator it (popup); it.next();)
-            items.push_back (it.getItem());
-        ASSERT_EQ (window->getNumChildComponents(), (int) items.size());
-
-        for (size_t i = 0; i < items.size(); ++i)
-        {
-            const auto& item = items[i];
-            if (item.isSectionHeader)
-                continue;
-            auto& row = *window->getChildComponent ((int) i);
-
-            // 25 units left of the text (marker), 15 right of it (arrow).
-            const auto textWidth = (int) std::ceil (font.getStringWidthFloat (item.text.toUpperCase()));
-            EXPECT_GE (row.getWidth(), textWidth + 40) << item.text;
-
-            const auto image = row.createComponentSnapshot (row.getLocalBounds(), false);
-            bool arrowInk = false;
-            for (int y = 0; y < image.getHeight(); ++y)
-                for (int x = row.getWidth() - 14; x < row.getWidth() - 3; ++x)
-                    arrowInk = arrowInk || image.getPixelAt (x, y).getBrightness() > 0.5f;
-            EXPECT_EQ (arrowInk, item.subMenu != nullptr) << item.text;
-        }
-
-        juce::PopupMenu::dismissAllActiveMenus(); // if the display has not closed it already
-        qfn::test::pumpMessagesUntil ([&] { return desktop.getNumComponents() == windowsBefore; });
-    }
+    juce::ignoreUnused (e);
 }
 
 //==============================================================================

@@ -16,6 +16,7 @@ using qfn::themesDirectory;
 GainAudioProcessorEditor::GainAudioProcessorEditor (GainAudioProcessor& p)
     : juce::AudioProcessorEditor (p),
       audioProcessor (p),
+      settingsMenu (p, lookAndFeel, settingsMenuReactions()),
       presetGlide (p.parameters, p.presetManager.get()),
       // The one place the knob's centre is needed in the editor's units: the flying logo starts there.
       bypass (qfn::editor::layout::display.getPosition().toFloat() + qfn::MacroDisplay::knobCentre)
@@ -48,7 +49,10 @@ GainAudioProcessorEditor::GainAudioProcessorEditor (GainAudioProcessor& p)
     updateTooltipWindow();
 
     qfn::HeaderSection::Callbacks headerCallbacks;
-    headerCallbacks.settingsClicked = [this] { showSettingsMenu(); };
+    headerCallbacks.settingsClicked = [this] {
+        header->setSettingsMenuOpen (true);
+        settingsMenu.showAt (header->getSettingsMenuTarget());
+    };
     headerCallbacks.badgeClicked = [this] { toggleBypass(); };
     headerCallbacks.isBypassed = [this] {
         const auto* bypassParameter = audioProcessor.parameters.getParameter ("bypass");
@@ -144,6 +148,20 @@ GainAudioProcessorEditor::~GainAudioProcessorEditor()
         manager->onChanged = nullptr;
         manager->setOnBeforeLoad ([&owner = audioProcessor] { owner.handleBeforePresetLoad(); });
     }
+}
+
+qfn::SettingsMenu::Reactions GainAudioProcessorEditor::settingsMenuReactions()
+{
+    qfn::SettingsMenu::Reactions reactions;
+    reactions.pickScheme = [this] (int index) { applyTheme (index); };
+    reactions.effectsSwitched = [this] (bool enabled) {
+        if (! enabled)
+            macroDisplay->clearParticles();
+        repaint();
+    };
+    reactions.tooltipsSwitched = [this] { updateTooltipWindow(); };
+    reactions.closed = [this] { header->setSettingsMenuOpen (false); };
+    return reactions;
 }
 
 void GainAudioProcessorEditor::makeKnob (int slot, const juce::String& label, const juce::String& unit,

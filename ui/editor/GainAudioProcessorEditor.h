@@ -19,6 +19,7 @@
 #include "ui/editor/MacroDisplay.h"
 #include "ui/editor/PanelSlide.h"
 #include "ui/editor/PresetGlide.h"
+#include "ui/editor/SettingsMenu.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -116,19 +117,6 @@ public:
     /** The knob area the last repaint of a flying logo covered, physical pixels. */
     juce::Rectangle<int> getLastKnobRepaintArea() const noexcept { return lastKnobArea; }
 
-    //==============================================================================
-    // Settings menu.
-
-    /** Builds the settings menu and shows it at the cog; the result goes to handleSettingsMenuResult. */
-    void showSettingsMenu();
-
-    /** The settings menu as shown (IDs: 1 VFX, 6 tooltips, 1000 + i schemes, 200 + order
-        oversampling, 400 + row animation rates). */
-    juce::PopupMenu buildSettingsMenu();
-
-    /** Applies one chosen item; 0 or an unknown ID only closes the cog's open state. */
-    void handleSettingsMenuResult (int result);
-
     /** What lies behind the children, with its cached picture. */
     const qfn::EditorBackground& getBackground() const noexcept { return background; }
 
@@ -160,6 +148,7 @@ private:
 
     GainAudioProcessor& audioProcessor; // the framework's base holds it as a plain AudioProcessor
     qfn::KnubLnF lookAndFeel;
+    qfn::SettingsMenu settingsMenu; // reacts through the members below, which live as long as it
     std::array<std::unique_ptr<qfn::KnubKnob>, numKnobs> knobs;
     qfn::SoftClipBadge softClipBadge;
     std::unique_ptr<qfn::HeaderSection> header; // cog, brand badge, preset bar, DRY and MIX
@@ -176,6 +165,7 @@ private:
     double lastResizeTime = 0.0;                       // seconds, on clockSeconds()
     double lastTickTime = 0.0;                         // seconds, on clockSeconds()
 
+    qfn::SettingsMenu::Reactions settingsMenuReactions();
     void makeKnob (int slot, const juce::String& label, const juce::String& unit, const juce::String& tooltip);
     void configureKnobs();
     void updateParticleDirection();

@@ -1,16 +1,14 @@
 // The settings menu under the cog: how it is built and what each choice changes.
 
-#include "ui/editor/GainAudioProcessorEditor.h"
+#include "ui/editor/SettingsMenu.h"
 
 #include "presets/ColourSchemeRegistry.h"
 #include "processor/KnubPrefs.h"
 
 #include <array>
 
-using qfn::KnubPrefs;
-using qfn::colourSchemeAt;
-using qfn::colourSchemeCount;
-
+namespace qfn
+{
 namespace
 {
 /** The animation rates of the settings menu: Hz (0 = automatic) and the text after "<n> Hz". */
@@ -26,8 +24,8 @@ constexpr std::array<AnimationRate, 8> animationRates { {
 
 constexpr std::array<const char*, 5> oversamplingNames { "Off", "2x", "4x", "8x", "16x" };
 
-// Settings menu item IDs. The schemes come last: their number has no limit (user theme files add
-// to it), so their IDs must not run into another range.
+// Item IDs. The schemes come last: their number has no limit (user theme files add to it), so their
+// IDs must not run into another range.
 constexpr int vfxItem = 1;
 constexpr int tooltipsItem = 6;
 constexpr int firstOversamplingItem = 200;
@@ -35,7 +33,12 @@ constexpr int firstRateItem = 400;
 constexpr int firstSchemeItem = 1000;
 } // namespace
 
-juce::PopupMenu GainAudioProcessorEditor::buildSettingsMenu()
+SettingsMenu::SettingsMenu (GainAudioProcessor& p, juce::LookAndFeel& lnf, Reactions r)
+    : processor (p), lookAndFeel (lnf), reactions (std::move (r))
+{
+}
+
+juce::PopupMenu SettingsMenu::build() const
 {
     juce::PopupMenu menu;
     menu.setLookAndFeel (&lookAndFeel);
@@ -43,18 +46,18 @@ juce::PopupMenu GainAudioProcessorEditor::buildSettingsMenu()
 
     juce::PopupMenu themes;
     themes.setLookAndFeel (&lookAndFeel);
-    const auto activeScheme = audioProcessor.colourSchemeIndex.load();
+    const auto activeScheme = processor.colourSchemeIndex.load();
     for (int i = 0; i < colourSchemeCount(); ++i)
         themes.addItem (firstSchemeItem + i, colourSchemeAt (i).name, true, i == activeScheme);
     menu.addSubMenu ("Themes", themes);
 
-    const auto vfxOn = audioProcessor.vfxEnabled.load();
+    const auto vfxOn = processor.vfxEnabled.load();
     menu.addItem (vfxItem, "Enable VFX", true, vfxOn);
-    menu.addItem (tooltipsItem, "Show tooltips", true, KnubPrefs::get()->file->getBoolValue (qfn::settingsKeys::tooltips, true));
+    menu.addItem (tooltipsItem, "Show tooltips", true, KnubPrefs::get()->file->getBoolValue (settingsKeys::tooltips, true));
 
     juce::PopupMenu rates;
     rates.setLookAndFeel (&lookAndFeel);
-    const auto frameHz = audioProcessor.vfxFrameHz.load();
+    const auto frameHz = processor.vfxFrameHz.load();
     for (int i = 0; i < (int) animationRates.size(); ++i)
     {
         const auto& rate = animationRates[(size_t) i];
@@ -65,7 +68,7 @@ juce::PopupMenu GainAudioProcessorEditor::buildSettingsMenu()
 
     juce::PopupMenu oversampling;
     oversampling.setLookAndFeel (&lookAndFeel);
-    const auto order = audioProcessor.oversamplingOrder.load();
+    const auto order = processor.oversamplingOrder.load();
     for (int i = 0; i < (int) oversamplingNames.size(); ++i)
         oversampling.addItem (firstOversamplingItem + i, oversamplingNames[(size_t) i], true, order == i);
     menu.addSubMenu ("Oversampling", oversampling);
@@ -73,56 +76,57 @@ juce::PopupMenu GainAudioProcessorEditor::buildSettingsMenu()
     return menu;
 }
 
-void GainAudioProcessorEditor::showSettingsMenu()
+void SettingsMenu::showAt (juce::Component& target)
 {
-    header->setSettingsMenuOpen (true);
-
-    // The menu outlives nothing: deleting the editor dismisses it (its target goes), and the
-    // handler then finds no editor.
-    auto options = juce::PopupMenu::Options().withTargetComponent (&header->getSettingsMenuTarget()).withMinimumWidth (180);
-    buildSettingsMenu().showMenuAsync (options, [safeThis = juce::Component::SafePointer<GainAudioProcessorEditor> (this)] (int result) {
-        if (safeThis != nullptr)
-            safeThis->handleSettingsMenuResult (result);
+    // Deleting the target's owner dismisses the menu (its target goes) and deletes this menu with
+    // it: the handler then finds no target and does nothing.
+    auto options = juce::PopupMenu::Options().withTargetComponent (&target).withMinimumWidth (minimumWidth);
+    build().showMenuAsync (options, [this, safeTarget = juce::Component::SafePointer<juce::Component> (&target)] (int result) {
+        if (safeTarget != nullptr)
+            apply (result);
     });
 }
 
-void GainAudioProcessorEditor::handleSettingsMenuResult (int result)
+void SettingsMenu::apply (int result)
 {
-    header->setSettingsMenuOpen (false);
-
     const auto prefs = KnubPrefs::get();
     auto& settings = *prefs->file;
 
     if (result == vfxItem)
     {
-        const auto enabled = ! audioProcessor.vfxEnabled.load();
-        audioProcessor.vfxEnabled.store (enabled);
-        if (! enabled)
-            macroDisplay->clearParticles();
-        settings.setValue (qfn::settingsKeys::vfxEnabled, enabled);
-        repaint();
+        const auto enabled = ! processor.vfxEnabled.load();
+        processor.vfxEnabled.store (enabled);
+        settings.setValue (settingsKeys::vfxEnabled, enabled);
+        if (reactions.effectsSwitched)
+            reactions.effectsSwitched (enabled);
     }
     else if (result == tooltipsItem)
     {
-        settings.setValue (qfn::settingsKeys::tooltips, ! settings.getBoolValue (qfn::settingsKeys::tooltips, true));
-        updateTooltipWindow();
+        settings.setValue ("tooltips", ! settings.getBoolValue (settingsKeys::tooltips, true));
+        if (reactions.tooltipsSwitched)
+            reactions.tooltipsSwitched();
     }
     else if (result >= firstSchemeItem && result < firstSchemeItem + colourSchemeCount())
     {
-        applyTheme (result - firstSchemeItem);
-        const auto index = audioProcessor.colourSchemeIndex.load();
+        if (reactions.pickScheme)
+            reactions.pickScheme (result - firstSchemeItem);
+        const auto index = processor.colourSchemeIndex.load();
         if (index < colourSchemeCount())
-            settings.setValue (qfn::settingsKeys::themeName, colourSchemeAt (index).name);
+            settings.setValue (settingsKeys::themeName, colourSchemeAt (index).name);
     }
     else if (result >= firstOversamplingItem && result < firstOversamplingItem + (int) oversamplingNames.size())
     {
         // The order travels with the processor's state, not the settings file.
-        audioProcessor.setOversamplingOrder (result - firstOversamplingItem);
+        processor.setOversamplingOrder (result - firstOversamplingItem);
     }
     else if (result >= firstRateItem && result < firstRateItem + (int) animationRates.size())
     {
         const auto hz = GainAudioProcessor::limitVfxFrameHz (animationRates[(size_t) (result - firstRateItem)].hz);
-        audioProcessor.vfxFrameHz.store (hz);
-        settings.setValue (qfn::settingsKeys::vfxHz, hz);
+        processor.vfxFrameHz.store (hz);
+        settings.setValue (settingsKeys::vfxHz, hz);
     }
+
+    if (reactions.closed)
+        reactions.closed();
 }
+} // namespace qfn
