@@ -16,7 +16,6 @@ namespace
     constexpr float lowestQ = 0.1f;
     constexpr float lowestModulatedHz = 20.0f, highestModulatedHz = 20000.0f;
     constexpr float maxDesignRatio = 0.49f;         // filter designs stay below 0.49 x the sample rate
-    constexpr float halfPi = 1.5707964f;
     constexpr float rightLfoStartPhase = 0.25f;     // the right LFO runs a quarter cycle ahead
 } // namespace
 
@@ -85,8 +84,9 @@ void Delay::updateParameters() noexcept
     juce::ignoreUnused (readParameter (smoothingParameter, 0.0f)); // "Repitch" and "Jump" behave alike
 
     const auto mix = juce::jlimit (0.0f, 1.0f, readParameter (dryWetParameter, 50.0f) * 0.01f);
-    wetGain = std::sin (mix * halfPi); // equal-power blend
-    dryGain = std::cos (mix * halfPi);
+    const auto blend = equalPowerGains (mix);
+    wetGain = blend.wet;
+    dryGain = blend.dry;
 
     if (filterOn)
     {
@@ -101,12 +101,9 @@ void Delay::process (juce::AudioBuffer<float>& buffer)
 {
     updateParameters();
 
-    const auto numSamples = buffer.getNumSamples();
-    if (buffer.getNumChannels() == 0 || numSamples == 0)
+    const auto [left, right, numSamples] = stereoBlockOf (buffer);
+    if (numSamples == 0)
         return;
-
-    auto* left = buffer.getWritePointer (0);
-    auto* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;
 
     // +-50 % of the time at full LFO->Delay
     const auto spanLeft = 0.5f * delaySamplesLeft * delayModDepth;

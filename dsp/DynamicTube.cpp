@@ -19,7 +19,6 @@ constexpr float toneCornerHz = 1000.0f;
 constexpr float toneQ = 0.70700002f;
 constexpr float toneRangeDb = 12.0f;     // tone +-1 tilts by +-12 dB
 constexpr float toneActiveDb = 0.05f;    // smaller tilts leave the shelves out
-constexpr float halfPi = 1.5707964f;
 constexpr float octavesPerTwentyDb = 0.166096404f; // log2 (10) / 20: 10^(dB / 20) = 2^(dB x this)
 
 //==============================================================================
@@ -455,21 +454,17 @@ void DynamicTube::process (juce::AudioBuffer<float>& buffer)
 {
     updateParameters();
 
-    const auto numSamples = buffer.getNumSamples();
-    if (buffer.getNumChannels() == 0 || numSamples == 0)
+    // No block-sized storage (two channels go in chunks on the stack): any block length is safe without slicing.
+    const auto [left, right, numSamples] = stereoBlockOf (buffer);
+    if (numSamples == 0)
         return;
 
-    // No block-sized storage (two channels go in chunks on the stack): any block length is safe without slicing.
-    auto* left = buffer.getWritePointer (0);
-    auto* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;
-
     // Equal-power blend; a settled mix ramp keeps its gains for the whole block.
-    const auto settledAngle = mix.getTargetValue() * halfPi;
-    const auto settledWet = std::sin (settledAngle), settledDry = std::cos (settledAngle);
+    const auto settledGains = equalPowerGains (mix.getTargetValue());
 
     if (right != nullptr)
     {
-        processStereo (left, right, numSamples, settledWet, settledDry);
+        processStereo (left, right, numSamples, settledGains);
         return;
     }
 
@@ -479,13 +474,7 @@ void DynamicTube::process (juce::AudioBuffer<float>& buffer)
         const auto bias = biasPosition.getNextValue();
         const auto amount = envelopeAmount.getNextValue();
         const auto gain = outputGain.getNextValue();
-        auto wet = settledWet, dry = settledDry;
-        if (mix.isSmoothing())
-        {
-            const auto angle = mix.getNextValue() * halfPi;
-            wet = std::sin (angle);
-            dry = std::cos (angle);
-        }
+        const auto [wet, dry] = nextEqualPowerGains (mix, settledGains);
 
         const auto x = left[n];
         const auto v = dcBlockerLeft.processSample (x);
@@ -511,7 +500,7 @@ void transpose (Float4& r0, Float4& r1, Float4& r2, Float4& r3) noexcept
 }
 } // namespace
 
-void DynamicTube::processStereo (float* left, float* right, int numSamples, float settledWet, float settledDry) noexcept
+void DynamicTube::processStereo (float* left, float* right, int numSamples, EqualPowerGains settledGains) noexcept
 {
     // Per chunk, in passes: the ramps, DC blockers and followers sample by sample (recurrences); the
     // stage over four samples of one channel at a time, each lane a sample; the tone shelves; the
@@ -533,14 +522,9 @@ void DynamicTube::processStereo (float* left, float* right, int numSamples, floa
             const auto bias = biasPosition.getNextValue();
             const auto amount = envelopeAmount.getNextValue();
             gainAt[n] = outputGain.getNextValue();
-            wetAt[n] = settledWet;
-            dryAt[n] = settledDry;
-            if (mix.isSmoothing())
-            {
-                const auto angle = mix.getNextValue() * halfPi;
-                wetAt[n] = std::sin (angle);
-                dryAt[n] = std::cos (angle);
-            }
+            const auto gains = nextEqualPowerGains (mix, settledGains);
+            wetAt[n] = gains.wet;
+            dryAt[n] = gains.dry;
 
             const auto vL = dcBlockerLeft.processSample (left[start + n]);
             const auto vR = dcBlockerRight.processSample (right[start + n]);

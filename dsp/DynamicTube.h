@@ -4,6 +4,7 @@
 #include "dsp/EnvelopeFollower.h"
 #include "dsp/FloatLanes.h"
 #include "dsp/LinearRamp.h"
+#include "dsp/ModuleSupport.h"
 #include "dsp/Processor.h"
 #include "processor/StateVariableFilter.h"
 
@@ -105,7 +106,7 @@ private:
     static constexpr int stereoChunk = 64;
 
     /** process() on two channels, in per-chunk passes with the stage in lanes. */
-    void processStereo (float* left, float* right, int numSamples, float settledWet, float settledDry) noexcept;
+    void processStereo (float* left, float* right, int numSamples, EqualPowerGains settledGains) noexcept;
 
     /** True when stageAt() needs the model-B overrides; the lanes then give way to it. */
     bool usesOverrides() const noexcept { return overrides.enabled && tubeModel == 1; }

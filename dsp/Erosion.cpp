@@ -242,13 +242,10 @@ void Erosion::process (juce::AudioBuffer<float>& buffer)
 {
     updateParameters();
 
-    const auto numSamples = buffer.getNumSamples();
-    if (buffer.getNumChannels() == 0 || numSamples == 0)
-        return;
-
     // Per-sample work on fixed-size rings: any block length is safe without slicing.
-    auto* left = buffer.getWritePointer (0);
-    auto* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;
+    const auto [left, right, numSamples] = stereoBlockOf (buffer);
+    if (numSamples == 0)
+        return;
 
     const auto base = (float) (sampleRate * restDelaySeconds); // rest delay, samples
     const auto blockWeights = Weights<float>::from (amountFactor, noiseBlend);

@@ -120,13 +120,11 @@ void NoiseModulator::process (juce::AudioBuffer<float>& buffer) noexcept
 {
     updateParameters();
 
-    const auto numSamples = buffer.getNumSamples();
-    if (buffer.getNumChannels() == 0 || numSamples == 0)
+    // Per-sample work on fixed-size histories: any block length is safe without slicing.
+    const auto [left, right, numSamples] = stereoBlockOf (buffer);
+    if (numSamples == 0)
         return;
 
-    // Per-sample work on fixed-size histories: any block length is safe without slicing.
-    auto* left = buffer.getWritePointer (0);
-    auto* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;
     const auto depth = maxDepth * mix;
 
     for (int n = 0; n < numSamples; ++n)

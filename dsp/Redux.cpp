@@ -16,7 +16,6 @@ constexpr float minFilterHz = 20.0f;
 constexpr double maxFilterFraction = 0.45;     // filter corners stay below 0.45 fs
 constexpr float preFilterFraction = 0.4f;      // pre low-pass corner, fraction of the hold rate
 constexpr float postFilterFraction = 0.5f;     // post low-pass corner at 0 octaves: the hold rate's Nyquist
-constexpr float halfPi = 1.5707964f;
 constexpr float maxMuLaw = 255.0f;             // shape 100 % gives mu = 256
 constexpr int maxPeriod = 1 << 28;             // keeps period + jitter far from int overflow
 constexpr std::uint32_t seedLeft = 0xBEEFu, seedRight = 0xFEEDu;
@@ -293,17 +292,13 @@ void Redux::process (juce::AudioBuffer<float>& buffer)
 {
     updateParameters();
 
-    const auto numSamples = buffer.getNumSamples();
-    if (buffer.getNumChannels() == 0 || numSamples == 0)
+    // Per-sample work only and no block-sized storage: any block length is safe without slicing.
+    const auto [left, right, numSamples] = stereoBlockOf (buffer);
+    if (numSamples == 0)
         return;
 
-    // Per-sample work only and no block-sized storage: any block length is safe without slicing.
-    auto* left = buffer.getWritePointer (0);
-    auto* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;
-
     // Equal-power blend; a settled ramp keeps its gains for the whole block.
-    const auto settledAngle = dryWet.getTargetValue() * halfPi;
-    const auto settledWet = std::sin (settledAngle), settledDry = std::cos (settledAngle);
+    const auto settledGains = equalPowerGains (dryWet.getTargetValue());
 
     // Per chunk: the filters and holds sample by sample, the quantiser over the chunk, then the blend.
     float held[2][quantiseChunk];
@@ -333,14 +328,7 @@ void Redux::process (juce::AudioBuffer<float>& buffer)
 
         for (int n = 0; n < length; ++n)
         {
-            auto wet = settledWet, dry = settledDry;
-            if (dryWet.isSmoothing())
-            {
-                const auto angle = dryWet.getNextValue() * halfPi;
-                wet = std::sin (angle);
-                dry = std::cos (angle);
-            }
-
+            const auto [wet, dry] = nextEqualPowerGains (dryWet, settledGains);
             left[start + n] = held[0][n] * wet + left[start + n] * dry;
             if (right != nullptr)
                 right[start + n] = held[1][n] * wet + right[start + n] * dry;

@@ -15,7 +15,6 @@ namespace
     constexpr double lineSeconds = 0.25;        // covers the longest window (200 ms)
     constexpr float shortestWindow = 8.0f;      // samples
     constexpr float pi = 3.1415927f;
-    constexpr float halfPi = 1.5707964f;
 
     /** One channel's step, up to the reads: write, find the window phases of the two taps half a
         window apart (p, and q half a cycle on), advance the window phase. A tap's window gain is
@@ -85,8 +84,8 @@ Shifter::ShiftConstants Shifter::computeConstants (float coarse, float spread, f
         return (1.0f - 1.0f / std::pow (2.0f, semitones / 12.0f)) / windowSamples;
     };
 
-    return { windowSamples, increment (coarse - halfSpread), increment (coarse + halfSpread),
-             std::sin (mix * halfPi), std::cos (mix * halfPi) }; // equal-power blend
+    const auto blend = equalPowerGains (mix);
+    return { windowSamples, increment (coarse - halfSpread), increment (coarse + halfSpread), blend.wet, blend.dry };
 }
 
 void Shifter::process (juce::AudioBuffer<float>& buffer)
@@ -96,12 +95,9 @@ void Shifter::process (juce::AudioBuffer<float>& buffer)
     windowRamp.setTargetValue (juce::jlimit (1.0f, 200.0f, readParameter (windowParameter, 10.0f)));
     mixRamp.setTargetValue (juce::jlimit (0.0f, 100.0f, readParameter (dryWetParameter, 100.0f)) * 0.01f);
 
-    const auto numSamples = buffer.getNumSamples();
-    if (buffer.getNumChannels() == 0 || numSamples == 0)
+    const auto [left, right, numSamples] = stereoBlockOf (buffer);
+    if (numSamples == 0)
         return;
-
-    auto* left = buffer.getWritePointer (0);
-    auto* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;
 
     const auto nextConstants = [this]
     {

@@ -112,12 +112,9 @@ void TransientShaper::process (juce::AudioBuffer<float>& buffer) noexcept
         amountReleaseCoefficient = coefficientFor (releaseBaseMs / std::max (speed, 1.0f));
     }
 
-    const auto numSamples = buffer.getNumSamples();
-    if (buffer.getNumChannels() < 1 || numSamples < 1)
+    const auto [left, right, numSamples] = stereoBlockOf (buffer);
+    if (numSamples == 0)
         return;
-
-    auto* left = buffer.getWritePointer (0);
-    auto* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;
 
     const auto depthDb = (amount > 0.0f && boostDepthDb > 0.0f) ? boostDepthDb : cutDepthDb;
     const auto octavesPerAmount = amount * depthDb * octavesPerDecibel; // the gain is 2^(this x amount)
