@@ -3,7 +3,7 @@
 #include "presets/ColourSchemeRegistry.h"
 #include "support/ComponentProbe.h"
 #include "support/EditorFixture.h"
-#include "support/ManualClock.h"
+#include "support/MessagePump.h"
 #include "support/PeerInput.h"
 #include "support/RepaintProbe.h"
 
@@ -314,16 +314,14 @@ TEST_F (EditorFrameTimerTest, TheAnalyserRunsOnlyWhileThePanelShowsAndNothingIsB
 
 TEST_F (EditorFrameTimerTest, KnobsOfASwitchedOffModuleFadeTo42Percent)
 {
-    qfn::test::ManualClock clock; // the switch animations run on the Tween clock
-    auto& e = makeEditor();
+    auto& e = makeEditor(); // the switch animations run on the editor's frames
     tick();
     EXPECT_EQ (knobOf (e, Editor::shiftKnob).getAlpha(), 1.0f);
 
     setPlain ("shift_on", 0.0f);
     setPlain ("tight_on", 0.0f);
     tick(); // the panel's refresh starts the two switch animations
-    clock.advanceMs (500.0);
-    tick();
+    run (0.5);
 
     // Alpha is stored as a byte: 0.42 reads back within 1/255.
     for (auto* c : { (juce::Component*) &knobOf (e, Editor::shiftKnob), (juce::Component*) &knobOf (e, Editor::shiftFreqKnob),
@@ -331,6 +329,51 @@ TEST_F (EditorFrameTimerTest, KnobsOfASwitchedOffModuleFadeTo42Percent)
         EXPECT_NEAR (c->getAlpha(), 0.42f, 0.5f / 255.0f) << c->getName();
     EXPECT_EQ (knobOf (e, Editor::dispAmountKnob).getAlpha(), 1.0f);
     EXPECT_EQ (knobOf (e, Editor::tsSpeedKnob).getAlpha(), 1.0f);
+}
+
+TEST_F (EditorFrameTimerTest, AChildsAnimationsMoveWithTheEditorsFramesAndNotOtherwise)
+{
+    auto& e = showEditor();
+    tick();
+
+    // A hover on a button: its Tween moves by the frames' time, however long the machine takes.
+    auto& cog = childOf<qfn::SettingsCog> (e, "settingsCog");
+    input->move ({ -20.0f, -20.0f });
+    input->move (input->centreOf (cog));
+    ASSERT_TRUE (cog.getHoverTween().forward);
+    EXPECT_TRUE (cog.isAnimating());
+    juce::Thread::sleep (30);
+    qfn::test::renderComponent (cog);
+    EXPECT_EQ (cog.getHoverTween().progress, 0.0f); // time passed, but no frame
+
+    tick (0.070); // half of the 140 ms hover
+    qfn::test::renderComponent (cog);
+    qfn::test::renderComponent (cog); // a second paint in the same frame moves nothing
+    EXPECT_FLOAT_EQ (cog.getHoverTween().progress, 0.5f);
+    tick (0.070);
+    qfn::test::renderComponent (cog);
+    EXPECT_FLOAT_EQ (cog.getHoverTween().progress, 1.0f);
+    tick();
+    EXPECT_FALSE (cog.isAnimating()); // at rest: it takes no more frames
+
+    // A knob's glide to its default: set by the frames only.
+    auto& knob = knobOf (e, Editor::fuzzKnob);
+    const auto from = (double) knob.getParameter()->getNormalisableRange().end;
+    knob.setValue (from, juce::sendNotificationSync);
+    qfn::test::pumpMessagesFor (juce::MouseEvent::getDoubleClickTimeout() + 50); // no earlier click counts
+    input->doubleClick (input->at (knob, { (float) knob.getWidth() / 2.0f, knob.getGeometry().radius }));
+    ASSERT_TRUE (knob.isGliding());
+    const auto to = knob.getGlideTarget();
+    ASSERT_NE (to, from);
+    qfn::test::pumpMessagesFor (30);
+    EXPECT_EQ (knob.getValue(), from); // time passed, but no frame
+
+    tick (0.090); // half of the 180 ms glide: the cubic ease-out has covered 7/8 (on the knob's steps)
+    EXPECT_NEAR (knob.getValue(), from + (to - from) * 7.0 / 8.0, 0.5 * knob.getInterval() + 1.0e-9);
+    tick (0.090);
+    EXPECT_FALSE (knob.isGliding());
+    EXPECT_EQ (knob.getValue(), to);
+    EXPECT_FALSE (knob.isAnimating());
 }
 
 TEST_F (EditorFrameTimerTest, FadedAlphaIsClampedAndSkipsAMissingComponent)

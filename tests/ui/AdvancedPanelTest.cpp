@@ -4,8 +4,8 @@
 #include "processor/ParameterLayout.h"
 #include "support/ComponentProbe.h"
 #include "support/Display.h"
+#include "support/FrameClockHost.h"
 #include "support/GestureLog.h"
-#include "support/ManualClock.h"
 #include "support/ModuleHarness.h"
 #include "support/PeerInput.h"
 #include "support/RepaintProbe.h"
@@ -33,18 +33,19 @@ protected:
     {
         buildColourSchemes();
         panel.setSize (700, 325);
+        host.setSize (700, 325);
     }
 
     void set (const juce::String& id, float plain) { ASSERT_TRUE (harness.set (id, plain)) << id; }
     float get (const juce::String& id) const { return harness.get (id); }
 
-    qfn::test::ManualClock clock; // the animations move by the test's time only
     qfn::test::ModuleHarness harness { qfn::test::addProcessorParameters };
     AdvancedPanel panel { harness.getState() };
+    qfn::test::FrameClockHost host { panel }; // the animations move on its frames only
 };
 
-/** The panel as a window of its own, with mouse input through the window's peer: positions in the
-    window are the panel's. */
+/** The panel in a window of its own (its clock's host, which it fills), with mouse input through the
+    window's peer: positions in the window are the panel's. */
 class AdvancedPanelOnScreenTest : public AdvancedPanelTest
 {
 protected:
@@ -53,7 +54,7 @@ protected:
         if (! qfn::test::hasDisplay())
             GTEST_SKIP() << "needs a display (run under xvfb-run)";
         AdvancedPanelTest::SetUp();
-        input = std::make_unique<qfn::test::PeerInput> (panel);
+        input = std::make_unique<qfn::test::PeerInput> (host);
         // The mouse source skips a move to where its pointer already is, which may be where the
         // last test left it: from outside the window, the first move in always arrives.
         input->move ({ -1.0f, -1.0f });
@@ -98,10 +99,11 @@ TEST_F (AdvancedPanelTest, FirstRefreshSnapsAndLaterChangesAnimateFromWhereTheSw
 {
     set ("shift_on", 0.0f);
     AdvancedPanel fresh (harness.getState());
+    qfn::test::FrameClockHost freshHost (fresh);
     EXPECT_FALSE (fresh.isSwitchOn (1));
     EXPECT_EQ (fresh.switchAmount (AdvancedPanel::freqShiftTile), 0.0f);
     EXPECT_FLOAT_EQ (fresh.switchAmount (AdvancedPanel::disperserTile), 1.0f);
-    clock.advanceMs (500);
+    freshHost.frameAfter (500);
     fresh.advanceFrame();
     EXPECT_EQ (fresh.switchAmount (AdvancedPanel::freqShiftTile), 0.0f); // at rest, not animating
 
@@ -112,12 +114,12 @@ TEST_F (AdvancedPanelTest, FirstRefreshSnapsAndLaterChangesAnimateFromWhereTheSw
     EXPECT_FALSE (fresh.isSwitchOn (0));
     EXPECT_GT (probe.count, 0);
 
-    clock.advanceMs (80);
+    freshHost.frameAfter (80);
     fresh.advanceFrame();
     const auto halfway = fresh.switchAmount (AdvancedPanel::disperserTile);
     EXPECT_GT (halfway, 0.0f);
     EXPECT_LT (halfway, 1.0f);
-    clock.advanceMs (80);
+    freshHost.frameAfter (80);
     fresh.advanceFrame();
     EXPECT_EQ (fresh.switchAmount (AdvancedPanel::disperserTile), 0.0f);
 
@@ -158,7 +160,7 @@ TEST_F (AdvancedPanelTest, PaintsNothingWithoutASchemeAndDimsAnOffTileTo42Percen
 
     set ("disp_on", 0.0f);
     panel.refresh();
-    clock.advanceMs (500);
+    host.frameAfter (500);
     image = qfn::test::renderComponent (panel);
     const auto expected = scheme.panel.interpolatedWith (disperserAccent, 0.42f);
     EXPECT_LE (qfn::test::colourDistance (image.getPixelAt (onBracket.x, onBracket.y), expected), 9);
@@ -202,7 +204,7 @@ TEST_F (AdvancedPanelOnScreenTest, HoverMovesBetweenSwitchesRestartingAllFourTwe
     const auto move = [this] (juce::Point<float> p) { input->move (p); };
     const auto settle = [this]
     {
-        clock.advanceMs (200); // longer than the 120 ms hover animation
+        host.frameAfter (200); // longer than the 120 ms hover animation
         panel.advanceFrame();
     };
     move ({ 30.0f, 185.0f });

@@ -4,6 +4,7 @@
 
 #include "processor/MacroRange.h"
 #include "ui/controls/DrawingRoutines.h"
+#include "ui/controls/FrameClock.h"
 #include "ui/controls/KnubLnF.h"
 #include "ui/controls/KnubTypefaces.h"
 #include "ui/controls/ThemedArtwork.h"
@@ -124,8 +125,8 @@ void MacroDisplay::advanceFrame (float dt, bool bypassed, bool effectsOn, float 
 
     particles.step (dt, effectAmount);
 
-    hoverTween.advance();
-    pressTween.advance();
+    FrameClock::advanceTween (hoverTween, *this);
+    FrameClock::advanceTween (pressTween, *this);
 }
 
 MacroDisplay::Shown MacroDisplay::currentlyShown() const noexcept
@@ -203,8 +204,8 @@ float MacroDisplay::getHighlight() const noexcept
 void MacroDisplay::startTweens()
 {
     // Direction and clock only: each continues from where it stands on the next advance.
-    hoverTween.start (hovered, false);
-    pressTween.start (dragging, false);
+    FrameClock::startTween (hoverTween, hovered, false, *this);
+    FrameClock::startTween (pressTween, dragging, false, *this);
 }
 
 juce::Point<float> MacroDisplay::toDesign (juce::Point<float> local) const noexcept
