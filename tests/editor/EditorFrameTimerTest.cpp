@@ -3,6 +3,7 @@
 #include "presets/ColourSchemeRegistry.h"
 #include "support/ComponentProbe.h"
 #include "support/EditorFixture.h"
+#include "support/MessagePump.h"
 #include "support/PeerInput.h"
 #include "support/RepaintProbe.h"
 
@@ -307,6 +308,51 @@ TEST_F (EditorFrameTimerTest, TheAnalyserRunsOnlyWhileThePanelShowsAndNothingIsB
     EXPECT_NE (processor->scopeRing.getSelectedTap(), ScopeRing::none);
     run (0.3);
     EXPECT_EQ (processor->scopeRing.getSelectedTap(), ScopeRing::none);
+}
+
+TEST_F (EditorFrameTimerTest, AChildsAnimationsMoveWithTheEditorsFramesAndNotOtherwise)
+{
+    auto& e = showEditor();
+    tick();
+
+    // A hover on a button: its Tween moves by the frames' time, however long the machine takes.
+    auto& cog = childOf<qfn::SettingsCog> (header(), "settingsCog");
+    input->move ({ -20.0f, -20.0f });
+    input->move (input->centreOf (cog));
+    ASSERT_TRUE (cog.getHoverTween().forward);
+    EXPECT_TRUE (cog.isAnimating());
+    juce::Thread::sleep (30);
+    qfn::test::renderComponent (cog);
+    EXPECT_EQ (cog.getHoverTween().progress, 0.0f); // time passed, but no frame
+
+    tick (0.070); // half of the 140 ms hover
+    qfn::test::renderComponent (cog);
+    qfn::test::renderComponent (cog); // a second paint in the same frame moves nothing
+    EXPECT_FLOAT_EQ (cog.getHoverTween().progress, 0.5f);
+    tick (0.070);
+    qfn::test::renderComponent (cog);
+    EXPECT_FLOAT_EQ (cog.getHoverTween().progress, 1.0f);
+    tick();
+    EXPECT_FALSE (cog.isAnimating()); // at rest: it takes no more frames
+
+    // A knob's glide to its default: set by the frames only.
+    auto& knob = knobOf (e, Editor::fuzzKnob);
+    const auto from = (double) knob.getParameter()->getNormalisableRange().end;
+    knob.setValue (from, juce::sendNotificationSync);
+    qfn::test::pumpMessagesFor (juce::MouseEvent::getDoubleClickTimeout() + 50); // no earlier click counts
+    input->doubleClick (input->at (knob, { (float) knob.getWidth() / 2.0f, knob.getGeometry().radius }));
+    ASSERT_TRUE (knob.isGliding());
+    const auto to = knob.getGlideTarget();
+    ASSERT_NE (to, from);
+    qfn::test::pumpMessagesFor (30);
+    EXPECT_EQ (knob.getValue(), from); // time passed, but no frame
+
+    tick (0.090); // half of the 180 ms glide: the cubic ease-out has covered 7/8 (on the knob's steps)
+    EXPECT_NEAR (knob.getValue(), from + (to - from) * 7.0 / 8.0, 0.5 * knob.getInterval() + 1.0e-9);
+    tick (0.090);
+    EXPECT_FALSE (knob.isGliding());
+    EXPECT_EQ (knob.getValue(), to);
+    EXPECT_FALSE (knob.isAnimating());
 }
 
 TEST_F (EditorFrameTimerTest, ShakeOffsetStaysWithinItsReachAndIgnoresAmountsBelowTheThreshold)

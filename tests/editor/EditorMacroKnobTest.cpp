@@ -4,7 +4,6 @@
 #include "support/ComponentProbe.h"
 #include "support/EditorFixture.h"
 #include "support/GestureLog.h"
-#include "support/ManualClock.h"
 #include "support/MessagePump.h"
 #include "support/MouseEvents.h"
 #include "support/PeerInput.h"
@@ -211,12 +210,10 @@ TEST_F (EditorMacroKnobTest, HoverSetsTheCursorAndTurnsTheHoverTween)
 
 TEST_F (EditorMacroKnobTest, TheHighlightFollowsHoverAndPressAndTurnsBackFromWhereItStands)
 {
-    qfn::test::ManualClock clock; // the highlight animations run on it
-    showEditor();
+    showEditor(); // the highlight animations run on the editor's frames
     auto& d = macroDisplay();
     const auto advanceBy = [&] (double ms) {
-        clock.advanceMs (ms);
-        tick();
+        tick (ms / 1000.0);
         return d.getHighlight();
     };
     ASSERT_EQ (advanceBy (0.0), 0.0f);

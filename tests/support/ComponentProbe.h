@@ -1,7 +1,5 @@
 #pragma once
 
-#include "ui/controls/Tween.h"
-
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace qfn::test
@@ -14,13 +12,6 @@ inline juce::Image renderComponent (juce::Component& component)
     juce::Graphics g (image);
     component.paintEntireComponent (g, true);
     return image;
-}
-
-/** Makes the Tween's next advance() see `ms` more milliseconds than have passed, so animation tests
-    step time exactly instead of sleeping. */
-inline void ageTween (Tween& tween, int ms)
-{
-    tween.lastUpdateMs -= ms;
 }
 
 inline bool samePixels (const juce::Image& a, const juce::Image& b)

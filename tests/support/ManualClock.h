@@ -7,10 +7,11 @@
 
 namespace qfn::test
 {
-/** While it lives, the platform clock (and with it every Tween and the knob's glide) stands still
-    except when the test moves it: animations then advance by exactly the time the test gives them,
-    however long the machine takes between two steps. It starts where the real clock stands. One at
-    a time, on the test's own thread. */
+/** While it lives, the platform clock (and with it the frames the editor's own timer runs, and so
+    the editor's FrameClock that every child animation runs on) stands still except when the test
+    moves it: animations then advance by exactly the time the test gives them, however long the
+    machine takes between two steps. It starts where the real clock stands. One at a time, on the
+    test's own thread. A control tested outside the editor animates on a FrameClockHost instead. */
 class ManualClock
 {
 public:

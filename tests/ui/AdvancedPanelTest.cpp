@@ -6,8 +6,8 @@
 #include "support/ChildById.h"
 #include "support/ComponentProbe.h"
 #include "support/Display.h"
+#include "support/FrameClockHost.h"
 #include "support/GestureLog.h"
-#include "support/ManualClock.h"
 #include "support/ModuleHarness.h"
 #include "support/PeerInput.h"
 #include "support/RepaintProbe.h"
@@ -49,6 +49,7 @@ protected:
     {
         buildColourSchemes();
         panel.setSize (700, 325);
+        host.setSize (700, 325);
     }
 
     void set (const juce::String& id, float plain) { ASSERT_TRUE (harness.set (id, plain)) << id; }
@@ -59,14 +60,13 @@ protected:
 
     /** One frame of the editor's clock with the panel open and the analyser stopped. */
     void step() { panel.stepFrame (0.016f, 48000.0, true, false); }
-
-    qfn::test::ManualClock clock; // the animations move by the test's time only
     qfn::test::ModuleHarness harness { qfn::test::addProcessorParameters };
     AdvancedPanel panel { harness.getState() };
+    qfn::test::FrameClockHost host { panel }; // the animations move on its frames only
 };
 
-/** The panel as a window of its own, with mouse input through the window's peer: positions in the
-    window are the panel's. */
+/** The panel in a window of its own (its clock's host, which it fills), with mouse input through the
+    window's peer: positions in the window are the panel's. */
 class AdvancedPanelOnScreenTest : public AdvancedPanelTest
 {
 protected:
@@ -75,7 +75,7 @@ protected:
         if (! qfn::test::hasDisplay())
             GTEST_SKIP() << "needs a display (run under xvfb-run)";
         AdvancedPanelTest::SetUp();
-        input = std::make_unique<qfn::test::PeerInput> (panel);
+        input = std::make_unique<qfn::test::PeerInput> (host);
         // The mouse source skips a move to where its pointer already is, which may be where the
         // last test left it: from outside the window, the first move in always arrives.
         input->move ({ -1.0f, -1.0f });
@@ -120,10 +120,11 @@ TEST_F (AdvancedPanelTest, FirstRefreshSnapsAndLaterChangesAnimateFromWhereTheSw
 {
     set ("shift_on", 0.0f);
     AdvancedPanel fresh (harness.getState());
+    qfn::test::FrameClockHost freshHost (fresh);
     EXPECT_FALSE (fresh.isSwitchOn (1));
     EXPECT_EQ (fresh.switchAmount (AdvancedPanel::freqShiftTile), 0.0f);
     EXPECT_FLOAT_EQ (fresh.switchAmount (AdvancedPanel::disperserTile), 1.0f);
-    clock.advanceMs (500);
+    freshHost.frameAfter (500);
     fresh.advanceFrame();
     EXPECT_EQ (fresh.switchAmount (AdvancedPanel::freqShiftTile), 0.0f); // at rest, not animating
 
@@ -134,12 +135,12 @@ TEST_F (AdvancedPanelTest, FirstRefreshSnapsAndLaterChangesAnimateFromWhereTheSw
     EXPECT_FALSE (fresh.isSwitchOn (0));
     EXPECT_GT (probe.count, 0);
 
-    clock.advanceMs (80);
+    freshHost.frameAfter (80);
     fresh.advanceFrame();
     const auto halfway = fresh.switchAmount (AdvancedPanel::disperserTile);
     EXPECT_GT (halfway, 0.0f);
     EXPECT_LT (halfway, 1.0f);
-    clock.advanceMs (80);
+    freshHost.frameAfter (80);
     fresh.advanceFrame();
     EXPECT_EQ (fresh.switchAmount (AdvancedPanel::disperserTile), 0.0f);
 
@@ -183,7 +184,7 @@ TEST_F (AdvancedPanelTest, DrawsNothingOfItsOwnWithoutASchemeAndDimsAnOffTileTo4
 
     set ("disp_on", 0.0f);
     panel.refresh();
-    clock.advanceMs (500);
+    host.frameAfter (500);
     image = qfn::test::renderComponent (panel);
     const auto expected = scheme.panel.interpolatedWith (disperserAccent, 0.42f);
     EXPECT_LE (qfn::test::colourDistance (image.getPixelAt (onBracket.x, onBracket.y), expected), 9);
@@ -259,7 +260,7 @@ TEST_F (AdvancedPanelOnScreenTest, HoverMovesBetweenSwitchesRestartingAllFourTwe
     const auto move = [this] (juce::Point<float> p) { input->move (p); };
     const auto settle = [this]
     {
-        clock.advanceMs (200); // longer than the 120 ms hover animation
+        host.frameAfter (200); // longer than the 120 ms hover animation
         panel.advanceFrame();
     };
     move ({ 30.0f, 185.0f });
@@ -441,7 +442,7 @@ TEST_F (AdvancedPanelOnScreenTest, ASwitchFadesItsOwnControlsTo42PercentOverItsA
         click (c.switchPoint);
         ASSERT_EQ (get (c.switchId), 0.0f);
 
-        clock.advanceMs (80); // half of the 160 ms switch animation
+        host.frameAfter (80); // half of the 160 ms switch animation
         step();
         for (const auto* id : c.faded)
         {
@@ -449,7 +450,7 @@ TEST_F (AdvancedPanelOnScreenTest, ASwitchFadesItsOwnControlsTo42PercentOverItsA
             EXPECT_LT (alphaOf (id), 1.0f - byteStep) << id;
         }
 
-        clock.advanceMs (80);
+        host.frameAfter (80);
         step();
         for (const auto* id : everyControl)
         {
@@ -459,7 +460,7 @@ TEST_F (AdvancedPanelOnScreenTest, ASwitchFadesItsOwnControlsTo42PercentOverItsA
         }
 
         click (c.switchPoint); // back on: the same animation up
-        clock.advanceMs (160);
+        host.frameAfter (160);
         step();
         for (const auto* id : c.faded)
             EXPECT_EQ (alphaOf (id), 1.0f) << id;

@@ -2,7 +2,7 @@
 
 #include "presets/ColourSchemeRegistry.h"
 #include "support/ComponentProbe.h"
-#include "support/ManualClock.h"
+#include "support/FrameClockHost.h"
 #include "support/SchemeLookAndFeel.h"
 #include "ui/controls/AdvancedToggle.h"
 
@@ -22,28 +22,28 @@ struct ToggleProbe : AdvancedToggle
     using AdvancedToggle::openTween;
 };
 
-/** The Tweens run on the test's own clock: time passes only where the test moves it. */
+/** The Tweens run on a frame clock the test owns (FrameClockHost): time passes only where the test
+    runs a frame. */
 class AdvancedToggleTest : public ::testing::Test
 {
 protected:
     void SetUp() override { buildColourSchemes(); }
-
-    qfn::test::ManualClock clock;
 };
 
 TEST_F (AdvancedToggleTest, SetOpenWithTheCurrentValueDoesNothing)
 {
     ToggleProbe toggle;
+    qfn::test::FrameClockHost host (toggle);
     toggle.setOpen (false);
-    EXPECT_FALSE (toggle.isTimerRunning());
+    EXPECT_FALSE (toggle.isAnimating());
     EXPECT_FALSE (toggle.openTween.forward);
 
     toggle.setOpen (true);
     EXPECT_TRUE (toggle.isOpen());
     EXPECT_TRUE (toggle.openTween.forward);
-    EXPECT_TRUE (toggle.isTimerRunning());
+    EXPECT_TRUE (toggle.isAnimating());
 
-    clock.advanceMs (100); // half of 200 ms: cubicOut is past 0.8 by then
+    host.frameAfter (100); // half of 200 ms: cubicOut is past 0.8 by then
     const qfn::test::SchemeLookAndFeel look (toggle, &colourSchemeAt (0));
     renderComponent (toggle);
     EXPECT_FLOAT_EQ (toggle.openTween.progress, 0.5f);

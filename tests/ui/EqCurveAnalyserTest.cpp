@@ -5,7 +5,7 @@
 #include "processor/ParameterLayout.h"
 #include "processor/ScopeRing.h"
 #include "support/ComponentProbe.h"
-#include "support/ManualClock.h"
+#include "support/FrameClockHost.h"
 #include "support/ModuleHarness.h"
 #include "support/Signals.h"
 #include "support/SchemeLookAndFeel.h"
@@ -443,7 +443,7 @@ TEST_F (EqCurveAnalyser, TheSchemeFollowsTheLookAndFeelAndTheParentItIsAddedTo)
 
 TEST_F (EqCurveAnalyser, ResponseIsStrokedWhereTheModelPutsItAndDimsWhenTheStageIsOff)
 {
-    qfn::test::ManualClock clock;
+    qfn::test::FrameClockHost host (curve);
     const auto& scheme = colourSchemeAt (0);
     const qfn::test::SchemeLookAndFeel look (curve, &scheme);
     set ("out_hp", 20.0f);
@@ -471,7 +471,7 @@ TEST_F (EqCurveAnalyser, ResponseIsStrokedWhereTheModelPutsItAndDimsWhenTheStage
 
     set ("out_eq_on", 0.0f);
     curve.refresh();
-    clock.advanceMs (1000.0); // finish the 160 ms dimming
+    host.frameAfter (1000); // finish the 160 ms dimming
     const auto off = closestToPrimary (qfn::test::renderComponent (curve));
     EXPECT_GT (off.first, on.first + 100); // drawn at 35 %
 }

@@ -7,7 +7,7 @@
 #include "support/MessagePump.h"
 #include "support/ModuleHarness.h"
 #include "support/MouseEvents.h"
-#include "support/ManualClock.h"
+#include "support/FrameClockHost.h"
 #include "support/PeerInput.h"
 #include "support/ComponentProbe.h"
 #include "support/SchemeLookAndFeel.h"
@@ -142,7 +142,7 @@ protected:
 
     qfn::test::ModuleHarness harness { qfn::test::addProcessorParameters };
     juce::AudioProcessorValueTreeState& tree = harness.getState();
-    juce::Component window;
+    qfn::test::FrameClockHost window; // the curve animates on its frames only
     std::unique_ptr<EqCurve> curve;
     std::unique_ptr<qfn::test::PeerInput> input;
 };
@@ -411,7 +411,6 @@ TEST_F (EqCurveInteraction, TypedLowPassBelowAnOctaveAboveTheHighPassMovesTheHig
 
 TEST_F (EqCurveInteraction, HoverPrefersTheSpotsAndTheTooltipNamesWhatIsUnderTheMouse)
 {
-    qfn::test::ManualClock clock;
     const qfn::test::SchemeLookAndFeel look (*curve, &colourSchemeAt (0)); // painting advances the Tweens
     set ("out_hp", 1000.0f);
     set ("out_hp_slope", 0.0f);
@@ -426,7 +425,7 @@ TEST_F (EqCurveInteraction, HoverPrefersTheSpotsAndTheTooltipNamesWhatIsUnderThe
     EXPECT_EQ (curve->getHoverHandle(), -1);
     EXPECT_EQ (curve->getTooltip(), "Turns this EQ on or off");
     EXPECT_TRUE (curve->isAnimating()); // the switch's hover glow runs
-    clock.advanceMs (200.0);
+    window.frameAfter (200);
     qfn::test::renderComponent (*curve);
     EXPECT_FALSE (curve->isAnimating());
 

@@ -3,7 +3,7 @@
 #include "presets/ColourSchemeRegistry.h"
 #include "processor/ParameterLayout.h"
 #include "support/ComponentProbe.h"
-#include "support/ManualClock.h"
+#include "support/FrameClockHost.h"
 #include "support/ModuleHarness.h"
 #include "support/SchemeLookAndFeel.h"
 #include "ui/controls/EqCurve.h"
@@ -74,18 +74,18 @@ TEST_F (EqCurveState, RefreshRedrawsTheResponseOnlyWhenTheShownStageMoved)
 
 TEST_F (EqCurveState, TheFirstRefreshSnapsTheSwitchAndLaterChangesAnimate)
 {
-    qfn::test::ManualClock clock;
     for (const auto on : { false, true })
     {
         set ("out_eq_on", on ? 1.0f : 0.0f);
         EqCurve curve (tree); // its constructor refreshes once
+        qfn::test::FrameClockHost host (curve);
         EXPECT_FALSE (curve.isAnimating()) << on;
         EXPECT_EQ (curve.isStageOn(), on);
 
         set ("out_eq_on", on ? 0.0f : 1.0f);
         curve.refresh();
         EXPECT_TRUE (curve.isAnimating()) << on; // runs over 160 ms from where it was
-        clock.advanceMs (200.0);
+        host.frameAfter (200);
         curve.setSize (100, 60);
         const qfn::test::SchemeLookAndFeel look (curve, &colourSchemeAt (0));
         qfn::test::renderComponent (curve); // painting advances the Tweens

@@ -4,7 +4,9 @@
 #include "processor/FrequencyText.h"
 #include "processor/ParameterIds.h"
 #include "processor/ParameterLayout.h"
+#include "support/ComponentProbe.h"
 #include "support/Display.h"
+#include "support/FrameClockHost.h"
 #include "support/GestureLog.h"
 #include "support/MessagePump.h"
 #include "support/ModuleHarness.h"
@@ -354,6 +356,7 @@ TEST_F (ErosionPadTest, CurveHasBoundedPointCountAndFlattensWhenFadedOrOff)
 
 TEST_F (ErosionPadTest, RefreshSnapsTheSwitchAnimationFirstAndAnimatesLaterChanges)
 {
+    qfn::test::FrameClockHost host (pad); // later changes animate on its frames
     harness.set (ids::fuzzToneOn, 1.0f);
     pad.refresh();
     EXPECT_TRUE (pad.getSwitchTween().forward);
@@ -363,6 +366,10 @@ TEST_F (ErosionPadTest, RefreshSnapsTheSwitchAnimationFirstAndAnimatesLaterChang
     pad.refresh();
     EXPECT_FALSE (pad.getSwitchTween().forward);
     EXPECT_FLOAT_EQ (pad.getSwitchTween().progress, 1.0f); // runs back from here as the pad paints
+
+    host.frameAfter (80); // half of the 160 ms run
+    qfn::test::renderComponent (pad);
+    EXPECT_FLOAT_EQ (pad.getSwitchTween().progress, 0.5f);
 }
 
 TEST_F (ErosionPadTest, HandleDimsWithTheToneSwitchedOffAndNothingIsDrawnWithoutAScheme)

@@ -3,8 +3,9 @@
 #include "presets/ColourSchemeRegistry.h"
 #include "support/ComponentProbe.h"
 #include "support/Display.h"
-#include "support/ManualClock.h"
+#include "support/FrameClockHost.h"
 #include "support/PeerInput.h"
+#include "support/RepaintProbe.h"
 #include "support/SchemeLookAndFeel.h"
 #include "ui/controls/AdvancedToggle.h"
 #include "ui/controls/IconButton.h"
@@ -25,6 +26,7 @@ using qfn::PresetPill;
 using qfn::SettingsCog;
 using qfn::SoftClipBadge;
 using qfn::SyncBadge;
+using qfn::test::FrameClockHost;
 using qfn::test::HoverPointer;
 using qfn::test::renderComponent;
 
@@ -40,8 +42,9 @@ struct PillProbe : PresetPill
     using PresetPill::openTween;
 };
 
-/** The Tweens run on the test's own clock: time passes only where the test moves it. The pointer
-    reaches the buttons through their windows. */
+/** The Tweens run on a frame clock that the test owns (FrameClockHost, as the editor owns one):
+    time passes only where the test runs a frame. The pointer reaches the buttons through their
+    windows. */
 class HoverableButtonTest : public ::testing::Test
 {
 protected:
@@ -51,83 +54,97 @@ protected:
             GTEST_SKIP() << "needs a display (run under xvfb-run)";
         buildColourSchemes();
     }
-
-    qfn::test::ManualClock clock;
 };
 
 TEST_F (HoverableButtonTest, HoverRunsOnEnterAndReversesFromWhereItStands)
 {
     HoverProbe button;
-    EXPECT_FALSE (button.isTimerRunning()); // idle after construction
+    FrameClockHost host (button);
+    EXPECT_FALSE (button.isAnimating()); // idle after construction
 
-    HoverPointer pointer (button);
+    HoverPointer pointer (host);
     pointer.enter();
     EXPECT_TRUE (button.hoverTween.forward);
-    EXPECT_TRUE (button.isTimerRunning());
+    EXPECT_TRUE (button.isAnimating());
 
-    clock.advanceMs (70);     // half of the 140 ms run
-    renderComponent (button); // the Tween advances only while painting
+    host.frameAfter (70);     // half of the 140 ms run
+    renderComponent (button); // the Tween advances to the frame's time while painting
     EXPECT_FLOAT_EQ (button.hoverTween.progress, 0.5f);
 
     pointer.leave();
     EXPECT_FALSE (button.hoverTween.forward);
     EXPECT_FLOAT_EQ (button.hoverTween.progress, 0.5f); // no snap: the highlight never jumps
 
-    clock.advanceMs (35);
+    host.frameAfter (35);
     renderComponent (button);
     EXPECT_FLOAT_EQ (button.hoverTween.progress, 0.25f);
 }
 
-TEST_F (HoverableButtonTest, HoverMovesByTheClockNotByHowLongTheMachineTakesBetweenFrames)
+TEST_F (HoverableButtonTest, HoverMovesWithTheFramesNotByHowLongTheMachineTakesBetweenThem)
 {
     // A loaded machine: the steps of the test lie far apart in real time.
     HoverProbe button;
-    HoverPointer pointer (button);
+    FrameClockHost host (button);
+    HoverPointer pointer (host);
     pointer.enter();
     juce::Thread::sleep (60);
     renderComponent (button);
     EXPECT_EQ (button.hoverTween.progress, 0.0f);
 
-    clock.advanceMs (14);
+    host.frameAfter (14);
     juce::Thread::sleep (60);
     renderComponent (button);
+    renderComponent (button); // a second paint in the same frame does not move it
     EXPECT_FLOAT_EQ (button.hoverTween.progress, 0.1f);
 }
 
-TEST_F (HoverableButtonTest, TimerStopsAtTheFirstTickAfterTheHoverComesToRest)
+TEST_F (HoverableButtonTest, EachFrameRepaintsTheButtonUntilTheFirstFrameAfterTheHoverComesToRest)
 {
     HoverProbe button;
-    HoverPointer pointer (button);
+    FrameClockHost host (button);
+    HoverPointer pointer (host);
     pointer.enter();
 
-    button.timerCallback(); // still moving: keeps ticking
-    EXPECT_TRUE (button.isTimerRunning());
+    auto& repaints = qfn::test::RepaintProbe::attachTo (button);
+    host.frameAfter (16); // still moving: stays on the clock
+    EXPECT_EQ (repaints.count, 1);
+    EXPECT_TRUE (repaints.lastWasAll);
+    EXPECT_TRUE (button.isAnimating());
 
-    clock.advanceMs (200);
+    host.frameAfter (200);
+    button.setCachedComponentImage (nullptr);
     renderComponent (button);
     EXPECT_FLOAT_EQ (button.hoverTween.progress, 1.0f);
-    button.timerCallback();
-    EXPECT_FALSE (button.isTimerRunning());
 
-    pointer.leave(); // leaving starts it again
-    EXPECT_TRUE (button.isTimerRunning());
+    auto& lastRepaints = qfn::test::RepaintProbe::attachTo (button);
+    host.frameAfter (16); // at rest: one last repaint, then off the clock
+    EXPECT_EQ (lastRepaints.count, 1);
+    EXPECT_FALSE (button.isAnimating());
+    EXPECT_EQ (host.clock.getNumAnimating(), 0);
+    host.frameAfter (16);
+    EXPECT_EQ (lastRepaints.count, 1); // no frame reaches it any more
+
+    pointer.leave(); // leaving puts it on the clock again
+    EXPECT_TRUE (button.isAnimating());
+    button.setCachedComponentImage (nullptr);
 }
 
-TEST_F (HoverableButtonTest, ASubclassAnimationKeepsTheTimerRunningAfterTheHoverRests)
+TEST_F (HoverableButtonTest, ASubclassAnimationKeepsTheButtonOnTheClockAfterTheHoverRests)
 {
     PillProbe pill;
+    FrameClockHost host (pill);
     pill.setOpen (true);
-    EXPECT_TRUE (pill.isTimerRunning());
+    EXPECT_TRUE (pill.isAnimating());
     EXPECT_TRUE (pill.isExtraAnimationRunning());
 
-    pill.timerCallback(); // hover at rest, chevron still turning
-    EXPECT_TRUE (pill.isTimerRunning());
+    host.frameAfter (16); // hover at rest, chevron still turning
+    EXPECT_TRUE (pill.isAnimating());
 
-    clock.advanceMs (300);
+    host.frameAfter (300);
     renderComponent (pill);
     EXPECT_FALSE (pill.isExtraAnimationRunning());
-    pill.timerCallback();
-    EXPECT_FALSE (pill.isTimerRunning());
+    host.frameAfter (16);
+    EXPECT_FALSE (pill.isAnimating());
 }
 
 TEST_F (HoverableButtonTest, ButtonsThatDrawNothingWithoutASchemeStillComeToRest)
@@ -145,20 +162,52 @@ TEST_F (HoverableButtonTest, ButtonsThatDrawNothingWithoutASchemeStillComeToRest
     ToggleProbe toggle;
     sync.setSize (46, 15);
     toggle.setSize (116, 18);
+    FrameClockHost onSyncClock (sync);
+    FrameClockHost onToggleClock (toggle);
 
-    HoverPointer onSync (sync);
+    HoverPointer onSync (onSyncClock);
     onSync.enter();
-    HoverPointer onToggle (toggle);
+    HoverPointer onToggle (onToggleClock);
     onToggle.enter();
     toggle.setOpen (true);
-    clock.advanceMs (500);
+    onSyncClock.frameAfter (500);
+    onToggleClock.frameAfter (500);
     renderComponent (sync);
     renderComponent (toggle);
 
-    sync.timerCallback();
-    toggle.timerCallback();
-    EXPECT_FALSE (sync.isTimerRunning());
-    EXPECT_FALSE (toggle.isTimerRunning());
+    onSyncClock.frameAfter (16);
+    onToggleClock.frameAfter (16);
+    EXPECT_FALSE (sync.isAnimating());
+    EXPECT_FALSE (toggle.isAnimating());
+}
+
+TEST_F (HoverableButtonTest, WithoutAClockAboveThemEveryAnimationSnapsToItsEnd)
+{
+    HoverProbe button;
+    PillProbe pill;
+    juce::Component plainParent; // no clock up the chain
+    plainParent.setSize (200, 50);
+    plainParent.addAndMakeVisible (button);
+    plainParent.addAndMakeVisible (pill);
+    pill.setTopLeftPosition (40, 0);
+
+    qfn::test::PeerInput input (plainParent);
+    input.move ({ -20.0f, -20.0f }); // from outside: the first move in always arrives
+    input.move (input.centreOf (button));
+    EXPECT_TRUE (button.hoverTween.forward); // the pointer is over it
+    EXPECT_EQ (button.hoverTween.progress, 1.0f); // at once, no frames asked for
+    EXPECT_FALSE (button.isAnimating());
+
+    pill.setOpen (true);
+    EXPECT_EQ (pill.openTween.progress, 1.0f);
+    EXPECT_FALSE (pill.isAnimating());
+    renderComponent (pill);
+    EXPECT_EQ (pill.openTween.progress, 1.0f);
+
+    input.move ({ -20.0f, -20.0f });
+    EXPECT_EQ (button.hoverTween.progress, 0.0f);
+    EXPECT_EQ (button.hoverTween.getValue(), 0.0f);
+    plainParent.removeAllChildren();
 }
 
 TEST_F (HoverableButtonTest, ConstructionSetsNameCursorClickToggleAndTooltip)

@@ -15,7 +15,6 @@ namespace
 {
 using qfn::HoverableButton;
 using qfn::IconButton;
-using qfn::test::ageTween;
 using qfn::test::colourDistance;
 using qfn::test::renderComponent;
 using qfn::test::samePixels;
@@ -58,8 +57,7 @@ TEST_F (IconButtonTest, TileHasCutCornersAndBrightensWithHover)
     EXPECT_LE (colourDistance (rest.getPixelAt (1, 20), s.panelAccent.brighter (0.1f)), 3); // square bottom-left
 
     qfn::test::HoverPointer pointer (button);
-    pointer.enter();
-    ageTween (button.hoverTween, 500);
+    pointer.enter(); // with no frame clock above it the hover shows at once
     const auto hovered = renderComponent (button);
     EXPECT_LE (colourDistance (hovered.getPixelAt (20, 1), s.panelAccent.brighter (0.22f)), 3);
 }

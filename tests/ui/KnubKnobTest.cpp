@@ -6,7 +6,7 @@
 #include "support/ControlPointer.h"
 #include "support/Display.h"
 #include "support/GestureLog.h"
-#include "support/ManualClock.h"
+#include "support/FrameClockHost.h"
 #include "support/MessagePump.h"
 #include "support/ModuleHarness.h"
 #include "support/MouseEvents.h"
@@ -139,7 +139,7 @@ protected:
     const juce::Point<float> elsewhereInWindow { 250.0f, 150.0f };
 
     qfn::test::ModuleHarness harness { [] (auto& layout) { layout = createParameterLayout(); } };
-    juce::Component window;
+    qfn::test::FrameClockHost window; // the knobs animate on its frames only
     std::unique_ptr<qfn::test::ControlPointer> pointer;
     float pressX = anchorX;
 };
@@ -512,7 +512,6 @@ TEST_F (KnubKnobTest, MouseDownsAreIgnoredWhileAnEntryIsOpen)
 //==============================================================================
 TEST_F (KnubKnobTest, DoubleClickOnTheLabelOpensTheEntryAndElsewhereGlidesToTheDefault)
 {
-    qfn::test::ManualClock clock; // the glide moves by the test's time only
     auto knob = makeKnob (qfn::ids::inGain, "dB"); // default 0 dB
     knob->setValue (12.0, juce::sendNotificationSync);
 
@@ -525,31 +524,27 @@ TEST_F (KnubKnobTest, DoubleClickOnTheLabelOpensTheEntryAndElsewhereGlidesToTheD
     EXPECT_EQ (knob->getTextEntry(), nullptr);
     EXPECT_TRUE (knob->isGliding());
     EXPECT_DOUBLE_EQ (knob->getGlideTarget(), 0.0);
-    EXPECT_DOUBLE_EQ (knob->getValue(), 12.0); // nothing moves before the first tick
-    EXPECT_TRUE (knob->isTimerRunning());
+    EXPECT_DOUBLE_EQ (knob->getValue(), 12.0); // nothing moves before the next frame
+    EXPECT_TRUE (knob->isAnimating());
 
     // Half-way through the 180 ms, the cubic ease-out has covered 1 - 0.5^3 = 7/8 of the way; at the
-    // end the value lands exactly on the target and the timer stops.
-    clock.advanceMs (90);
-    knob->timerCallback();
+    // end the value lands exactly on the target and the knob leaves the clock.
+    window.frameAfter (90);
     EXPECT_NEAR (knob->getValue(), 12.0 / 8.0, 1.0e-9);
     EXPECT_TRUE (knob->isGliding());
 
-    clock.advanceMs (60);
-    knob->timerCallback();
+    window.frameAfter (60);
     EXPECT_GT (knob->getValue(), 0.0);
     EXPECT_TRUE (knob->isGliding());
 
-    clock.advanceMs (30);
-    knob->timerCallback();
+    window.frameAfter (30);
     EXPECT_FALSE (knob->isGliding());
     EXPECT_DOUBLE_EQ (knob->getValue(), 0.0);
-    EXPECT_FALSE (knob->isTimerRunning());
+    EXPECT_FALSE (knob->isAnimating());
 }
 
 TEST_F (KnubKnobTest, DefaultProviderDecidesTheGlideTargetWithinTheRange)
 {
-    qfn::test::ManualClock clock; // the glide moves by the test's time only
     auto knob = makeKnob (qfn::ids::inGain, "dB");
     juce::String askedFor;
     double offeredDefault = -1.0;
@@ -568,43 +563,59 @@ TEST_F (KnubKnobTest, DefaultProviderDecidesTheGlideTargetWithinTheRange)
     doubleClick (*knob, { 40.0f, 20.0f });
     EXPECT_DOUBLE_EQ (knob->getGlideTarget(), 24.0); // clamped to the range
 
-    clock.advanceMs (180);
-    knob->timerCallback();
+    window.frameAfter (180);
     ASSERT_FALSE (knob->isGliding());
     EXPECT_DOUBLE_EQ (knob->getValue(), 24.0);
     EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&] { return harness.get (qfn::ids::inGain) == 24.0f; }));
 }
 
-TEST_F (KnubKnobTest, TimerRunsOnlyWhileAnAnimationMoves)
+TEST_F (KnubKnobTest, TakesFramesOnlyWhileAnAnimationMoves)
 {
-    qfn::test::ManualClock clock; // the animations move by the test's time only
     auto knob = makeKnob (qfn::ids::inGain, "dB");
     show (*knob);
-    EXPECT_FALSE (knob->isTimerRunning());
+    EXPECT_FALSE (knob->isAnimating());
 
     pointer->moveTo (*knob, { 40.0f, 40.0f });
     EXPECT_TRUE (knob->isHovered());
-    EXPECT_TRUE (knob->isTimerRunning());
-    clock.advanceMs (45); // half of the 90 ms hover
-    knob->timerCallback();
-    EXPECT_TRUE (knob->isTimerRunning());
-    clock.advanceMs (45);
-    knob->timerCallback();
-    EXPECT_FALSE (knob->isTimerRunning());
+    EXPECT_TRUE (knob->isAnimating());
+    window.frameAfter (45); // half of the 90 ms hover
+    EXPECT_TRUE (knob->isAnimating());
+    window.frameAfter (45);
+    EXPECT_FALSE (knob->isAnimating());
 
     press (*knob);
-    EXPECT_TRUE (knob->isTimerRunning());
-    clock.advanceMs (30); // the 60 ms press half way
-    knob->timerCallback();
+    EXPECT_TRUE (knob->isAnimating());
+    window.frameAfter (30); // the 60 ms press half way
     release();
     moveAway();
     EXPECT_FALSE (knob->isHovered());
-    clock.advanceMs (45);
-    knob->timerCallback();
-    EXPECT_TRUE (knob->isTimerRunning()); // the hover is still fading
-    clock.advanceMs (45);
-    knob->timerCallback();
-    EXPECT_FALSE (knob->isTimerRunning());
+    window.frameAfter (45);
+    EXPECT_TRUE (knob->isAnimating()); // the hover is still fading
+    window.frameAfter (45);
+    EXPECT_FALSE (knob->isAnimating());
+}
+
+TEST_F (KnubKnobTest, WithoutAFrameClockAboveItHoverSnapsAndADoubleClickSetsTheDefaultAtOnce)
+{
+    auto knob = makeKnob (qfn::ids::inGain, "dB"); // default 0 dB
+    knob->setValue (12.0, juce::sendNotificationSync);
+    juce::Component plainWindow; // no clock up the chain
+    plainWindow.setSize (300, 200);
+    plainWindow.addAndMakeVisible (*knob);
+
+    {
+        qfn::test::ControlPointer plainPointer (plainWindow);
+        plainPointer.moveTo (*knob, { 40.0f, 20.0f });
+        EXPECT_TRUE (knob->isHovered());
+        EXPECT_FALSE (knob->isAnimating());
+
+        plainPointer.doubleClick (*knob, { 40.0f, 20.0f });
+        EXPECT_FALSE (knob->isGliding());
+        EXPECT_FALSE (knob->isAnimating());
+        EXPECT_DOUBLE_EQ (knob->getValue(), 0.0);
+    }
+    EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&] { return harness.get (qfn::ids::inGain) == 0.0f; }));
+    plainWindow.removeAllChildren();
 }
 
 //==============================================================================

@@ -2,6 +2,7 @@
 
 #include "presets/ColourSchemeRegistry.h"
 #include "support/ComponentProbe.h"
+#include "support/FrameClockHost.h"
 #include "ui/controls/PresetPill.h"
 
 using qfn::buildColourSchemes;
@@ -48,23 +49,25 @@ TEST_F (PresetPillTest, TextIsAlwaysShownUpperCase)
 TEST_F (PresetPillTest, SetOpenAnimatesOnlyOnAChange)
 {
     PillProbe pill;
+    qfn::test::FrameClockHost host (pill);
     pill.setOpen (false); // same value: no animation
-    EXPECT_FALSE (pill.isTimerRunning());
+    EXPECT_FALSE (pill.isAnimating());
 
     pill.setOpen (true);
     EXPECT_TRUE (pill.isOpen());
     EXPECT_TRUE (pill.openTween.forward);
-    EXPECT_TRUE (pill.isTimerRunning());
+    EXPECT_TRUE (pill.isAnimating());
 
-    qfn::test::ageTween (pill.openTween, 300);
+    host.frameAfter (300);
     renderComponent (pill);
-    pill.timerCallback();
-    EXPECT_FALSE (pill.isTimerRunning());
+    host.frameAfter (16);
+    EXPECT_FALSE (pill.isAnimating());
 
     const auto before = pill.openTween.lastUpdateMs;
+    host.frameAfter (16);
     pill.setOpen (true); // same value again: the Tween is not restarted
     EXPECT_EQ (pill.openTween.lastUpdateMs, before);
-    EXPECT_FALSE (pill.isTimerRunning());
+    EXPECT_FALSE (pill.isAnimating());
 }
 
 TEST_F (PresetPillTest, ChevronPointsDownClosedUpOpenAndLiesFlatHalfway)

@@ -3,7 +3,7 @@
 #include "presets/ColourSchemeRegistry.h"
 #include "support/ComponentProbe.h"
 #include "support/Display.h"
-#include "support/ManualClock.h"
+#include "support/FrameClockHost.h"
 #include "support/PeerInput.h"
 #include "support/SchemeLookAndFeel.h"
 #include "ui/controls/SoftClipBadge.h"
@@ -22,48 +22,49 @@ struct BadgeProbe : SoftClipBadge
     using SoftClipBadge::stateTween;
 };
 
-/** The Tweens run on the test's own clock: time passes only where the test moves it. */
+/** The Tweens run on a frame clock the test owns (FrameClockHost): time passes only where the test
+    runs a frame. */
 class SoftClipBadgeTest : public ::testing::Test
 {
 protected:
     void SetUp() override { buildColourSchemes(); }
-
-    qfn::test::ManualClock clock;
 };
 
 TEST_F (SoftClipBadgeTest, StateThatIsOnBeforeTheFirstPaintShowsWithoutAnimating)
 {
     BadgeProbe badge;
+    qfn::test::FrameClockHost host (badge);
     badge.setToggleState (true, juce::sendNotificationSync); // the attachment does this while the editor is built
-    EXPECT_TRUE (badge.isTimerRunning());
+    EXPECT_TRUE (badge.isAnimating());
 
     renderComponent (badge);
     EXPECT_FLOAT_EQ (badge.stateTween.progress, 1.0f);
     EXPECT_FALSE (badge.isExtraAnimationRunning());
-    badge.timerCallback();
-    EXPECT_FALSE (badge.isTimerRunning());
+    host.frameAfter (16);
+    EXPECT_FALSE (badge.isAnimating());
 }
 
 TEST_F (SoftClipBadgeTest, LaterChangeAnimatesOver160Milliseconds)
 {
     BadgeProbe badge;
+    qfn::test::FrameClockHost host (badge);
     const auto off = renderComponent (badge); // first paint: snapped to off
 
     badge.setToggleState (true, juce::sendNotificationSync);
     EXPECT_TRUE (badge.stateTween.forward);
-    EXPECT_TRUE (badge.isTimerRunning());
+    EXPECT_TRUE (badge.isAnimating());
 
-    clock.advanceMs (80);
+    host.frameAfter (80);
     renderComponent (badge);
     EXPECT_FLOAT_EQ (badge.stateTween.progress, 0.5f);
-    badge.timerCallback();
-    EXPECT_TRUE (badge.isTimerRunning());
+    host.frameAfter (0);
+    EXPECT_TRUE (badge.isAnimating());
 
-    clock.advanceMs (100);
+    host.frameAfter (100);
     const auto on = renderComponent (badge);
     EXPECT_FLOAT_EQ (badge.stateTween.progress, 1.0f);
-    badge.timerCallback();
-    EXPECT_FALSE (badge.isTimerRunning());
+    host.frameAfter (16);
+    EXPECT_FALSE (badge.isAnimating());
     EXPECT_FALSE (qfn::test::samePixels (off, on));
 }
 

@@ -148,38 +148,38 @@ TEST (Tween, ZeroOrNegativeDurationReachesTheEndOnTheFirstAdvance)
         t.from = 2.0f;
         t.to = 4.0f;
         t.durationMs = duration;
-        t.start (true, false);
-        EXPECT_EQ (t.advance(), 4.0f) << "duration " << duration;
+        t.start (true, false, 1000);
+        EXPECT_EQ (t.advance (1000), 4.0f) << "duration " << duration; // even with no time passed
         EXPECT_TRUE (t.isAtRest());
 
-        t.start (false, false);
-        EXPECT_EQ (t.advance(), 2.0f) << "duration " << duration;
+        t.start (false, false, 1000);
+        EXPECT_EQ (t.advance (1000), 2.0f) << "duration " << duration;
         EXPECT_TRUE (t.isAtRest());
     }
 }
 
-TEST (Tween, AdvanceMovesByElapsedTimeOverDuration)
+TEST (Tween, AdvanceMovesByTheOwnersTimeOverDuration)
 {
     Tween t;
     t.durationMs = 200;
-    t.start (true, false);
-    t.lastUpdateMs = Tween::nowMs() - 100; // half the duration has passed
-    t.advance();
-    EXPECT_NEAR (t.progress, 0.5f, 0.05f); // 10 ms of slack for a slow machine
+    t.start (true, false, 5000);
+    t.advance (5100); // half the duration
+    EXPECT_FLOAT_EQ (t.progress, 0.5f);
+    EXPECT_EQ (t.lastUpdateMs, 5100);
     EXPECT_FALSE (t.isAtRest());
 
-    t.lastUpdateMs = Tween::nowMs() - 1000; // far past the end: clamped
-    t.advance();
+    t.advance (5100); // no time passed: no step
+    EXPECT_FLOAT_EQ (t.progress, 0.5f);
+
+    t.advance (6100); // far past the end: clamped
     EXPECT_EQ (t.progress, 1.0f);
     EXPECT_TRUE (t.isAtRest());
 
-    t.start (false, false);
-    t.lastUpdateMs = Tween::nowMs() - 50;
-    t.advance();
-    EXPECT_NEAR (t.progress, 0.75f, 0.05f);
+    t.start (false, false, 7000);
+    t.advance (7050);
+    EXPECT_FLOAT_EQ (t.progress, 0.75f);
 
-    t.lastUpdateMs = Tween::nowMs() + 10000; // a clock ahead of now cannot push progress out of 0..1
-    t.advance();
+    t.advance (-3000); // a time behind the last step cannot push progress out of 0..1
     EXPECT_GE (t.progress, 0.0f);
     EXPECT_LE (t.progress, 1.0f);
 }
@@ -188,19 +188,17 @@ TEST (Tween, StartSnapsOnlyWhenAsked)
 {
     Tween t;
     t.progress = 0.4f;
-    t.start (true, true);
+    t.start (true, true, 10);
     EXPECT_TRUE (t.forward);
     EXPECT_EQ (t.progress, 1.0f);
 
     t.progress = 0.4f;
-    t.lastUpdateMs = 0;
-    const auto before = Tween::nowMs();
-    t.start (false, false);
+    t.start (false, false, 20);
     EXPECT_FALSE (t.forward);
-    EXPECT_EQ (t.progress, 0.4f); // only the direction and the clock change
-    EXPECT_GE (t.lastUpdateMs, before);
+    EXPECT_EQ (t.progress, 0.4f); // only the direction and the time of the last step change
+    EXPECT_EQ (t.lastUpdateMs, 20);
 
-    t.start (false, true);
+    t.start (false, true, 30);
     EXPECT_EQ (t.progress, 0.0f);
 }
 } // namespace

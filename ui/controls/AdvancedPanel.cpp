@@ -6,6 +6,7 @@
 #include "processor/ParameterIds.h"
 #include "processor/ShiftControl.h"
 #include "ui/controls/DrawingRoutines.h"
+#include "ui/controls/FrameClock.h"
 #include "ui/controls/KnobPlacement.h"
 #include "ui/controls/KnubTypefaces.h"
 #include "ui/controls/PowerSwitchTile.h"
@@ -243,9 +244,9 @@ void AdvancedPanel::refresh()
 
         auto& tween = i == tightIndex ? tightTween : tiles[(size_t) i]->switchTween;
         if (! refreshedOnce)
-            tween.start (on, true); // the panel opens showing the true states
+            FrameClock::startTween (tween, on, true, *this); // the panel opens showing the true states
         else if (tween.forward != on)
-            tween.start (on, false);
+            FrameClock::startTween (tween, on, false, *this);
     }
 
     auto moving = ! tightTween.isAtRest();
@@ -262,10 +263,10 @@ void AdvancedPanel::refresh()
 void AdvancedPanel::advanceFrame() noexcept
 {
     for (auto* tile : tiles)
-        tile->switchTween.advance();
-    tightTween.advance();
+        FrameClock::advanceTween (tile->switchTween, *this);
+    FrameClock::advanceTween (tightTween, *this);
     for (auto& t : hoverTweens)
-        t.advance();
+        FrameClock::advanceTween (t, *this);
 }
 
 void AdvancedPanel::stepFrame (float dtSeconds, double sampleRate, bool open, bool analyserRunning)
@@ -384,7 +385,7 @@ void AdvancedPanel::mouseMove (const juce::MouseEvent& e)
 
     hoverIndex = index;
     for (int j = 0; j < (int) hoverTweens.size(); ++j)
-        hoverTweens[(size_t) j].start (j == index, false);
+        FrameClock::startTween (hoverTweens[(size_t) j], j == index, false, *this);
     setMouseCursor (index >= 0 ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
     repaint();
 }
@@ -395,7 +396,7 @@ void AdvancedPanel::mouseExit (const juce::MouseEvent&)
     {
         hoverIndex = -1;
         for (auto& t : hoverTweens)
-            t.start (false, false);
+            FrameClock::startTween (t, false, false, *this);
         repaint();
     }
     setMouseCursor (juce::MouseCursor());
@@ -457,7 +458,7 @@ void AdvancedPanel::paintTile (juce::Graphics& g, int tile, float width)
     bracket (x1 - bracketArm, tileBottom, x1, tileBottom, x1, tileBottom - bracketDrop);
 
     const auto accent = s.accent (tileAccentRoles[tile]);
-    const auto on = tiles[(size_t) tile]->switchTween.advance();
+    const auto on = FrameClock::advanceTween (tiles[(size_t) tile]->switchTween, *this);
     const auto brightness = offBrightness + (1.0f - offBrightness) * on;
 
     g.setColour (scaledAlpha (accent, brightness));
@@ -474,7 +475,7 @@ void AdvancedPanel::paintTile (juce::Graphics& g, int tile, float width)
     drawShearedTextPath (g, title, { left, 168.0f, boxWidth, 19.0f }, font, s, scaledAlpha (s.text, brightness),
                          titleShearDegrees);
 
-    const auto hover = hoverTweens[(size_t) tile].advance();
+    const auto hover = FrameClock::advanceTween (hoverTweens[(size_t) tile], *this);
     drawPowerSwitchTile (g, tileSwitchBounds (tile, width), s, on, hover, accent);
 }
 
@@ -494,8 +495,8 @@ void AdvancedPanel::paint (juce::Graphics& g)
     for (int tile = 0; tile < numTiles; ++tile)
         paintTile (g, tile, width);
 
-    const auto hover = hoverTweens[tightIndex].advance();
-    const auto on = tightTween.advance();
+    const auto hover = FrameClock::advanceTween (hoverTweens[tightIndex], *this);
+    const auto on = FrameClock::advanceTween (tightTween, *this);
     drawPowerSwitchTile (g, tightSwitchBounds (width), s, on, hover, juce::Colour());
 }
 } // namespace qfn

@@ -72,7 +72,7 @@ public:
         while a switch or hover animation runs. */
     void refresh();
 
-    /** Moves the switch animations on to the present moment of the Tween clock, so the amounts
+    /** Moves the switch animations on to the time of the FrameClock's current frame, so the amounts
         below follow time whether or not the panel has painted since. stepFrame() calls it after
         refresh(); paint advances them the same way. */
     void advanceFrame() noexcept;

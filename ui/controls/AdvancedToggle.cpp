@@ -48,8 +48,8 @@ void AdvancedToggle::setOpen (bool shouldBeOpen)
         return;
 
     open = shouldBeOpen;
-    openTween.start (open, false);
-    startAnimationTimer();
+    FrameClock::startTween (openTween, open, false, *this);
+    startAnimation();
     repaint();
 }
 
@@ -69,8 +69,8 @@ juce::Path AdvancedToggle::makeChevron (float cx, float cy, float t)
 void AdvancedToggle::paintButton (juce::Graphics& g, bool, bool shouldDrawButtonAsDown)
 {
     // Both Tweens advance before the null check, so a toggle without a scheme still lets its timer stop.
-    const auto hover = hoverTween.advance();
-    const auto openAmount = openTween.advance();
+    const auto hover = FrameClock::advanceTween (hoverTween, *this);
+    const auto openAmount = FrameClock::advanceTween (openTween, *this);
     const auto* scheme = KnubLnF::findScheme (*this); // null outside the editor's look-and-feel: nothing drawn
     if (scheme == nullptr)
         return;

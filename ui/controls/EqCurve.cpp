@@ -5,6 +5,7 @@
 #include "processor/FrequencyText.h"
 #include "processor/ScopeRing.h"
 #include "ui/controls/EqCurveAxes.h"
+#include "ui/controls/FrameClock.h"
 #include "ui/controls/KnubLnF.h"
 
 #include <cmath>
@@ -76,13 +77,13 @@ void EqCurve::refresh()
 
     if (! tweensStarted)
     {
-        switchTween.start (on, true);
-        curveTween.start (on, true);
+        FrameClock::startTween (switchTween, on, true, *this);
+        FrameClock::startTween (curveTween, on, true, *this);
         tweensStarted = true;
     }
     for (auto* tween : { &switchTween, &curveTween })
         if (tween->forward != on)
-            tween->start (on, false);
+            FrameClock::startTween (*tween, on, false, *this);
 
     if (! changed && ! isAnimating())
         return;
@@ -316,7 +317,7 @@ void EqCurve::updateSpotHover (juce::Point<float> p)
     wetDryBadgeHovered = wetDry;
     switchHovered = onSwitch;
     updateTooltip();
-    switchHoverTween.start (onSwitch, false);
+    FrameClock::startTween (switchHoverTween, onSwitch, false, *this);
     setCursorFor (false, false, inOut || wetDry || onSwitch);
     repaint();
 }
@@ -351,7 +352,7 @@ void EqCurve::mouseExit (const juce::MouseEvent&)
     if (inOutBadgeHovered || wetDryBadgeHovered || switchHovered)
     {
         inOutBadgeHovered = wetDryBadgeHovered = switchHovered = false;
-        switchHoverTween.start (false, false);
+        FrameClock::startTween (switchHoverTween, false, false, *this);
         updateTooltip();
         repaint();
     }
@@ -626,9 +627,9 @@ void EqCurve::paint (juce::Graphics& g)
     frame.dragHandle = dragHandle;
     frame.inOutBadgeHovered = inOutBadgeHovered;
     frame.wetDryBadgeHovered = wetDryBadgeHovered;
-    frame.stageOn = curveTween.advance();
-    frame.switchHover = switchHoverTween.advance();
-    frame.switchOn = switchTween.advance();
+    frame.stageOn = FrameClock::advanceTween (curveTween, *this);
+    frame.switchHover = FrameClock::advanceTween (switchHoverTween, *this);
+    frame.switchOn = FrameClock::advanceTween (switchTween, *this);
 
     painter.paint (g, getWidth(), getHeight(), model, analyser.hasData() ? &analyser.levels() : nullptr, frame);
 }

@@ -8,6 +8,7 @@
 #include "processor/FrequencyText.h"
 #include "processor/ParameterIds.h"
 #include "ui/controls/DrawingRoutines.h"
+#include "ui/controls/FrameClock.h"
 #include "ui/controls/KnubTypefaces.h"
 #include "ui/controls/PowerSwitchTile.h"
 
@@ -166,12 +167,12 @@ void ErosionPad::refresh()
     const auto on = isToneOn();
     if (! switchTweenStarted)
     {
-        switchTween.start (on, true); // the first poll shows the state as it is, without animating
+        FrameClock::startTween (switchTween, on, true, *this); // the first poll shows the state as it is, without animating
         switchTweenStarted = true;
     }
     else if (switchTween.forward != on)
     {
-        switchTween.start (on, false);
+        FrameClock::startTween (switchTween, on, false, *this);
     }
 
     if (changed || ! switchTween.isAtRest() || ! switchHoverTween.isAtRest())
@@ -188,7 +189,7 @@ void ErosionPad::mouseMove (const juce::MouseEvent& event)
     {
         handleHovered = overHandle;
         switchHovered = overSwitch;
-        switchHoverTween.start (overSwitch, false);
+        FrameClock::startTween (switchHoverTween, overSwitch, false, *this);
         repaint();
     }
 }
@@ -199,7 +200,7 @@ void ErosionPad::mouseExit (const juce::MouseEvent&)
     {
         handleHovered = false;
         switchHovered = false;
-        switchHoverTween.start (false, false);
+        FrameClock::startTween (switchHoverTween, false, false, *this);
         repaint();
     }
 }
@@ -403,7 +404,7 @@ void ErosionPad::paint (juce::Graphics& g)
     const auto height = (float) getHeight();
     const auto area = getPadArea();
     const auto on = isToneOn();
-    const auto onAmount = switchTween.advance();
+    const auto onAmount = FrameClock::advanceTween (switchTween, *this);
     const auto brightness = 0.35f + 0.65f * onAmount; // the whole pad dims to 0.35 with the tone off
     const auto outline = makeCutCornerPath ({ 0.0f, 0.0f, width, height }, 3.0f, 3.0f, 3.0f, 3.0f);
 
@@ -471,7 +472,7 @@ void ErosionPad::paint (juce::Graphics& g)
     g.setGradientFill (makeVerticalGradient (whole, colours.panelAccent.brighter (0.34f), 0.42f));
     g.strokePath (outline, juce::PathStrokeType (1.0f));
 
-    drawPowerSwitchTile (g, switchBounds, colours, onAmount, switchHoverTween.advance(), juce::Colours::transparentBlack);
+    drawPowerSwitchTile (g, switchBounds, colours, onAmount, FrameClock::advanceTween (switchHoverTween, *this), juce::Colours::transparentBlack);
 
     if (on && (dragging || handleHovered))
     {

@@ -1,4 +1,4 @@
-// The hover animation shared by the editor's painted buttons.
+// The base of the editor's small buttons: the hover animation and the frames it takes.
 
 #include "ui/controls/HoverableButton.h"
 
@@ -25,15 +25,15 @@ HoverableButton::HoverableButton (const juce::String& buttonName) : juce::Button
 void HoverableButton::mouseEnter (const juce::MouseEvent& e)
 {
     juce::Button::mouseEnter (e);
-    hoverTween.start (true, false);
-    startAnimationTimer();
+    FrameClock::startTween (hoverTween, true, false, *this);
+    startAnimation();
 }
 
 void HoverableButton::mouseExit (const juce::MouseEvent& e)
 {
     juce::Button::mouseExit (e);
-    hoverTween.start (false, false);
-    startAnimationTimer();
+    FrameClock::startTween (hoverTween, false, false, *this);
+    startAnimation();
 }
 
 bool HoverableButton::isExtraAnimationRunning() const
@@ -41,17 +41,14 @@ bool HoverableButton::isExtraAnimationRunning() const
     return false;
 }
 
-void HoverableButton::timerCallback()
+bool HoverableButton::advanceAnimation (std::int64_t)
 {
     repaint();
-
-    if (hoverTween.isAtRest() && ! isExtraAnimationRunning())
-        stopTimer();
+    return ! hoverTween.isAtRest() || isExtraAnimationRunning();
 }
 
-void HoverableButton::startAnimationTimer()
+void HoverableButton::startAnimation()
 {
-    if (! isTimerRunning())
-        startTimer (frameIntervalMs);
+    FrameClock::startAnimatingOn (*this, *this);
 }
 } // namespace qfn

@@ -83,7 +83,7 @@ juce::Path IconButton::makeShufflePath()
 void IconButton::paintButton (juce::Graphics& g, bool, bool)
 {
     const auto& s = KnubLnF::schemeFor (*this);
-    const auto hover = hoverTween.advance();
+    const auto hover = FrameClock::advanceTween (hoverTween, *this);
     const auto w = (float) getWidth();
     const auto h = (float) getHeight();
     const auto cut = 0.2f * std::min (w, h);

@@ -1,9 +1,8 @@
-// The editor's rotary knob: its drag, fine steps, typed entry and reset glide, and its value text and tooltip.
+// The editor's rotary knob: drawing, dragging, typed entry and the glide to the default.
 
 #include "ui/controls/KnubKnob.h"
 #include "ui/controls/KnubLnF.h"
 
-#include "platform/Clock.h"
 #include "presets/ColourSchemeRegistry.h"
 #include "processor/FrequencyText.h"
 #include "ui/controls/DrawingRoutines.h"
@@ -72,10 +71,7 @@ KnubKnob::KnubKnob (const juce::String& labelText, const juce::String& unitText,
     updateTooltip();
 }
 
-KnubKnob::~KnubKnob()
-{
-    stopTimer();
-}
+KnubKnob::~KnubKnob() = default;
 
 void KnubKnob::attachToParameter (juce::AudioProcessorValueTreeState& state, const juce::String& parameterID)
 {
@@ -233,26 +229,25 @@ void KnubKnob::setSliderValue (double value)
     slider.setValue (value, juce::sendNotificationAsync);
 }
 
-void KnubKnob::startAnimationTimer()
+void KnubKnob::startAnimation()
 {
-    if (! isTimerRunning())
-        startTimer (timerIntervalMs);
+    FrameClock::startAnimatingOn (*this, *this);
 }
 
 //==============================================================================
 void KnubKnob::mouseEnter (const juce::MouseEvent&)
 {
     hovered = true;
-    hoverTween.start (true, false);
-    startAnimationTimer();
+    FrameClock::startTween (hoverTween, true, false, *this);
+    startAnimation();
     repaint();
 }
 
 void KnubKnob::mouseExit (const juce::MouseEvent&)
 {
     hovered = false;
-    hoverTween.start (false, false);
-    startAnimationTimer();
+    FrameClock::startTween (hoverTween, false, false, *this);
+    startAnimation();
     repaint();
 }
 
@@ -268,8 +263,8 @@ void KnubKnob::mouseDown (const juce::MouseEvent& event)
     }
 
     dragging = true;
-    pressTween.start (true, false);
-    startAnimationTimer();
+    FrameClock::startTween (pressTween, true, false, *this);
+    startAnimation();
     repaint();
     fineMode = event.mods.isShiftDown();
     beginDrag (event);
@@ -319,8 +314,8 @@ void KnubKnob::mouseUp (const juce::MouseEvent&)
         return;
 
     dragging = false;
-    pressTween.start (false, false);
-    startAnimationTimer();
+    FrameClock::startTween (pressTween, false, false, *this);
+    startAnimation();
     repaint();
 }
 
@@ -347,20 +342,29 @@ void KnubKnob::mouseDoubleClick (const juce::MouseEvent& event)
 
     glideFrom = slider.getValue();
     glideTo = target;
-    glideStartMs = qfn::platform::millisecondCounter();
-    gliding = true;
-    startAnimationTimer();
+
+    if (const auto* clock = FrameClock::findFor (*this))
+    {
+        glideStartMs = clock->nowMs();
+        gliding = true;
+        startAnimation();
+    }
+    else
+    {
+        setSliderValue (glideTo); // no frames to glide on: straight to the target
+        repaint();
+    }
 }
 
-void KnubKnob::timerCallback()
+bool KnubKnob::advanceAnimation (std::int64_t nowMs)
 {
     const auto hoverMoving = ! hoverTween.isAtRest();
     const auto pressMoving = ! pressTween.isAtRest();
 
     if (hoverMoving)
-        hoverTween.advance();
+        hoverTween.advance (nowMs);
     if (pressMoving)
-        pressTween.advance();
+        pressTween.advance (nowMs);
     if (hoverMoving || pressMoving)
         repaint();
 
@@ -368,25 +372,20 @@ void KnubKnob::timerCallback()
 
     if (gliding)
     {
-        const auto elapsedMs = (double) (qfn::platform::millisecondCounter() - glideStartMs);
+        const auto elapsedMs = (double) (nowMs - glideStartMs);
         const auto t = juce::jlimit (0.0, 1.0, elapsedMs / (double) glideDurationMs);
         const auto eased = 1.0 - std::pow (1.0 - t, 3.0); // cubic ease-out
 
         setSliderValue (t >= 1.0 ? glideTo : glideFrom + (glideTo - glideFrom) * eased);
 
         if (t >= 1.0)
-        {
             gliding = false;
-            if (tweensAtRest)
-                stopTimer();
-        }
 
         repaint();
+        return gliding || ! tweensAtRest;
     }
-    else if (tweensAtRest)
-    {
-        stopTimer();
-    }
+
+    return ! tweensAtRest;
 }
 
 //==============================================================================

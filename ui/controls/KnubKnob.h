@@ -1,6 +1,7 @@
 #pragma once
 
 #include "presets/ColourScheme.h"
+#include "ui/controls/FrameClock.h"
 #include "ui/controls/GestureSliderAttachment.h"
 #include "ui/controls/Tween.h"
 #include "ui/controls/TypedValueEntry.h"
@@ -26,13 +27,15 @@ namespace qfn
     Mouse: a vertical drag edits the value (200 px cover the range; shift drags in fine steps of one
     step per 8 px; a change of shift re-anchors the drag so it never jumps); a right click, or a
     double click in the label band, opens a typed-value entry; a double click elsewhere glides to
-    the default value over 180 ms. A 16 ms timer runs only while a hover/press animation or a glide
-    moves.
+    the default value over 180 ms. The knob takes the frames of the editor's FrameClock only while a
+    hover/press animation or a glide moves; each frame advances them to the frame's time and asks
+    for the repaint. Without a clock above it (FrameClock::findFor) the animations snap to their
+    end and a glide sets its target at once.
 
     The editor sets the knob's geometry and behaviour through their setters. Message thread only. */
 class KnubKnob : public juce::Component,
                  public juce::SettableTooltipClient,
-                 public juce::Timer
+                 public FrameClock::Animation
 {
 public:
     /** `unitText` is "Hz", "%", "dB" or anything else (compared case-sensitively); `descriptionText`
@@ -103,7 +106,6 @@ public:
     /** Characters the typed-value entry accepts. */
     static constexpr const char* entryCharacters = "0123456789.,-+/ kKhHzZdDbBOoFfTt%";
 
-    static constexpr int timerIntervalMs = 16;
     static constexpr float coarseDragPixels = 200.0f; // a coarse drag of this length covers the range
     static constexpr double fineStepsPerPixel = 0.125; // one fine step per 8 px
 
@@ -174,7 +176,10 @@ public:
     void mouseUp (const juce::MouseEvent&) override;
     void mouseDoubleClick (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
-    void timerCallback() override;
+
+    /** One frame at `nowMs`: the moving hover/press Tweens and the glide advance, with a repaint;
+        false (leave the clock) once all are at rest. */
+    bool advanceAnimation (std::int64_t nowMs) override;
 
 private:
     juce::Slider slider;                                      // holds the value; invisible, ignores clicks
@@ -195,7 +200,7 @@ private:
     void setSliderValue (double value);
     qfn::TypedValueEntry::Options textEntryOptions (const juce::Font&) const;
     double valueFromTypedText (const juce::String&) const;
-    void startAnimationTimer();
+    void startAnimation();
 
     void paintKnob (juce::Graphics&, const ColourScheme&);
     void paintEndMarks (juce::Graphics&, const ColourScheme&);
@@ -216,7 +221,7 @@ private:
     bool gliding = false;
     double glideFrom = 0.0;
     double glideTo = 0.0;
-    juce::uint32 glideStartMs = 0;    // qfn::platform::millisecondCounter at the glide start
+    std::int64_t glideStartMs = 0;    // the frame clock's time at the glide start
     int glideDurationMs = 180;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KnubKnob)

@@ -37,8 +37,8 @@ void PresetPill::setOpen (bool shouldBeOpen)
     if (shouldBeOpen != open)
     {
         open = shouldBeOpen;
-        openTween.start (open, false);
-        startAnimationTimer();
+        FrameClock::startTween (openTween, open, false, *this);
+        startAnimation();
     }
 
     repaint();
@@ -61,7 +61,7 @@ juce::Path PresetPill::makeChevron (float w, float h, float t)
 void PresetPill::paintButton (juce::Graphics& g, bool, bool)
 {
     const auto& s = KnubLnF::schemeFor (*this);
-    const auto hover = hoverTween.advance();
+    const auto hover = FrameClock::advanceTween (hoverTween, *this);
     const auto w = (float) getWidth();
     const auto h = (float) getHeight();
 
@@ -74,6 +74,6 @@ void PresetPill::paintButton (juce::Graphics& g, bool, bool)
                 juce::Justification::centred, false);
 
     g.setColour (s.dim);
-    g.fillPath (makeChevron (w, h, openTween.advance()));
+    g.fillPath (makeChevron (w, h, FrameClock::advanceTween (openTween, *this)));
 }
 } // namespace qfn

@@ -37,7 +37,7 @@ void SettingsCog::setMenuOpen (bool open)
 void SettingsCog::paintButton (juce::Graphics& g, bool, bool)
 {
     const auto& s = KnubLnF::schemeFor (*this);
-    const auto hover = hoverTween.advance();
+    const auto hover = FrameClock::advanceTween (hoverTween, *this);
     const auto w = (float) getWidth();
     const auto h = (float) getHeight();
     const auto icon = s.dim.interpolatedWith (s.text, hover);

@@ -33,8 +33,8 @@ SoftClipBadge::SoftClipBadge() : HoverableButton ("SoftClip")
     // Runs on every toggle change (clicks and the parameter attachment) and every over/down change.
     onStateChange = [this]
     {
-        stateTween.start (getToggleState(), false);
-        startAnimationTimer();
+        FrameClock::startTween (stateTween, getToggleState(), false, *this);
+        startAnimation();
         repaintWithGlow();
     };
 }
@@ -60,12 +60,12 @@ void SoftClipBadge::paintButton (juce::Graphics& g, bool, bool)
 {
     if (! stateInitialised)
     {
-        stateTween.start (getToggleState(), true); // an editor opening shows the state without animating
+        FrameClock::startTween (stateTween, getToggleState(), true, *this); // an editor opening shows the state without animating
         stateInitialised = true;
     }
 
-    const auto on = stateTween.advance();
-    const auto hover = hoverTween.advance();
+    const auto on = FrameClock::advanceTween (stateTween, *this);
+    const auto hover = FrameClock::advanceTween (hoverTween, *this);
 
     // The glows change outside the badge while either amount moves; the timer's own repaint covers
     // only the badge, so the margin is asked for here too.

@@ -21,7 +21,7 @@ SyncBadge::SyncBadge() : HoverableButton ("SYNC")
 void SyncBadge::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
 {
     // Advanced before the null check, so a badge without a scheme still lets its timer stop.
-    const auto hover = hoverTween.advance();
+    const auto hover = FrameClock::advanceTween (hoverTween, *this);
     const auto* scheme = KnubLnF::findScheme (*this); // null outside the editor's look-and-feel: nothing drawn
     if (scheme == nullptr)
         return;

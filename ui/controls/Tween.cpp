@@ -1,8 +1,6 @@
-// Easing curves, and the Tween that eases a value along one of them over time.
+// The Tween record: its easing curves and its steps on its owner's clock.
 
 #include "ui/controls/Tween.h"
-
-#include "platform/Clock.h"
 
 #include <algorithm>
 
@@ -37,29 +35,20 @@ float easedFraction (TweenEasing kind, float s) noexcept
     }
 }
 
-std::int64_t Tween::nowMs() noexcept
-{
-    const auto ticks = qfn::platform::highResolutionTicks();
-    const auto perSecond = qfn::platform::highResolutionTicksPerSecond();
-    // Split into whole seconds and the remainder, so ticks * 1000 cannot overflow.
-    return (ticks / perSecond) * 1000 + (ticks % perSecond) * 1000 / perSecond;
-}
-
-void Tween::start (bool runForward, bool snap) noexcept
+void Tween::start (bool runForward, bool snap, std::int64_t nowMs) noexcept
 {
     forward = runForward;
-    lastUpdateMs = nowMs();
+    lastUpdateMs = nowMs;
 
     if (snap)
         progress = forward ? 1.0f : 0.0f;
 }
 
-float Tween::advance() noexcept
+float Tween::advance (std::int64_t nowMs) noexcept
 {
-    const auto now = nowMs();
-    const auto elapsedMs = (float) (now - lastUpdateMs);
+    const auto elapsedMs = (float) (nowMs - lastUpdateMs);
     const auto step = durationMs > 0 ? elapsedMs / (float) durationMs : 1.0f;
-    lastUpdateMs = now;
+    lastUpdateMs = nowMs;
 
     // Clamped on both sides, so an owner that set lastUpdateMs ahead of the clock cannot push the
     // progress out of 0..1.

@@ -27,26 +27,29 @@ float fastSine (float x) noexcept;
     leave 0..1). */
 float easedFraction (TweenEasing kind, float s) noexcept;
 
-/** A value animated between `from` and `to`, driven by its owner's timer: the owner sets the fields,
-    calls start() to pick a direction and advance() on every frame. It has no timer or callback of
-    its own. A run toward `to` eases with `easeForward`; a run back toward `from` eases with
-    `easeBackward` over its own curve (not a mirror of the forward curve). */
+/** A value animated between `from` and `to`, driven by its owner on the owner's clock: the owner
+    sets the fields, calls start() to pick a direction and advance() on every frame, each with the
+    time of that clock (the editor's FrameClock). It has no clock, timer or callback of its own. A
+    run toward `to` eases with `easeForward`; a run back toward `from` eases with `easeBackward`
+    over its own curve (not a mirror of the forward curve). */
 struct Tween
 {
     float from = 0.0f;
     float to = 1.0f;
     int durationMs = 0;             // a full run from progress 0 to 1; up to 0 jumps in one advance
-    std::int64_t lastUpdateMs = 0;  // nowMs() at the last start() or advance()
+    std::int64_t lastUpdateMs = 0;  // the owner's time at the last start() or advance()
     TweenEasing easeForward = TweenEasing::linear;
     TweenEasing easeBackward = TweenEasing::linear;
     bool forward = false;           // true runs toward progress 1
     float progress = 0.0f;          // 0..1
 
-    /** Sets the direction and restarts the clock; `snap` jumps to the end of that direction. */
-    void start (bool runForward, bool snap) noexcept;
+    /** Sets the direction and measures the next step from `nowMs`; `snap` jumps to the end of that
+        direction. */
+    void start (bool runForward, bool snap, std::int64_t nowMs) noexcept;
 
-    /** Moves the progress by the time since the last start() or advance() and returns getValue(). */
-    float advance() noexcept;
+    /** Moves the progress by the time from the last start() or advance() to `nowMs` and returns
+        getValue(). */
+    float advance (std::int64_t nowMs) noexcept;
 
     /** The eased value at the current progress; `from` whenever progress is 0, in either direction. */
     float getValue() const noexcept;
@@ -63,8 +66,5 @@ struct Tween
         tween.easeBackward = backwardEasing;
         return tween;
     }
-
-    /** The Tween clock: monotonic milliseconds, truncated. */
-    static std::int64_t nowMs() noexcept;
 };
 } // namespace qfn

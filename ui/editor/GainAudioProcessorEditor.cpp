@@ -127,7 +127,7 @@ GainAudioProcessorEditor::GainAudioProcessorEditor (GainAudioProcessor& p)
     applyTheme (audioProcessor.colourSchemeIndex.load());
 
     startTimer (frameIntervalMs);
-    lastTickTime = qfn::editor::clockSeconds();
+    restartFrameClock (qfn::editor::clockSeconds());
 }
 
 GainAudioProcessorEditor::~GainAudioProcessorEditor()

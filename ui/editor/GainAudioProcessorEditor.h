@@ -5,6 +5,7 @@
 #include "ui/controls/AdvancedPanel.h"
 #include "ui/controls/AdvancedToggle.h"
 #include "ui/controls/CornerResizeGrip.h"
+#include "ui/controls/FrameClock.h"
 #include "ui/controls/GestureSliderAttachment.h"
 #include "ui/controls/KnubKnob.h"
 #include "ui/controls/KnubLnF.h"
@@ -32,15 +33,19 @@
 
 /** The plug-in's editor window. Everything is laid out in one logical space 700 units wide and
     358 units high (683 with the advanced panel open) and scaled by one factor, `editorScale`
-    (0.7..2.5). Every control is a child, or inside the advanced panel, which owns, places and fades
-    what lies in it: the macro display in the middle, the bypass overlay on top of all. A 16 ms timer is the editor's only clock: it polls the processor, asks each animated
-    child to advance and decides what to repaint.
+    (0.7..2.5). Every control is a child, or inside a section that owns, places and fades what lies
+    in it (the header, the advanced panel): the macro display in the middle, the bypass overlay on
+    top of all. A 16 ms timer runs the editor's frames, and the frame is the clock of its animations:
+    it polls the processor, asks each animated child to advance, decides what to repaint, and moves
+    the FrameClock that the children's Tweens, hover fades and knob glides run on. (The preset
+    glides alone still time themselves on the platform clock, see PresetGlide.)
 
     While the editor lives it owns the preset library's change callback and wraps its before-load
     hook (the processor's own action first, then the snapshot the preset glides start from); the
     destructor hands both back to the processor, which outlives the editor. Message thread only. */
 class GainAudioProcessorEditor : public juce::AudioProcessorEditor,
-                                 public juce::Timer
+                                 public juce::Timer,
+                                 public qfn::FrameClock::Owner
 {
 public:
     explicit GainAudioProcessorEditor (GainAudioProcessor&);
@@ -52,9 +57,10 @@ public:
     /** One 16 ms frame on the editor's clock: advanceFrame with the current time. */
     void timerCallback() override;
 
-    /** One frame at `nowSeconds` on the monotonic clock: glides, the panel animation, the bypass
-        fade with its label blink and flying logo, the macro display's frame, meters, the polling
-        children and the advanced panel's frame, then the repaint decision and its dirty rectangle. */
+    /** One frame at `nowSeconds` on the monotonic clock: the FrameClock with the child animations
+        on it, glides, the panel animation, the bypass fade with its label blink and flying logo,
+        the macro display's frame, meters, the polling children and the advanced panel's frame, then
+        the repaint decision and its dirty rectangle. */
     void advanceFrame (double nowSeconds);
 
     //==============================================================================
@@ -108,8 +114,17 @@ public:
         bypassed). */
     juce::Rectangle<int> knobRepaintArea() const;
 
-    /** The next frame's step is measured from `nowSeconds` (on the frame clock). */
-    void restartFrameClock (double nowSeconds) noexcept { lastTickTime = nowSeconds; }
+    /** The next frame's step is measured from `nowSeconds` (on the frame clock). The children's
+        FrameClock runs on without a jump: its next frame comes as much later as the next frame's
+        time is after `nowSeconds`. */
+    void restartFrameClock (double nowSeconds) noexcept
+    {
+        lastTickTime = nowSeconds;
+        frameClockOffsetSeconds = (double) frameClock.nowMs() / 1000.0 - nowSeconds;
+    }
+
+    /** The clock every child animates on; advanceFrame moves it. */
+    qfn::FrameClock& getFrameClock() noexcept override { return frameClock; }
 
     /** When the frame timer last asked for a repaint, on its clock (0 before the first). */
     double getLastFrameRepaintTime() const noexcept { return lastRepaintTime; }
@@ -147,6 +162,7 @@ private:
     // by their component IDs.
 
     GainAudioProcessor& audioProcessor; // the framework's base holds it as a plain AudioProcessor
+    qfn::FrameClock frameClock;         // before the children: they may animate from construction on
     qfn::KnubLnF lookAndFeel;
     qfn::SettingsMenu settingsMenu; // reacts through the members below, which live as long as it
     std::array<std::unique_ptr<qfn::KnubKnob>, numKnobs> knobs;
@@ -164,6 +180,7 @@ private:
     qfn::EditorBackground background;
     double lastResizeTime = 0.0;                       // seconds, on clockSeconds()
     double lastTickTime = 0.0;                         // seconds, on clockSeconds()
+    double frameClockOffsetSeconds = 0.0;              // the FrameClock's time minus the frames' time
 
     qfn::SettingsMenu::Reactions settingsMenuReactions();
     void makeKnob (int slot, const juce::String& label, const juce::String& unit, const juce::String& tooltip);

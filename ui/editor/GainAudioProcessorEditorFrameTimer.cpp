@@ -33,6 +33,9 @@ void GainAudioProcessorEditor::timerCallback()
 
 void GainAudioProcessorEditor::advanceFrame (double now)
 {
+    // The children's animations move to this frame's time (the FrameClock never runs backwards).
+    const auto frameMs = qfn::FrameClock::millisecondsFromSeconds (now + frameClockOffsetSeconds);
+    frameClock.advanceTo (std::max (frameClock.nowMs(), frameMs));
     stepParameterGlides();
 
     auto elapsed = now - lastTickTime;

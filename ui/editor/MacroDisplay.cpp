@@ -4,6 +4,7 @@
 
 #include "processor/MacroRange.h"
 #include "ui/controls/DrawingRoutines.h"
+#include "ui/controls/FrameClock.h"
 #include "ui/controls/KnubLnF.h"
 #include "ui/controls/KnubTypefaces.h"
 #include "ui/controls/ThemedArtwork.h"
@@ -160,8 +161,8 @@ void MacroDisplay::advanceFrame (float dt, bool bypassed, bool effectsOn, float 
 
     particles.step (dt, effectAmount);
 
-    hoverTween.advance();
-    pressTween.advance();
+    FrameClock::advanceTween (hoverTween, *this);
+    FrameClock::advanceTween (pressTween, *this);
 }
 
 MacroDisplay::Shown MacroDisplay::currentlyShown() const noexcept
@@ -239,8 +240,8 @@ float MacroDisplay::getHighlight() const noexcept
 void MacroDisplay::startTweens()
 {
     // Direction and clock only: each continues from where it stands on the next advance.
-    hoverTween.start (hovered, false);
-    pressTween.start (dragging, false);
+    FrameClock::startTween (hoverTween, hovered, false, *this);
+    FrameClock::startTween (pressTween, dragging, false, *this);
 }
 
 bool MacroDisplay::isOverKnob (juce::Point<float> p) const noexcept
