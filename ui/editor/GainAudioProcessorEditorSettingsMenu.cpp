@@ -4,6 +4,7 @@
 
 #include "presets/ColourSchemeRegistry.h"
 #include "processor/KnubPrefs.h"
+#include "ui/controls/MenuFocus.h"
 
 #include <array>
 
@@ -89,6 +90,8 @@ void GainAudioProcessorEditor::showSettingsMenu()
 void GainAudioProcessorEditor::handleSettingsMenuResult (int result)
 {
     settingsCog.setMenuOpen (false);
+    if (result != 0)
+        qfn::MenuFocus::returnAfterPick (settingsCog);
 
     const auto prefs = KnubPrefs::get();
     auto& settings = *prefs->file;
