@@ -183,4 +183,38 @@ inline void clickThroughPeer (juce::Component& target)
     send (juce::ModifierKeys::leftButtonModifier, now + 1);
     send ({}, now + 2);
 }
+
+/** A click at `positionInTarget` on `target`, in whichever window shows it (a pop-up menu's
+    included), as the X11 window system delivers one: the press first raises that window and gives
+    it the keyboard focus, and the mouse button counts as held from the press to the release (a menu
+    takes a pick only from a button it saw held). The other helpers leave the window focus alone. */
+inline void clickAsWindowSystem (juce::Component& target, juce::Point<float> positionInTarget,
+                                 juce::ModifierKeys button = juce::ModifierKeys::leftButtonModifier)
+{
+    auto* peer = target.getPeer();
+    if (peer == nullptr)
+        return;
+
+    const auto position = peer->getComponent().getLocalPoint (&target, positionInTarget);
+    auto time = juce::Time::currentTimeMillis();
+    const auto send = [&] (juce::ModifierKeys mods)
+    {
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, mods,
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time++);
+    };
+
+    auto& held = juce::ModifierKeys::currentModifiers;
+    send ({}); // the pointer gets there first
+    peer->toFront (true);
+    held = held.withFlags (button.getRawFlags());
+    send (button);
+    held = held.withoutMouseButtons();
+    send ({});
+}
+
+/** The same at the centre of `target`. */
+inline void clickAsWindowSystem (juce::Component& target, juce::ModifierKeys button = juce::ModifierKeys::leftButtonModifier)
+{
+    clickAsWindowSystem (target, target.getLocalBounds().getCentre().toFloat(), button);
+}
 } // namespace qfn::test

@@ -44,6 +44,7 @@ protected:
 
 TEST_F (KnubLnFTest, PopupBackgroundUsesTheSchemesPanelWithCutCorners)
 {
+    lnf.setTransparencyCheck ([] { return true; }); // the desktop shows through the cut corners
     for (const auto index : { -1, 0, 2, 5 }) // -1: no scheme set, registry entry 0 paints
     {
         lnf.setScheme (index < 0 ? nullptr : &colourSchemeAt (index));
@@ -59,6 +60,47 @@ TEST_F (KnubLnFTest, PopupBackgroundUsesTheSchemesPanelWithCutCorners)
         EXPECT_EQ (canvas.getPixelAt (1, 58).getAlpha(), 0) << "bottom-left cut of 10";
         EXPECT_GT (canvas.getPixelAt (1, 30).getAlpha(), 0) << "the left edge itself is drawn";
     }
+}
+
+TEST_F (KnubLnFTest, WithoutTransparencyTheCutCornersAreFilledWithThePanelAndTheMenuWindowIsOpaque)
+{
+    for (const auto showThrough : { false, true })
+    {
+        lnf.setTransparencyCheck ([showThrough] { return showThrough; });
+        EXPECT_EQ (lnf.menuCornersShowThrough(), showThrough);
+
+        juce::Component menuWindow;
+        menuWindow.setOpaque (showThrough); // the opposite of what the look-and-feel asks for
+        lnf.preparePopupMenuWindow (menuWindow);
+        EXPECT_EQ (menuWindow.isOpaque(), ! showThrough);
+
+        for (const auto index : { 0, 3 })
+        {
+            lnf.setScheme (&colourSchemeAt (index));
+            const auto panel = colourSchemeAt (index).panel;
+
+            // An opaque menu window is filled with white before its background is drawn.
+            juce::Image canvas { juce::Image::ARGB, 100, 60, true, juce::SoftwareImageType() };
+            {
+                juce::Graphics g (canvas);
+                if (! showThrough)
+                    g.fillAll (juce::Colours::white);
+                lnf.drawPopupMenuBackground (g, 100, 60);
+            }
+            for (const auto corner : { juce::Point<int> { 99, 0 }, { 98, 1 }, { 0, 59 }, { 1, 58 } })
+            {
+                const auto colour = canvas.getPixelAt (corner.x, corner.y);
+                if (showThrough)
+                    EXPECT_EQ (colour.getAlpha(), 0) << corner.toString();
+                else
+                    EXPECT_EQ (colour, panel) << corner.toString() << " in scheme " << index;
+            }
+            EXPECT_EQ (canvas.getPixelAt (50, 30), panel);
+        }
+    }
+
+    lnf.setTransparencyCheck (nullptr);
+    EXPECT_EQ (lnf.menuCornersShowThrough(), juce::Desktop::canUseSemiTransparentWindows());
 }
 
 TEST_F (KnubLnFTest, MenuItemIsDrawnInCapitalsAndSizedByWhatIsDrawn)

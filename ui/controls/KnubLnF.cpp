@@ -144,9 +144,21 @@ void KnubLnF::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, b
                 juce::Justification::centredLeft, true);
 }
 
+bool KnubLnF::menuCornersShowThrough() const
+{
+    return transparencyCheck ? transparencyCheck() : juce::Desktop::canUseSemiTransparentWindows();
+}
+
+void KnubLnF::preparePopupMenuWindow (juce::Component& menuWindow)
+{
+    menuWindow.setOpaque (! menuCornersShowThrough());
+}
+
 void KnubLnF::drawPopupMenuBackground (juce::Graphics& g, int width, int height)
 {
     const auto& s = activeScheme();
+    if (! menuCornersShowThrough())
+        g.fillAll (s.panel); // an opaque window: the cut corners would stay the framework's white
     const auto outline = makeCutCornerPath ({ 0.0f, 0.0f, (float) width, (float) height }, 2.0f, 10.0f, 2.0f, 10.0f);
     g.setColour (s.panel);
     g.fillPath (outline);

@@ -5,6 +5,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 namespace qfn
 {
 /** The editor's look-and-feel: popup menus, tooltips, the text-button font, toggle buttons and
@@ -42,7 +44,23 @@ public:
     void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool shouldDrawButtonAsHighlighted,
                            bool shouldDrawButtonAsDown) override;
 
+    /** The menu's cut-corner shape. Where menu corners cannot show through (see
+        menuCornersShowThrough) the whole window is first filled with the menu's panel colour, so
+        the cut corners show that colour instead of the framework's white. */
     void drawPopupMenuBackground (juce::Graphics&, int width, int height) override;
+
+    /** Makes a menu window see-through where menu corners can show through, opaque elsewhere (the
+        framework alone keeps it opaque whenever the menu colour is). */
+    void preparePopupMenuWindow (juce::Component& menuWindow) override;
+
+    /** Whether what lies behind a menu window shows through its cut corners: the answer of the
+        transparency check, by default the desktop's (juce::Desktop::canUseSemiTransparentWindows,
+        false without a compositing window manager). */
+    bool menuCornersShowThrough() const;
+
+    /** Replaces the desktop's answer for menuCornersShowThrough; an empty function restores it. */
+    void setTransparencyCheck (std::function<bool()> check) { transparencyCheck = std::move (check); }
+
     void drawPopupMenuItem (juce::Graphics&, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
                             bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text,
                             const juce::String& shortcutKeyText, const juce::Drawable* icon,
@@ -75,5 +93,6 @@ private:
     const qfn::ColourScheme* scheme = nullptr; // "qfn::": LookAndFeel_V4 has a ColourScheme of its own
 
     std::shared_ptr<KnubTypefaces> typefaces;
+    std::function<bool()> transparencyCheck; // empty: ask the desktop
 };
 } // namespace qfn

@@ -4,6 +4,7 @@
 #include "ui/controls/KnubLnF.h"
 
 #include "processor/KnubPrefs.h"
+#include "ui/controls/MenuFocus.h"
 #include "ui/controls/SavePresetDialog.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -117,7 +118,10 @@ void PresetBrowser::handlePresetMenuResult (int result)
 {
     pill.setOpen (false);
     if (result > 0)
+    {
+        MenuFocus::returnAfterPick (pill);
         manager->selectPreset (result - 1);
+    }
 }
 
 void PresetBrowser::openSaveDialog()

@@ -41,7 +41,8 @@ public:
     /** The preset menu: item i + 1 for preset i, ticked when it is the current one. */
     juce::PopupMenu buildPresetMenu() const;
 
-    /** Closes the pill's chevron; a result above 0 selects preset result - 1 (0: menu dismissed). */
+    /** Closes the pill's chevron; a result above 0 hands the keyboard focus back to the editor's
+        window (MenuFocus) and selects preset result - 1 (0: menu dismissed). */
     void handlePresetMenuResult (int result);
 
     /** Opens the save dialog modally over the nearest enclosing audio-processor editor, drawn at the

@@ -4,6 +4,7 @@
 
 #include "presets/ColourSchemeRegistry.h"
 #include "processor/KnubPrefs.h"
+#include "ui/controls/MenuFocus.h"
 
 #include <array>
 
@@ -82,8 +83,13 @@ void SettingsMenu::showAt (juce::Component& target)
     // it: the handler then finds no target and does nothing.
     auto options = juce::PopupMenu::Options().withTargetComponent (&target).withMinimumWidth (minimumWidth);
     build().showMenuAsync (options, [this, safeTarget = juce::Component::SafePointer<juce::Component> (&target)] (int result) {
-        if (safeTarget != nullptr)
-            apply (result);
+        if (safeTarget == nullptr)
+            return;
+        // The pick's click gave the menu's own window the keyboard focus, and it went with the
+        // window: hand it back to the editor's window now, not at the next click into it.
+        if (result != 0)
+            MenuFocus::returnAfterPick (*safeTarget);
+        apply (result);
     });
 }
 
