@@ -473,8 +473,9 @@ TEST_F (EditorTest, ThemeReachesTheProcessorTheLookAndFeelAndEveryChild)
     EXPECT_EQ (&KnubLnF::schemeFor (childOf<LevelMeter> (e, "inputMeter")), s);
     EXPECT_EQ (&KnubLnF::schemeFor (childOf<MeterReadout> (e, "outputReadout")), s);
     auto& panel = childOf<AdvancedPanel> (e, "advancedPanel");
-    for (auto* inside : panel.getChildren()) // the pad, the seven knobs, SYNC and the glass
-        EXPECT_EQ (&KnubLnF::schemeFor (*inside), s) << inside->getComponentID();
+    for (const auto* id : { "erosionPad", "disp", "disp_freq", "shift", "shift_freq", "ts_amount", "ts_speed", "tight",
+                            "syncBadge", "glass" })
+        EXPECT_EQ (&KnubLnF::schemeFor (childOf<juce::Component> (panel, id)), s) << id;
     EXPECT_EQ (childOf<AdvancedPanel> (e, "advancedPanel").getScheme(), s);
     EXPECT_EQ (childOf<AdvancedPanel> (e, "advancedPanel").getCurve().getScheme(), s);
     EXPECT_EQ (&KnubLnF::schemeFor (childOf<AdvancedToggle> (e, "advancedToggle")), s);
@@ -514,6 +515,36 @@ TEST_F (EditorTest, TheCogOpensTheSettingsMenuAndAClosedEditorIgnoresItsResult)
     qfn::test::pumpMessagesFor (100);
     EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus());
     juce::ignoreUnused (e);
+}
+
+TEST_F (EditorTest, SettingsMenuChoicesReachTheEditor)
+{
+    auto& e = showEditor();
+    auto& cog = childOf<SettingsCog> (header(), "settingsCog");
+
+    // Picks row `index` of the menu the cog opens, each click as the window system delivers it
+    // (the framework's menu takes no pick in the first 250 ms after it opened).
+    const auto pick = [&] (int index) {
+        qfn::test::clickAsWindowSystem (cog);
+        juce::Component::SafePointer<juce::Component> window (juce::Component::getCurrentlyModalComponent());
+        ASSERT_NE (window, nullptr);
+        ASSERT_GT (window->getNumChildComponents(), index);
+        qfn::test::pumpMessagesFor (300);
+        ASSERT_NE (window, nullptr) << "the menu closed before the pick";
+        qfn::test::clickAsWindowSystem (*window->getChildComponent (index));
+        EXPECT_TRUE (qfn::test::pumpMessagesUntil ([&cog] { return ! cog.isMenuOpen(); }));
+    };
+
+    // "Enable VFX" off: the sparks in flight go.
+    throwSparks();
+    pick (2);
+    EXPECT_FALSE (processor->vfxEnabled.load());
+    EXPECT_TRUE (macroDisplay().getParticles().getStreaks().empty());
+
+    // "Show tooltips" off: the tooltip window goes at once.
+    ASSERT_NE (e.findChildWithID ("tooltip"), nullptr);
+    pick (3);
+    EXPECT_EQ (e.findChildWithID ("tooltip"), nullptr);
 }
 
 //==============================================================================
@@ -869,10 +900,9 @@ TEST_F (EditorTest, TooltipsSettingDecidesTheTooltipWindow)
     EXPECT_EQ (e.findChildWithID ("tooltip"), nullptr);
 
     setting (qfn::settingsKeys::tooltips, true);
-    e.updateTooltipWindow();
-    ASSERT_NE (e.findChildWithID ("tooltip"), nullptr);
-    EXPECT_EQ (childOf<juce::TooltipWindow> (e, "tooltip").getName(), "tooltip");
-    EXPECT_EQ (&childOf<juce::TooltipWindow> (e, "tooltip").getLookAndFeel(), &e.getLookAndFeel());
-
+    auto& withTooltips = makeEditor();
+    ASSERT_NE (withTooltips.findChildWithID ("tooltip"), nullptr);
+    EXPECT_EQ (childOf<juce::TooltipWindow> (withTooltips, "tooltip").getName(), "tooltip");
+    EXPECT_EQ (&childOf<juce::TooltipWindow> (withTooltips, "tooltip").getLookAndFeel(), &withTooltips.getLookAndFeel());
 }
 } // namespace

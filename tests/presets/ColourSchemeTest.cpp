@@ -183,7 +183,7 @@ TEST (ColourSchemeRegistry, IndexIsClampedIntoTheRegistry)
     buildColourSchemes();
     const auto last = colourSchemeCount() - 1;
     EXPECT_EQ (colourSchemeAt (-5).name, "RELAY");
-    EXPECT_EQ (&colourSchemeAt (99), &colourSchemeAt (last));
+    EXPECT_EQ (&colourSchemeAt (last + 99), &colourSchemeAt (last));
     EXPECT_EQ (&colourSchemeAt (last + 1), &colourSchemeAt (last));
 }
 

@@ -211,7 +211,8 @@ TEST_F (AdvancedPanelTest, EachTileTakesItsOwnAccentFromTheSchemeWhenTheSchemeCh
         EXPECT_LE (qfn::test::colourDistance (colours[(size_t) tile], own.accents[(size_t) tile]), 6) << tile;
 
     // MARIGOLD has fixed colours for all three tiles.
-    const auto& marigold = colourSchemeAt (findColourScheme ("MARIGOLD"));
+    auto marigold = colourSchemeAt (findColourScheme ("MARIGOLD"));
+    marigold.glass = qfn::GlassLook::none;
     look.set (&marigold);
     colours = tileColours (qfn::test::renderComponent (panel));
     const juce::Colour marigoldTiles[] { juce::Colour (0xFF5BAE3A), juce::Colour (0xFFE5B91A), juce::Colour (0xFFFBF9F0) };
@@ -308,11 +309,15 @@ TEST_F (AdvancedPanelTest, EachControlSitsInThePanelsOwnCoordinatesWithTheGlassI
         { "syncBadge", nullptr, nullptr, { 327, 296, 46, 15 } },
         { "glass", nullptr, nullptr, { 0, 0, 700, 325 } },
     };
+    // Where a control lies in the panel's coordinates, whatever it lies on inside the panel.
+    const auto boundsInPanel = [this] (const juce::Component& child) {
+        return panel.getLocalArea (child.getParentComponent(), child.getBounds());
+    };
     for (const auto& row : table)
     {
-        auto* child = panel.findChildWithID (row.id);
+        auto* child = qfn::test::findDescendantWithId (panel, row.id);
         ASSERT_NE (child, nullptr) << row.id;
-        EXPECT_EQ (child->getBounds(), row.bounds) << row.id;
+        EXPECT_EQ (boundsInPanel (*child), row.bounds) << row.id;
         EXPECT_TRUE (child->getTransform().isIdentity()) << row.id; // the panel's own transform scales them
         EXPECT_TRUE (child->isVisible()) << row.id;
         if (row.label == nullptr)
@@ -333,7 +338,9 @@ TEST_F (AdvancedPanelTest, EachControlSitsInThePanelsOwnCoordinatesWithTheGlassI
 
     // The glass lies in front of everything else and outlines the pad and the curve.
     const auto& glass = childOf<ScreenGlass> (panel, "glass");
-    EXPECT_EQ (panel.getIndexOfChildComponent (&glass), panel.getNumChildComponents() - 1);
+    const auto* layer = glass.getParentComponent();
+    EXPECT_EQ (layer->getIndexOfChildComponent (&glass), layer->getNumChildComponents() - 1);
+    EXPECT_EQ (panel.getIndexOfChildComponent (layer), panel.getNumChildComponents() - 1);
     EXPECT_FALSE (glass.isOpaque());
     bool clicksOnSelf = true, clicksOnChildren = true;
     glass.getInterceptsMouseClicks (clicksOnSelf, clicksOnChildren);
@@ -341,6 +348,12 @@ TEST_F (AdvancedPanelTest, EachControlSitsInThePanelsOwnCoordinatesWithTheGlassI
     ASSERT_EQ (glass.getPanes().size(), 2u);
     EXPECT_EQ (glass.getPanes()[0], (GlassPane { 6.0f, 6.0f, 158.0f, 150.0f, 3.0f }));
     EXPECT_EQ (glass.getPanes()[1], (GlassPane { 169.0f, 6.0f, 432.0f, 150.0f, 3.0f }));
+
+    // Placed below a main view, as in the editor, every control keeps its place in the panel.
+    panel.setTopLeftPosition (0, 358);
+    for (const auto& row : table)
+        EXPECT_EQ (boundsInPanel (*qfn::test::findDescendantWithId (panel, row.id)), row.bounds) << row.id;
+    panel.setTopLeftPosition (0, 0);
 
     // The pad's tooltip describes its axes as the pad uses them; SYNC says what it locks.
     EXPECT_TRUE (childOf<ErosionPad> (panel, "erosionPad").getTooltip().contains ("Left/right is frequency, up/down is the FUZZ amount"));
@@ -432,7 +445,7 @@ TEST_F (AdvancedPanelOnScreenTest, ASwitchFadesItsOwnControlsTo42PercentOverItsA
     };
     const std::vector<const char*> everyControl { "disp", "disp_freq", "shift", "shift_freq", "syncBadge",
                                                   "ts_amount", "ts_speed", "tight" };
-    const auto alphaOf = [this] (const char* id) { return panel.findChildWithID (id)->getAlpha(); };
+    const auto alphaOf = [this] (const char* id) { return childOf<juce::Component> (panel, id).getAlpha(); };
     constexpr float byteStep = 0.5f / 255.0f; // alpha is kept as a byte
 
     step();
@@ -506,7 +519,8 @@ TEST_F (AdvancedPanelOnScreenTest, DoubleClickOnAKnobGlidesToTheValueThePresetPr
     };
     AdvancedPanel withPresets (state, atThirtyPercent);
     withPresets.setSize (700, 325);
-    qfn::test::PeerInput window (withPresets);
+    qfn::test::FrameClockHost clockHost (withPresets); // a glide needs a clock to run on
+    qfn::test::PeerInput window (clockHost);
 
     for (const auto* id : { "disp", "disp_freq", "shift", "shift_freq", "ts_amount", "ts_speed", "tight" })
     {

@@ -131,17 +131,20 @@ AdvancedPanel::AdvancedPanel (juce::AudioProcessorValueTreeState& tree, PresetVa
     addAndMakeVisible (curve);
     setOpaque (true);
 
+    controlLayer.setInterceptsMouseClicks (false, true); // clicks between the controls reach the switches
+    addAndMakeVisible (controlLayer);
+
     erosionPad.setTooltip ("FUZZ TONE - Shapes the noise at the head of the fuzz chain. Left/right is frequency, "
                            "up/down is the FUZZ amount, wheel or command-drag sets the width.");
     erosionPad.setComponentID ("erosionPad");
-    addAndMakeVisible (erosionPad);
+    controlLayer.addAndMakeVisible (erosionPad);
 
     bindKnob (tightKnob, tree, tightText.parameterId);
     for (auto* knob : { &disperser.left, &disperser.right, &freqShift.left, &freqShift.right, &transient.left,
                         &transient.right, &tightKnob })
     {
         knob->defaultValueProvider = presetValue;
-        addAndMakeVisible (*knob);
+        controlLayer.addAndMakeVisible (*knob);
     }
     configureKnobs();
 
@@ -154,12 +157,12 @@ AdvancedPanel::AdvancedPanel (juce::AudioProcessorValueTreeState& tree, PresetVa
         freqShift.left.repaint();
     };
     syncBadge.setComponentID ("syncBadge");
-    addAndMakeVisible (syncBadge);
+    controlLayer.addAndMakeVisible (syncBadge);
 
     glass.setOpaque (false);
     glass.setInterceptsMouseClicks (false, false);
     glass.setComponentID ("glass");
-    addAndMakeVisible (glass);
+    controlLayer.addAndMakeVisible (glass);
 
     tightParam = tree.getParameter (ids::tightOn);
     tightTween = makeTween (160);
@@ -407,10 +410,15 @@ void AdvancedPanel::resized()
     const auto width = getWidth();
     const auto curveBox = curveBounds (width);
     curve.setBounds (curveBox);
-    erosionPad.setBounds (erosionPadBounds);
 
-    const auto place = [] (KnubKnob& knob, float centreX, float centreY) {
-        knob.setBounds (panelKnob.apply (knob, { centreX, centreY }));
+    // The layer's origin is the parent's: a control's place on it is its place in the panel moved by
+    // the panel's position.
+    const auto onLayer = getPosition();
+    controlLayer.setBounds (juce::Rectangle<int>::leftTopRightBottom (-onLayer.x, -onLayer.y, getWidth(), getHeight()));
+    erosionPad.setBounds (erosionPadBounds + onLayer);
+
+    const auto place = [onLayer] (KnubKnob& knob, float centreX, float centreY) {
+        knob.setBounds (panelKnob.apply (knob, { centreX, centreY }) + onLayer);
     };
     for (int tile = 0; tile < numTiles; ++tile)
     {
@@ -426,16 +434,23 @@ void AdvancedPanel::resized()
 
     // SYNC is centred on the FREQ SHIFT tile, across its bottom edge.
     const auto shiftTile = tileBounds (freqShiftTile, (float) width);
-    syncBadge.setBounds (juce::roundToInt (shiftTile.getCentreX()) - syncBadgeWidth / 2,
-                         juce::roundToInt (shiftTile.getBottom()) - syncBadgeRise, syncBadgeWidth, syncBadgeHeight);
+    syncBadge.setBounds (juce::Rectangle<int> (juce::roundToInt (shiftTile.getCentreX()) - syncBadgeWidth / 2,
+                                               juce::roundToInt (shiftTile.getBottom()) - syncBadgeRise, syncBadgeWidth,
+                                               syncBadgeHeight)
+                         + onLayer);
 
     // The glass covers the panel and outlines its two screens.
-    glass.setBounds (getLocalBounds());
+    glass.setBounds (getLocalBounds() + onLayer);
     const auto pane = [] (juce::Rectangle<int> screen) {
         const auto r = screen.toFloat();
         return GlassPane { r.getX(), r.getY(), r.getWidth(), r.getHeight(), glassCornerRadius };
     };
     glass.setPanes ({ pane (erosionPadBounds), pane (curveBox) });
+}
+
+void AdvancedPanel::moved()
+{
+    resized(); // the layer follows the parent's origin
 }
 
 void AdvancedPanel::paintTile (juce::Graphics& g, int tile, float width)

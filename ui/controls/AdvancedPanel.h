@@ -133,6 +133,7 @@ public:
     void mouseDown (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
     void resized() override;
+    void moved() override;
 
 private:
     /** What a knob of the panel is bound to and shows. */
@@ -170,6 +171,13 @@ private:
 
     juce::AudioProcessorValueTreeState& parameters;
     EqCurve curve;
+
+    // The pad, the knobs, SYNC and the glass lie on a transparent layer whose origin is the origin of
+    // the panel's parent (the editor's top-left), not the panel's. A scaled window then sums each
+    // control's position to one figure before scaling it, exactly as when the controls were the
+    // editor's own children, and their edges round to the same pixels at every scale. Positions are
+    // worked out in the panel's coordinates and moved onto the layer in one place (resized).
+    juce::Component controlLayer;
     ErosionPad erosionPad;
     ModuleTile disperser, freqShift, transient;
     std::array<ModuleTile*, numTiles> tiles { &disperser, &freqShift, &transient }; // left to right

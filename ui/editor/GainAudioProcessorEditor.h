@@ -70,14 +70,8 @@ public:
         look-and-feel and every child, and repaints. */
     void applyTheme (int index);
 
-    /** Creates or deletes the tooltip window to match the setting "tooltips" (default on). */
-    void updateTooltipWindow();
-
     /** The value of `parameterId` stored in the currently loaded preset, else `fallback`. */
     double presetValueFor (const juce::String& parameterId, double fallback) const;
-
-    /** Advances the running preset glides; renames the preset bar when the last load settled. */
-    void stepParameterGlides();
 
     /** The glides of the last preset load. */
     const qfn::PresetGlide& getPresetGlide() const noexcept { return presetGlide; }
@@ -97,18 +91,8 @@ public:
         that scale, keeping its position. */
     void setEditorScale (float newScale);
 
-    /** The constrainer's fixed aspect ratio 700 : H. */
-    void updateAspectRatio();
-
-    /** Resize limits: free between 490..1750 x 250..1707 while the panel animates; otherwise
-        490..1750 wide, 0.7 H..2.5 H high, with the ratio 700 : H. */
-    void updateSizeLimits (bool animating);
-
     /** Physical pixels per logical unit. */
     float getEditorScale() const noexcept { return editorScale; }
-
-    /** The logical height H = 358 + round (325 x the panel slide's amount). */
-    int logicalHeight() const noexcept;
 
     /** The macro knob's repaint rectangle in physical pixels (it follows the flying logo while
         bypassed). */
@@ -156,6 +140,22 @@ public:
     static constexpr double backgroundCacheHoldOff = 0.25; // seconds after a resize without the background cache
 
 private:
+    /** Creates or deletes the tooltip window to match the setting "tooltips" (default on). */
+    void updateTooltipWindow();
+
+    /** Advances the running preset glides; renames the preset bar when the last load settled. */
+    void stepParameterGlides();
+
+    /** The constrainer's fixed aspect ratio 700 : H. */
+    void updateAspectRatio();
+
+    /** Resize limits: free between 490..1750 x 250..1707 while the panel animates; otherwise
+        490..1750 wide, 0.7 H..2.5 H high, with the ratio 700 : H. */
+    void updateSizeLimits (bool animating);
+
+    /** The logical height H = 358 + round (325 x the panel slide's amount). */
+    int logicalHeight() const noexcept;
+
     //==============================================================================
     // Members in declaration order (the constructor builds them in this order; destruction runs
     // backwards, so each attachment goes before the control it attaches). Tests find the children
