@@ -17,6 +17,6 @@ juce::Rectangle<int> KnobPlacement::apply (KnubKnob& knob, juce::Point<float> ce
 
     // Halves round away from zero (C roundf).
     return { (int) std::round (centre.x - width / 2.0f), (int) std::round (centre.y - radius - gap), (int) width,
-             (int) std::ceil (gap + body + labelBand) };
+             (int) std::ceil (height()) };
 }
 } // namespace qfn
