@@ -59,8 +59,9 @@ protected:
         return juce::Component::getCurrentlyModalComponent();
     }
 
-    /** Opens the menu, picks its row and lets the pick's consequences settle, as a user's pause
-        after a pick would: the menu's window is gone and the preset glides are done. */
+    /** Opens the menu, picks its row and pauses as a user would after a pick: the menu's window
+        is gone and the preset glides are done. Whether the editor's window has the keyboard focus
+        again by then is up to the window system. */
     void pick (const MenuCase& menu)
     {
         const auto row = menu.rowToPick (*editor);
@@ -72,8 +73,7 @@ protected:
 
         clickAsWindowSystem (*window->getChildComponent (row));
         ASSERT_TRUE (pumpMessagesUntil ([&window] { return window == nullptr; }));
-        // The pause: whatever the window system delivers after a pick arrives in it.
-        pumpMessagesUntil ([this] { return editor->hasKeyboardFocus (true); });
+        pumpMessagesFor (userPauseMs);
         run (1.0);
     }
 

@@ -3,6 +3,7 @@
 #include "ui/controls/HoverableButton.h"
 
 #include "presets/ColourSchemeRegistry.h"
+#include "ui/controls/KeyboardClaim.h"
 
 namespace qfn
 {
@@ -13,6 +14,8 @@ constexpr int hoverDurationMs = 140;
 
 HoverableButton::HoverableButton (const juce::String& buttonName) : juce::Button (buttonName)
 {
+    KeyboardClaim::takesNoFocus (*this);
+
     hoverTween.from = 0.0f;
     hoverTween.to = 1.0f;
     hoverTween.durationMs = hoverDurationMs;

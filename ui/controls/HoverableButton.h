@@ -15,7 +15,8 @@ namespace qfn
     the repaint, and the last one, at rest, still repaints before the button leaves the clock.
     Without a clock above it (FrameClock::findFor) every Tween snaps to its end at once and the
     button takes no frames. Subclasses draw everything themselves in paintButton, from the colours
-    of the look-and-feel's scheme (KnubLnF::schemeFor). Message thread only. */
+    of the look-and-feel's scheme (KnubLnF::schemeFor). The buttons take no keyboard focus
+    (KeyboardClaim::takesNoFocus). Message thread only. */
 class HoverableButton : public juce::Button, public FrameClock::Animation
 {
 public:

@@ -4,14 +4,13 @@
 
 namespace qfn
 {
-/** The keyboard focus around the editor's pop-up menus. A menu is a window of its own: the click
-    that picks an item gives that window the window system's keyboard focus, and when the menu
-    closes the focus is left with no window at all. The editor's window then gets it back only with
-    the next click into it, and on getting it back the framework refocuses whatever component the
-    window had focused when it lost the focus (usually the button that opened the menu). That
-    arrives after the click has been handled, so a typed entry or a dialog that the click opened
-    loses its keys to that button. Handing the focus back as soon as the menu closes lets that
-    restore happen at once, before the next click. Message thread only. */
+/** The keyboard focus after one of the editor's pop-up menus. A menu is a window of its own: the
+    click that picks an item gives that window the window system's keyboard focus, and when the menu
+    closes the focus is left with no window at all (without a window manager, until the next click
+    into a window). Asking for it back for the editor's window as soon as the pick arrives lets keys
+    typed next reach the editor. Nothing depends on when, or whether, the window system grants the
+    request: a typed entry or the save dialog opened afterwards holds the keys itself
+    (KeyboardClaim). Message thread only. */
 class MenuFocus
 {
 public:

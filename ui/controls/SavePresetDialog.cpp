@@ -57,6 +57,9 @@ SavePresetDialog::SavePresetDialog (const ColourScheme* colourScheme)
     nameField.setColour (juce::CaretComponent::caretColourId, s.primary);
     nameField.addListener (this);
 
+    for (auto* button : { &saveButton, &cancelButton, &setDefaultButton })
+        KeyboardClaim::takesNoFocus (*button);
+
     for (auto* button : { &saveButton, &cancelButton })
     {
         styleButton (*button, s.panelAccent, s.panelAccent.brighter (0.2f), s.primary, s.primary);
@@ -125,10 +128,6 @@ void SavePresetDialog::attempt (const SaveAction& action, const juce::String& na
     askedToReplace = result.status == Status::nameTaken;
     showMessage (askedToReplace ? "Press again to replace the preset \"" + result.detail + "\""
                                 : "Could not save: " + result.detail);
-
-    // A click on a button took the focus: give it back so the name can be changed at once.
-    if (isShowing())
-        nameField.grabKeyboardFocus();
 }
 
 void SavePresetDialog::showMessage (const juce::String& text)
@@ -204,10 +203,22 @@ void SavePresetDialog::resized()
 
 void SavePresetDialog::visibilityChanged()
 {
-    // Focus can only go to a field on screen: addAndMakeVisible shows the dialog before it has a
-    // parent, and the modal start focuses the field then.
-    if (isVisible() && isShowing())
-        nameField.grabKeyboardFocus();
+    claimKeysWhileShowing();
+}
+
+void SavePresetDialog::parentHierarchyChanged()
+{
+    claimKeysWhileShowing();
+}
+
+void SavePresetDialog::claimKeysWhileShowing()
+{
+    // Only a field on screen can take the focus: addAndMakeVisible shows the dialog before it has
+    // a parent, and it shows once it has one.
+    if (! isShowing())
+        claim.reset();
+    else if (claim == nullptr)
+        claim = std::make_unique<KeyboardClaim> (nameField, *this);
 }
 
 void SavePresetDialog::inputAttemptWhenModal()

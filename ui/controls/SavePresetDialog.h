@@ -2,6 +2,7 @@
 
 #include "presets/ColourScheme.h"
 #include "presets/PresetManager.h"
+#include "ui/controls/KeyboardClaim.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -20,7 +21,8 @@ namespace qfn
     a component the dialog blocks close it without saving. The owner runs it modally
     (enterModalState) and deletes it when the modal state ends; every way of closing ends it with
     exitModalState: 1 after a save or SET AS DEFAULT, 0 otherwise. The buttons are drawn by the
-    inherited look-and-feel. The children carry the component IDs "nameField", "saveButton",
+    inherited look-and-feel and take no keyboard focus: from the moment it shows until it closes,
+    the name field holds the window's keys (KeyboardClaim). The children carry the component IDs "nameField", "saveButton",
     "cancelButton", "setDefaultButton" and "message". Message thread only. */
 class SavePresetDialog : public juce::Component, private juce::TextEditor::Listener
 {
@@ -71,6 +73,7 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     void visibilityChanged() override;
+    void parentHierarchyChanged() override;
     void inputAttemptWhenModal() override;
 
 private:
@@ -80,12 +83,16 @@ private:
     juce::TextButton cancelButton { "CANCEL" };
     juce::TextButton setDefaultButton { "SET AS DEFAULT" };
     juce::Label messageLabel;
+    std::unique_ptr<KeyboardClaim> claim; // while the dialog is showing
 
     void textEditorTextChanged (juce::TextEditor&) override;
     void textEditorReturnKeyPressed (juce::TextEditor&) override;
     void textEditorEscapeKeyPressed (juce::TextEditor&) override;
 
     juce::String trimmedName() const;
+
+    /** The name field holds the window's keys exactly while the dialog is showing. */
+    void claimKeysWhileShowing();
 
     /** Runs a save action for `name`; closes on success, else shows why and stays open. */
     void attempt (const SaveAction& action, const juce::String& name);

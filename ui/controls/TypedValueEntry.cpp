@@ -62,6 +62,7 @@ juce::Rectangle<int> TypedValueEntry::fittedInside (juce::Rectangle<int> anchor,
 TypedValueEntry::~TypedValueEntry()
 {
     committer.reset();
+    claim.reset();
     if (field != nullptr)
     {
         detachCallbacks (*field);
@@ -96,10 +97,13 @@ void TypedValueEntry::open (juce::Component& newOwner, juce::Rectangle<int> boun
     f.selectAll();
 
     f.onReturnKey = [this] { commit(); };
-    f.onFocusLost = [this] { commit(); };
+    f.onFocusLost = [this] {
+        if (claim == nullptr || ! claim->takeBackAfterLoss())
+            commit();
+    };
     f.onEscapeKey = [this] { cancel(); };
 
-    f.grabKeyboardFocus();
+    claim = std::make_unique<KeyboardClaim> (f); // takes the focus
 
     // The committer posts its call, so by the time it runs the owner (and this entry) may be gone.
     committer = std::make_unique<OutsideClickCommitter> (f, [this, safeOwner = owner] {
@@ -140,6 +144,7 @@ void TypedValueEntry::recolour (const Options& options)
 void TypedValueEntry::close()
 {
     committer.reset();
+    claim.reset();
     detachCallbacks (*field);
 
     // This may run inside the field's own key or focus callback: take it off the owner now and

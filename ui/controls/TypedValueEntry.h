@@ -1,6 +1,7 @@
 #pragma once
 
 #include "presets/ColourScheme.h"
+#include "ui/controls/KeyboardClaim.h"
 #include "ui/controls/OutsideClickCommitter.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -13,7 +14,9 @@ namespace qfn
 {
 /** The text field a control opens over itself to take a typed value. A control keeps one of these
     as a member and opens it as a child of itself; Return, a focus loss or a click anywhere outside
-    the field commits, Escape cancels. A commit whose text is still the one the field opened with
+    the field commits, Escape cancels. While open, the field holds its window's keys (KeyboardClaim):
+    a focus loss commits only when the focus really left it, not when the window's own focus
+    restore took it. A commit whose text is still the one the field opened with
     only closes the field: shown values are rounded, so reading them back would move the value.
 
     Lifetime: a closed field leaves its owner at once, loses its callbacks and is deleted by a
@@ -79,7 +82,8 @@ private:
 
     juce::Component::SafePointer<juce::Component> owner;
     std::unique_ptr<juce::TextEditor> field;
-    std::unique_ptr<OutsideClickCommitter> committer; // after the field: destroyed first
+    std::unique_ptr<KeyboardClaim> claim;             // after the field: destroyed first
+    std::unique_ptr<OutsideClickCommitter> committer;
     std::function<void (const juce::String&)> onCommit;
     juce::String openingText;
 

@@ -1,0 +1,179 @@
+#include "support/ScriptedWindow.h"
+
+namespace qfn::test
+{
+/** The peer: the framework's side is the base class; the window system's side is three values the
+    test sets through the window. */
+class ScriptedWindow::Peer final : public juce::ComponentPeer
+{
+public:
+    Peer (juce::Component& window, int flags, void* nativeHandle)
+        : juce::ComponentPeer (window, flags), handle (nativeHandle)
+    {
+    }
+
+    Requests answer = Requests::granted;
+    bool systemFocus = false;    // the window system's answer to isFocused()
+    bool frameworkFocus = false; // what the framework was last told
+    int requests = 0;
+
+    /** The X11 layer's handling of a focus-in or focus-out: only a change from what the framework
+        was last told, checked against the window system's answer now, reaches it. */
+    void deliver()
+    {
+        if (systemFocus && ! frameworkFocus)
+        {
+            frameworkFocus = true;
+            handleFocusGain();
+        }
+        else if (! systemFocus && frameworkFocus)
+        {
+            frameworkFocus = false;
+            handleFocusLoss();
+        }
+    }
+
+    bool isFocused() const override { return systemFocus; }
+
+    void grabFocus() override
+    {
+        ++requests;
+        if (answer == Requests::granted)
+            systemFocus = true;
+    }
+
+    void toFront (bool makeActive) override
+    {
+        if (makeActive)
+            grabFocus();
+        handleBroughtToFront();
+    }
+
+    // A window with no display behind it but the stand-in's (the framework sets mouse cursors on it).
+    void* getNativeHandle() const override { return handle; }
+    void setVisible (bool) override {}
+    void setTitle (const juce::String&) override {}
+    void setBounds (const juce::Rectangle<int>& newBounds, bool) override { bounds = newBounds; }
+    juce::Rectangle<int> getBounds() const override { return bounds; }
+    juce::Point<float> localToGlobal (juce::Point<float> p) override { return p + bounds.getPosition().toFloat(); }
+    juce::Point<float> globalToLocal (juce::Point<float> p) override { return p - bounds.getPosition().toFloat(); }
+    void setMinimised (bool) override {}
+    bool isMinimised() const override { return false; }
+    void setFullScreen (bool) override {}
+    bool isFullScreen() const override { return false; }
+    void setIcon (const juce::Image&) override {}
+    bool contains (juce::Point<int> localPosition, bool) const override { return bounds.withZeroOrigin().contains (localPosition); }
+    OptionalBorderSize getFrameSizeIfPresent() const override { return {}; }
+    juce::BorderSize<int> getFrameSize() const override { return {}; }
+    bool setAlwaysOnTop (bool) override { return true; }
+    void toBehind (juce::ComponentPeer*) override {}
+    void repaint (const juce::Rectangle<int>&) override {}
+    void performAnyPendingRepaintsNow() override {}
+    void setAlpha (float) override {}
+    juce::StringArray getAvailableRenderingEngines() override { return { "Software Renderer" }; }
+    void textInputRequired (juce::Point<int>, juce::TextInputTarget&) override {}
+
+private:
+    void* const handle;
+    juce::Rectangle<int> bounds;
+};
+
+ScriptedWindow::ScriptedWindow (juce::Component& windowContent) : content (windowContent)
+{
+    nativeStandIn.addToDesktop (0); // never shown
+    setWantsKeyboardFocus (true); // as a top-level window does: it takes the focus when no child does
+    addAndMakeVisible (content);
+    content.setTopLeftPosition (0, 0);
+    setSize (content.getWidth(), content.getHeight());
+    addToDesktop (0);
+    setVisible (true);
+
+    giveFocus();
+    deliverFocusEvents();
+}
+
+ScriptedWindow::~ScriptedWindow()
+{
+    if (content.getParentComponent() == this)
+        removeChildComponent (&content);
+    removeFromDesktop();
+}
+
+juce::ComponentPeer* ScriptedWindow::createNewPeer (int styleFlags, void*)
+{
+    return new Peer (*this, styleFlags, nativeStandIn.getWindowHandle());
+}
+
+ScriptedWindow::Peer& ScriptedWindow::scriptedPeer() const
+{
+    return *dynamic_cast<Peer*> (getPeer());
+}
+
+juce::ComponentPeer& ScriptedWindow::peer() const { return scriptedPeer(); }
+
+void ScriptedWindow::answerRequests (Requests answer) noexcept { scriptedPeer().answer = answer; }
+void ScriptedWindow::giveFocus() noexcept { scriptedPeer().systemFocus = true; }
+void ScriptedWindow::takeFocusAway() noexcept { scriptedPeer().systemFocus = false; }
+void ScriptedWindow::deliverFocusEvents() { scriptedPeer().deliver(); }
+bool ScriptedWindow::hasFocus() const noexcept { return scriptedPeer().systemFocus; }
+int ScriptedWindow::getFocusRequestCount() const noexcept { return scriptedPeer().requests; }
+
+void ScriptedWindow::click (juce::Component& target, juce::Point<float> positionInTarget, juce::ModifierKeys button)
+{
+    const auto position = getLocalPoint (&target, positionInTarget);
+    send (position, {}); // the pointer gets there first
+
+    // The X11 layer raises the window on every press before it hands the press on, and the raise
+    // asks for the keyboard focus.
+    peer().toFront (true);
+
+    // A menu takes a pick only from a button it saw held: held from the press to the release.
+    auto& held = juce::ModifierKeys::currentModifiers;
+    held = held.withFlags (button.getRawFlags());
+    send (position, button);
+    held = held.withoutMouseButtons();
+    send (position, {});
+}
+
+void ScriptedWindow::click (juce::Component& target, juce::ModifierKeys button)
+{
+    click (target, target.getLocalBounds().getCentre().toFloat(), button);
+}
+
+void ScriptedWindow::type (const juce::String& text)
+{
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        if (hasFocus())
+            peer().handleKeyPress (juce::KeyPress ((int) c, juce::ModifierKeys(), c));
+    }
+}
+
+void ScriptedWindow::key (int keyCode)
+{
+    if (hasFocus())
+        peer().handleKeyPress (juce::KeyPress (keyCode));
+}
+
+void ScriptedWindow::childBoundsChanged (juce::Component* child)
+{
+    if (child == &content)
+        setSize (content.getWidth(), content.getHeight());
+}
+
+void ScriptedWindow::send (juce::Point<float> positionInPeer, juce::ModifierKeys buttons)
+{
+    // Strictly later than the last event and never ahead of the clock, as a window system stamps them.
+    auto now = juce::Time::currentTimeMillis();
+    while (now <= lastEventTime)
+    {
+        juce::Thread::sleep (1);
+        now = juce::Time::currentTimeMillis();
+    }
+    lastEventTime = now;
+
+    peer().handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, positionInPeer, buttons,
+                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, now);
+}
+} // namespace qfn::test
