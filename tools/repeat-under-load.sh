@@ -6,7 +6,7 @@
 # in build/test-artifacts/under-load/.
 # Usage: tools/repeat-under-load.sh RUNS FILTER [CORES]
 #   tools/repeat-under-load.sh 50 'EditorMenusOnScreenTest.*'        # cores 0 and 1
-#   tools/repeat-under-load.sh 50 'EditorKeyboardFocus*' 2,3
+#   tools/repeat-under-load.sh 20 '*EditorKeyboardFocus*' 2,3
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
