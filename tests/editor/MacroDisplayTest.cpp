@@ -244,9 +244,9 @@ TEST_F (MacroDisplayTest, TheKnobFaceLogoIsHiddenWhileTheBypassFadeIsAboveZero)
     const juce::Rectangle<int> face (105, 127, 60, 60);
 
     const auto shown = paintDisplay();
-    bypass.showStill (0.01f, bypass.getHome(), 0, false);
+    bypass.showStill (0.01f, MacroDisplay::knobCentre, 0, false);
     const auto hidden = paintDisplay();
-    bypass.showStill (1.0f, bypass.getHome(), 0, false);
+    bypass.showStill (1.0f, MacroDisplay::knobCentre, 0, false);
     const auto hiddenToo = paintDisplay();
 
     EXPECT_FALSE (sameArea (shown, hidden, face));
