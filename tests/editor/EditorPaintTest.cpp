@@ -247,13 +247,19 @@ TEST_F (EditorPaintTest, TheBypassedLabelBlinksUnderTheMakerName)
     EXPECT_LT (closestTo (lit, area, primary, 0) + 50, closestTo (dark, area, primary, 0));
     EXPECT_TRUE (sameArea (lit, dark, { 0, 40, 700, 300 }));
 
-    // The label follows the badge and the header the badge sits in; a badge with no room for the
-    // name gives it no width.
-    brandBadge().setBounds (80, 6, 90, 21);
-    EXPECT_FLOAT_EQ (bypassOverlay().getLabelBounds().getX(), 80.0f + brandBadge().wordmarkLayout().x);
-    header().setTopLeftPosition (5, 0);
-    EXPECT_FLOAT_EQ (bypassOverlay().getLabelBounds().getX(), 85.0f + brandBadge().wordmarkLayout().x);
-    header().setTopLeftPosition (0, 0);
+    // At every scale the label lies under the name where the window really shows the badge and the
+    // header's bottom edge.
+    for (const auto scale : { 0.7f, 2.5f })
+    {
+        e.setEditorScale (scale);
+        const auto shownBadge = editor->getLocalArea (&brandBadge(), brandBadge().getLocalBounds().toFloat());
+        const auto headerBottom = editor->getLocalArea (&header(), header().getLocalBounds().toFloat()).getBottom();
+        const auto scaled = bypassOverlay().getLabelBounds() * scale;
+        EXPECT_NEAR (scaled.getX(), shownBadge.getX() + layout.x * scale, 0.01f) << scale;
+        EXPECT_NEAR (scaled.getCentreY(), (shownBadge.getY() + layout.baseline * scale + headerBottom) / 2.0f, 0.01f) << scale;
+    }
+
+    // A badge with no room for the name gives it no width.
     brandBadge().setBounds (50, 4, 21, 21);
     EXPECT_FLOAT_EQ (bypassOverlay().getLabelBounds().getWidth(), 0.0f);
 }

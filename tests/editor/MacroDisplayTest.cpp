@@ -129,6 +129,64 @@ TEST_F (MacroDisplayTest, TheKnobItsHitRectanglesAndTheSparksSitInTheDisplaysOwn
     EXPECT_EQ (display->getParticles().getBounds(), display->getLocalBounds());
 }
 
+TEST_F (MacroDisplayTest, WhereverItsParentPlacesItTheDisplayDrawsTheSameFiguresAndHitRectangles)
+{
+    showMacro (127.0f); // the glow, the lit wordmark and percentage, the whole value arc
+
+    // The display alone at `scale`, its top-left at the image's.
+    const auto paintAlone = [this] (float scale) {
+        juce::Image image (juce::Image::ARGB, juce::roundToInt (267.0f * scale), juce::roundToInt (324.0f * scale), true,
+                           juce::SoftwareImageType());
+        juce::Graphics g (image);
+        g.fillAll (qfn::KnubLnF::schemeFor (*display).bg);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        display->paintEntireComponent (g, true);
+        return image;
+    };
+
+    struct Case
+    {
+        juce::Point<int> position; // design units in the parent
+        float scale;               // the display's top-left lands on a whole pixel
+    };
+    for (const auto& c : { Case { { 215, 33 }, 1.0f }, Case { { 40, 26 }, 2.5f } })
+    {
+        display->setTransform ({});
+        display->setTopLeftPosition (0, 0);
+        const auto alone = paintAlone (c.scale);
+        const auto valueArea = display->getValueTextArea();
+
+        juce::Component parent;
+        parent.setSize (juce::roundToInt (700.0f * c.scale), juce::roundToInt (400.0f * c.scale));
+        parent.addAndMakeVisible (*display);
+        display->setTopLeftPosition (c.position);
+        display->setTransform (juce::AffineTransform::scale (c.scale));
+
+        juce::Image placed (juce::Image::ARGB, parent.getWidth(), parent.getHeight(), true, juce::SoftwareImageType());
+        {
+            juce::Graphics g (placed);
+            g.fillAll (qfn::KnubLnF::schemeFor (*display).bg);
+            parent.paintEntireComponent (g, true);
+        }
+        parent.removeChildComponent (display.get());
+
+        // The same pixels, up to the rounding of coordinates computed about another origin.
+        const auto where = (c.position.toFloat() * c.scale).toInt();
+        int largest = 0;
+        for (int y = 0; y < alone.getHeight(); ++y)
+            for (int x = 0; x < alone.getWidth(); ++x)
+            {
+                const auto a = alone.getPixelAt (x, y), b = placed.getPixelAt (where.x + x, where.y + y);
+                largest = std::max ({ largest, std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                                      std::abs (a.getBlue() - b.getBlue()) });
+            }
+        EXPECT_LE (largest, 2) << c.position.toString() << " at " << c.scale;
+        EXPECT_EQ (display->getValueTextArea(), valueArea) << c.position.toString() << " at " << c.scale;
+    }
+    display->setTransform ({});
+    display->setTopLeftPosition (0, 0);
+}
+
 TEST_F (MacroDisplayTest, TheWordmarkGlowsFromTheMacrosHalfWayPointOnDarkSchemesOnly)
 {
     const juce::Rectangle<int> wordmark (0, 19, 267, 51);
@@ -186,9 +244,9 @@ TEST_F (MacroDisplayTest, TheKnobFaceLogoIsHiddenWhileTheBypassFadeIsAboveZero)
     const juce::Rectangle<int> face (105, 127, 60, 60);
 
     const auto shown = paintDisplay();
-    bypass.showStill (0.01f, bypass.getHome(), 0, false);
+    bypass.showStill (0.01f, MacroDisplay::knobCentre, 0, false);
     const auto hidden = paintDisplay();
-    bypass.showStill (1.0f, bypass.getHome(), 0, false);
+    bypass.showStill (1.0f, MacroDisplay::knobCentre, 0, false);
     const auto hiddenToo = paintDisplay();
 
     EXPECT_FALSE (sameArea (shown, hidden, face));

@@ -15,9 +15,6 @@ public:
     /** Flights start from `home`, the macro knob's centre in the editor's logical units. */
     explicit BypassAnimation (juce::Point<float> flightHome) noexcept : home (flightHome) {}
 
-    /** Where every flight starts, logical units. */
-    juce::Point<float> getHome() const noexcept { return home; }
-
     /** The walls' distance from the window's edges, and the velocity every flight starts with
         (units per second). */
     static constexpr float wallMargin = 30.4f;

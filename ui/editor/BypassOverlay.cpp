@@ -30,24 +30,18 @@ BypassOverlay::BypassOverlay (const BypassAnimation& animation, const BrandBadge
 
 BypassOverlay::~BypassOverlay() = default;
 
-juce::Rectangle<float> BypassOverlay::getLabelBounds() const
+void BypassOverlay::setPlacement (const Placement& newPlacement)
 {
-    constexpr float headerBottom = 33.0f, labelHeight = 8.0f;
-    const auto layout = badge.wordmarkLayout();
-    const auto position = badgePositionInEditor().toFloat();
-    const auto y0 = position.y + layout.top + layout.baseline;
-    return { position.x + layout.x, y0 + (headerBottom - y0 - labelHeight) / 2.0f, layout.width, labelHeight };
+    placement = newPlacement;
 }
 
-juce::Point<int> BypassOverlay::badgePositionInEditor() const
+juce::Rectangle<float> BypassOverlay::getLabelBounds() const
 {
-    // The sections between the badge and the editor are placed in design units and scaled only
-    // by the editor's transform on them: their positions add up.
-    juce::Point<int> position;
-    const auto* editor = getParentComponent();
-    for (const juce::Component* c = &badge; c != editor && c->getParentComponent() != nullptr; c = c->getParentComponent())
-        position += c->getPosition();
-    return position;
+    constexpr float labelHeight = 8.0f;
+    const auto layout = badge.wordmarkLayout();
+    const auto position = placement.badge.getPosition().toFloat();
+    const auto y0 = position.y + layout.top + layout.baseline;
+    return { position.x + layout.x, y0 + (placement.headerBottom - y0 - labelHeight) / 2.0f, layout.width, labelHeight };
 }
 
 void BypassOverlay::lookAndFeelChanged()
@@ -73,14 +67,14 @@ void BypassOverlay::rebuildVignette (const VignetteKey& key)
     vignette = juce::Image (juce::Image::SingleChannel, imageWidth, imageHeight, false, juce::SoftwareImageType());
 
     const auto area = key.badge.toFloat();
-    const auto margin = 4.0f * scale;
+    const auto margin = 4.0f * placement.scale;
     const auto hx = std::max (area.getWidth() + 2.0f * margin, 0.0f) / 2.0f;
     const auto hy = std::max (area.getHeight() + 2.0f * margin, 0.0f) / 2.0f;
     const auto cx = area.getX() - margin + hx;
     const auto cy = area.getY() - margin + hy;
     const auto radius = hy;
     const auto halfLength = std::max (hx - hy, 0.0f);
-    const auto softness = std::max (64.0f * scale, 1.0f);
+    const auto softness = std::max (64.0f * placement.scale, 1.0f);
 
     const juce::Image::BitmapData pixels (vignette, juce::Image::BitmapData::writeOnly);
     for (int j = 0; j < imageHeight; ++j)
@@ -108,8 +102,9 @@ void BypassOverlay::paint (juce::Graphics& g)
 
     const auto& sc = KnubLnF::schemeFor (*this);
 
-    // Physical pixels, cached against the overlay's size and the badge's bounds.
-    const VignetteKey key { getWidth(), getHeight(), getLocalArea (&badge, badge.getLocalBounds()) };
+    // Physical pixels, cached against the overlay's size and the badge's bounds (scaled to pixels as
+    // the framework maps the badge into the window).
+    const VignetteKey key { getWidth(), getHeight(), placement.badge.transformedBy (juce::AffineTransform::scale (placement.scale)) };
     if (! vignette.isValid() || key != vignetteKey)
         rebuildVignette (key);
 
@@ -123,7 +118,7 @@ void BypassOverlay::paint (juce::Graphics& g)
     if (bypass.isLabelLit())
     {
         const juce::Graphics::ScopedSaveState state (g);
-        g.addTransform (juce::AffineTransform::scale (scale));
+        g.addTransform (juce::AffineTransform::scale (placement.scale));
         g.setFont (getUiFontBold (6.88f).withExtraKerningFactor (0.22f));
         g.setColour (sc.primary.withAlpha (alphaByte (f)));
         g.drawText ("BYPASSED", getLabelBounds(), juce::Justification::centred, false);
@@ -149,7 +144,7 @@ void BypassOverlay::paintFlyingLogo (juce::Graphics& g, float f)
     const auto theta = (1.0f - f) * (juce::jlimit (0.0f, 1.0f, heat.getShownMacro()) - 1.0f) * knobSweepAngle;
 
     const juce::Graphics::ScopedSaveState state (g);
-    g.addTransform (juce::AffineTransform::scale (scale));
+    g.addTransform (juce::AffineTransform::scale (placement.scale));
     g.addTransform (juce::AffineTransform::rotation (theta, position.x, position.y));
 
     const auto drawCentredDrawable = [&] (juce::Drawable& drawable, float opacity) {

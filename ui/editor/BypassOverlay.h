@@ -18,21 +18,30 @@ namespace qfn
     brand badge, "BYPASSED" blinks under the maker name, and the knob's logo flies about the window,
     tinted anew at each bounce. It ignores the mouse and paints nothing while not bypassed.
 
-    It sits in physical pixels (no transform): `setScale` gives the editor's design-unit scale for
-    the label and the logo. The animation, the badge and the macro heat (for the logo's angle) are
-    read only and must outlive the overlay. Colours come from the look-and-feel's active scheme.
-    Message thread only. */
+    It covers its parent from the parent's top-left, in physical pixels (no transform). Its parent
+    places it with setPlacement(): the design-unit scale for the label and the logo, and where the
+    badge and the header's bottom edge are. The animation, the badge (for where its name is drawn
+    inside it) and the macro heat (for the logo's angle) are read only and must outlive the
+    overlay. Colours come from the look-and-feel's active scheme. Message thread only. */
 class BypassOverlay : public juce::Component
 {
 public:
     BypassOverlay (const BypassAnimation&, const BrandBadge&, const MacroHeat&);
     ~BypassOverlay() override;
 
-    /** Physical pixels per design unit. */
-    void setScale (float physicalPerDesignUnit) noexcept { scale = physicalPerDesignUnit; }
+    /** What the overlay draws around, as its parent lays it out, in the parent's design units (the
+        overlay covers the parent from its top-left, so they are the overlay's design units too). */
+    struct Placement
+    {
+        float scale = 1.0f;          // physical pixels per design unit
+        juce::Rectangle<int> badge;  // the brand badge's bounds
+        float headerBottom = 0.0f;   // the header bar's bottom edge
+    };
 
-    /** Where the "BYPASSED" label goes, in the editor's design units: a band 8 units high under the
-        maker name, centred between its baseline and the header's bottom edge. */
+    void setPlacement (const Placement&);
+
+    /** Where the "BYPASSED" label goes, in design units: a band 8 units high under the maker name,
+        centred between its baseline and the header's bottom edge. */
     juce::Rectangle<float> getLabelBounds() const;
 
     /** The vignette as last built (invalid before the first bypassed paint), physical pixels at a
@@ -53,8 +62,6 @@ private:
         bool operator!= (const VignetteKey& o) const noexcept { return ! (*this == o); }
     };
 
-    /** The badge's top-left in the editor's design units, through the sections it sits in. */
-    juce::Point<int> badgePositionInEditor() const;
     void rebuildVignette (const VignetteKey&);
     void rebuildLogos();
     void paintFlyingLogo (juce::Graphics&, float fade);
@@ -62,7 +69,7 @@ private:
     const BypassAnimation& bypass;
     const BrandBadge& badge;
     const MacroHeat& heat;
-    float scale = 1.0f;
+    Placement placement;
     juce::Image vignette;
     VignetteKey vignetteKey;
     std::array<std::unique_ptr<juce::Drawable>, 4> logoVariants; // text, primary, secondary, fxAccent

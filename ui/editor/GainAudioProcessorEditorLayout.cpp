@@ -150,8 +150,10 @@ void GainAudioProcessorEditor::resized()
     resizeGrip.setBounds (getWidth() - gripSize, getHeight() - gripSize, gripSize, gripSize);
     resizeGrip.toFront (false);
 
-    // The overlay works in physical pixels over the whole window.
-    bypassOverlay->setScale (editorScale);
+    // The overlay works in physical pixels over the whole window; it learns where the badge and the
+    // header's bottom edge are from the layout.
+    bypassOverlay->setPlacement ({ editorScale, qfn::HeaderSection::brandBadgeBounds + layout::header.getPosition(),
+                                   (float) layout::header.getBottom() });
     bypassOverlay->setBounds (getLocalBounds());
     bypassOverlay->toFront (false);
 }

@@ -3,6 +3,7 @@
 #include "ui/editor/MacroDisplay.h"
 
 #include "processor/MacroRange.h"
+#include "processor/ParameterIds.h"
 #include "ui/controls/DrawingRoutines.h"
 #include "ui/controls/FrameClock.h"
 #include "ui/controls/KnubLnF.h"
@@ -30,35 +31,41 @@ constexpr int pressTweenMs = 60;
 constexpr float valueShakeThreshold = 0.2f, valueShakeReach = 3.0f;
 constexpr float wordmarkShakeThreshold = 0.3f, wordmarkShakeReach = 2.0f;
 
-/* The display's own geometry, in design units from its top-left. The artwork was traced in a space
-   where the display's top-left sits at tracedCorner: each traced number here is the traced one less
-   that corner, exactly. Paint draws through that corner (the geometry moved onto it and the context
-   moved back by it), which keeps every coordinate the rasteriser sees, and so every pixel, as traced:
-   drawing the same figures straight in the display's own space would round a few of them otherwise. */
-constexpr juce::Point<float> tracedCorner { 215.0f, 33.0f };
-
 // The knob: its face radius, and the hit rectangle of the knob (the disc and the rim light) and of
-// the hidden slider that carries "knub".
+// the hidden slider that carries the macro, in the display's coordinates.
 constexpr float knobFaceRadius = 58.0f;
 const juce::Rectangle<int> knobHitArea { 76, 101, 116, 116 };
 const juce::Rectangle<int> sliderArea { 84, 101, 100, 116 };
 
-// The "KNUB" wordmark: a band across the whole display, 50 units high.
-constexpr float wordmarkTop = 19.5f, wordmarkHeight = 50.0f;
-
-// The percentage below the knob, centred on the knob's axis (readoutLeft + readoutHalfWidth).
-constexpr float readoutTop = 236.0f, readoutHeight = 46.0f, readoutLeft = 1.0f, readoutHalfWidth = 133.5f;
-constexpr float readoutSignGap = 3.0f;
-
-// The radial glow behind the knob: a disc of radius 118 about the knob's centre.
+// Sizes of the drawn figures, design units: the bands of the "KNUB" wordmark and of the percentage
+// (centred on the knob's axis, readoutLeft + readoutHalfWidth), the gap between the number and its
+// sign, the radial glow's radius about the knob's centre, the knob artwork (106 units in radius as
+// drawn) scaled to the face radius, and the line inside the rim.
+constexpr float wordmarkHeight = 50.0f;
+constexpr float readoutHeight = 46.0f, readoutHalfWidth = 133.5f, readoutSignGap = 3.0f;
 constexpr float glowRadius = 118.0f;
-const juce::Rectangle<float> glowDisc { 16.5f, 41.0f, 236.0f, 236.0f };
+constexpr float knobArtworkScale = 58.0f / 106.0f;
+constexpr float rimLineWidth = 1.54558f;
 
-// The knob's disc (the shape of its shadows): radius 58, half a unit right of the hit rectangle.
+/* Where the drawn figures sit, in design units from the display's own top-left. Paint draws them
+   where the parent put the display (PlacedFigures), with the context moved back by as much, so
+   that every coordinate is computed and rounded at the display's place in its parent, as the
+   artwork was traced: a float sum does not move with its terms (an arc's point, centre + r sin a,
+   rounds otherwise about another centre), and the same figures computed about (0, 0) would change
+   a few pixels at every scale. The place is read from the display's bounds, so the parent's layout
+   alone decides it. */
+namespace own
+{
+// The wordmark's band across the whole display; the percentage's band below the knob.
+constexpr float wordmarkTop = 19.5f;
+constexpr float readoutTop = 236.0f, readoutLeft = 1.0f;
+
+// The radial glow's disc, and the knob's disc (the shape of its shadows): radius 58, half a unit
+// right of the hit rectangle.
+const juce::Rectangle<float> glowDisc { 16.5f, 41.0f, 236.0f, 236.0f };
 const juce::Rectangle<float> knobDisc { 76.5f, 101.0f, 116.0f, 116.0f };
 
-// The knob artwork (106 units in radius as drawn) scaled to the face radius and moved onto the knob.
-constexpr float knobArtworkScale = 58.0f / 106.0f;
+// The knob artwork, once scaled, moved onto the knob.
 constexpr juce::Point<float> knobArtworkOffset { 17.653534f, 42.154083f };
 
 // The rim ring: the band between an outer and an inner circle, filled by a vertical gradient that
@@ -68,10 +75,10 @@ const juce::Rectangle<float> rimInner { 86.20059f, 110.70059f, 96.59883f, 96.598
 const juce::Rectangle<float> rimFill { 80.16522f, 104.66524f, 108.66953f, 108.66953f };
 constexpr float rimGradientTop = 121.31897f, rimGradientBottom = 196.68103f;
 
-// The line inside the rim, clipped to the inner circle.
+// The line inside the rim, clipped to the inner circle, and its gradient.
 const juce::Rectangle<float> rimLine { 86.97339f, 111.47337f, 95.05325f, 95.05325f };
-constexpr float rimLineWidth = 1.54558f;
 constexpr float rimLineGradientTop = 124.22443f, rimLineGradientBottom = 193.77557f;
+} // namespace own
 
 Tween makeHighlightTween (int durationMs)
 {
@@ -105,6 +112,38 @@ int percentFor (double knub) noexcept
 }
 } // namespace
 
+/** The display's figures moved onto its bounds in its parent, design units. */
+struct MacroDisplay::PlacedFigures
+{
+    juce::Point<float> corner;        // the display's top-left
+    juce::Rectangle<int> well;        // the display's bounds: the glow and the sparks stay inside
+    juce::Rectangle<float> wordmark;  // the wordmark's band, before its shake
+    juce::Point<float> readoutCorner; // where the percentage's band starts, before its shake
+    juce::Point<float> knobCentre, knobArtworkOffset;
+    juce::Rectangle<float> glowDisc, knobDisc, rimOuter, rimInner, rimFill, rimLine;
+    float rimGradientTop = 0.0f, rimGradientBottom = 0.0f, rimLineGradientTop = 0.0f, rimLineGradientBottom = 0.0f;
+
+    explicit PlacedFigures (juce::Rectangle<int> bounds) noexcept
+        : corner (bounds.getPosition().toFloat()),
+          well (bounds),
+          wordmark (juce::Rectangle<float> (0.0f, own::wordmarkTop, (float) bounds.getWidth(), wordmarkHeight) + corner),
+          readoutCorner (juce::Point<float> (own::readoutLeft, own::readoutTop) + corner),
+          knobCentre (MacroDisplay::knobCentre + corner),
+          knobArtworkOffset (own::knobArtworkOffset + corner),
+          glowDisc (own::glowDisc + corner),
+          knobDisc (own::knobDisc + corner),
+          rimOuter (own::rimOuter + corner),
+          rimInner (own::rimInner + corner),
+          rimFill (own::rimFill + corner),
+          rimLine (own::rimLine + corner),
+          rimGradientTop (own::rimGradientTop + corner.y),
+          rimGradientBottom (own::rimGradientBottom + corner.y),
+          rimLineGradientTop (own::rimLineGradientTop + corner.y),
+          rimLineGradientBottom (own::rimLineGradientBottom + corner.y)
+    {
+    }
+};
+
 MacroDisplay::MacroDisplay (juce::AudioProcessorValueTreeState& parameters, PresetValue presetValueToUse,
                             const BypassAnimation& bypassAnimation)
     : bypass (bypassAnimation), presetValue (std::move (presetValueToUse))
@@ -118,7 +157,7 @@ MacroDisplay::MacroDisplay (juce::AudioProcessorValueTreeState& parameters, Pres
     slider.setInterceptsMouseClicks (false, false);
     addChildComponent (slider);
 
-    knubParameter = parameters.getParameter ("knub");
+    knubParameter = parameters.getParameter (ids::knub);
     if (knubParameter != nullptr)
         attachment = std::make_unique<GestureSliderAttachment> (*knubParameter, slider);
 
@@ -328,7 +367,7 @@ void MacroDisplay::mouseDoubleClick (const juce::MouseEvent& e)
 
     // Back to the value the loaded preset stores, else the parameter's default.
     const auto fallback = (double) knubParameter->convertFrom0to1 (knubParameter->getDefaultValue());
-    setMacroValue (presetValue != nullptr ? presetValue ("knub", fallback) : fallback, juce::sendNotificationAsync);
+    setMacroValue (presetValue != nullptr ? presetValue (ids::knub, fallback) : fallback, juce::sendNotificationAsync);
 }
 
 juce::String MacroDisplay::getTooltip()
@@ -400,19 +439,20 @@ void MacroDisplay::paint (juce::Graphics& g)
     if (knobDrawable == nullptr)
         rebuildArtwork();
 
-    g.addTransform (juce::AffineTransform::translation (-tracedCorner)); // see tracedCorner
+    // The figures at the display's place in its parent, the context moved back onto it (see PlacedFigures).
+    const PlacedFigures placed (getBounds());
+    g.addTransform (juce::AffineTransform::translation (-placed.corner));
 
     // The wordmark glows as the macro passes its half-way point (never on light schemes).
     const auto glow = isLightScheme (s) ? 0.0f : 0.8f * glowFor (slider.getValue());
     {
         const auto font = getTitleFont (43.5f);
-        const auto box = juce::Rectangle<float> (tracedCorner.x, wordmarkTop + tracedCorner.y, (float) getWidth(), wordmarkHeight)
-                             .translated (shakeB.x, shakeB.y);
+        const auto box = placed.wordmark.translated (shakeB.x, shakeB.y);
         drawSlantedGlowText (g, "KNUB", box, font, s.primary, 15.0f, glow, juce::Justification::centred);
         drawSlantedText (g, "KNUB", box, font, s, s.text, s.primary, 15.0f, 3, 3, 0.45f, 4, juce::Justification::centred);
     }
 
-    paintKnob (g, s);
+    paintKnob (g, s, placed);
 
     // The macro's percentage, the number and its sign centred on the knob's axis.
     const auto number = juce::String (percentFor (slider.getValue()));
@@ -421,12 +461,11 @@ void MacroDisplay::paint (juce::Graphics& g)
     const auto numberWidth = std::ceil (numberFont.getStringWidthFloat (number));
     const auto signWidth = std::ceil (signFont.getStringWidthFloat ("%"));
     const auto total = numberWidth + readoutSignGap + signWidth;
-    const auto left = readoutLeft + tracedCorner.x, top = readoutTop + tracedCorner.y;
-    const auto x0 = left + shakeA.x + readoutHalfWidth - total / 2.0f;
-    const auto y0 = top + shakeA.y;
+    const auto x0 = placed.readoutCorner.x + shakeA.x + readoutHalfWidth - total / 2.0f;
+    const auto y0 = placed.readoutCorner.y + shakeA.y;
 
     valueTextArea = juce::Rectangle<int> (juce::roundToInt (x0 - 6.0f), juce::roundToInt (y0), juce::roundToInt (total + 12.0f),
-                                          (int) readoutHeight) - tracedCorner.toInt();
+                                          (int) readoutHeight) - placed.well.getPosition();
 
     if (entry.isOpen())
         return; // the typed entry covers the read-out
@@ -440,41 +479,40 @@ void MacroDisplay::paint (juce::Graphics& g)
     drawSlantedText (g, "%", signBox, signFont, s, s.text, s.primary, 15.0f, 2, 2, 0.45f, 3, juce::Justification::centred);
 }
 
-void MacroDisplay::paintKnob (juce::Graphics& g, const ColourScheme& s)
+void MacroDisplay::paintKnob (juce::Graphics& g, const ColourScheme& s, const PlacedFigures& placed)
 {
     const auto light = isLightScheme (s);
     const auto v = juce::jlimit (0.0f, 1.0f, heat.getShownMacro());
     const auto angle = knobSweepStart + knobSweepAngle * v;
-    const auto centre = knobCentre + tracedCorner;
-    const auto traced = [] (juce::Rectangle<float> r) { return r + tracedCorner; };
+    const auto centre = placed.knobCentre;
 
     knobArea = knobHitArea;
 
     {
         // Glow and particles stay inside the display well.
         const juce::Graphics::ScopedSaveState state (g);
-        g.reduceClipRegion (getLocalBounds() + tracedCorner.toInt());
+        g.reduceClipRegion (placed.well);
 
         juce::ColourGradient glow (s.primary.withAlpha ((juce::uint8) 26), centre, s.primary.withAlpha ((juce::uint8) 0),
                                    centre.translated (glowRadius, 0.0f), true);
         glow.addColour (0.45, s.primary.withAlpha ((juce::uint8) 10));
         g.setGradientFill (glow);
-        g.fillEllipse (traced (glowDisc));
+        g.fillEllipse (placed.glowDisc);
 
         const auto scene = particles.getScene();
-        renderParticles (g, { scene.streaks, scene.bolts, scene.centre + tracedCorner, scene.outward, scene.intensity }, s,
+        renderParticles (g, { scene.streaks, scene.bolts, scene.centre + placed.corner, scene.outward, scene.intensity }, s,
                          knobFaceRadius);
     }
 
     // A faint lit edge toward the upper left and the drop shadow toward the lower right.
     juce::Path disc;
-    disc.addEllipse (traced (knobDisc));
+    disc.addEllipse (placed.knobDisc);
     knobRimCache.drawPathShadow (g, disc, (light ? juce::Colours::white : s.text).withAlpha ((juce::uint8) 22), { -6, -7 }, {});
     knobShadowCache.drawPathShadow (g, disc, juce::Colours::black.withAlpha ((juce::uint8) 158), { 6, 8 }, {});
 
     if (knobDrawable != nullptr)
     {
-        knobDrawable->setTransform (juce::AffineTransform::scale (knobArtworkScale).translated (knobArtworkOffset + tracedCorner));
+        knobDrawable->setTransform (juce::AffineTransform::scale (knobArtworkScale).translated (placed.knobArtworkOffset));
         knobDrawable->draw (g, 1.0f);
     }
 
@@ -482,29 +520,29 @@ void MacroDisplay::paintKnob (juce::Graphics& g, const ColourScheme& s)
         // Rim ring: an even-odd ring lit from below.
         const juce::Graphics::ScopedSaveState state (g);
         juce::Path ring;
-        ring.addEllipse (traced (rimOuter));
-        ring.addEllipse (traced (rimInner));
+        ring.addEllipse (placed.rimOuter);
+        ring.addEllipse (placed.rimInner);
         ring.setUsingNonZeroWinding (false);
         g.reduceClipRegion (ring);
 
-        juce::ColourGradient rim (scaledColour (s.bg, 20.0f / 31.0f), centre.x, rimGradientTop + tracedCorner.y,
-                                  mixToText (s, light ? 0.198f : 0.66f), centre.x, rimGradientBottom + tracedCorner.y, false);
+        juce::ColourGradient rim (scaledColour (s.bg, 20.0f / 31.0f), centre.x, placed.rimGradientTop,
+                                  mixToText (s, light ? 0.198f : 0.66f), centre.x, placed.rimGradientBottom, false);
         rim.addColour (0.5, mixToText (s, light ? 0.093f : 0.31f));
         g.setGradientFill (rim);
-        g.fillEllipse (traced (rimFill));
+        g.fillEllipse (placed.rimFill);
     }
 
     {
         const juce::Graphics::ScopedSaveState state (g);
         juce::Path inner;
-        inner.addEllipse (traced (rimInner));
+        inner.addEllipse (placed.rimInner);
         g.reduceClipRegion (inner);
 
-        juce::ColourGradient line (scaledColour (s.bg, 0.625f), centre.x, rimLineGradientTop + tracedCorner.y,
-                                   mixToText (s, light ? 0.285f : 0.95f), centre.x, rimLineGradientBottom + tracedCorner.y, false);
+        juce::ColourGradient line (scaledColour (s.bg, 0.625f), centre.x, placed.rimLineGradientTop,
+                                   mixToText (s, light ? 0.285f : 0.95f), centre.x, placed.rimLineGradientBottom, false);
         line.addColour (0.5, mixToText (s, light ? 0.093f : 0.31f));
         g.setGradientFill (line);
-        g.drawEllipse (traced (rimLine), rimLineWidth);
+        g.drawEllipse (placed.rimLine, rimLineWidth);
     }
 
     constexpr float arcRadius = 67.83626f;

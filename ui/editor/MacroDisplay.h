@@ -25,8 +25,9 @@ namespace qfn
     whole range at any scale), a double-click goes back to the loaded preset's value, and a right
     click or a double-click on the percentage opens a typed entry for it.
 
-    The component covers the display well and paints in its own design units (267 x 324, scaled by
-    the transform the editor gives it). Its frames come from the editor's clock through
+    The component covers the display well. Its figures are in its own design units (267 x 324,
+    scaled by the transform the editor gives it); paint computes them at the place its bounds give
+    it in its parent, so the parent's layout alone decides where it sits. Its frames come from the editor's clock through
     advanceFrame(); what changed since the last repaint the editor asked for is reported by
     changesSinceShown(). Colours come from the look-and-feel's active scheme. Message thread only. */
 class MacroDisplay : public juce::Component,
@@ -142,12 +143,14 @@ private:
         float levelEnvelope = -1.0f;
     };
 
+    struct PlacedFigures;
+
     Shown currentlyShown() const noexcept;
     bool isOverKnob (juce::Point<float> local) const noexcept;
     bool isOverValueText (juce::Point<float> local) const noexcept;
     void startTweens();
     void rebuildArtwork();
-    void paintKnob (juce::Graphics&, const ColourScheme&);
+    void paintKnob (juce::Graphics&, const ColourScheme&, const PlacedFigures&);
 
     const BypassAnimation& bypass;
     PresetValue presetValue;

@@ -108,7 +108,7 @@ private:
     float intensity = 0.0f;   // of the current frame, 0..1
     float streakTimer = 0.0f; // emission accumulators, seconds
     float boltTimer = 0.0f;
-    juce::Point<float> centre { 349.5f, 192.0f };
+    juce::Point<float> centre; // the owner sets it
     bool outward = false;
     juce::Random random;      // every particle's random values
 
