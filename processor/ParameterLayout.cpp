@@ -100,7 +100,7 @@ ValueFromText macroPercentValue (float maximum)
 
 juce::String decibelsText (float value, int)
 {
-    return formatFixed (value, 1) + " dB";
+    return formatDecibels (value);
 }
 
 juce::String signedDecibelsText (float value, int)
