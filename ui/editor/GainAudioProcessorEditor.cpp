@@ -5,6 +5,7 @@
 #include "presets/ColourSchemeRegistry.h"
 #include "presets/OutsideXml.h"
 #include "processor/KnubPrefs.h"
+#include "processor/ParameterIds.h"
 #include "ui/controls/ThemedArtwork.h"
 #include "ui/editor/EditorCommon.h"
 #include "ui/editor/EditorLayout.h"
@@ -43,8 +44,8 @@ GainAudioProcessorEditor::GainAudioProcessorEditor (GainAudioProcessor& p)
     updateParticleDirection();
 
     addAndMakeVisible (softClipBadge);
-    if (tree.getParameter ("softClip") != nullptr)
-        softClipAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (tree, "softClip", softClipBadge);
+    if (tree.getParameter (qfn::ids::softClip) != nullptr)
+        softClipAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (tree, qfn::ids::softClip, softClipBadge);
 
     updateTooltipWindow();
 
@@ -55,7 +56,7 @@ GainAudioProcessorEditor::GainAudioProcessorEditor (GainAudioProcessor& p)
     };
     headerCallbacks.badgeClicked = [this] { toggleBypass(); };
     headerCallbacks.isBypassed = [this] {
-        const auto* bypassParameter = audioProcessor.parameters.getParameter ("bypass");
+        const auto* bypassParameter = audioProcessor.parameters.getParameter (qfn::ids::bypass);
         return bypassParameter != nullptr && bypassParameter->getValue() > 0.5f;
     };
     header = std::make_unique<qfn::HeaderSection> (tree, audioProcessor.presetManager.get(), presetValue, std::move (headerCallbacks));
@@ -212,7 +213,7 @@ void GainAudioProcessorEditor::updateParticleDirection()
 
 void GainAudioProcessorEditor::toggleBypass()
 {
-    auto* bypassParameter = audioProcessor.parameters.getParameter ("bypass");
+    auto* bypassParameter = audioProcessor.parameters.getParameter (qfn::ids::bypass);
     if (bypassParameter == nullptr)
         return;
 
