@@ -336,7 +336,7 @@ TEST_F (EditorFrameTimerTest, AChildsAnimationsMoveWithTheEditorsFramesAndNotOth
     EXPECT_FALSE (cog.isAnimating()); // at rest: it takes no more frames
 
     // A knob's glide to its default: set by the frames only.
-    auto& knob = qfn::test::knobOf (e, Editor::fuzzKnob);
+    auto& knob = childOf<qfn::KnubKnob> (e, qfn::ids::buzz);
     const auto from = (double) knob.getParameter()->getNormalisableRange().end;
     knob.setValue (from, juce::sendNotificationSync);
     qfn::test::pumpMessagesFor (juce::MouseEvent::getDoubleClickTimeout() + 50); // no earlier click counts

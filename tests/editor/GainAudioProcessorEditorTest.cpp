@@ -10,6 +10,7 @@
 #include "support/MessagePump.h"
 #include "support/PeerInput.h"
 #include "support/PresetBarChildren.h"
+#include "support/ScopedDecimalComma.h"
 #include "support/TestEnvironment.h"
 #include "ui/controls/KnubTypefaces.h"
 #include "ui/editor/EditorLayout.h"
@@ -50,6 +51,7 @@ using qfn::test::pillOf;
 using qfn::test::knobOf;
 
 using Editor = GainAudioProcessorEditor;
+namespace ids = qfn::ids;
 
 /** The shared editor fixture, but with editors that keep their own frame timer running, as in a
     host: these tests drive the editor through the message loop rather than frame by frame. */
@@ -88,20 +90,26 @@ TEST_F (EditorTest, EveryChildExistsAndEachKnobIsBoundToItsParameter)
 {
     auto& e = makeEditor();
 
-    // The editor's own knobs; those inside the advanced panel are the panel's (AdvancedPanelTest).
-    const std::array<const char*, Editor::numKnobs> ids { "buzz", "wd_wide", "in_gain", "out_gain",
-                                                          "in_hp", "in_lp", "out_hp", "out_lp" };
-    const std::array<const char*, Editor::numKnobs> labels { "FUZZ", "WIDE", "IN", "OUT", "IN HP", "IN LP", "OUT HP", "OUT LP" };
-    for (size_t slot = 0; slot < ids.size(); ++slot)
+    // The editor's own knobs, one per row of the main row's table; those inside the advanced panel
+    // are the panel's (AdvancedPanelTest).
+    for (const auto& row : qfn::editor::mainRowKnobs)
     {
-        auto* knob = dynamic_cast<KnubKnob*> (e.findChildWithID (Editor::knobParameterIds[slot]));
-        ASSERT_NE (knob, nullptr) << slot;
-        ASSERT_NE (knob->getParameter(), nullptr) << ids[slot];
-        EXPECT_EQ (knob->getParameter()->getParameterID(), ids[slot]);
-        EXPECT_EQ (knob->getLabel(), labels[slot]);
-        EXPECT_TRUE (knob->isAttached()) << ids[slot];
-        EXPECT_EQ (knob->getParentComponent(), &e) << ids[slot];
-        EXPECT_TRUE (knob->getDescription().isNotEmpty()) << ids[slot];
+        const auto& definition = row.knob;
+        SCOPED_TRACE (definition.parameterId);
+        auto* knob = dynamic_cast<KnubKnob*> (e.findChildWithID (definition.parameterId));
+        ASSERT_NE (knob, nullptr);
+        ASSERT_NE (knob->getParameter(), nullptr);
+        EXPECT_EQ (knob->getParameter()->getParameterID(), definition.parameterId);
+        EXPECT_TRUE (knob->isAttached());
+        EXPECT_EQ (knob->getParentComponent(), &e);
+        EXPECT_EQ (knob->getLabel(), definition.label);
+        EXPECT_EQ (knob->getUnit(), definition.unit);
+        EXPECT_EQ (knob->getTooltip(), juce::String (definition.label) + " - " + definition.tooltip);
+        EXPECT_EQ (knob->isVisible(), row.shown);
+        EXPECT_EQ (knob->getBehaviour().bipolar, definition.behaviour.bipolar);
+        EXPECT_EQ (knob->getBehaviour().detentRadius, definition.behaviour.detentRadius);
+        EXPECT_EQ ((bool) knob->textFromValue, definition.text != nullptr);
+        ASSERT_TRUE ((bool) knob->defaultValueProvider);
     }
 
     // The soft-clip badge follows its parameter.
@@ -129,9 +137,9 @@ TEST_F (EditorTest, EveryChildExistsAndEachKnobIsBoundToItsParameter)
     }
     EXPECT_TRUE (e.isTimerRunning());
     EXPECT_NE (dynamic_cast<KnubLnF*> (&e.getLookAndFeel()), nullptr);
-    for (auto* filter : { &knobOf (e, Editor::inHpKnob), &knobOf (e, Editor::inLpKnob),
-                          &knobOf (e, Editor::outHpKnob), &knobOf (e, Editor::outLpKnob) })
-        EXPECT_FALSE (filter->isVisible());
+    // The four filter knobs are there, bound and laid out, but never shown.
+    for (const auto* id : { ids::inHp, ids::inLp, ids::outHp, ids::outLp })
+        EXPECT_FALSE (childOf<KnubKnob> (e, id).isVisible()) << id;
 }
 
 TEST_F (EditorTest, TheMacroSliderFollowsKnubAndEachChangeIsOneCompleteGesture)
@@ -181,26 +189,26 @@ struct ChildRect
 
 std::vector<ChildRect> layoutTable()
 {
-    const auto knob = [] (int slot) { return [slot] (Editor& e) -> juce::Component* { return &knobOf (e, (size_t) slot); }; };
+    const auto knob = [] (const char* id) { return [id] (Editor& e) -> juce::Component* { return &childOf<KnubKnob> (e, id); }; };
     return {
         { "header", [] (Editor& e) -> juce::Component* { return &childOf<HeaderSection> (e, "header"); }, { 0, 0, 700, 33 } },
         { "soft clip", [] (Editor& e) -> juce::Component* { return &childOf<SoftClipBadge> (e, "softClipBadge"); }, { 7, 39, 24, 24 } },
-        { "FUZZ", knob (Editor::fuzzKnob), { 14, 138, 140, 126 } },
-        { "WIDE", knob (Editor::wideKnob), { 547, 138, 140, 126 } },
+        { "FUZZ", knob (ids::buzz), { 14, 138, 140, 126 } },
+        { "WIDE", knob (ids::wdWide), { 547, 138, 140, 126 } },
         { "macro display", [] (Editor& e) -> juce::Component* { return e.findChildWithID ("macroDisplay"); },
           qfn::editor::layout::display },
         { "in meter", [] (Editor& e) -> juce::Component* { return &childOf<LevelMeter> (e, "inputMeter"); }, { 181, 52, 21, 228 } },
         { "out meter", [] (Editor& e) -> juce::Component* { return &childOf<LevelMeter> (e, "outputMeter"); }, { 496, 52, 21, 228 } },
         { "in readout", [] (Editor& e) -> juce::Component* { return &childOf<MeterReadout> (e, "inputReadout"); }, { 171, 281, 40, 14 } },
         { "out readout", [] (Editor& e) -> juce::Component* { return &childOf<MeterReadout> (e, "outputReadout"); }, { 486, 281, 40, 14 } },
-        { "IN", knob (Editor::inGainKnob), { 170, 299, 42, 48 } },
-        { "OUT", knob (Editor::outGainKnob), { 485, 299, 42, 48 } },
+        { "IN", knob (ids::inGain), { 170, 299, 42, 48 } },
+        { "OUT", knob (ids::outGain), { 485, 299, 42, 48 } },
         { "toggle", [] (Editor& e) -> juce::Component* { return &childOf<AdvancedToggle> (e, "advancedToggle"); }, { 291, 332, 116, 18 } },
         { "advanced panel", [] (Editor& e) -> juce::Component* { return &childOf<AdvancedPanel> (e, "advancedPanel"); }, { 0, 358, 700, 325 } },
-        { "IN HP", knob (Editor::inHpKnob), { 204, 108, 64, 65 } },
-        { "IN LP", knob (Editor::inLpKnob), { 204, 234, 64, 65 } },
-        { "OUT HP", knob (Editor::outHpKnob), { 380, 108, 64, 65 } },
-        { "OUT LP", knob (Editor::outLpKnob), { 380, 234, 64, 65 } },
+        { "IN HP", knob (ids::inHp), { 204, 108, 64, 65 } },
+        { "IN LP", knob (ids::inLp), { 204, 234, 64, 65 } },
+        { "OUT HP", knob (ids::outHp), { 380, 108, 64, 65 } },
+        { "OUT LP", knob (ids::outLp), { 380, 234, 64, 65 } },
     };
 }
 
@@ -225,11 +233,11 @@ TEST_F (EditorTest, ChildrenSitAtTheirLogicalRectanglesScaledByTheEditorScale)
         }
 
         // The knob geometry travels with the rectangle.
-        EXPECT_FLOAT_EQ (knobOf (e, Editor::fuzzKnob).getGeometry().radius, 51.0f);
-        EXPECT_FLOAT_EQ (knobOf (e, Editor::fuzzKnob).getGeometry().labelY, 105.2595f);
-        EXPECT_FLOAT_EQ (knobOf (e, Editor::wideKnob).getGeometry().labelHeight, 20.0f);
-        EXPECT_FLOAT_EQ (knobOf (e, Editor::inGainKnob).getGeometry().labelFontHeight, 11.0f);
-        EXPECT_FLOAT_EQ (knobOf (e, Editor::outLpKnob).getGeometry().radius, 22.0f);
+        EXPECT_FLOAT_EQ (childOf<KnubKnob> (e, ids::buzz).getGeometry().radius, 51.0f);
+        EXPECT_FLOAT_EQ (childOf<KnubKnob> (e, ids::buzz).getGeometry().labelY, 105.2595f);
+        EXPECT_FLOAT_EQ (childOf<KnubKnob> (e, ids::wdWide).getGeometry().labelHeight, 20.0f);
+        EXPECT_FLOAT_EQ (childOf<KnubKnob> (e, ids::inGain).getGeometry().labelFontHeight, 11.0f);
+        EXPECT_FLOAT_EQ (childOf<KnubKnob> (e, ids::outLp).getGeometry().radius, 22.0f);
 
         // The grip is physical: 14 px per unit of scale, at least 12, in the bottom-right corner.
         const auto grip = juce::roundToInt (14.0f * scale);
@@ -249,8 +257,8 @@ TEST_F (EditorTest, ClosedPanelHidesItsControlsAndShortensTheWindow)
 
     // The panel hides everything inside it.
     EXPECT_FALSE (childOf<AdvancedPanel> (e, "advancedPanel").isVisible());
-    for (int slot : { Editor::fuzzKnob, Editor::wideKnob, Editor::inGainKnob, Editor::outGainKnob })
-        EXPECT_TRUE (knobOf (e, (size_t) slot).isVisible()) << slot;
+    for (const auto* id : { ids::buzz, ids::wdWide, ids::inGain, ids::outGain })
+        EXPECT_TRUE (childOf<KnubKnob> (e, id).isVisible()) << id;
 
     // Limits for the closed height: 0.7 x 358 .. 2.5 x 358, rounded as the sizes are, ratio 700 : 358.
     auto* limits = e.getConstrainer();
@@ -316,7 +324,7 @@ TEST_F (EditorTest, HostWidthSetsTheScaleWithinItsLimits)
     {
         e.setSize (width, 358);
         EXPECT_FLOAT_EQ (e.getEditorScale(), scale) << width;
-        EXPECT_EQ (knobOf (e, Editor::fuzzKnob).getTransform(), juce::AffineTransform::scale (scale)) << width;
+        EXPECT_EQ (childOf<KnubKnob> (e, ids::buzz).getTransform(), juce::AffineTransform::scale (scale)) << width;
     }
     e.setSize (700, 358);
     e.setEditorScale (0.7f);
@@ -397,7 +405,7 @@ TEST_F (EditorTest, TheWindowGetsTheSizeItsScaleGivesAndTheLayoutFollowsTheSizeI
         EXPECT_EQ (e.getWidth(), width) << when;
         EXPECT_EQ (e.getHeight(), height) << when;
         EXPECT_EQ (juce::roundToInt (700.0f * e.getEditorScale()), e.getWidth()) << when;
-        EXPECT_EQ (knobOf (e, Editor::fuzzKnob).getTransform(), juce::AffineTransform::scale (e.getEditorScale())) << when;
+        EXPECT_EQ (childOf<KnubKnob> (e, ids::buzz).getTransform(), juce::AffineTransform::scale (e.getEditorScale())) << when;
         EXPECT_EQ (childOf<AdvancedPanel> (e, "advancedPanel").getTransform(), juce::AffineTransform::scale (e.getEditorScale())) << when;
         EXPECT_EQ (childOf<CornerResizeGrip> (e, "resizeGrip").getBottom(), e.getHeight()) << when;
     };
@@ -842,14 +850,20 @@ TEST_F (EditorShiftStashTest, SwitchesTakeThePresetValueAtOnceAndOnlyContinuousP
 //==============================================================================
 // Knob texts, callbacks and settings read at construction
 
-TEST_F (EditorTest, GainKnobsShowDecibelsWithAGripAtZero)
+TEST_F (EditorTest, GainKnobsShowTheLevelAsTheHostDoesWithAGripAtZero)
 {
     auto& e = makeEditor();
-    for (int slot : { Editor::inGainKnob, Editor::outGainKnob })
+    for (const auto* id : { ids::inGain, ids::outGain })
     {
-        const auto& gain = knobOf (e, (size_t) slot);
+        const auto& gain = childOf<KnubKnob> (e, id);
+        const auto& parameter = *processor->parameters.getParameter (id);
+        for (const auto level : { -24.0f, -3.3f, 0.0f, 6.0f, 23.9f })
+            EXPECT_EQ (gain.textFromValue (level), parameter.getText (parameter.convertTo0to1 (level), 0)) << id << " " << level;
         EXPECT_EQ (gain.textFromValue (-3.26), "-3.3 dB");
-        EXPECT_EQ (gain.textFromValue (6.0), "6.0 dB");
+        {
+            const qfn::test::ScopedDecimalComma decimalComma; // as a host may set it
+            EXPECT_EQ (gain.textFromValue (6.0), "6.0 dB");
+        }
         EXPECT_TRUE (gain.getBehaviour().bipolar);
         EXPECT_DOUBLE_EQ (gain.getBehaviour().detentRadius, 0.5);
     }

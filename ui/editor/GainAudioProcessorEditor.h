@@ -18,6 +18,7 @@
 #include "ui/editor/EffectFramePacer.h"
 #include "ui/editor/HeaderSection.h"
 #include "ui/editor/MacroDisplay.h"
+#include "ui/editor/MainRowKnobs.h"
 #include "ui/editor/PanelSlide.h"
 #include "ui/editor/PresetGlide.h"
 #include "ui/editor/SettingsMenu.h"
@@ -120,15 +121,13 @@ public:
     const qfn::EditorBackground& getBackground() const noexcept { return background; }
 
     //==============================================================================
-    /** The editor's own knobs (the advanced panel owns the knobs inside it). */
-    enum KnobSlot
-    {
-        fuzzKnob, wideKnob, inGainKnob, outGainKnob, inHpKnob, inLpKnob, outHpKnob, outLpKnob, numKnobs
-    };
+    /** The editor's own knobs, one per row of qfn::editor::mainRowKnobs (the advanced panel owns the
+        knobs inside it); a knob's component ID is its parameter ID. */
+    static constexpr int numKnobs = (int) qfn::editor::mainRowKnobs.size();
 
-    /** The parameter each knob slot is bound to; also the knob's component ID. */
-    static constexpr std::array<const char*, numKnobs> knobParameterIds { "buzz", "wd_wide", "in_gain", "out_gain",
-                                                                          "in_hp", "in_lp", "out_hp", "out_lp" };
+    /** The row of WIDE, whose value decides which way the display's particles fly. */
+    static constexpr int wideKnob = qfn::editor::mainRowIndexOf (qfn::ids::wdWide);
+    static_assert (wideKnob >= 0, "the main row has a WIDE knob");
 
     static constexpr int logicalWidth = 700;
     static constexpr int closedHeight = 358;
@@ -183,8 +182,7 @@ private:
     double frameClockOffsetSeconds = 0.0;              // the FrameClock's time minus the frames' time
 
     qfn::SettingsMenu::Reactions settingsMenuReactions();
-    void makeKnob (int slot, const juce::String& label, const juce::String& unit, const juce::String& tooltip);
-    void configureKnobs();
+    void makeKnobs();
     void updateParticleDirection();
     void decideRepaint (double nowSeconds, bool bypassed);
     void toggleBypass();
