@@ -12,6 +12,7 @@
 #include "support/PresetBarChildren.h"
 #include "support/ScopedDecimalComma.h"
 #include "support/TestEnvironment.h"
+#include "ui/controls/AdvancedPanelKnobs.h"
 #include "ui/controls/KnubTypefaces.h"
 #include "ui/editor/EditorLayout.h"
 #include "ui/editor/GainAudioProcessorEditor.h"
@@ -481,9 +482,10 @@ TEST_F (EditorTest, ThemeReachesTheProcessorTheLookAndFeelAndEveryChild)
     EXPECT_EQ (&KnubLnF::schemeFor (childOf<LevelMeter> (e, "inputMeter")), s);
     EXPECT_EQ (&KnubLnF::schemeFor (childOf<MeterReadout> (e, "outputReadout")), s);
     auto& panel = childOf<AdvancedPanel> (e, "advancedPanel");
-    for (const auto* id : { "erosionPad", "disp", "disp_freq", "shift", "shift_freq", "ts_amount", "ts_speed", "tight",
-                            "syncBadge", "glass" })
+    for (const auto* id : { "erosionPad", "syncBadge", "glass" })
         EXPECT_EQ (&KnubLnF::schemeFor (childOf<juce::Component> (panel, id)), s) << id;
+    for (const auto& row : qfn::panel::panelKnobs)
+        EXPECT_EQ (&KnubLnF::schemeFor (childOf<KnubKnob> (panel, row.knob.parameterId)), s) << row.knob.parameterId;
     EXPECT_EQ (childOf<AdvancedPanel> (e, "advancedPanel").getScheme(), s);
     EXPECT_EQ (childOf<AdvancedPanel> (e, "advancedPanel").getCurve().getScheme(), s);
     EXPECT_EQ (&KnubLnF::schemeFor (childOf<AdvancedToggle> (e, "advancedToggle")), s);
