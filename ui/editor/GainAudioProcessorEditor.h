@@ -139,7 +139,7 @@ public:
     static constexpr double backgroundCacheHoldOff = 0.25; // seconds after a resize without the background cache
 
 private:
-    /** Creates or deletes the tooltip window to match the setting "tooltips" (default on). */
+    /** Creates or deletes the tooltip window to match the setting settingsKeys::tooltips (default on). */
     void updateTooltipWindow();
 
     /** Advances the running preset glides; renames the preset bar when the last load settled. */
