@@ -117,9 +117,6 @@ public:
     /** The knob area the last repaint of a flying logo covered, physical pixels. */
     juce::Rectangle<int> getLastKnobRepaintArea() const noexcept { return lastKnobArea; }
 
-    /** What lies behind the children, with its cached picture. */
-    const qfn::EditorBackground& getBackground() const noexcept { return background; }
-
     //==============================================================================
     /** The editor's own knobs, one per row of qfn::editor::mainRowKnobs (the advanced panel owns the
         knobs inside it); a knob's component ID is its parameter ID. */
@@ -136,7 +133,6 @@ public:
     static constexpr float maximumScale = 2.5f;
     static constexpr int frameIntervalMs = 16;
     static constexpr int glideDurationMs = qfn::PresetGlide::defaultDurationMs;
-    static constexpr double backgroundCacheHoldOff = 0.25; // seconds after a resize without the background cache
 
 private:
     /** Creates or deletes the tooltip window to match the setting settingsKeys::tooltips (default on). */
@@ -177,7 +173,6 @@ private:
     std::unique_ptr<juce::TooltipWindow> tooltipWindow; // only while tooltips are on
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> softClipAttachment;
     qfn::EditorBackground background;
-    double lastResizeTime = 0.0;                       // seconds, on clockSeconds()
     double lastTickTime = 0.0;                         // seconds, on clockSeconds()
     double frameClockOffsetSeconds = 0.0;              // the FrameClock's time minus the frames' time
 

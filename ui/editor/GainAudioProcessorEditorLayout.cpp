@@ -98,7 +98,7 @@ juce::Rectangle<int> GainAudioProcessorEditor::knobRepaintArea() const
 
 void GainAudioProcessorEditor::resized()
 {
-    lastResizeTime = clockSeconds();
+    background.noteResize (clockSeconds());
 
     // The window may not get the size the editor asked for (a host or window manager can hold it
     // to other limits, even from inside setSize): the layout always follows the width it has.
