@@ -272,8 +272,7 @@ TEST_F (EditorTest, ClosedPanelHidesItsControlsAndShortensTheWindow)
 
     // Opening starts the animation: loose limits, no ratio, the panel shown for the way down.
     clickOnScreen (childOf<AdvancedToggle> (e, "advancedToggle"));
-    EXPECT_TRUE (e.getPanelSlide().isOpen());
-    EXPECT_TRUE (e.getPanelSlide().isSliding());
+    EXPECT_TRUE (childOf<AdvancedToggle> (e, "advancedToggle").isOpen());
     EXPECT_TRUE (childOf<AdvancedPanel> (e, "advancedPanel").isVisible());
     EXPECT_EQ (limits->getMinimumHeight(), 251);  // closed at 0.7
     EXPECT_EQ (limits->getMaximumHeight(), 1708); // open at 2.5
@@ -431,7 +430,7 @@ TEST_F (EditorTest, TheWindowGetsTheSizeItsScaleGivesAndTheLayoutFollowsTheSizeI
             EXPECT_GE (e.getConstrainer()->getMaximumHeight(), 1708);
             for (int frame = 0; frame < 30; ++frame)
                 tick();
-            ASSERT_FALSE (e.getPanelSlide().isSliding());
+            ASSERT_NE (e.getConstrainer()->getFixedAspectRatio(), 0.0); // the slide has ended
         }
         expectConsistent (1750, 1708, "panel closed and opened at 2.5");
     }
@@ -626,22 +625,12 @@ protected:
 
 TEST_F (EditorPresetTest, LoadingAPresetGlidesEveryChangedParameterOver180Ms)
 {
-    auto& e = makeEditor();
+    makeEditor();
     manager->selectPreset (indexA);
-
-    ASSERT_EQ (e.getPresetGlide().getGlides().size(), presetA.size());
-    EXPECT_TRUE (! e.getPresetGlide().hasSnapshot());
-    for (const auto& glide : e.getPresetGlide().getGlides())
-    {
-        ASSERT_EQ (presetA.count (glide.parameterId), 1u) << glide.parameterId;
-        EXPECT_FLOAT_EQ (glide.from, presetB.at (glide.parameterId));
-        EXPECT_FLOAT_EQ (glide.to, presetA.at (glide.parameterId));
-        EXPECT_EQ (glide.durationMs, 180);
-    }
     expectValues (presetB, "at the load"); // the glides begin where the old preset left off
 
-    // A cubic ease-out, 1 - (1 - t)^3 of the way, each value on its parameter's steps (whole
-    // percents for FUZZ, WIDE and TIGHT; tenths for MIX and INPUT).
+    // A cubic ease-out over 180 ms, 1 - (1 - t)^3 of the way, each value on its parameter's steps
+    // (whole percents for FUZZ, WIDE and TIGHT; tenths for MIX and INPUT).
     frameAfter (20.0);
     expectValues ({ { "buzz", 73.0f }, { "mix", 28.9f }, { "wd_wide", 69.0f }, { "tight", 65.0f }, { "in_gain", 2.4f } },
                   "after 20 ms");
@@ -649,17 +638,19 @@ TEST_F (EditorPresetTest, LoadingAPresetGlidesEveryChangedParameterOver180Ms)
     expectValues ({ { "buzz", 15.0f }, { "mix", 48.2f }, { "wd_wide", 24.0f }, { "tight", 33.0f }, { "in_gain", -5.3f } },
                   "after 110 ms");
 
-    frameAfter (69.0);
-    EXPECT_EQ (e.getPresetGlide().getGlides().size(), presetA.size()) << "ended before 180 ms";
-    frameAfter (1.0);
-    EXPECT_TRUE (e.getPresetGlide().getGlides().empty());
+    frameAfter (70.0);
     expectValues (presetA, "after 180 ms");
     EXPECT_EQ (manager->getCurrentIndex(), indexA);
+
+    // Ended: the next frames write nothing, so a change made now stays.
+    setPlain ("buzz", 50.0f);
+    frameAfter (18.0);
+    EXPECT_FLOAT_EQ (plain ("buzz"), 50.0f);
 }
 
 TEST_F (EditorPresetTest, LoadingAgainWhileGlidingRestartsFromTheValuesReached)
 {
-    auto& e = makeEditor();
+    makeEditor();
     manager->selectPreset (indexA);
     frameAfter (20.0);
     const std::map<juce::String, float> reached { { "buzz", 73.0f }, { "mix", 28.9f }, { "wd_wide", 69.0f },
@@ -667,19 +658,23 @@ TEST_F (EditorPresetTest, LoadingAgainWhileGlidingRestartsFromTheValuesReached)
     expectValues (reached, "after 20 ms");
 
     manager->selectPreset (indexB);
-    ASSERT_EQ (e.getPresetGlide().getGlides().size(), presetB.size());
-    for (const auto& glide : e.getPresetGlide().getGlides())
-    {
-        ASSERT_EQ (reached.count (glide.parameterId), 1u) << glide.parameterId;
-        EXPECT_NEAR (glide.from, reached.at (glide.parameterId), 1.0e-4f) << glide.parameterId; // not preset A's value
-        EXPECT_FLOAT_EQ (glide.to, presetB.at (glide.parameterId));
-    }
-    expectValues (reached, "at the second load");
+    expectValues (reached, "at the second load"); // not preset A's values
 
-    frameAfter (179.0); // the new glides run their full 180 ms from the second load
-    EXPECT_EQ (e.getPresetGlide().getGlides().size(), presetB.size());
-    frameAfter (1.0);
-    EXPECT_TRUE (e.getPresetGlide().getGlides().empty());
+    // The new glides run their full 180 ms from the second load, from the values reached.
+    const auto expectEasedFromReached = [&] (double msSinceLoad, const char* when) {
+        const auto t = msSinceLoad / 180.0;
+        const auto eased = 1.0 - std::pow (1.0 - t, 3.0);
+        for (const auto& [id, from] : reached)
+        {
+            const auto& range = processor->parameters.getParameter (id)->getNormalisableRange();
+            EXPECT_NEAR (plain (id), from + (presetB.at (id) - from) * eased, 0.5 * range.interval + 1.0e-4) << id << " " << when;
+        }
+    };
+    frameAfter (20.0);
+    expectEasedFromReached (20.0, "20 ms after the second load");
+    frameAfter (90.0);
+    expectEasedFromReached (110.0, "110 ms after the second load");
+    frameAfter (70.0);
     expectValues (presetB, "at the end");
 }
 
@@ -714,28 +709,29 @@ TEST_F (EditorPresetTest, APresetLoadWithTheEditorOpenIsNotMarkedModified)
     // preset modified, and the editor's frames take the mark back once the tree holds every glide's
     // final value. The clock stands still while the messages run, so the editor's give-up deadline
     // never passes: only the tree's catching up can end these waits.
-    auto& e = makeEditor();
+    makeEditor();
     const auto& tree = processor->parameters.state;
-    const auto treeHolds = [&tree] (const char* id, float value)
+    const auto treeHolds = [&tree] (const juce::String& id, float value)
     { return (float) tree.getChildWithProperty ("id", id).getProperty ("value") == value; };
+    const auto treeHoldsAll = [&treeHolds] (const std::map<juce::String, float>& values)
+    { return std::all_of (values.begin(), values.end(), [&treeHolds] (const auto& entry) { return treeHolds (entry.first, entry.second); }); };
 
     manager->selectPreset (indexA);
     frameAfter (90.0);
     ASSERT_TRUE (qfn::test::pumpMessagesUntil ([this] { return manager->isModified(); })) << "no glide value reached the tree";
     frameAfter (90.0);
-    ASSERT_TRUE (e.getPresetGlide().getGlides().empty());
     EXPECT_TRUE (qfn::test::pumpMessagesUntil ([this] { return ! manager->isModified(); }));
-    EXPECT_TRUE (! e.getPresetGlide().isSettling());
-    EXPECT_TRUE (treeHolds ("buzz", presetA.at ("buzz")));
+    EXPECT_TRUE (treeHoldsAll (presetA));
     EXPECT_FALSE (pillOf (childOf<PresetBrowser> (header(), "presetBar")).getShownText().endsWith ("*"));
 
-    // A real edit while the glides run keeps the mark.
+    // A real edit while the glides run keeps the mark, also once the tree has caught up and a
+    // frame has looked again.
     manager->selectPreset (indexB);
     frameAfter (90.0);
     setPlain ("dry_gain", 3.0f);
     frameAfter (90.0);
-    ASSERT_TRUE (e.getPresetGlide().getGlides().empty());
-    ASSERT_TRUE (qfn::test::pumpMessagesUntil ([&] { return ! e.getPresetGlide().isSettling() && treeHolds ("dry_gain", 3.0f); }));
+    ASSERT_TRUE (qfn::test::pumpMessagesUntil ([&] { return treeHoldsAll (presetB) && treeHolds ("dry_gain", 3.0f); }));
+    frameAfter (0.0);
     EXPECT_TRUE (manager->isModified());
     EXPECT_TRUE (pillOf (childOf<PresetBrowser> (header(), "presetBar")).getShownText().endsWith ("*"));
 }
@@ -780,10 +776,7 @@ protected:
             EXPECT_GE (index, 0) << name;
             manager.selectPreset (index);
             if (editor != nullptr)
-            {
                 glideToTheEnd();
-                EXPECT_TRUE (editor->getPresetGlide().getGlides().empty()) << name;
-            }
             qfn::test::pumpMessagesFor (30);
         }
 
@@ -822,30 +815,27 @@ TEST_F (EditorShiftStashTest, PresetLoadsLeaveTheShiftStashAsTheyDoWithoutAnEdit
 TEST_F (EditorShiftStashTest, SwitchesTakeThePresetValueAtOnceAndOnlyContinuousParametersGlide)
 {
     makeProcessor();
-    auto& e = makeEditor();
+    makeEditor();
     auto& manager = *processor->presetManager;
     manager.selectPreset (manager.presetNames().indexOf ("Stash Free"));
     glideToTheEnd();
-    ASSERT_TRUE (e.getPresetGlide().getGlides().empty());
+    ASSERT_FLOAT_EQ (plain ("shift"), 30.0f);
 
     manager.selectPreset (manager.presetNames().indexOf ("Stash Sync"));
     EXPECT_FLOAT_EQ (plain ("shift_sync"), 1.0f); // already in the preset's mode when the load returns
-    ASSERT_FALSE (e.getPresetGlide().getGlides().empty());
-    for (const auto& glide : e.getPresetGlide().getGlides())
-    {
-        const auto* parameter = processor->parameters.getParameter (glide.parameterId);
-        EXPECT_FALSE (parameter->isBoolean() || parameter->isDiscrete()) << glide.parameterId;
-    }
-    EXPECT_TRUE (std::any_of (e.getPresetGlide().getGlides().begin(), e.getPresetGlide().getGlides().end(), [] (const qfn::PresetGlide::Glide& g) { return g.parameterId == "shift"; }));
 
-    // SYNC stays on through every frame of the glides.
+    // SYNC stays on through every frame of the glides, while SHIFT glides from 30 to 110.
     for (int frame = 1; frame <= 10; ++frame)
     {
         frameAfter (18.0);
         qfn::test::pumpMessagesFor (0);
         EXPECT_FLOAT_EQ (plain ("shift_sync"), 1.0f) << "frame " << frame;
+        if (frame == 1)
+        {
+            EXPECT_GT (plain ("shift"), 30.0f);
+            EXPECT_LT (plain ("shift"), 110.0f);
+        }
     }
-    EXPECT_TRUE (e.getPresetGlide().getGlides().empty());
     EXPECT_FLOAT_EQ (plain ("shift"), 110.0f);
 }
 

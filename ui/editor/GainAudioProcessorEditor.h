@@ -74,16 +74,11 @@ public:
     /** The value of `parameterId` stored in the currently loaded preset, else `fallback`. */
     double presetValueFor (const juce::String& parameterId, double fallback) const;
 
-    /** The glides of the last preset load. */
-    const qfn::PresetGlide& getPresetGlide() const noexcept { return presetGlide; }
-
     /** The bypass overlay's fade, label blink and flying logo, as the frames advance them and the
-        paint shows them. */
+        paint shows them. Tests set a state through it (a fade, a logo at a place after a number of
+        bounces, a throw at a wall) that frames alone reach only after a flight of seconds. */
     qfn::BypassAnimation& getBypassAnimation() noexcept { return bypass; }
     const qfn::BypassAnimation& getBypassAnimation() const noexcept { return bypass; }
-
-    /** The advanced panel's open/close slide. */
-    const qfn::PanelSlide& getPanelSlide() const noexcept { return panelSlide; }
 
     //==============================================================================
     // Layout and scaling.
@@ -110,12 +105,6 @@ public:
 
     /** The clock every child animates on; advanceFrame moves it. */
     qfn::FrameClock& getFrameClock() noexcept override { return frameClock; }
-
-    /** When the frame timer last asked for a repaint, on its clock (0 before the first). */
-    double getLastFrameRepaintTime() const noexcept { return lastRepaintTime; }
-
-    /** The knob area the last repaint of a flying logo covered, physical pixels. */
-    juce::Rectangle<int> getLastKnobRepaintArea() const noexcept { return lastKnobArea; }
 
     //==============================================================================
     /** The editor's own knobs, one per row of qfn::editor::mainRowKnobs (the advanced panel owns the
