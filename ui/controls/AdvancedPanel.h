@@ -152,8 +152,12 @@ private:
     // The pad, the knobs, SYNC and the glass lie on a transparent layer whose origin is the origin of
     // the panel's parent (the editor's top-left), not the panel's. A scaled window then sums each
     // control's position to one figure before scaling it, exactly as when the controls were the
-    // editor's own children, and their edges round to the same pixels at every scale. Positions are
-    // worked out in the panel's coordinates and moved onto the layer in one place (resized).
+    // editor's own children, and their edges round to the same pixels at every scale. (The framework
+    // turns each component's origin into a float offset under the scale, level by level: placed at
+    // the panel's own origin a control would start at s y + s 358 instead of s (358 + y), which in
+    // float differs for the pad, TIGHT and the tile knobs at s = 0.7 and moves some 30 edge pixels
+    // by up to 3 levels.) Positions are worked out in the panel's coordinates and moved onto the
+    // layer in one place (resized).
     juce::Component controlLayer;
     ErosionPad erosionPad;
     std::vector<std::unique_ptr<KnubKnob>> knobs; // one per row of panel::panelKnobs, in its order
