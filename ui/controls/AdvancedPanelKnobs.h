@@ -8,7 +8,6 @@
 #include "ui/controls/AdvancedPanel.h"
 #include "ui/controls/KnobDefinition.h"
 
-#include <array>
 #include <cmath>
 
 namespace qfn::panel
@@ -103,7 +102,7 @@ inline KnubKnob::Behaviour shiftBehaviour() noexcept
 
 /** The panel's knobs in the order they are made (a later one lies over an earlier one). A tile's
     two knobs sit 53 units below its top, 50 units in from either side. */
-inline const std::array<PanelKnob, 7> panelKnobs { {
+inline const PanelKnob panelKnobs[] = {
     { { ids::disp, "AMOUNT", "%", "Smears sharp hits into a deep swooping tail", withPlusMinusMarks() },
       AdvancedPanel::disperserTile, KnobAnchor::tileTopLeft, { 50.0f, 53.0f } },
     { { ids::dispFreq, "FREQ", "Hz", "Where that swoop sits", inParameterRange() },
@@ -118,5 +117,5 @@ inline const std::array<PanelKnob, 7> panelKnobs { {
       AdvancedPanel::transientTile, KnobAnchor::tileTopLeft, { 150.0f, 53.0f } },
     { { ids::tight, "TIGHT", "%", "Tightens up reverbs or long tails - low is a slow fade, high cuts it off" },
       AdvancedPanel::tightIndex, KnobAnchor::curveBandRight, { -49.0f, 0.0f } },
-} };
+};
 } // namespace qfn::panel

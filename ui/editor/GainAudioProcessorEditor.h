@@ -28,6 +28,7 @@
 
 #include <array>
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <vector>
@@ -109,7 +110,7 @@ public:
     //==============================================================================
     /** The editor's own knobs, one per row of qfn::editor::mainRowKnobs (the advanced panel owns the
         knobs inside it); a knob's component ID is its parameter ID. */
-    static constexpr int numKnobs = (int) qfn::editor::mainRowKnobs.size();
+    static constexpr int numKnobs = (int) std::size (qfn::editor::mainRowKnobs);
 
     /** The row of WIDE, whose value decides which way the display's particles fly. */
     static constexpr int wideKnob = qfn::editor::mainRowIndexOf (qfn::ids::wdWide);

@@ -7,7 +7,7 @@
 #include "ui/controls/KnobDefinition.h"
 #include "ui/controls/KnobPlacement.h"
 
-#include <array>
+#include <iterator>
 
 namespace qfn::editor
 {
@@ -48,7 +48,7 @@ inline juce::String decibelKnobText (double decibels, const juce::AudioProcessor
 
 /** The main row in the order the knobs are made: a later knob lies over an earlier one. The four
     filter knobs are made, bound and placed like the others but never shown. */
-inline constexpr std::array<MainRowKnob, 8> mainRowKnobs { {
+inline constexpr MainRowKnob mainRowKnobs[] = {
     { { ids::buzz, "FUZZ", "%", "Adds some fuzzy noise to your sound" }, bigKnob, { 83.5f, 192.0f }, false, true },
     { { ids::wdWide, "WIDE", "%", "Gives your sound some stereo width" }, bigKnob, { 616.5f, 192.0f }, false, true },
     { { ids::inGain, "IN", "dB", "Level going into the plugin", gainBehaviour(), decibelKnobText },
@@ -59,7 +59,7 @@ inline constexpr std::array<MainRowKnob, 8> mainRowKnobs { {
     { { ids::inLp, "IN LP", "Hz", "Cuts the highs before the effects" }, filterKnob, { 236.0f, 258.0f }, true, false },
     { { ids::outHp, "OUT HP", "Hz", "Cuts the lows on the way out" }, filterKnob, { 412.0f, 132.0f }, true, false },
     { { ids::outLp, "OUT LP", "Hz", "Cuts the highs on the way out" }, filterKnob, { 412.0f, 258.0f }, true, false },
-} };
+};
 
 /** Whether two texts are equal, at compile time too. */
 constexpr bool sameText (const char* a, const char* b) noexcept
@@ -75,7 +75,7 @@ constexpr bool sameText (const char* a, const char* b) noexcept
 /** The row of the main-row knob bound to `parameterId`, or -1. */
 constexpr int mainRowIndexOf (const char* parameterId) noexcept
 {
-    for (size_t i = 0; i < mainRowKnobs.size(); ++i)
+    for (size_t i = 0; i < std::size (mainRowKnobs); ++i)
         if (sameText (mainRowKnobs[i].knob.parameterId, parameterId))
             return (int) i;
     return -1;
