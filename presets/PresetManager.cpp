@@ -5,6 +5,7 @@
 #include "platform/RoamingFolder.h"
 #include "presets/OutsideXml.h"
 #include "processor/KnubPrefs.h"
+#include "processor/ParameterIds.h"
 #include "processor/ParameterLayout.h"
 
 #include <algorithm>
@@ -246,14 +247,14 @@ void PresetManager::seedFactoryPresets()
         if (existing.contains (preset.name, true)) // never overwrite, even a file the user edited
             continue;
 
-        const auto state = buildFactoryState ({ { "knub", preset.knub },
-                                                { "buzz", preset.buzz },
-                                                { "wd_wide", preset.wdWide },
-                                                { "disp", preset.disp },
-                                                { "disp_freq", preset.dispFreq },
-                                                { "shift", preset.shift },
-                                                { "shift_freq", preset.shiftFreq },
-                                                { "dry_wet", preset.dryWet } });
+        const auto state = buildFactoryState ({ { ids::knub, preset.knub },
+                                                { ids::buzz, preset.buzz },
+                                                { ids::wdWide, preset.wdWide },
+                                                { ids::disp, preset.disp },
+                                                { ids::dispFreq, preset.dispFreq },
+                                                { ids::shift, preset.shift },
+                                                { ids::shiftFreq, preset.shiftFreq },
+                                                { ids::dryWet, preset.dryWet } });
         everyMissingOneWritten = writePresetFile (newPresetFile (preset.name), state) && everyMissingOneWritten;
     }
 
@@ -457,7 +458,7 @@ void PresetManager::valueTreePropertyChanged (juce::ValueTree& tree, const juce:
 
     // KNUB is the performance knob: moving it never counts as editing the preset.
     const auto id = tree.getProperty (idProperty).toString();
-    if (id == "knub" || ! getSavedParameterIds().contains (id))
+    if (id == ids::knub || ! getSavedParameterIds().contains (id))
         return;
 
     modified = true;

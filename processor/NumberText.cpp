@@ -23,4 +23,9 @@ juce::String formatGeneral (double value)
     stream << value;
     return stream.str();
 }
+
+juce::String formatDecibels (double decibels)
+{
+    return formatFixed (decibels, 1) + " dB";
+}
 } // namespace qfn

@@ -13,4 +13,8 @@ juce::String formatFixed (double value, int decimals);
     significant digits, no trailing zeros, no decimal point for whole numbers ("80", "437.3",
     "123.45"). */
 juce::String formatGeneral (double value);
+
+/** A level as the gain controls show it, to the host and on the editor's knobs: formatFixed with
+    one decimal, then " dB" ("-3.3 dB", "6.0 dB"). */
+juce::String formatDecibels (double decibels);
 } // namespace qfn

@@ -11,12 +11,28 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <vector>
 
 namespace qfn
 {
 namespace
 {
 using Layout = juce::AudioProcessorValueTreeState::ParameterLayout;
+
+/** The parameters in the order they are added: the layout is made from them, and the saved-ID list
+    takes from them the IDs its fixed part lacks. */
+struct ParameterList
+{
+    template <typename... Parameters>
+    void add (std::unique_ptr<Parameters>... parameters)
+    {
+        (items.push_back (std::move (parameters)), ...);
+    }
+
+    std::vector<std::unique_ptr<juce::RangedAudioParameter>> items;
+};
+
 using Range = juce::NormalisableRange<float>;
 using FloatAttributes = juce::AudioParameterFloatAttributes;
 using TextFromValue = std::function<juce::String (float, int)>;
@@ -100,7 +116,7 @@ ValueFromText macroPercentValue (float maximum)
 
 juce::String decibelsText (float value, int)
 {
-    return formatFixed (value, 1) + " dB";
+    return formatDecibels (value);
 }
 
 juce::String signedDecibelsText (float value, int)
@@ -236,7 +252,7 @@ Range skewed (float start, float end, float interval, float skew)
     return { start, end, interval, skew };
 }
 
-void addGlobalParameters (Layout& layout)
+void addGlobalParameters (ParameterList& layout)
 {
     using namespace qfn::ids;
     layout.add (macroParameter (wdWide, "WIDE", 1.0f, 22.0f),
@@ -270,7 +286,7 @@ void addGlobalParameters (Layout& layout)
 
 /** The fifteen parameters of one equaliser path. All three paths are identical but for prefix and
     name; with the defaults the edges run as 0 dB shelves, so a fresh path is flat. */
-void addEqPathParameters (Layout& layout, const juce::String& prefix, const juce::String& pathName)
+void addEqPathParameters (ParameterList& layout, const juce::String& prefix, const juce::String& pathName)
 {
     namespace eq = qfn::ids::eq;
     const juce::StringArray slopes { "12 dB/oct", "24 dB/oct", "Shelf", "48 dB/oct" };
@@ -300,16 +316,25 @@ void addEqPathParameters (Layout& layout, const juce::String& prefix, const juce
                 floatParameter (prefix + eq::hpShelf, pathName + " - highpass shelf", gain(), 0.0f, "dB", decibelsText),
                 floatParameter (prefix + eq::lpShelf, pathName + " - lowpass shelf", gain(), 0.0f, "dB", decibelsText));
 }
+
+/** Every parameter, new objects in the order the host sees them. */
+ParameterList createParameters()
+{
+    namespace eq = qfn::ids::eq;
+    ParameterList list;
+    addGlobalParameters (list);
+    addEqPathParameters (list, eq::inPath, "eq wet in");
+    addEqPathParameters (list, eq::outPath, "eq wet out");
+    addEqPathParameters (list, eq::dryPath, "eq dry");
+    return list;
+}
 } // namespace
 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 {
-    namespace eq = qfn::ids::eq;
+    auto parameters = createParameters();
     Layout layout;
-    addGlobalParameters (layout);
-    addEqPathParameters (layout, eq::inPath, "eq wet in");
-    addEqPathParameters (layout, eq::outPath, "eq wet out");
-    addEqPathParameters (layout, eq::dryPath, "eq dry");
+    layout.add (parameters.items.begin(), parameters.items.end());
     return layout;
 }
 
@@ -333,6 +358,10 @@ const juce::StringArray& getSavedParameterIds()
         for (int i = 0; i < numBaseIds; ++i)
             if (list[i].startsWith ("in_"))
                 list.add (eq::dryPath + list[i].substring (2));
+
+        // A parameter added to the layout since is saved too, after all of these.
+        for (const auto& parameter : createParameters().items)
+            list.addIfNotAlreadyThere (parameter->getParameterID());
 
         return list;
     }();

@@ -10,8 +10,9 @@ namespace qfn
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
 /** The persisted user-facing parameter IDs in their fixed order: 55 base IDs, then a "dry" mirror of
-    every base ID that starts with "in_". The mirror of "in_gain" is "dry_gain", which the base list
-    already holds, so the list has 71 entries naming all 70 parameters. Built once per process
-    (thread-safe) and constant afterwards. */
+    every base ID that starts with "in_", then any parameter of the layout that these do not name,
+    in layout order (none today). The mirror of "in_gain" is "dry_gain", which the base list already
+    holds, so the list has 71 entries naming all 70 parameters. Built once per process (thread-safe)
+    and constant afterwards. */
 const juce::StringArray& getSavedParameterIds();
 } // namespace qfn

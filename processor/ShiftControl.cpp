@@ -61,6 +61,11 @@ bool isShiftOff (float knob) noexcept
     return std::abs (shiftKnobToHz (knob)) < offThresholdHz;
 }
 
+float shiftOffRadius() noexcept
+{
+    return hzToShiftKnob (offThresholdHz) - shiftKnobCentre;
+}
+
 float hzToShiftKnob (float hz) noexcept
 {
     const auto x = std::clamp (hz / maximumShiftHz, -1.0f, 1.0f);
@@ -144,10 +149,7 @@ double shiftKnobFromEditorText (const juce::String& text, bool synced)
 
     // A typed frequency other than 0 never lands on OFF: it takes the nearest step off the detent.
     if (hz != 0.0f && isShiftOff (knob))
-    {
-        const auto smallest = hzToShiftKnob (offThresholdHz) - shiftKnobCentre;
-        knob = hz < 0.0f ? shiftKnobCentre - smallest : shiftKnobCentre + smallest;
-    }
+        knob = hz < 0.0f ? shiftKnobCentre - shiftOffRadius() : shiftKnobCentre + shiftOffRadius();
     return knob;
 }
 } // namespace qfn

@@ -52,6 +52,10 @@ float shiftKnobToHz (float knob) noexcept;
 /** True when the knob value means no shift: |shiftKnobToHz (knob)| < 0.5 Hz. */
 bool isShiftOff (float knob) noexcept;
 
+/** The half-width of OFF in knob units, 0.03150177 (the 0.5 Hz threshold of isShiftOff): a knob
+    closer to the centre than this is off, one this far or farther is not. */
+float shiftOffRadius() noexcept;
+
 /** The knob value (0..127) for a frequency in Hz; frequencies beyond +-1000 Hz reach the ends. */
 float hzToShiftKnob (float hz) noexcept;
 

@@ -36,7 +36,17 @@ protected:
                                                          (int) std::ceil (484 * s), (int) std::ceil (359 * s));
     }
 
-    bool repaintedThisTick() const { return editor->getLastFrameRepaintTime() == now; }
+    /** Watches what the editor asks to repaint (it is not on screen: nothing gets painted). */
+    qfn::test::RepaintProbe& watchRepaints() { return qfn::test::RepaintProbe::attachTo (*editor); }
+
+    /** One frame; whether it asked for the frame's repaint of the display box (children ask for
+        their own areas). */
+    bool tickRepaintsTheDisplay (qfn::test::RepaintProbe& probe)
+    {
+        probe.areas.clear();
+        tick();
+        return probe.asked (displayDirtyArea());
+    }
 
     qfn::BypassAnimation& bypass() { return editor->getBypassAnimation(); }
 
@@ -49,28 +59,26 @@ TEST_F (EditorFrameTimerTest, PanelAnimationAdvancesByCappedStepsAndEndsExactlyA
     auto& e = showEditor();
     ASSERT_EQ (e.getHeight(), 358);
 
+    const auto& limits = *e.getConstrainer();
     clickAdvancedToggle();
-    ASSERT_TRUE (e.getPanelSlide().isSliding());
+    ASSERT_EQ (limits.getFixedAspectRatio(), 0.0); // sliding: the height follows the panel freely
 
-    // A 200 ms stall counts as 50 ms: a quarter of the animation.
+    // A 200 ms stall counts as 50 ms: a quarter of the 200 ms slide, whose eased amount is
+    // 3 (1/4)^2 - 2 (1/4)^3 = 0.15625 of the panel's 325 units.
     tick (0.2);
-    EXPECT_FLOAT_EQ (e.getPanelSlide().getProgress(), 0.25f);
-    EXPECT_FLOAT_EQ (e.getPanelSlide().getAmount(), 0.25f * 0.25f * (3.0f - 0.5f));
-    EXPECT_EQ (e.getHeight(), 358 + juce::roundToInt (325.0f * e.getPanelSlide().getAmount()));
+    EXPECT_EQ (e.getHeight(), 358 + juce::roundToInt (325.0f * 0.15625f));
 
     run (0.2);
-    EXPECT_FALSE (e.getPanelSlide().isSliding());
-    EXPECT_EQ (e.getPanelSlide().getAmount(), 1.0f);
     EXPECT_EQ (e.getHeight(), 683);
     EXPECT_EQ (e.getWidth(), 700);
+    EXPECT_DOUBLE_EQ (limits.getFixedAspectRatio(), 700.0 / 683.0); // at rest again
     EXPECT_TRUE (childOf<AdvancedPanel> (e, "advancedPanel").isVisible());
 
-    // Closing ends at exactly 0 with the panel hidden again.
+    // Closing ends at exactly the closed height with the panel hidden again.
     clickAdvancedToggle();
     run (0.25);
-    EXPECT_FALSE (e.getPanelSlide().isSliding());
-    EXPECT_EQ (e.getPanelSlide().getAmount(), 0.0f);
     EXPECT_EQ (e.getHeight(), 358);
+    EXPECT_DOUBLE_EQ (limits.getFixedAspectRatio(), 700.0 / 358.0);
     EXPECT_FALSE (childOf<AdvancedPanel> (e, "advancedPanel").isVisible());
 }
 
@@ -167,7 +175,7 @@ TEST_F (EditorFrameTimerTest, TheFlyingLogoStartsAtTheKnobAndBouncesOffTheWindow
     };
     for (const auto& c : { Case { false, 327.6f }, Case { true, 652.6f } })
     {
-        if (e.getPanelSlide().isOpen() != c.open)
+        if (childOf<AdvancedToggle> (e, "advancedToggle").isOpen() != c.open)
         {
             clickAdvancedToggle();
             run (0.3);
@@ -291,7 +299,7 @@ TEST_F (EditorFrameTimerTest, MetersAndReadoutsShowTheProcessorLevels)
 TEST_F (EditorFrameTimerTest, TheAnalyserRunsOnlyWhileThePanelShowsAndNothingIsBypassed)
 {
     auto& e = showEditor();
-    ASSERT_TRUE (e.getPanelSlide().isOpen());
+    ASSERT_TRUE (childOf<AdvancedPanel> (e, "advancedPanel").isVisible());
     tick();
     EXPECT_NE (processor->scopeRing.getSelectedTap(), ScopeRing::none);
 
@@ -336,7 +344,7 @@ TEST_F (EditorFrameTimerTest, AChildsAnimationsMoveWithTheEditorsFramesAndNotOth
     EXPECT_FALSE (cog.isAnimating()); // at rest: it takes no more frames
 
     // A knob's glide to its default: set by the frames only.
-    auto& knob = qfn::test::knobOf (e, Editor::fuzzKnob);
+    auto& knob = childOf<qfn::KnubKnob> (e, qfn::ids::buzz);
     const auto from = (double) knob.getParameter()->getNormalisableRange().end;
     knob.setValue (from, juce::sendNotificationSync);
     qfn::test::pumpMessagesFor (juce::MouseEvent::getDoubleClickTimeout() + 50); // no earlier click counts
@@ -391,7 +399,8 @@ TEST_F (EditorFrameTimerTest, ShakeOffsetStaysWithinItsReachAndIgnoresAmountsBel
 
 TEST_F (EditorFrameTimerTest, EffectFramePacingFollowsTheFixedRate)
 {
-    makeEditor();
+    auto& e = makeEditor();
+    auto& probe = watchRepaints();
     setMacro (127.0f);
     processor->outputLevel = 1.0f;
     run (1.0); // the displayed macro settles; particles keep moving
@@ -399,14 +408,10 @@ TEST_F (EditorFrameTimerTest, EffectFramePacingFollowsTheFixedRate)
 
     // 30 Hz: motion is repainted once 1/30 - 1/120 = 25 ms have passed, i.e. every second tick.
     processor->vfxFrameHz = 30;
-    tick();
-    const auto first = repaintedThisTick();
+    const auto first = tickRepaintsTheDisplay (probe);
     std::vector<bool> pattern;
     for (int i = 0; i < 6; ++i)
-    {
-        tick();
-        pattern.push_back (repaintedThisTick());
-    }
+        pattern.push_back (tickRepaintsTheDisplay (probe));
     const std::vector<bool> expected = first ? std::vector<bool> { false, true, false, true, false, true }
                                              : std::vector<bool> { true, false, true, false, true, false };
     EXPECT_EQ (pattern, expected);
@@ -414,33 +419,32 @@ TEST_F (EditorFrameTimerTest, EffectFramePacingFollowsTheFixedRate)
     // A macro change is repainted on the next tick, whatever the rate.
     processor->vfxFrameHz = 5;
     tick();
-    tick();
-    ASSERT_FALSE (repaintedThisTick());
+    ASSERT_FALSE (tickRepaintsTheDisplay (probe));
     setMacro (100.0f);
-    tick();
-    EXPECT_TRUE (repaintedThisTick());
+    EXPECT_TRUE (tickRepaintsTheDisplay (probe));
+    e.setCachedComponentImage (nullptr);
 }
 
 TEST_F (EditorFrameTimerTest, NothingMovingAndNothingChangedRequestsNoRepaint)
 {
     auto& e = makeEditor();
+    auto& probe = watchRepaints();
     processor->outputLevel = 0.0f;
-    tick();
-    EXPECT_TRUE (repaintedThisTick()); // the first tick always paints
+    EXPECT_TRUE (tickRepaintsTheDisplay (probe)); // the first tick always paints
     run (2.0); // the level envelope falls to rest
-    const auto lastTime = e.getLastFrameRepaintTime();
+    probe.areas.clear();
     run (0.5);
-    EXPECT_EQ (e.getLastFrameRepaintTime(), lastTime);
+    EXPECT_FALSE (probe.asked (displayDirtyArea()));
+    e.setCachedComponentImage (nullptr);
 }
 
 TEST_F (EditorFrameTimerTest, DirtyRectangleCoversTheDisplayTheFadeOrTheFlyingLogo)
 {
     auto& e = makeEditor();
-    auto& probe = qfn::test::RepaintProbe::attachTo (e);
+    auto& probe = watchRepaints();
 
     setMacro (10.0f);
-    tick();
-    ASSERT_TRUE (repaintedThisTick());
+    EXPECT_TRUE (tickRepaintsTheDisplay (probe));
     EXPECT_FALSE (probe.lastWasAll);
     EXPECT_EQ (probe.lastArea, displayDirtyArea());
 
@@ -448,21 +452,19 @@ TEST_F (EditorFrameTimerTest, DirtyRectangleCoversTheDisplayTheFadeOrTheFlyingLo
     setBypass (true);
     tick();
     tick();
-    ASSERT_TRUE (repaintedThisTick());
+    EXPECT_FALSE (probe.lastWasAll);
     EXPECT_EQ (probe.lastArea, e.getLocalBounds());
-    EXPECT_EQ (e.getLastKnobRepaintArea(), e.knobRepaintArea());
 
-    // Faded in with the logo flying: the display, the logo now and where it was, and the label.
+    // Faded in with the logo flying: the display, the logo now and where the last frame had it,
+    // and the label.
     run (2.0);
     ASSERT_EQ (bypass().getFade(), 1.0f);
-    const auto before = e.getLastKnobRepaintArea();
+    const auto before = e.knobRepaintArea();
     tick();
-    ASSERT_TRUE (repaintedThisTick());
+    ASSERT_NE (before, e.knobRepaintArea());
     const auto label = (bypassOverlay().getLabelBounds() * e.getEditorScale()).getSmallestIntegerContainer().expanded (2);
     const auto expected = displayDirtyArea().getUnion (e.knobRepaintArea()).getUnion (before).getUnion (label);
     EXPECT_EQ (probe.lastArea, expected.getIntersection (e.getLocalBounds())); // a repaint stays inside the editor
-    EXPECT_EQ (e.getLastKnobRepaintArea(), e.knobRepaintArea());
-    EXPECT_NE (before, e.getLastKnobRepaintArea());
 
     e.setCachedComponentImage (nullptr);
 }

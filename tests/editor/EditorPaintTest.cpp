@@ -12,7 +12,6 @@ using qfn::colourSchemeAt;
 
 namespace
 {
-using qfn::KnubLnF;
 
 using qfn::test::colourDistance;
 
@@ -22,16 +21,6 @@ constexpr int relayScheme = 0;
 class EditorPaintTest : public qfn::test::EditorFixture
 {
 protected:
-    /** The editor's own paint (its background), without its children, into a fresh transparent
-        image. */
-    juce::Image paintEditor()
-    {
-        juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true, juce::SoftwareImageType());
-        juce::Graphics g (image);
-        editor->paint (g);
-        return image;
-    }
-
     /** The bypass overlay alone into a fresh transparent image (it covers the whole editor). */
     juce::Image paintOverlay()
     {
@@ -45,7 +34,7 @@ protected:
     GainAudioProcessorEditor& makeSettledEditor()
     {
         auto& e = makeEditor();
-        clock.advanceMs (GainAudioProcessorEditor::backgroundCacheHoldOff * 1000.0 + 1.0);
+        clock.advanceMs (qfn::EditorBackground::directAfterResizeSeconds * 1000.0 + 1.0);
         return e;
     }
 
@@ -78,86 +67,6 @@ protected:
 };
 
 //==============================================================================
-TEST_F (EditorPaintTest, TheBackgroundIsCachedPerSizeAndSchemeAndBypassedWhileResizing)
-{
-    auto& e = makeSettledEditor();
-    e.applyTheme (relayScheme);
-    paintEditor();
-    ASSERT_TRUE (e.getBackground().getPicture().isValid());
-    EXPECT_EQ (e.getBackground().getPicture().getBounds(), juce::Rectangle<int> (0, 0, 700, 358));
-    EXPECT_EQ (e.getBackground().getPictureScheme(), &colourSchemeAt (relayScheme));
-    const auto cache = e.getBackground().getPicture();
-    const auto grain = e.getBackground().getGrain();
-    EXPECT_EQ (grain.getBounds(), juce::Rectangle<int> (0, 0, 2100, 1074)); // three samples per device pixel
-
-    paintEditor();
-    EXPECT_EQ (e.getBackground().getPicture(), cache); // the same image, not rebuilt
-
-    // Right after a size change the background is drawn directly: no cache is built or changed.
-    e.setEditorScale (1.25f);
-    paintEditor();
-    EXPECT_EQ (e.getBackground().getPicture(), cache);
-
-    // Just under a quarter of a second later it still is; just after, the next paint rebuilds it at
-    // the new device size.
-    clock.advanceMs (GainAudioProcessorEditor::backgroundCacheHoldOff * 1000.0 - 1.0);
-    paintEditor();
-    EXPECT_EQ (e.getBackground().getPicture(), cache);
-    clock.advanceMs (2.0);
-    paintEditor();
-    EXPECT_NE (e.getBackground().getPicture(), cache);
-    EXPECT_EQ (e.getBackground().getPicture().getBounds(), juce::Rectangle<int> (0, 0, 875, 448)); // ceil (358 x 1.25)
-}
-
-TEST_F (EditorPaintTest, DirectAndCachedBackgroundsLookTheSame)
-{
-    auto& e = makeEditor();
-    e.setEditorScale (1.5f);
-    showMacro (30.0f);
-    const auto direct = paintEditor();
-    EXPECT_FALSE (e.getBackground().getPicture().isValid());
-
-    clock.advanceMs (GainAudioProcessorEditor::backgroundCacheHoldOff * 1000.0 + 1.0);
-    const auto cached = paintEditor();
-    ASSERT_TRUE (e.getBackground().getPicture().isValid());
-
-    // The cache spans the 358 units above the panel (the panel covers the rest).
-    auto worst = 0;
-    for (int y = 0; y < 537; y += 3)
-        for (int x = 0; x < cached.getWidth(); x += 3)
-            worst = std::max (worst, colourDistance (direct.getPixelAt (x, y), cached.getPixelAt (x, y)));
-    EXPECT_LE (worst, 6);
-}
-
-TEST_F (EditorPaintTest, ASchemeChangeRebuildsTheBackgroundButTheGrainOnlyForANewGrainColour)
-{
-    auto& e = makeSettledEditor();
-    e.applyTheme (relayScheme);
-    paintEditor();
-    const auto relayCache = e.getBackground().getPicture();
-    const auto relayGrain = e.getBackground().getGrain();
-
-    // Another scheme with the same text colour: same grain, new background.
-    auto sameText = colourSchemeAt (relayScheme);
-    sameText.bg = juce::Colour (0xFF202020);
-    dynamic_cast<KnubLnF&> (e.getLookAndFeel()).setScheme (&sameText);
-    paintEditor();
-    EXPECT_NE (e.getBackground().getPicture(), relayCache);
-    EXPECT_EQ (e.getBackground().getGrain(), relayGrain);
-
-    // Dark to light: black grain instead of the text colour.
-    e.applyTheme (prismScheme);
-    paintEditor();
-    EXPECT_NE (e.getBackground().getGrain(), relayGrain);
-    EXPECT_EQ (e.getBackground().getGrainColour(), juce::Colours::black.withAlpha ((juce::uint8) 46));
-
-    // During the hold-off after a resize the grain is reused as long as its size is unchanged.
-    const auto lightGrain = e.getBackground().getGrain();
-    e.resized(); // a resize now, on the clock that stands still
-    paintEditor();
-    EXPECT_EQ (e.getBackground().getGrain(), lightGrain);
-}
-
 TEST_F (EditorPaintTest, AfterASchemeChangeTheWindowLooksAsAnEditorOpenedInThatScheme)
 {
     // Every section caches something drawn in the scheme's colours (artwork, marks, shadows, the

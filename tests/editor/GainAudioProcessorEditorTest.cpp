@@ -10,7 +10,9 @@
 #include "support/MessagePump.h"
 #include "support/PeerInput.h"
 #include "support/PresetBarChildren.h"
+#include "support/ScopedDecimalComma.h"
 #include "support/TestEnvironment.h"
+#include "ui/controls/AdvancedPanelKnobs.h"
 #include "ui/controls/KnubTypefaces.h"
 #include "ui/editor/EditorLayout.h"
 #include "ui/editor/GainAudioProcessorEditor.h"
@@ -50,6 +52,7 @@ using qfn::test::pillOf;
 using qfn::test::knobOf;
 
 using Editor = GainAudioProcessorEditor;
+namespace ids = qfn::ids;
 
 /** The shared editor fixture, but with editors that keep their own frame timer running, as in a
     host: these tests drive the editor through the message loop rather than frame by frame. */
@@ -88,20 +91,26 @@ TEST_F (EditorTest, EveryChildExistsAndEachKnobIsBoundToItsParameter)
 {
     auto& e = makeEditor();
 
-    // The editor's own knobs; those inside the advanced panel are the panel's (AdvancedPanelTest).
-    const std::array<const char*, Editor::numKnobs> ids { "buzz", "wd_wide", "in_gain", "out_gain",
-                                                          "in_hp", "in_lp", "out_hp", "out_lp" };
-    const std::array<const char*, Editor::numKnobs> labels { "FUZZ", "WIDE", "IN", "OUT", "IN HP", "IN LP", "OUT HP", "OUT LP" };
-    for (size_t slot = 0; slot < ids.size(); ++slot)
+    // The editor's own knobs, one per row of the main row's table; those inside the advanced panel
+    // are the panel's (AdvancedPanelTest).
+    for (const auto& row : qfn::editor::mainRowKnobs)
     {
-        auto* knob = dynamic_cast<KnubKnob*> (e.findChildWithID (Editor::knobParameterIds[slot]));
-        ASSERT_NE (knob, nullptr) << slot;
-        ASSERT_NE (knob->getParameter(), nullptr) << ids[slot];
-        EXPECT_EQ (knob->getParameter()->getParameterID(), ids[slot]);
-        EXPECT_EQ (knob->getLabel(), labels[slot]);
-        EXPECT_TRUE (knob->isAttached()) << ids[slot];
-        EXPECT_EQ (knob->getParentComponent(), &e) << ids[slot];
-        EXPECT_TRUE (knob->getDescription().isNotEmpty()) << ids[slot];
+        const auto& definition = row.knob;
+        SCOPED_TRACE (definition.parameterId);
+        auto* knob = dynamic_cast<KnubKnob*> (e.findChildWithID (definition.parameterId));
+        ASSERT_NE (knob, nullptr);
+        ASSERT_NE (knob->getParameter(), nullptr);
+        EXPECT_EQ (knob->getParameter()->getParameterID(), definition.parameterId);
+        EXPECT_TRUE (knob->isAttached());
+        EXPECT_EQ (knob->getParentComponent(), &e);
+        EXPECT_EQ (knob->getLabel(), definition.label);
+        EXPECT_EQ (knob->getUnit(), definition.unit);
+        EXPECT_EQ (knob->getTooltip(), juce::String (definition.label) + " - " + definition.tooltip);
+        EXPECT_EQ (knob->isVisible(), row.shown);
+        EXPECT_EQ (knob->getBehaviour().bipolar, definition.behaviour.bipolar);
+        EXPECT_EQ (knob->getBehaviour().detentRadius, definition.behaviour.detentRadius);
+        EXPECT_EQ ((bool) knob->textFromValue, definition.text != nullptr);
+        ASSERT_TRUE ((bool) knob->defaultValueProvider);
     }
 
     // The soft-clip badge follows its parameter.
@@ -129,9 +138,9 @@ TEST_F (EditorTest, EveryChildExistsAndEachKnobIsBoundToItsParameter)
     }
     EXPECT_TRUE (e.isTimerRunning());
     EXPECT_NE (dynamic_cast<KnubLnF*> (&e.getLookAndFeel()), nullptr);
-    for (auto* filter : { &knobOf (e, Editor::inHpKnob), &knobOf (e, Editor::inLpKnob),
-                          &knobOf (e, Editor::outHpKnob), &knobOf (e, Editor::outLpKnob) })
-        EXPECT_FALSE (filter->isVisible());
+    // The four filter knobs are there, bound and laid out, but never shown.
+    for (const auto* id : { ids::inHp, ids::inLp, ids::outHp, ids::outLp })
+        EXPECT_FALSE (childOf<KnubKnob> (e, id).isVisible()) << id;
 }
 
 TEST_F (EditorTest, TheMacroSliderFollowsKnubAndEachChangeIsOneCompleteGesture)
@@ -181,26 +190,26 @@ struct ChildRect
 
 std::vector<ChildRect> layoutTable()
 {
-    const auto knob = [] (int slot) { return [slot] (Editor& e) -> juce::Component* { return &knobOf (e, (size_t) slot); }; };
+    const auto knob = [] (const char* id) { return [id] (Editor& e) -> juce::Component* { return &childOf<KnubKnob> (e, id); }; };
     return {
         { "header", [] (Editor& e) -> juce::Component* { return &childOf<HeaderSection> (e, "header"); }, { 0, 0, 700, 33 } },
         { "soft clip", [] (Editor& e) -> juce::Component* { return &childOf<SoftClipBadge> (e, "softClipBadge"); }, { 7, 39, 24, 24 } },
-        { "FUZZ", knob (Editor::fuzzKnob), { 14, 138, 140, 126 } },
-        { "WIDE", knob (Editor::wideKnob), { 547, 138, 140, 126 } },
+        { "FUZZ", knob (ids::buzz), { 14, 138, 140, 126 } },
+        { "WIDE", knob (ids::wdWide), { 547, 138, 140, 126 } },
         { "macro display", [] (Editor& e) -> juce::Component* { return e.findChildWithID ("macroDisplay"); },
           qfn::editor::layout::display },
         { "in meter", [] (Editor& e) -> juce::Component* { return &childOf<LevelMeter> (e, "inputMeter"); }, { 181, 52, 21, 228 } },
         { "out meter", [] (Editor& e) -> juce::Component* { return &childOf<LevelMeter> (e, "outputMeter"); }, { 496, 52, 21, 228 } },
         { "in readout", [] (Editor& e) -> juce::Component* { return &childOf<MeterReadout> (e, "inputReadout"); }, { 171, 281, 40, 14 } },
         { "out readout", [] (Editor& e) -> juce::Component* { return &childOf<MeterReadout> (e, "outputReadout"); }, { 486, 281, 40, 14 } },
-        { "IN", knob (Editor::inGainKnob), { 170, 299, 42, 48 } },
-        { "OUT", knob (Editor::outGainKnob), { 485, 299, 42, 48 } },
+        { "IN", knob (ids::inGain), { 170, 299, 42, 48 } },
+        { "OUT", knob (ids::outGain), { 485, 299, 42, 48 } },
         { "toggle", [] (Editor& e) -> juce::Component* { return &childOf<AdvancedToggle> (e, "advancedToggle"); }, { 291, 332, 116, 18 } },
         { "advanced panel", [] (Editor& e) -> juce::Component* { return &childOf<AdvancedPanel> (e, "advancedPanel"); }, { 0, 358, 700, 325 } },
-        { "IN HP", knob (Editor::inHpKnob), { 204, 108, 64, 65 } },
-        { "IN LP", knob (Editor::inLpKnob), { 204, 234, 64, 65 } },
-        { "OUT HP", knob (Editor::outHpKnob), { 380, 108, 64, 65 } },
-        { "OUT LP", knob (Editor::outLpKnob), { 380, 234, 64, 65 } },
+        { "IN HP", knob (ids::inHp), { 204, 108, 64, 65 } },
+        { "IN LP", knob (ids::inLp), { 204, 234, 64, 65 } },
+        { "OUT HP", knob (ids::outHp), { 380, 108, 64, 65 } },
+        { "OUT LP", knob (ids::outLp), { 380, 234, 64, 65 } },
     };
 }
 
@@ -225,11 +234,11 @@ TEST_F (EditorTest, ChildrenSitAtTheirLogicalRectanglesScaledByTheEditorScale)
         }
 
         // The knob geometry travels with the rectangle.
-        EXPECT_FLOAT_EQ (knobOf (e, Editor::fuzzKnob).getGeometry().radius, 51.0f);
-        EXPECT_FLOAT_EQ (knobOf (e, Editor::fuzzKnob).getGeometry().labelY, 105.2595f);
-        EXPECT_FLOAT_EQ (knobOf (e, Editor::wideKnob).getGeometry().labelHeight, 20.0f);
-        EXPECT_FLOAT_EQ (knobOf (e, Editor::inGainKnob).getGeometry().labelFontHeight, 11.0f);
-        EXPECT_FLOAT_EQ (knobOf (e, Editor::outLpKnob).getGeometry().radius, 22.0f);
+        EXPECT_FLOAT_EQ (childOf<KnubKnob> (e, ids::buzz).getGeometry().radius, 51.0f);
+        EXPECT_FLOAT_EQ (childOf<KnubKnob> (e, ids::buzz).getGeometry().labelY, 105.2595f);
+        EXPECT_FLOAT_EQ (childOf<KnubKnob> (e, ids::wdWide).getGeometry().labelHeight, 20.0f);
+        EXPECT_FLOAT_EQ (childOf<KnubKnob> (e, ids::inGain).getGeometry().labelFontHeight, 11.0f);
+        EXPECT_FLOAT_EQ (childOf<KnubKnob> (e, ids::outLp).getGeometry().radius, 22.0f);
 
         // The grip is physical: 14 px per unit of scale, at least 12, in the bottom-right corner.
         const auto grip = juce::roundToInt (14.0f * scale);
@@ -249,8 +258,8 @@ TEST_F (EditorTest, ClosedPanelHidesItsControlsAndShortensTheWindow)
 
     // The panel hides everything inside it.
     EXPECT_FALSE (childOf<AdvancedPanel> (e, "advancedPanel").isVisible());
-    for (int slot : { Editor::fuzzKnob, Editor::wideKnob, Editor::inGainKnob, Editor::outGainKnob })
-        EXPECT_TRUE (knobOf (e, (size_t) slot).isVisible()) << slot;
+    for (const auto* id : { ids::buzz, ids::wdWide, ids::inGain, ids::outGain })
+        EXPECT_TRUE (childOf<KnubKnob> (e, id).isVisible()) << id;
 
     // Limits for the closed height: 0.7 x 358 .. 2.5 x 358, rounded as the sizes are, ratio 700 : 358.
     auto* limits = e.getConstrainer();
@@ -263,8 +272,7 @@ TEST_F (EditorTest, ClosedPanelHidesItsControlsAndShortensTheWindow)
 
     // Opening starts the animation: loose limits, no ratio, the panel shown for the way down.
     clickOnScreen (childOf<AdvancedToggle> (e, "advancedToggle"));
-    EXPECT_TRUE (e.getPanelSlide().isOpen());
-    EXPECT_TRUE (e.getPanelSlide().isSliding());
+    EXPECT_TRUE (childOf<AdvancedToggle> (e, "advancedToggle").isOpen());
     EXPECT_TRUE (childOf<AdvancedPanel> (e, "advancedPanel").isVisible());
     EXPECT_EQ (limits->getMinimumHeight(), 251);  // closed at 0.7
     EXPECT_EQ (limits->getMaximumHeight(), 1708); // open at 2.5
@@ -316,7 +324,7 @@ TEST_F (EditorTest, HostWidthSetsTheScaleWithinItsLimits)
     {
         e.setSize (width, 358);
         EXPECT_FLOAT_EQ (e.getEditorScale(), scale) << width;
-        EXPECT_EQ (knobOf (e, Editor::fuzzKnob).getTransform(), juce::AffineTransform::scale (scale)) << width;
+        EXPECT_EQ (childOf<KnubKnob> (e, ids::buzz).getTransform(), juce::AffineTransform::scale (scale)) << width;
     }
     e.setSize (700, 358);
     e.setEditorScale (0.7f);
@@ -397,7 +405,7 @@ TEST_F (EditorTest, TheWindowGetsTheSizeItsScaleGivesAndTheLayoutFollowsTheSizeI
         EXPECT_EQ (e.getWidth(), width) << when;
         EXPECT_EQ (e.getHeight(), height) << when;
         EXPECT_EQ (juce::roundToInt (700.0f * e.getEditorScale()), e.getWidth()) << when;
-        EXPECT_EQ (knobOf (e, Editor::fuzzKnob).getTransform(), juce::AffineTransform::scale (e.getEditorScale())) << when;
+        EXPECT_EQ (childOf<KnubKnob> (e, ids::buzz).getTransform(), juce::AffineTransform::scale (e.getEditorScale())) << when;
         EXPECT_EQ (childOf<AdvancedPanel> (e, "advancedPanel").getTransform(), juce::AffineTransform::scale (e.getEditorScale())) << when;
         EXPECT_EQ (childOf<CornerResizeGrip> (e, "resizeGrip").getBottom(), e.getHeight()) << when;
     };
@@ -422,7 +430,7 @@ TEST_F (EditorTest, TheWindowGetsTheSizeItsScaleGivesAndTheLayoutFollowsTheSizeI
             EXPECT_GE (e.getConstrainer()->getMaximumHeight(), 1708);
             for (int frame = 0; frame < 30; ++frame)
                 tick();
-            ASSERT_FALSE (e.getPanelSlide().isSliding());
+            ASSERT_NE (e.getConstrainer()->getFixedAspectRatio(), 0.0); // the slide has ended
         }
         expectConsistent (1750, 1708, "panel closed and opened at 2.5");
     }
@@ -473,9 +481,10 @@ TEST_F (EditorTest, ThemeReachesTheProcessorTheLookAndFeelAndEveryChild)
     EXPECT_EQ (&KnubLnF::schemeFor (childOf<LevelMeter> (e, "inputMeter")), s);
     EXPECT_EQ (&KnubLnF::schemeFor (childOf<MeterReadout> (e, "outputReadout")), s);
     auto& panel = childOf<AdvancedPanel> (e, "advancedPanel");
-    for (const auto* id : { "erosionPad", "disp", "disp_freq", "shift", "shift_freq", "ts_amount", "ts_speed", "tight",
-                            "syncBadge", "glass" })
+    for (const auto* id : { "erosionPad", "syncBadge", "glass" })
         EXPECT_EQ (&KnubLnF::schemeFor (childOf<juce::Component> (panel, id)), s) << id;
+    for (const auto& row : qfn::panel::panelKnobs)
+        EXPECT_EQ (&KnubLnF::schemeFor (childOf<KnubKnob> (panel, row.knob.parameterId)), s) << row.knob.parameterId;
     EXPECT_EQ (childOf<AdvancedPanel> (e, "advancedPanel").getScheme(), s);
     EXPECT_EQ (childOf<AdvancedPanel> (e, "advancedPanel").getCurve().getScheme(), s);
     EXPECT_EQ (&KnubLnF::schemeFor (childOf<AdvancedToggle> (e, "advancedToggle")), s);
@@ -616,22 +625,12 @@ protected:
 
 TEST_F (EditorPresetTest, LoadingAPresetGlidesEveryChangedParameterOver180Ms)
 {
-    auto& e = makeEditor();
+    makeEditor();
     manager->selectPreset (indexA);
-
-    ASSERT_EQ (e.getPresetGlide().getGlides().size(), presetA.size());
-    EXPECT_TRUE (! e.getPresetGlide().hasSnapshot());
-    for (const auto& glide : e.getPresetGlide().getGlides())
-    {
-        ASSERT_EQ (presetA.count (glide.parameterId), 1u) << glide.parameterId;
-        EXPECT_FLOAT_EQ (glide.from, presetB.at (glide.parameterId));
-        EXPECT_FLOAT_EQ (glide.to, presetA.at (glide.parameterId));
-        EXPECT_EQ (glide.durationMs, 180);
-    }
     expectValues (presetB, "at the load"); // the glides begin where the old preset left off
 
-    // A cubic ease-out, 1 - (1 - t)^3 of the way, each value on its parameter's steps (whole
-    // percents for FUZZ, WIDE and TIGHT; tenths for MIX and INPUT).
+    // A cubic ease-out over 180 ms, 1 - (1 - t)^3 of the way, each value on its parameter's steps
+    // (whole percents for FUZZ, WIDE and TIGHT; tenths for MIX and INPUT).
     frameAfter (20.0);
     expectValues ({ { "buzz", 73.0f }, { "mix", 28.9f }, { "wd_wide", 69.0f }, { "tight", 65.0f }, { "in_gain", 2.4f } },
                   "after 20 ms");
@@ -639,17 +638,19 @@ TEST_F (EditorPresetTest, LoadingAPresetGlidesEveryChangedParameterOver180Ms)
     expectValues ({ { "buzz", 15.0f }, { "mix", 48.2f }, { "wd_wide", 24.0f }, { "tight", 33.0f }, { "in_gain", -5.3f } },
                   "after 110 ms");
 
-    frameAfter (69.0);
-    EXPECT_EQ (e.getPresetGlide().getGlides().size(), presetA.size()) << "ended before 180 ms";
-    frameAfter (1.0);
-    EXPECT_TRUE (e.getPresetGlide().getGlides().empty());
+    frameAfter (70.0);
     expectValues (presetA, "after 180 ms");
     EXPECT_EQ (manager->getCurrentIndex(), indexA);
+
+    // Ended: the next frames write nothing, so a change made now stays.
+    setPlain ("buzz", 50.0f);
+    frameAfter (18.0);
+    EXPECT_FLOAT_EQ (plain ("buzz"), 50.0f);
 }
 
 TEST_F (EditorPresetTest, LoadingAgainWhileGlidingRestartsFromTheValuesReached)
 {
-    auto& e = makeEditor();
+    makeEditor();
     manager->selectPreset (indexA);
     frameAfter (20.0);
     const std::map<juce::String, float> reached { { "buzz", 73.0f }, { "mix", 28.9f }, { "wd_wide", 69.0f },
@@ -657,19 +658,23 @@ TEST_F (EditorPresetTest, LoadingAgainWhileGlidingRestartsFromTheValuesReached)
     expectValues (reached, "after 20 ms");
 
     manager->selectPreset (indexB);
-    ASSERT_EQ (e.getPresetGlide().getGlides().size(), presetB.size());
-    for (const auto& glide : e.getPresetGlide().getGlides())
-    {
-        ASSERT_EQ (reached.count (glide.parameterId), 1u) << glide.parameterId;
-        EXPECT_NEAR (glide.from, reached.at (glide.parameterId), 1.0e-4f) << glide.parameterId; // not preset A's value
-        EXPECT_FLOAT_EQ (glide.to, presetB.at (glide.parameterId));
-    }
-    expectValues (reached, "at the second load");
+    expectValues (reached, "at the second load"); // not preset A's values
 
-    frameAfter (179.0); // the new glides run their full 180 ms from the second load
-    EXPECT_EQ (e.getPresetGlide().getGlides().size(), presetB.size());
-    frameAfter (1.0);
-    EXPECT_TRUE (e.getPresetGlide().getGlides().empty());
+    // The new glides run their full 180 ms from the second load, from the values reached.
+    const auto expectEasedFromReached = [&] (double msSinceLoad, const char* when) {
+        const auto t = msSinceLoad / 180.0;
+        const auto eased = 1.0 - std::pow (1.0 - t, 3.0);
+        for (const auto& [id, from] : reached)
+        {
+            const auto& range = processor->parameters.getParameter (id)->getNormalisableRange();
+            EXPECT_NEAR (plain (id), from + (presetB.at (id) - from) * eased, 0.5 * range.interval + 1.0e-4) << id << " " << when;
+        }
+    };
+    frameAfter (20.0);
+    expectEasedFromReached (20.0, "20 ms after the second load");
+    frameAfter (90.0);
+    expectEasedFromReached (110.0, "110 ms after the second load");
+    frameAfter (70.0);
     expectValues (presetB, "at the end");
 }
 
@@ -704,28 +709,29 @@ TEST_F (EditorPresetTest, APresetLoadWithTheEditorOpenIsNotMarkedModified)
     // preset modified, and the editor's frames take the mark back once the tree holds every glide's
     // final value. The clock stands still while the messages run, so the editor's give-up deadline
     // never passes: only the tree's catching up can end these waits.
-    auto& e = makeEditor();
+    makeEditor();
     const auto& tree = processor->parameters.state;
-    const auto treeHolds = [&tree] (const char* id, float value)
+    const auto treeHolds = [&tree] (const juce::String& id, float value)
     { return (float) tree.getChildWithProperty ("id", id).getProperty ("value") == value; };
+    const auto treeHoldsAll = [&treeHolds] (const std::map<juce::String, float>& values)
+    { return std::all_of (values.begin(), values.end(), [&treeHolds] (const auto& entry) { return treeHolds (entry.first, entry.second); }); };
 
     manager->selectPreset (indexA);
     frameAfter (90.0);
     ASSERT_TRUE (qfn::test::pumpMessagesUntil ([this] { return manager->isModified(); })) << "no glide value reached the tree";
     frameAfter (90.0);
-    ASSERT_TRUE (e.getPresetGlide().getGlides().empty());
     EXPECT_TRUE (qfn::test::pumpMessagesUntil ([this] { return ! manager->isModified(); }));
-    EXPECT_TRUE (! e.getPresetGlide().isSettling());
-    EXPECT_TRUE (treeHolds ("buzz", presetA.at ("buzz")));
+    EXPECT_TRUE (treeHoldsAll (presetA));
     EXPECT_FALSE (pillOf (childOf<PresetBrowser> (header(), "presetBar")).getShownText().endsWith ("*"));
 
-    // A real edit while the glides run keeps the mark.
+    // A real edit while the glides run keeps the mark, also once the tree has caught up and a
+    // frame has looked again.
     manager->selectPreset (indexB);
     frameAfter (90.0);
     setPlain ("dry_gain", 3.0f);
     frameAfter (90.0);
-    ASSERT_TRUE (e.getPresetGlide().getGlides().empty());
-    ASSERT_TRUE (qfn::test::pumpMessagesUntil ([&] { return ! e.getPresetGlide().isSettling() && treeHolds ("dry_gain", 3.0f); }));
+    ASSERT_TRUE (qfn::test::pumpMessagesUntil ([&] { return treeHoldsAll (presetB) && treeHolds ("dry_gain", 3.0f); }));
+    frameAfter (0.0);
     EXPECT_TRUE (manager->isModified());
     EXPECT_TRUE (pillOf (childOf<PresetBrowser> (header(), "presetBar")).getShownText().endsWith ("*"));
 }
@@ -770,10 +776,7 @@ protected:
             EXPECT_GE (index, 0) << name;
             manager.selectPreset (index);
             if (editor != nullptr)
-            {
                 glideToTheEnd();
-                EXPECT_TRUE (editor->getPresetGlide().getGlides().empty()) << name;
-            }
             qfn::test::pumpMessagesFor (30);
         }
 
@@ -812,44 +815,47 @@ TEST_F (EditorShiftStashTest, PresetLoadsLeaveTheShiftStashAsTheyDoWithoutAnEdit
 TEST_F (EditorShiftStashTest, SwitchesTakeThePresetValueAtOnceAndOnlyContinuousParametersGlide)
 {
     makeProcessor();
-    auto& e = makeEditor();
+    makeEditor();
     auto& manager = *processor->presetManager;
     manager.selectPreset (manager.presetNames().indexOf ("Stash Free"));
     glideToTheEnd();
-    ASSERT_TRUE (e.getPresetGlide().getGlides().empty());
+    ASSERT_FLOAT_EQ (plain ("shift"), 30.0f);
 
     manager.selectPreset (manager.presetNames().indexOf ("Stash Sync"));
     EXPECT_FLOAT_EQ (plain ("shift_sync"), 1.0f); // already in the preset's mode when the load returns
-    ASSERT_FALSE (e.getPresetGlide().getGlides().empty());
-    for (const auto& glide : e.getPresetGlide().getGlides())
-    {
-        const auto* parameter = processor->parameters.getParameter (glide.parameterId);
-        EXPECT_FALSE (parameter->isBoolean() || parameter->isDiscrete()) << glide.parameterId;
-    }
-    EXPECT_TRUE (std::any_of (e.getPresetGlide().getGlides().begin(), e.getPresetGlide().getGlides().end(), [] (const qfn::PresetGlide::Glide& g) { return g.parameterId == "shift"; }));
 
-    // SYNC stays on through every frame of the glides.
+    // SYNC stays on through every frame of the glides, while SHIFT glides from 30 to 110.
     for (int frame = 1; frame <= 10; ++frame)
     {
         frameAfter (18.0);
         qfn::test::pumpMessagesFor (0);
         EXPECT_FLOAT_EQ (plain ("shift_sync"), 1.0f) << "frame " << frame;
+        if (frame == 1)
+        {
+            EXPECT_GT (plain ("shift"), 30.0f);
+            EXPECT_LT (plain ("shift"), 110.0f);
+        }
     }
-    EXPECT_TRUE (e.getPresetGlide().getGlides().empty());
     EXPECT_FLOAT_EQ (plain ("shift"), 110.0f);
 }
 
 //==============================================================================
 // Knob texts, callbacks and settings read at construction
 
-TEST_F (EditorTest, GainKnobsShowDecibelsWithAGripAtZero)
+TEST_F (EditorTest, GainKnobsShowTheLevelAsTheHostDoesWithAGripAtZero)
 {
     auto& e = makeEditor();
-    for (int slot : { Editor::inGainKnob, Editor::outGainKnob })
+    for (const auto* id : { ids::inGain, ids::outGain })
     {
-        const auto& gain = knobOf (e, (size_t) slot);
+        const auto& gain = childOf<KnubKnob> (e, id);
+        const auto& parameter = *processor->parameters.getParameter (id);
+        for (const auto level : { -24.0f, -3.3f, 0.0f, 6.0f, 23.9f })
+            EXPECT_EQ (gain.textFromValue (level), parameter.getText (parameter.convertTo0to1 (level), 0)) << id << " " << level;
         EXPECT_EQ (gain.textFromValue (-3.26), "-3.3 dB");
-        EXPECT_EQ (gain.textFromValue (6.0), "6.0 dB");
+        {
+            const qfn::test::ScopedDecimalComma decimalComma; // as a host may set it
+            EXPECT_EQ (gain.textFromValue (6.0), "6.0 dB");
+        }
         EXPECT_TRUE (gain.getBehaviour().bipolar);
         EXPECT_DOUBLE_EQ (gain.getBehaviour().detentRadius, 0.5);
     }

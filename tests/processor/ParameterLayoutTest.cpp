@@ -4,9 +4,9 @@
 #include "processor/ParameterLayout.h"
 #include "support/ExpectedParameters.h"
 #include "support/ModuleHarness.h"
+#include "support/ScopedDecimalComma.h"
 
 #include <cmath>
-#include <locale>
 
 using qfn::createParameterLayout;
 using qfn::getSavedParameterIds;
@@ -397,25 +397,16 @@ TEST_F (ParameterLayoutTest, EveryShiftStepReadsItsOwnTextBack)
 }
 
 //==============================================================================
-namespace
-{
-/** A numeric punctuation with a decimal comma, as in many European locales. */
-struct DecimalComma : std::numpunct<char>
-{
-    char do_decimal_point() const override { return ','; }
-    char do_thousands_sep() const override { return '.'; }
-    std::string do_grouping() const override { return "\3"; }
-};
-} // namespace
-
 TEST_F (ParameterLayoutTest, TextsDoNotDependOnTheGlobalLocale)
 {
-    const auto previous = std::locale::global (std::locale (std::locale::classic(), new DecimalComma));
-    const auto kilohertz = textFor ("disp_freq", 1500.0f);
-    const auto hertz = textFor ("in_hp", 437.3f);
-    const auto decibels = textFor ("dry_gain", 3.5f);
-    const auto speed = textFor ("ts_speed", 1234.5f); // clamped to 500, general form
-    std::locale::global (previous);
+    juce::String kilohertz, hertz, decibels, speed;
+    {
+        const qfn::test::ScopedDecimalComma decimalComma;
+        kilohertz = textFor ("disp_freq", 1500.0f);
+        hertz = textFor ("in_hp", 437.3f);
+        decibels = textFor ("dry_gain", 3.5f);
+        speed = textFor ("ts_speed", 1234.5f); // clamped to 500, general form
+    }
 
     EXPECT_EQ (kilohertz, "1.50 kHz");
     EXPECT_EQ (hertz, "437.3 Hz");

@@ -38,6 +38,19 @@ TEST (ShiftControl, OffBandIsHalfAHertzAroundTheCentre)
     EXPECT_FALSE (isShiftOff (hzToShiftKnob (0.5f)));
 }
 
+TEST (ShiftControl, OffRadiusIsTheEdgeOfTheOffBand)
+{
+    // The 0.5 Hz threshold in knob units, as the float sum 64 + 0.0315 rounds it.
+    const auto radius = qfn::shiftOffRadius();
+    EXPECT_EQ (radius, 0.03150177001953125f);
+    for (const auto side : { 1.0f, -1.0f })
+    {
+        const auto edge = 64.0f + side * radius;
+        EXPECT_FALSE (isShiftOff (edge)) << side;
+        EXPECT_TRUE (isShiftOff (std::nextafter (edge, 64.0f))) << side;
+    }
+}
+
 TEST (ShiftControl, DivisionIndexDependsOnDistanceFromCentreOnly)
 {
     EXPECT_EQ (shiftKnobToDivisionIndex (64.0f), 0);

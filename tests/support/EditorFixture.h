@@ -15,10 +15,10 @@
 
 namespace qfn::test
 {
-/** The editor's knob in `slot` (GainAudioProcessorEditor::KnobSlot). */
-inline KnubKnob& knobOf (const GainAudioProcessorEditor& editor, int slot)
+/** The editor's knob of row `row` of the main row's table (qfn::editor::mainRowKnobs). */
+inline KnubKnob& knobOf (const GainAudioProcessorEditor& editor, int row)
 {
-    return childOf<KnubKnob> (editor, GainAudioProcessorEditor::knobParameterIds[(size_t) slot]);
+    return childOf<KnubKnob> (editor, qfn::editor::mainRowKnobs[(size_t) row].knob.parameterId);
 }
 
 /** One processor with fresh settings and presets, and an editor made on demand with its timer
@@ -104,12 +104,12 @@ protected:
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
     }
 
-    void setBypass (bool on) { processor->parameters.getParameter ("bypass")->setValueNotifyingHost (on ? 1.0f : 0.0f); }
+    void setBypass (bool on) { processor->parameters.getParameter (ids::bypass)->setValueNotifyingHost (on ? 1.0f : 0.0f); }
 
     /** The macro at `knub` (0..127) on the parameter and the macro display at once. */
     void setMacro (float knub)
     {
-        setPlain ("knub", knub);
+        setPlain (ids::knub, knub);
         macroDisplay().setMacroValue (knub, juce::dontSendNotification);
     }
 

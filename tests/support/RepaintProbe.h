@@ -2,6 +2,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace qfn::test
 {
 /** Counts repaint requests of one component without a window: installed as the component's cached
@@ -13,6 +16,10 @@ struct RepaintProbe : juce::CachedComponentImage
     int count = 0;
     juce::Rectangle<int> lastArea; // of the latest partial repaint
     bool lastWasAll = false;       // the latest request repainted the whole component
+    std::vector<juce::Rectangle<int>> areas; // every partial repaint; the test clears it when it likes
+
+    /** Whether a partial repaint of exactly `area` was asked for since `areas` was last cleared. */
+    bool asked (juce::Rectangle<int> area) const { return std::find (areas.begin(), areas.end(), area) != areas.end(); }
 
     static RepaintProbe& attachTo (juce::Component& component)
     {
@@ -35,6 +42,7 @@ struct RepaintProbe : juce::CachedComponentImage
     {
         ++count;
         lastArea = area;
+        areas.push_back (area);
         lastWasAll = false;
         return false;
     }

@@ -12,7 +12,9 @@
 #include "support/PeerInput.h"
 #include "support/RepaintProbe.h"
 #include "support/SchemeLookAndFeel.h"
+#include "support/ScopedDecimalComma.h"
 #include "ui/controls/AdvancedPanel.h"
+#include "ui/controls/AdvancedPanelKnobs.h"
 
 #include <algorithm>
 #include <vector>
@@ -34,11 +36,12 @@ using qfn::KnubKnob;
 using qfn::ScreenGlass;
 using qfn::SyncBadge;
 using qfn::test::childOf;
+namespace ids = qfn::ids;
 
 /** The panel's switches without "disp_on". */
 void addSwitchesButDisperser (juce::AudioProcessorValueTreeState::ParameterLayout& layout)
 {
-    for (const auto* id : { "shift_on", "ts_on", "tight_on" })
+    for (const auto* id : { ids::shiftOn, ids::tsOn, ids::tightOn })
         layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, 1 }, id, true));
 }
 
@@ -57,6 +60,16 @@ protected:
 
     /** The panel's knob bound to `parameterId`. */
     KnubKnob& knob (const char* parameterId) const { return childOf<KnubKnob> (panel, parameterId); }
+
+    /** The component IDs of the knobs that switch `powerSwitch` powers, from the panel's table. */
+    static std::vector<const char*> knobsPoweredBy (int powerSwitch)
+    {
+        std::vector<const char*> powered;
+        for (const auto& row : qfn::panel::panelKnobs)
+            if (row.powerSwitch == powerSwitch)
+                powered.push_back (row.knob.parameterId);
+        return powered;
+    }
 
     /** One frame of the editor's clock with the panel open and the analyser stopped. */
     void step() { panel.stepFrame (0.016f, 48000.0, true, false); }
@@ -118,7 +131,7 @@ TEST_F (AdvancedPanelTest, GeometryPlacesTilesSwitchesAndCurveForTheWidth)
 
 TEST_F (AdvancedPanelTest, FirstRefreshSnapsAndLaterChangesAnimateFromWhereTheSwitchWas)
 {
-    set ("shift_on", 0.0f);
+    set (ids::shiftOn, 0.0f);
     AdvancedPanel fresh (harness.getState());
     qfn::test::FrameClockHost freshHost (fresh);
     EXPECT_FALSE (fresh.isSwitchOn (1));
@@ -130,7 +143,7 @@ TEST_F (AdvancedPanelTest, FirstRefreshSnapsAndLaterChangesAnimateFromWhereTheSw
 
     // A host change of "disp_on": the DISPERSER tile fades toward 42 % over 160 ms.
     auto& probe = qfn::test::RepaintProbe::attachTo (fresh);
-    set ("disp_on", 0.0f);
+    set (ids::dispOn, 0.0f);
     fresh.refresh();
     EXPECT_FALSE (fresh.isSwitchOn (0));
     EXPECT_GT (probe.count, 0);
@@ -182,7 +195,7 @@ TEST_F (AdvancedPanelTest, DrawsNothingOfItsOwnWithoutASchemeAndDimsAnOffTileTo4
     EXPECT_EQ (image.getPixelAt (350, 320), scheme.panel);
     EXPECT_LE (qfn::test::colourDistance (image.getPixelAt (onBracket.x, onBracket.y), disperserAccent), 6);
 
-    set ("disp_on", 0.0f);
+    set (ids::dispOn, 0.0f);
     panel.refresh();
     host.frameAfter (500);
     image = qfn::test::renderComponent (panel);
@@ -225,22 +238,22 @@ TEST_F (AdvancedPanelTest, EachTileTakesItsOwnAccentFromTheSchemeWhenTheSchemeCh
 
 TEST_F (AdvancedPanelOnScreenTest, ClicksOnASwitchToggleItInAGestureAndClicksElsewhereDoNothing)
 {
-    qfn::test::GestureLog gestures (*harness.getState().getParameter ("tight_on"));
+    qfn::test::GestureLog gestures (*harness.getState().getParameter (ids::tightOn));
     click ({ 609.0f, 6.0f });
-    EXPECT_EQ (get ("tight_on"), 0.0f);
+    EXPECT_EQ (get (ids::tightOn), 0.0f);
     EXPECT_FALSE (panel.isSwitchOn (AdvancedPanel::tightIndex)); // refreshed right away
     EXPECT_EQ (gestures.begins, 1);
     EXPECT_EQ (gestures.ends, 1);
 
     click ({ 260.0f, 185.0f }, juce::ModifierKeys::rightButtonModifier); // any button
-    EXPECT_EQ (get ("shift_on"), 0.0f);
+    EXPECT_EQ (get (ids::shiftOn), 0.0f);
 
     // The right and bottom edges miss; elsewhere on a tile nothing happens, not even a refresh.
-    set ("ts_on", 0.0f);
+    set (ids::tsOn, 0.0f);
     click ({ 489.0f, 185.0f });
     click ({ 480.0f, 192.0f });
     click ({ 550.0f, 250.0f });
-    EXPECT_EQ (get ("ts_on"), 0.0f);
+    EXPECT_EQ (get (ids::tsOn), 0.0f);
     EXPECT_TRUE (panel.isSwitchOn (2));
     click ({ 30.0f, 185.0f });
     EXPECT_FALSE (panel.isSwitchOn (2)); // the click's refresh caught up with "ts_on"
@@ -249,7 +262,7 @@ TEST_F (AdvancedPanelOnScreenTest, ClicksOnASwitchToggleItInAGestureAndClicksEls
     qfn::test::ModuleHarness partial { addSwitchesButDisperser };
     AdvancedPanel withoutDisperser (partial.getState());
     withoutDisperser.setSize (700, 325);
-    ASSERT_TRUE (partial.set ("ts_on", 0.0f));
+    ASSERT_TRUE (partial.set (ids::tsOn, 0.0f));
     qfn::test::PeerInput otherWindow (withoutDisperser);
     otherWindow.click ({ 30.0f, 185.0f });
     EXPECT_TRUE (withoutDisperser.isSwitchOn (0));
@@ -288,26 +301,43 @@ TEST_F (AdvancedPanelOnScreenTest, HoverMovesBetweenSwitchesRestartingAllFourTwe
 
 TEST_F (AdvancedPanelTest, EachControlSitsInThePanelsOwnCoordinatesWithTheGlassInFront)
 {
+    // Every row of the panel's table is a knob bound to its parameter, as the row says.
+    for (const auto& row : qfn::panel::panelKnobs)
+    {
+        const auto& definition = row.knob;
+        SCOPED_TRACE (definition.parameterId);
+        auto& k = knob (definition.parameterId);
+        ASSERT_NE (k.getParameter(), nullptr);
+        EXPECT_EQ (k.getParameter()->getParameterID(), definition.parameterId);
+        EXPECT_TRUE (k.isAttached());
+        EXPECT_EQ (k.getLabel(), definition.label);
+        EXPECT_EQ (k.getUnit(), definition.unit);
+        EXPECT_EQ (k.getTooltip(), juce::String (definition.label) + " - " + definition.tooltip);
+        EXPECT_TRUE (k.isVisible());
+        EXPECT_FLOAT_EQ (k.getGeometry().radius, 28.5f);
+        EXPECT_FLOAT_EQ (k.getGeometry().labelY, 66.48325f);
+        EXPECT_FLOAT_EQ (k.getGeometry().labelHeight, 15.0f);
+        EXPECT_FLOAT_EQ (k.getGeometry().labelFontHeight, 16.5f);
+    }
+
     // Knobs: 85 x 82 around their centres, (x0 + 50, 231) and (x0 + 150, 231) in tile x0; TIGHT
     // centred in the curve's band at x 651.
     struct Placed
     {
         const char* id;
-        const char* label; // a knob's label and unit; null for the other controls
-        const char* unit;
         juce::Rectangle<int> bounds;
     };
     const Placed table[] = {
-        { "disp", "AMOUNT", "%", { 33, 200, 85, 82 } },
-        { "disp_freq", "FREQ", "Hz", { 133, 200, 85, 82 } },
-        { "shift", "SHIFT", "", { 258, 200, 85, 82 } },
-        { "shift_freq", "X OVER", "Hz", { 358, 200, 85, 82 } },
-        { "ts_amount", "AMOUNT", "%", { 483, 200, 85, 82 } },
-        { "ts_speed", "SPEED", "%", { 583, 200, 85, 82 } },
-        { "tight", "TIGHT", "%", { 609, 40, 85, 82 } },
-        { "erosionPad", nullptr, nullptr, { 6, 6, 158, 150 } },
-        { "syncBadge", nullptr, nullptr, { 327, 296, 46, 15 } },
-        { "glass", nullptr, nullptr, { 0, 0, 700, 325 } },
+        { ids::disp, { 33, 200, 85, 82 } },
+        { ids::dispFreq, { 133, 200, 85, 82 } },
+        { ids::shift, { 258, 200, 85, 82 } },
+        { ids::shiftFreq, { 358, 200, 85, 82 } },
+        { ids::tsAmount, { 483, 200, 85, 82 } },
+        { ids::tsSpeed, { 583, 200, 85, 82 } },
+        { ids::tight, { 609, 40, 85, 82 } },
+        { "erosionPad", { 6, 6, 158, 150 } },
+        { "syncBadge", { 327, 296, 46, 15 } },
+        { "glass", { 0, 0, 700, 325 } },
     };
     // Where a control lies in the panel's coordinates, whatever it lies on inside the panel.
     const auto boundsInPanel = [this] (const juce::Component& child) {
@@ -320,20 +350,6 @@ TEST_F (AdvancedPanelTest, EachControlSitsInThePanelsOwnCoordinatesWithTheGlassI
         EXPECT_EQ (boundsInPanel (*child), row.bounds) << row.id;
         EXPECT_TRUE (child->getTransform().isIdentity()) << row.id; // the panel's own transform scales them
         EXPECT_TRUE (child->isVisible()) << row.id;
-        if (row.label == nullptr)
-            continue;
-
-        const auto& k = knob (row.id);
-        ASSERT_NE (k.getParameter(), nullptr) << row.id;
-        EXPECT_EQ (k.getParameter()->getParameterID(), row.id);
-        EXPECT_TRUE (k.isAttached()) << row.id;
-        EXPECT_EQ (k.getLabel(), row.label) << row.id;
-        EXPECT_EQ (k.getUnit(), row.unit) << row.id;
-        EXPECT_TRUE (k.getDescription().isNotEmpty()) << row.id;
-        EXPECT_FLOAT_EQ (k.getGeometry().radius, 28.5f) << row.id;
-        EXPECT_FLOAT_EQ (k.getGeometry().labelY, 66.48325f) << row.id;
-        EXPECT_FLOAT_EQ (k.getGeometry().labelHeight, 15.0f) << row.id;
-        EXPECT_FLOAT_EQ (k.getGeometry().labelFontHeight, 16.5f) << row.id;
     }
 
     // The glass lies in front of everything else and outlines the pad and the curve.
@@ -362,38 +378,44 @@ TEST_F (AdvancedPanelTest, EachControlSitsInThePanelsOwnCoordinatesWithTheGlassI
 
 TEST_F (AdvancedPanelTest, KnobsDrawAndDragAsTheirModulesNeed)
 {
-    EXPECT_EQ (knob ("disp").getBehaviour().endMarks, 1);
-    EXPECT_TRUE (knob ("disp_freq").getBehaviour().useParameterRange);
-    EXPECT_TRUE (knob ("shift_freq").getBehaviour().useParameterRange);
+    EXPECT_EQ (knob (ids::disp).getBehaviour().endMarks, 1);
+    EXPECT_TRUE (knob (ids::dispFreq).getBehaviour().useParameterRange);
+    EXPECT_TRUE (knob (ids::shiftFreq).getBehaviour().useParameterRange);
 
-    const auto& shift = knob ("shift").getBehaviour();
+    const auto& shift = knob (ids::shift).getBehaviour();
     EXPECT_TRUE (shift.bipolar);
     EXPECT_EQ (shift.endMarks, 2);
-    EXPECT_DOUBLE_EQ (shift.detentValue, 64.0);
-    EXPECT_DOUBLE_EQ (shift.detentRadius, 0.03150177001953125); // 0.5 Hz either side of OFF
+    EXPECT_EQ (shift.detentValue, qfn::shiftKnobCentre);
+    EXPECT_EQ (shift.detentRadius, qfn::shiftOffRadius()); // a drag sticks exactly where OFF ends
     EXPECT_DOUBLE_EQ (shift.dragCurve, 2.5);
 
-    const auto& amount = knob ("ts_amount").getBehaviour();
+    const auto& amount = knob (ids::tsAmount).getBehaviour();
     EXPECT_TRUE (amount.bipolar);
     EXPECT_EQ (amount.endMarks, 1);
     EXPECT_DOUBLE_EQ (amount.detentRadius, 2.5);
 
-    const auto& speed = knob ("ts_speed");
+    const auto& speed = knob (ids::tsSpeed);
     EXPECT_TRUE (speed.getBehaviour().useParameterRange);
     EXPECT_EQ (speed.textFromValue (42.26), "42.3 %");
     EXPECT_EQ (speed.textFromValue (99.94), "99.9 %");
     EXPECT_EQ (speed.textFromValue (250.4), "250 %");
+    EXPECT_EQ (speed.textFromValue (123.45), "123 %"); // the host shows "123.45 %": no room on the knob
+    EXPECT_EQ (speed.textFromValue (100.5), "101 %");
+    {
+        const qfn::test::ScopedDecimalComma decimalComma; // as a host may set it
+        EXPECT_EQ (speed.textFromValue (42.26), "42.3 %");
+    }
 
-    for (const auto* plain : { "tight", "disp" })
+    for (const auto* plain : { ids::tight, ids::disp })
         EXPECT_EQ (knob (plain).getBehaviour().dragCurve, 1.0) << plain;
 }
 
 TEST_F (AdvancedPanelTest, ShiftTextShowsHertzOrDivisionsAndParsesEitherBack)
 {
-    auto& shift = knob ("shift");
+    auto& shift = knob (ids::shift);
     const auto smallestStep = hzToShiftKnob (0.5f) - 64.0f;
 
-    set ("shift_sync", 0.0f);
+    set (ids::shiftSync, 0.0f);
     struct FreeCase
     {
         const char* typed;
@@ -410,7 +432,7 @@ TEST_F (AdvancedPanelTest, ShiftTextShowsHertzOrDivisionsAndParsesEitherBack)
     EXPECT_EQ (shift.textFromValue (32.5), "-500 Hz");
     EXPECT_EQ (shift.textFromValue (127.0), "+1 kHz");
 
-    set ("shift_sync", 1.0f);
+    set (ids::shiftSync, 1.0f);
     const auto eighthTriplet = 11.5 / 19.0 * 63.0; // row 11, "1/8T", in the middle of its span
     struct SyncCase
     {
@@ -437,14 +459,17 @@ TEST_F (AdvancedPanelOnScreenTest, ASwitchFadesItsOwnControlsTo42PercentOverItsA
         juce::Point<float> switchPoint;
         std::vector<const char*> faded; // component IDs
     };
+    auto freqShiftControls = knobsPoweredBy (AdvancedPanel::freqShiftTile);
+    freqShiftControls.push_back ("syncBadge");
     const Case cases[] = {
-        { "disp_on", { 30.0f, 185.0f }, { "disp", "disp_freq" } },
-        { "shift_on", { 255.0f, 185.0f }, { "shift", "shift_freq", "syncBadge" } },
-        { "ts_on", { 480.0f, 185.0f }, { "ts_amount", "ts_speed" } },
-        { "tight_on", { 612.0f, 10.0f }, { "tight" } },
+        { ids::dispOn, { 30.0f, 185.0f }, knobsPoweredBy (AdvancedPanel::disperserTile) },
+        { ids::shiftOn, { 255.0f, 185.0f }, freqShiftControls },
+        { ids::tsOn, { 480.0f, 185.0f }, knobsPoweredBy (AdvancedPanel::transientTile) },
+        { ids::tightOn, { 612.0f, 10.0f }, knobsPoweredBy (AdvancedPanel::tightIndex) },
     };
-    const std::vector<const char*> everyControl { "disp", "disp_freq", "shift", "shift_freq", "syncBadge",
-                                                  "ts_amount", "ts_speed", "tight" };
+    std::vector<const char*> everyControl { "syncBadge" };
+    for (const auto& row : qfn::panel::panelKnobs)
+        everyControl.push_back (row.knob.parameterId);
     const auto alphaOf = [this] (const char* id) { return childOf<juce::Component> (panel, id).getAlpha(); };
     constexpr float byteStep = 0.5f / 255.0f; // alpha is kept as a byte
 
@@ -483,8 +508,8 @@ TEST_F (AdvancedPanelOnScreenTest, ASwitchFadesItsOwnControlsTo42PercentOverItsA
 TEST_F (AdvancedPanelOnScreenTest, SyncClickSwitchesTheShiftTextBetweenHertzAndDivisions)
 {
     auto& badge = childOf<SyncBadge> (panel, "syncBadge");
-    auto& shift = knob ("shift");
-    set ("shift_sync", 0.0f);
+    auto& shift = knob (ids::shift);
+    set (ids::shiftSync, 0.0f);
     EXPECT_FALSE (badge.getToggleState());
     shift.setValue (30.0, juce::sendNotificationSync); // about -540 Hz
     const auto hertz = shift.getValueText();
@@ -492,19 +517,19 @@ TEST_F (AdvancedPanelOnScreenTest, SyncClickSwitchesTheShiftTextBetweenHertzAndD
 
     auto& repaints = qfn::test::RepaintProbe::attachTo (shift);
     click (input->centreOf (badge));
-    EXPECT_EQ (get ("shift_sync"), 1.0f);
+    EXPECT_EQ (get (ids::shiftSync), 1.0f);
     EXPECT_TRUE (badge.getToggleState());
     EXPECT_EQ (shift.getValueText(), "-" + juce::String (syncDivisionAt (shiftKnobToDivisionIndex (30.0f)).label));
     EXPECT_GT (repaints.count, 0); // the knob shows the new text
 
     repaints.count = 0;
     click (input->centreOf (badge));
-    EXPECT_EQ (get ("shift_sync"), 0.0f);
+    EXPECT_EQ (get (ids::shiftSync), 0.0f);
     EXPECT_EQ (shift.getValueText(), hertz);
     EXPECT_GT (repaints.count, 0);
 
     // The badge follows the parameter set from elsewhere.
-    set ("shift_sync", 1.0f);
+    set (ids::shiftSync, 1.0f);
     EXPECT_TRUE (badge.getToggleState());
 }
 
@@ -522,8 +547,9 @@ TEST_F (AdvancedPanelOnScreenTest, DoubleClickOnAKnobGlidesToTheValueThePresetPr
     qfn::test::FrameClockHost clockHost (withPresets); // a glide needs a clock to run on
     qfn::test::PeerInput window (clockHost);
 
-    for (const auto* id : { "disp", "disp_freq", "shift", "shift_freq", "ts_amount", "ts_speed", "tight" })
+    for (const auto& row : qfn::panel::panelKnobs)
     {
+        const auto* id = row.knob.parameterId;
         auto& k = childOf<KnubKnob> (withPresets, id);
         window.doubleClick (window.at (k, { 42.0f, 20.0f })); // on the knob, above its label band
         ASSERT_FALSE (askedFor.empty()) << id;

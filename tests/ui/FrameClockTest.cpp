@@ -41,7 +41,6 @@ TEST (FrameClock, CallsEachAnimationOncePerFrameWithItsTimeUntilItRests)
     clock.startAnimating (twoFrames);
     clock.startAnimating (longRunning);
     clock.startAnimating (twoFrames); // already on: no second call per frame
-    EXPECT_EQ (clock.getNumAnimating(), 2);
 
     clock.advanceTo (516);
     clock.advanceTo (540);
@@ -49,7 +48,6 @@ TEST (FrameClock, CallsEachAnimationOncePerFrameWithItsTimeUntilItRests)
     EXPECT_EQ (twoFrames.frames, (std::vector<std::int64_t> { 516, 540 })); // its second frame said "at rest"
     EXPECT_FALSE (twoFrames.isAnimating());
     EXPECT_EQ (longRunning.frames, (std::vector<std::int64_t> { 516, 540, 556 }));
-    EXPECT_EQ (clock.getNumAnimating(), 1);
 
     clock.stopAnimating (longRunning);
     clock.stopAnimating (longRunning); // not on it: nothing
@@ -84,11 +82,13 @@ TEST (FrameClock, AnimationsMayLeaveOrJoinDuringAFrame)
     EXPECT_TRUE (second.frames.empty());
     EXPECT_EQ (third.frames.size(), 1u);
     EXPECT_TRUE (joiner.frames.empty());
-    EXPECT_EQ (clock.getNumAnimating(), 2); // the first and the one that joined
 
+    // Left on the clock: the first and the one that joined.
     clock.advanceTo (32);
-    EXPECT_EQ (joiner.frames, std::vector<std::int64_t> { 32 });
+    EXPECT_EQ (first.frames.size(), 2u);
+    EXPECT_TRUE (second.frames.empty());
     EXPECT_EQ (third.frames.size(), 1u);
+    EXPECT_EQ (joiner.frames, std::vector<std::int64_t> { 32 });
 }
 
 TEST (FrameClock, EitherOfClockAndAnimationMayGoFirst)
@@ -108,16 +108,17 @@ TEST (FrameClock, EitherOfClockAndAnimationMayGoFirst)
         clock.startAnimating (shortLived);
         clock.startAnimating (*std::make_unique<CountingAnimation>()); // joins and is gone at once
     }
-    EXPECT_EQ (clock.getNumAnimating(), 0);
-    clock.advanceTo (16); // nothing left to call
+    clock.advanceTo (16); // nothing left to call: one still listed would be called destroyed and abort
 
     // Joining another clock leaves the first.
     FrameClock other;
     CountingAnimation moving;
     clock.startAnimating (moving);
     other.startAnimating (moving);
-    EXPECT_EQ (clock.getNumAnimating(), 0);
-    EXPECT_EQ (other.getNumAnimating(), 1);
+    clock.advanceTo (32);
+    EXPECT_TRUE (moving.frames.empty());
+    other.advanceTo (48);
+    EXPECT_EQ (moving.frames, std::vector<std::int64_t> { 48 });
 }
 
 TEST (FrameClock, ControlsFindTheNearestOwnerUpTheirParentChain)
@@ -138,7 +139,10 @@ TEST (FrameClock, ControlsFindTheNearestOwnerUpTheirParentChain)
 
     CountingAnimation animation;
     EXPECT_TRUE (FrameClock::startAnimatingOn (control, animation));
-    EXPECT_EQ (inner.clock.getNumAnimating(), 1);
+    outer.frameAfter (16);
+    EXPECT_TRUE (animation.frames.empty()); // on the nearest owner's clock, not the outer one
+    inner.frameAfter (16);
+    EXPECT_EQ (animation.frames.size(), 1u);
 
     juce::Component alone;
     CountingAnimation unclocked;

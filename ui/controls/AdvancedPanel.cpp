@@ -4,7 +4,7 @@
 #include "ui/controls/KnubLnF.h"
 
 #include "processor/ParameterIds.h"
-#include "processor/ShiftControl.h"
+#include "ui/controls/AdvancedPanelKnobs.h"
 #include "ui/controls/DrawingRoutines.h"
 #include "ui/controls/FrameClock.h"
 #include "ui/controls/KnobPlacement.h"
@@ -27,18 +27,27 @@ constexpr float offBrightness = 0.42f; // an off tile is drawn at 42 % of its al
 constexpr float titleFontHeight = 17.49f;
 constexpr float titleShearDegrees = 15.0f;
 
-constexpr AccentRole tileAccentRoles[AdvancedPanel::numTiles] = { AccentRole::disperserTile, AccentRole::freqShiftTile,
-                                                                  AccentRole::transientTile };
-
 // Where the panel's controls sit, in its own units.
-constexpr KnobPlacement panelKnob { 85.0f, 28.5f, 2.48325f, 64.0f, 15.0f, 16.5f };
-constexpr float tileKnobInset = 50.0f;      // a tile's knob centres lie this far in from its sides ...
-constexpr float tileKnobDrop = 53.0f;       // ... and this far below its top
-constexpr float tightKnobFromRight = 49.0f; // TIGHT's centre from the panel's right edge
+constexpr KnobPlacement panelKnob { 85.0f, 28.5f, 2.48325f, 64.0f, 15.0f, 16.5f }; // every knob's size
 const juce::Rectangle<int> erosionPadBounds { 6, 6, 158, 150 };
 constexpr int syncBadgeWidth = 46, syncBadgeHeight = 15;
 constexpr int syncBadgeRise = 7;            // the badge's top above the FREQ SHIFT tile's bottom edge
 constexpr float glassCornerRadius = 3.0f;
+
+constexpr int switchMs = 160, hoverMs = 120; // animation lengths
+
+/** Each tile's title, the switch that powers it and the scheme's accent it is drawn in, left to
+    right; TIGHT's switch follows theirs. */
+struct TileRow
+{
+    const char* title;
+    const char* switchId;
+    AccentRole accent;
+};
+constexpr TileRow tileRows[AdvancedPanel::numTiles] = { { "DISPERSER", ids::dispOn, AccentRole::disperserTile },
+                                                        { "FREQ SHIFT", ids::shiftOn, AccentRole::freqShiftTile },
+                                                        { "TRANSIENT", ids::tsOn, AccentRole::transientTile } };
+constexpr auto tightSwitchId = ids::tightOn;
 
 Tween makeTween (int durationMs)
 {
@@ -70,63 +79,11 @@ void setFadedAlpha (juce::Component& component, float amount)
         component.setAlpha (alpha);
 }
 
-/** Binds `knob` to `parameterId` and names it after the parameter. */
-void bindKnob (KnubKnob& knob, juce::AudioProcessorValueTreeState& tree, const char* parameterId)
-{
-    knob.attachToParameter (tree, parameterId);
-    knob.updateTooltip();
-    knob.setComponentID (parameterId);
-}
-
-bool isShiftSynced (const juce::AudioProcessorValueTreeState& tree)
-{
-    const auto* sync = tree.getParameter (ids::shiftSync);
-    return sync != nullptr && sync->getValue() > 0.5f;
-}
-
 } // namespace
 
-const AdvancedPanel::TileText AdvancedPanel::disperserText {
-    "DISPERSER", ids::dispOn,
-    { ids::disp, "AMOUNT", "%", "Smears sharp hits into a deep swooping tail" },
-    { ids::dispFreq, "FREQ", "Hz", "Where that swoop sits" },
-};
-
-const AdvancedPanel::TileText AdvancedPanel::freqShiftText {
-    "FREQ SHIFT", ids::shiftOn,
-    { ids::shift, "SHIFT", "", "Slides the whole sound up or down for a metallic wobble" },
-    { ids::shiftFreq, "X OVER", "Hz", "Keeps everything below this out of the wobble" },
-};
-
-const AdvancedPanel::TileText AdvancedPanel::transientText {
-    "TRANSIENT", ids::tsOn,
-    { ids::tsAmount, "AMOUNT", "%", "Sharpens or softens the attack of every hit" },
-    { ids::tsSpeed, "SPEED", "%", "How fast the envelope of the transient shaper takes to complete" },
-};
-
-const AdvancedPanel::KnobText AdvancedPanel::tightText {
-    ids::tight, "TIGHT", "%", "Tightens up reverbs or long tails - low is a slow fade, high cuts it off"
-};
-
-AdvancedPanel::ModuleTile::ModuleTile (juce::AudioProcessorValueTreeState& tree, const TileText& text)
-    : title (text.title),
-      left (text.left.label, text.left.unit, text.left.tooltip),
-      right (text.right.label, text.right.unit, text.right.tooltip),
-      switchParameter (tree.getParameter (text.switchId)),
-      switchTween (makeTween (160))
-{
-    bindKnob (left, tree, text.left.parameterId);
-    bindKnob (right, tree, text.right.parameterId);
-}
-
 AdvancedPanel::AdvancedPanel (juce::AudioProcessorValueTreeState& tree, PresetValueProvider presetValue)
-    : parameters (tree),
-      curve (tree),
-      erosionPad (tree),
-      disperser (tree, disperserText),
-      freqShift (tree, freqShiftText),
-      transient (tree, transientText),
-      tightKnob (tightText.label, tightText.unit, tightText.tooltip)
+    : curve (tree),
+      erosionPad (tree)
 {
     addAndMakeVisible (curve);
     setOpaque (true);
@@ -139,22 +96,25 @@ AdvancedPanel::AdvancedPanel (juce::AudioProcessorValueTreeState& tree, PresetVa
     erosionPad.setComponentID ("erosionPad");
     controlLayer.addAndMakeVisible (erosionPad);
 
-    bindKnob (tightKnob, tree, tightText.parameterId);
-    for (auto* knob : { &disperser.left, &disperser.right, &freqShift.left, &freqShift.right, &transient.left,
-                        &transient.right, &tightKnob })
+    for (const auto& row : panel::panelKnobs)
     {
-        knob->defaultValueProvider = presetValue;
-        controlLayer.addAndMakeVisible (*knob);
+        knobs.push_back (row.knob.create (tree, presetValue));
+        controlLayer.addAndMakeVisible (*knobs.back());
     }
-    configureKnobs();
 
     if (tree.getParameter (ids::shiftSync) != nullptr)
         syncAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (tree, ids::shiftSync, syncBadge);
     syncBadge.setTooltip ("SYNC - Locks the wobble to your project tempo");
     syncBadge.onClick = [this] {
         // The SHIFT text switches between hertz and note divisions.
-        freqShift.left.updateTooltip();
-        freqShift.left.repaint();
+        for (auto& knob : knobs)
+        {
+            if (knob->getComponentID() == ids::shift)
+            {
+                knob->updateTooltip();
+                knob->repaint();
+            }
+        }
     };
     syncBadge.setComponentID ("syncBadge");
     controlLayer.addAndMakeVisible (syncBadge);
@@ -164,97 +124,46 @@ AdvancedPanel::AdvancedPanel (juce::AudioProcessorValueTreeState& tree, PresetVa
     glass.setComponentID ("glass");
     controlLayer.addAndMakeVisible (glass);
 
-    tightParam = tree.getParameter (ids::tightOn);
-    tightTween = makeTween (160);
+    for (int i = 0; i < numSwitches; ++i)
+    {
+        switches[(size_t) i].parameter = tree.getParameter (i == tightIndex ? tightSwitchId : tileRows[i].switchId);
+        switches[(size_t) i].tween = makeTween (switchMs);
+    }
     for (auto& t : hoverTweens)
-        t = makeTween (120);
+        t = makeTween (hoverMs);
 
     refresh();
 }
 
 AdvancedPanel::~AdvancedPanel() = default;
 
-void AdvancedPanel::configureKnobs()
-{
-    using Behaviour = KnubKnob::Behaviour;
-
-    Behaviour plusMinus;
-    plusMinus.endMarks = 1;
-    disperser.left.setBehaviour (plusMinus);
-
-    Behaviour inParameterRange;
-    inParameterRange.useParameterRange = true;
-    disperser.right.setBehaviour (inParameterRange);
-    freqShift.right.setBehaviour (inParameterRange);
-
-    {
-        Behaviour amount;
-        amount.endMarks = 1;
-        amount.bipolar = true;
-        amount.detentValue = 0.0;
-        amount.detentRadius = 2.5;
-        transient.left.setBehaviour (amount);
-    }
-
-    {
-        auto& speed = transient.right;
-        speed.setBehaviour (inParameterRange);
-        speed.textFromValue = [] (double value) {
-            return (value < 100.0 ? juce::String (value, 1) : juce::String ((long long) std::llround (value))) + " %";
-        };
-        speed.repaint();
-    }
-
-    {
-        // The OFF detent is a sliver of 0.0315 knob units (0.5 Hz either side of 64).
-        auto& shift = freqShift.left;
-        Behaviour behaviour;
-        behaviour.bipolar = true;
-        behaviour.endMarks = 2;
-        behaviour.detentValue = 64.0;
-        behaviour.detentRadius = 0.03150177001953125;
-        behaviour.dragCurve = 2.5;
-        shift.setBehaviour (behaviour);
-        shift.textFromValue = [this] (double value) { return shiftEditorText (value, isShiftSynced (parameters)); };
-        shift.valueFromText = [this] (const juce::String& text) { return shiftKnobFromEditorText (text, isShiftSynced (parameters)); };
-        shift.repaint();
-    }
-}
-
 void AdvancedPanel::setSampleRate (double rate)
 {
     curve.setSampleRate (rate);
-}
-
-juce::RangedAudioParameter* AdvancedPanel::switchParameter (int index) const
-{
-    return index == tightIndex ? tightParam : tiles[(size_t) index]->switchParameter;
 }
 
 void AdvancedPanel::refresh()
 {
     curve.refresh();
 
-    for (int i = 0; i <= tightIndex; ++i)
+    for (auto& powerSwitch : switches)
     {
-        const auto on = isOn (switchParameter (i));
-        auto& stored = i == tightIndex ? tightOn : tiles[(size_t) i]->switchOn;
-        if (on != stored)
+        const auto on = isOn (powerSwitch.parameter);
+        if (on != powerSwitch.on)
         {
-            stored = on;
+            powerSwitch.on = on;
             repaint();
         }
 
-        auto& tween = i == tightIndex ? tightTween : tiles[(size_t) i]->switchTween;
         if (! refreshedOnce)
-            FrameClock::startTween (tween, on, true, *this); // the panel opens showing the true states
-        else if (tween.forward != on)
-            FrameClock::startTween (tween, on, false, *this);
+            FrameClock::startTween (powerSwitch.tween, on, true, *this); // the panel opens showing the true states
+        else if (powerSwitch.tween.forward != on)
+            FrameClock::startTween (powerSwitch.tween, on, false, *this);
     }
 
-    auto moving = ! tightTween.isAtRest();
-    for (const auto* tile : tiles)
-        moving = moving || ! tile->switchTween.isAtRest();
+    auto moving = false;
+    for (const auto& powerSwitch : switches)
+        moving = moving || ! powerSwitch.tween.isAtRest();
     for (const auto& t : hoverTweens)
         moving = moving || ! t.isAtRest();
 
@@ -265,9 +174,8 @@ void AdvancedPanel::refresh()
 
 void AdvancedPanel::advanceFrame() noexcept
 {
-    for (auto* tile : tiles)
-        FrameClock::advanceTween (tile->switchTween, *this);
-    FrameClock::advanceTween (tightTween, *this);
+    for (auto& powerSwitch : switches)
+        FrameClock::advanceTween (powerSwitch.tween, *this);
     for (auto& t : hoverTweens)
         FrameClock::advanceTween (t, *this);
 }
@@ -290,14 +198,9 @@ void AdvancedPanel::stepFrame (float dtSeconds, double sampleRate, bool open, bo
 void AdvancedPanel::fadeSwitchedOffControls()
 {
     // Controls of a switched-off module fade to 42 % with the switch's animation.
-    setFadedAlpha (tightKnob, tightTween.getValue());
-    for (auto* tile : tiles)
-    {
-        const auto on = tile->switchTween.getValue();
-        setFadedAlpha (tile->left, on);
-        setFadedAlpha (tile->right, on);
-    }
-    setFadedAlpha (syncBadge, freqShift.switchTween.getValue());
+    for (size_t i = 0; i < knobs.size(); ++i)
+        setFadedAlpha (*knobs[i], switches[(size_t) panel::panelKnobs[i].powerSwitch].tween.getValue());
+    setFadedAlpha (syncBadge, switches[freqShiftTile].tween.getValue());
 }
 
 void AdvancedPanel::setScopeRing (ScopeRing* ring) noexcept
@@ -308,7 +211,7 @@ void AdvancedPanel::setScopeRing (ScopeRing* ring) noexcept
 juce::Colour AdvancedPanel::getTileAccent (int tile) const noexcept
 {
     const auto* scheme = getScheme();
-    return scheme != nullptr ? scheme->accent (tileAccentRoles[juce::jlimit (0, numTiles - 1, tile)]) : juce::Colour();
+    return scheme != nullptr ? scheme->accent (tileRows[juce::jlimit (0, numTiles - 1, tile)].accent) : juce::Colour();
 }
 
 const ColourScheme* AdvancedPanel::getScheme() const
@@ -318,9 +221,7 @@ const ColourScheme* AdvancedPanel::getScheme() const
 
 bool AdvancedPanel::isSwitchOn (int index) const noexcept
 {
-    if (index == tightIndex)
-        return tightOn;
-    return index >= 0 && index < numTiles ? tiles[(size_t) index]->switchOn : false;
+    return index >= 0 && index < numSwitches ? switches[(size_t) index].on : false;
 }
 
 float AdvancedPanel::hoverAmount (int index) const noexcept
@@ -375,7 +276,7 @@ void AdvancedPanel::mouseDown (const juce::MouseEvent& e)
     if (index < 0)
         return;
 
-    toggle (switchParameter (index));
+    toggle (switches[(size_t) index].parameter);
     refresh();
     repaint();
 }
@@ -417,20 +318,17 @@ void AdvancedPanel::resized()
     controlLayer.setBounds (juce::Rectangle<int>::leftTopRightBottom (-onLayer.x, -onLayer.y, getWidth(), getHeight()));
     erosionPad.setBounds (erosionPadBounds + onLayer);
 
-    const auto place = [onLayer] (KnubKnob& knob, float centreX, float centreY) {
-        knob.setBounds (panelKnob.apply (knob, { centreX, centreY }) + onLayer);
-    };
-    for (int tile = 0; tile < numTiles; ++tile)
+    // Each knob around its centre, from its tile or the curve's band; in the band the whole knob,
+    // its label band included, is centred.
+    const auto bandTop = ((float) curveBox.getHeight() - panelKnob.height()) / 2.0f + (float) curveBox.getY();
+    for (size_t i = 0; i < knobs.size(); ++i)
     {
-        const auto box = tileBounds (tile, (float) width);
-        place (tiles[(size_t) tile]->left, box.getX() + tileKnobInset, box.getY() + tileKnobDrop);
-        place (tiles[(size_t) tile]->right, box.getRight() - tileKnobInset, box.getY() + tileKnobDrop);
+        const auto& row = panel::panelKnobs[i];
+        const auto anchor = row.anchor == panel::KnobAnchor::tileTopLeft
+                                ? tileBounds (row.powerSwitch, (float) width).getTopLeft()
+                                : juce::Point<float> ((float) width, bandTop + panelKnob.radius + panelKnob.gap);
+        knobs[i]->setBounds (panelKnob.apply (*knobs[i], anchor + row.offset) + onLayer);
     }
-
-    // TIGHT sits vertically centred in the curve's band.
-    const auto tightCentreY = ((float) curveBox.getHeight() - panelKnob.height()) / 2.0f + (float) curveBox.getY()
-                              + panelKnob.radius + panelKnob.gap;
-    place (tightKnob, (float) width - tightKnobFromRight, tightCentreY);
 
     // SYNC is centred on the FREQ SHIFT tile, across its bottom edge.
     const auto shiftTile = tileBounds (freqShiftTile, (float) width);
@@ -472,8 +370,8 @@ void AdvancedPanel::paintTile (juce::Graphics& g, int tile, float width)
     bracket (x0 + bracketArm, tileBottom, x0, tileBottom, x0, tileBottom - bracketDrop);
     bracket (x1 - bracketArm, tileBottom, x1, tileBottom, x1, tileBottom - bracketDrop);
 
-    const auto accent = s.accent (tileAccentRoles[tile]);
-    const auto on = FrameClock::advanceTween (tiles[(size_t) tile]->switchTween, *this);
+    const auto accent = s.accent (tileRows[tile].accent);
+    const auto on = FrameClock::advanceTween (switches[(size_t) tile].tween, *this);
     const auto brightness = offBrightness + (1.0f - offBrightness) * on;
 
     g.setColour (scaledAlpha (accent, brightness));
@@ -481,7 +379,7 @@ void AdvancedPanel::paintTile (juce::Graphics& g, int tile, float width)
 
     // The title sits in a gap cut into the top edge.
     const auto font = makeTypefaceFont (KnubTypefaces::get()->title, titleFontHeight, "Impact", juce::Font::bold);
-    const auto title = juce::String (tiles[(size_t) tile]->title);
+    const auto title = juce::String (tileRows[tile].title);
     const auto titleWidth = std::ceil (font.getStringWidthFloat (title));
     const auto boxWidth = titleWidth + 16.0f;
     const auto left = x0 + tileWidth * 0.5f - boxWidth * 0.5f;
@@ -511,7 +409,7 @@ void AdvancedPanel::paint (juce::Graphics& g)
         paintTile (g, tile, width);
 
     const auto hover = FrameClock::advanceTween (hoverTweens[tightIndex], *this);
-    const auto on = FrameClock::advanceTween (tightTween, *this);
+    const auto on = FrameClock::advanceTween (switches[tightIndex].tween, *this);
     drawPowerSwitchTile (g, tightSwitchBounds (width), s, on, hover, juce::Colour());
 }
 } // namespace qfn

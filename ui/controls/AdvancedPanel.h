@@ -14,16 +14,17 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace qfn
 {
 /** The lower part of the editor that opens below the main view (700 x 325 units in the editor):
     the EQ display, the erosion pad beside it, three module tiles "DISPERSER", "FREQ SHIFT" and
-    "TRANSIENT" with power switches bound to "disp_on", "shift_on" and "ts_on" and two knobs each,
-    the TIGHT switch ("tight_on") and knob at the top right, the SYNC badge ("shift_sync") under the
-    FREQ SHIFT tile, and the glass over the two screens in front of everything. The panel creates,
-    places (in its own coordinates, its top-left at 0, 0) and fades all of them; the editor only
-    places the panel and steps it once per frame.
+    "TRANSIENT" with power switches (ids::dispOn, ids::shiftOn, ids::tsOn) and two knobs each, the
+    TIGHT switch (ids::tightOn) and knob at the top right, the SYNC badge (ids::shiftSync) under the
+    FREQ SHIFT tile, and the glass over the two screens in front of everything. Its knobs are the
+    rows of panel::panelKnobs. The panel creates, places (in its own coordinates, its top-left at
+    0, 0) and fades all of them; the editor only places the panel and steps it once per frame.
 
     It does not listen to parameters: the editor's frame calls stepFrame() every tick, which polls
     the pad always and, while the panel is open, the switches (refresh()). Switch changes animate
@@ -32,10 +33,9 @@ namespace qfn
     42 % alpha.
 
     Geometry for a panel w units wide: gap m = (w - 600) / 4; tile i spans x0 = (m + 200) i + m to
-    x0 + 200 and y 178..303, its switch is the 13 x 13 box at (x0 + 1, 179) and its knobs are centred
-    at (x0 + 50, 231) and (x0 + 150, 231); the TIGHT switch is the 13 x 13 box at (w - 91, 6) and its
-    knob is centred at w - 49, in the band of the curve; the curve sits at (169, 6, max (w - 268, 40),
-    150), the pad at (6, 6, 158, 150).
+    x0 + 200 and y 178..303 and its switch is the 13 x 13 box at (x0 + 1, 179); the TIGHT switch is
+    the 13 x 13 box at (w - 91, 6); the curve sits at (169, 6, max (w - 268, 40), 150), the pad at
+    (6, 6, 158, 150). Each knob is placed from its tile or the curve's band as its row says.
 
     Colours come from the look-and-feel's scheme when it paints, the tiles' accents included
     (AccentRole disperserTile, freqShiftTile and transientTile), for the curve as for the panel.
@@ -52,14 +52,14 @@ public:
         freqShiftTile,
         transientTile
     };
-    static constexpr int tightIndex = 3; // hover index of the TIGHT switch
+    static constexpr int tightIndex = numTiles; // the TIGHT switch, after the tiles' (hover and switch index)
 
     /** The value a knob resets to on a double click: the loaded preset's value of `parameterId`, or
         `fallback` (the parameter's default). */
     using PresetValueProvider = std::function<double (const juce::String& parameterId, double fallback)>;
 
-    /** Builds the curve, the pad, the seven knobs and the SYNC badge on the same tree, looks up the
-        four switches (null when absent) and refreshes once. Knobs reset to what `presetValue` gives
+    /** Builds the curve, the pad, a knob for each row of panel::panelKnobs and the SYNC badge on the
+        same tree, looks up the four switches (null when absent) and refreshes once. Knobs reset to what `presetValue` gives
         (the parameter's default without one). The tree must outlive the panel. */
     explicit AdvancedPanel (juce::AudioProcessorValueTreeState& parameters, PresetValueProvider presetValue = {});
     ~AdvancedPanel() override;
@@ -88,7 +88,7 @@ public:
 
     /** How far tile `tile`'s switch has animated towards on, 0..1, as of the last advanceFrame() or
         paint: the tile's knobs fade with it. */
-    float switchAmount (Tile tile) const noexcept { return tiles[(size_t) tile]->switchTween.getValue(); }
+    float switchAmount (Tile tile) const noexcept { return switches[(size_t) tile].tween.getValue(); }
 
     /** Tile i's frame box for a panel `width` wide. */
     static juce::Rectangle<float> tileBounds (int tile, float width);
@@ -136,65 +136,40 @@ public:
     void moved() override;
 
 private:
-    /** What a knob of the panel is bound to and shows. */
-    struct KnobText
+    static constexpr int numSwitches = numTiles + 1; // the tiles', then TIGHT's
+
+    /** A power switch: its parameter (null when the tree lacks it), the state the last refresh saw,
+        and its animation towards that state. */
+    struct PowerSwitch
     {
-        const char* parameterId;
-        const char* label;
-        const char* unit;
-        const char* tooltip;
+        juce::RangedAudioParameter* parameter = nullptr;
+        bool on = true;
+        Tween tween;
     };
 
-    /** What a module tile shows and is bound to: its title, its switch and its two knobs. */
-    struct TileText
-    {
-        const char* title;
-        const char* switchId;
-        KnobText left, right;
-    };
-
-    /** One module tile: its title, its power switch with the switch's animation, and the two knobs
-        inside it, left to right, bound to their parameters. */
-    struct ModuleTile
-    {
-        ModuleTile (juce::AudioProcessorValueTreeState& tree, const TileText& text);
-
-        const char* title;
-        KnubKnob left, right;
-        juce::RangedAudioParameter* switchParameter;
-        bool switchOn = true;
-        Tween switchTween;
-    };
-
-    static const TileText disperserText, freqShiftText, transientText;
-    static const KnobText tightText;
-
-    juce::AudioProcessorValueTreeState& parameters;
     EqCurve curve;
 
     // The pad, the knobs, SYNC and the glass lie on a transparent layer whose origin is the origin of
     // the panel's parent (the editor's top-left), not the panel's. A scaled window then sums each
     // control's position to one figure before scaling it, exactly as when the controls were the
-    // editor's own children, and their edges round to the same pixels at every scale. Positions are
-    // worked out in the panel's coordinates and moved onto the layer in one place (resized).
+    // editor's own children, and their edges round to the same pixels at every scale. (The framework
+    // turns each component's origin into a float offset under the scale, level by level: placed at
+    // the panel's own origin a control would start at s y + s 358 instead of s (358 + y), which in
+    // float differs for the pad, TIGHT and the tile knobs at s = 0.7 and moves some 30 edge pixels
+    // by up to 3 levels.) Positions are worked out in the panel's coordinates and moved onto the
+    // layer in one place (resized).
     juce::Component controlLayer;
     ErosionPad erosionPad;
-    ModuleTile disperser, freqShift, transient;
-    std::array<ModuleTile*, numTiles> tiles { &disperser, &freqShift, &transient }; // left to right
-    KnubKnob tightKnob;
+    std::vector<std::unique_ptr<KnubKnob>> knobs; // one per row of panel::panelKnobs, in its order
     SyncBadge syncBadge;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> syncAttachment; // "shift_sync"
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> syncAttachment;
     ScreenGlass glass; // in front of every other child
-    juce::RangedAudioParameter* tightParam = nullptr;
-    bool tightOn = true;
-    Tween tightTween;
+    std::array<PowerSwitch, numSwitches> switches;
     bool refreshedOnce = false;
-    std::array<Tween, 4> hoverTweens {};
+    std::array<Tween, numSwitches> hoverTweens {};
     int hoverIndex = -1;
 
-    void configureKnobs();
     void fadeSwitchedOffControls();
-    juce::RangedAudioParameter* switchParameter (int index) const;
     void toggle (juce::RangedAudioParameter* parameter);
     void paintTile (juce::Graphics&, int tile, float width);
 

@@ -96,11 +96,8 @@ void EqResponseModel::setStage (bool dry, bool out)
 
     highPassEdge = { find (eq::hp), find (eq::hpSlope), find (eq::hpRes), find (eq::hpShelf) };
     lowPassEdge = { find (eq::lp), find (eq::lpSlope), find (eq::lpRes), find (eq::lpShelf) };
-    for (int n = 1; n <= 2; ++n)
-    {
-        const auto band = "_eq" + juce::String (n);
-        bells[(size_t) n - 1] = { find (band + "_freq"), find (band + "_gain"), find (band + "_q") };
-    }
+    bells[0] = { find (eq::bell1Freq), find (eq::bell1Gain), find (eq::bell1Q) };
+    bells[1] = { find (eq::bell2Freq), find (eq::bell2Gain), find (eq::bell2Q) };
 
     forgetPolledValues();
 }

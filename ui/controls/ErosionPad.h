@@ -13,10 +13,10 @@
 namespace qfn
 {
 /** The XY pad of the fuzz tone: a log-frequency grid, the response curve of the tone filter and a
-    handle whose x is the tone frequency ("fuzz_tone_freq", 200 Hz to 18 kHz on a log axis) and whose
-    y is the FUZZ amount ("buzz"). A ctrl-drag or the mouse wheel changes the tone width
-    ("fuzz_tone_width"); the power switch in the top-left corner toggles the tone filter
-    ("fuzz_tone_on"); a right click on the handle opens a typed frequency entry; a double click on
+    handle whose x is the tone frequency (ids::fuzzToneFreq, 200 Hz to 18 kHz on a log axis) and whose
+    y is the FUZZ amount (ids::buzz). A ctrl-drag or the mouse wheel changes the tone width
+    (ids::fuzzToneWidth); the power switch in the top-left corner toggles the tone filter
+    (ids::fuzzToneOn); a right click on the handle opens a typed frequency entry; a double click on
     the handle resets frequency and width to their defaults.
 
     The pad edits its parameters directly, with its own gestures (a drag holds buzz, frequency and

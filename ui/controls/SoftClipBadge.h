@@ -5,7 +5,7 @@
 namespace qfn
 {
 /** The SOFT CLIP toggle, drawn as a power switch tile lit in the scheme's primary colour. Clicks
-    toggle its state (the editor's button attachment ties it to "softClip"); a state change, from a
+    toggle its state (the editor's button attachment ties it to ids::softClip); a state change, from a
     click or from the attachment, animates the tile over 160 ms, except on the first paint, which
     shows the current state at once. The tile's shadows and glows reach past the button, so it paints
     unclipped and asks its parent to redraw a margin around it. Colours come from the

@@ -15,9 +15,9 @@ namespace qfn
 {
 using namespace qfn::editor;
 
-void EditorBackground::paint (juce::Graphics& g, const ColourScheme& s, bool direct)
+void EditorBackground::paint (juce::Graphics& g, const ColourScheme& s, double nowSeconds)
 {
-    if (direct)
+    if (nowSeconds - lastResizeSeconds < directAfterResizeSeconds)
     {
         drawBase (g, s, 0.0f);
         drawWells (g, s);

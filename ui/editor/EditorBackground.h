@@ -13,18 +13,23 @@ namespace qfn
     (display, input and output meter) and the "SOFT CLIP" label beside its badge.
 
     It keeps the whole picture as one image per device size and scheme, and the grain as one image
-    per device size and grain colour, so a frame usually costs one image draw. While the window is
-    being resized the caller asks for a direct paint instead, which builds no picture for every step
-    of a drag. Message thread only. */
+    per device size and grain colour, so a frame usually costs one image draw. For a while after the
+    window was resized it paints directly instead, which builds no picture for every step of a
+    drag. Times are seconds on the caller's monotonic clock. Message thread only. */
 class EditorBackground
 {
 public:
     static constexpr float width = 700.0f;  // design units
     static constexpr float height = 358.0f;
+    static constexpr double directAfterResizeSeconds = 0.25; // paints this soon after a resize build no picture
 
-    /** Paints into `g`, already scaled to design units: from the cached picture, rebuilt when the
-        device size or the scheme changed, or directly when `direct`. */
-    void paint (juce::Graphics& g, const ColourScheme& scheme, bool direct);
+    /** The window was resized at `nowSeconds`. */
+    void noteResize (double nowSeconds) noexcept { lastResizeSeconds = nowSeconds; }
+
+    /** Paints into `g`, already scaled to design units, at `nowSeconds`: directly when that is less
+        than directAfterResizeSeconds after the last resize, else from the cached picture, rebuilt
+        when the device size or the scheme changed. */
+    void paint (juce::Graphics& g, const ColourScheme& scheme, double nowSeconds);
 
     /** The cached picture (device pixels) and the scheme it shows; invalid and null before the
         first cached paint. */
@@ -44,5 +49,6 @@ private:
     const ColourScheme* pictureScheme = nullptr;
     juce::Image grainImage;
     juce::Colour grainColour;
+    double lastResizeSeconds = 0.0;
 };
 } // namespace qfn

@@ -22,7 +22,7 @@ constexpr float knobSweepAngle = 4.712389f;
 constexpr float faceLogoScale = 29.945639f / 233.0f;
 inline const juce::Point<float> faceLogoAnchor { 331.8f, 311.0f };
 
-/** The macro's full scale: the hidden slider, like "knub", runs 0..127. */
+/** The macro's full scale: the hidden slider, like ids::knub, runs 0..127. */
 constexpr double macroMaximum = qfn::macroMaximum;
 
 /** The frame clock in seconds (monotonic). */

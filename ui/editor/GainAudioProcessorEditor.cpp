@@ -5,6 +5,7 @@
 #include "presets/ColourSchemeRegistry.h"
 #include "presets/OutsideXml.h"
 #include "processor/KnubPrefs.h"
+#include "processor/ParameterIds.h"
 #include "ui/controls/ThemedArtwork.h"
 #include "ui/editor/EditorCommon.h"
 #include "ui/editor/EditorLayout.h"
@@ -31,20 +32,12 @@ GainAudioProcessorEditor::GainAudioProcessorEditor (GainAudioProcessor& p)
     macroDisplay->setComponentID ("macroDisplay");
     addAndMakeVisible (*macroDisplay);
 
-    makeKnob (fuzzKnob, "FUZZ", "%", "Adds some fuzzy noise to your sound");
-    makeKnob (wideKnob, "WIDE", "%", "Gives your sound some stereo width");
-    makeKnob (inGainKnob, "IN", "dB", "Level going into the plugin");
-    makeKnob (outGainKnob, "OUT", "dB", "Level coming out of the plugin");
-    makeKnob (inHpKnob, "IN HP", "Hz", "Cuts the lows before the effects");
-    makeKnob (inLpKnob, "IN LP", "Hz", "Cuts the highs before the effects");
-    makeKnob (outHpKnob, "OUT HP", "Hz", "Cuts the lows on the way out");
-    makeKnob (outLpKnob, "OUT LP", "Hz", "Cuts the highs on the way out");
-    configureKnobs();
+    makeKnobs();
     updateParticleDirection();
 
     addAndMakeVisible (softClipBadge);
-    if (tree.getParameter ("softClip") != nullptr)
-        softClipAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (tree, "softClip", softClipBadge);
+    if (tree.getParameter (qfn::ids::softClip) != nullptr)
+        softClipAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (tree, qfn::ids::softClip, softClipBadge);
 
     updateTooltipWindow();
 
@@ -55,7 +48,7 @@ GainAudioProcessorEditor::GainAudioProcessorEditor (GainAudioProcessor& p)
     };
     headerCallbacks.badgeClicked = [this] { toggleBypass(); };
     headerCallbacks.isBypassed = [this] {
-        const auto* bypassParameter = audioProcessor.parameters.getParameter ("bypass");
+        const auto* bypassParameter = audioProcessor.parameters.getParameter (qfn::ids::bypass);
         return bypassParameter != nullptr && bypassParameter->getValue() > 0.5f;
     };
     header = std::make_unique<qfn::HeaderSection> (tree, audioProcessor.presetManager.get(), presetValue, std::move (headerCallbacks));
@@ -164,42 +157,15 @@ qfn::SettingsMenu::Reactions GainAudioProcessorEditor::settingsMenuReactions()
     return reactions;
 }
 
-void GainAudioProcessorEditor::makeKnob (int slot, const juce::String& label, const juce::String& unit,
-                                         const juce::String& tooltip)
+void GainAudioProcessorEditor::makeKnobs()
 {
-    const juce::String parameterId (knobParameterIds[(size_t) slot]);
-    // The knob sets up its inner slider (rotary, no text box, invisible, click-through), its cursor
-    // and its name itself.
-    auto knob = std::make_unique<qfn::KnubKnob> (label, unit);
-    knob->attachToParameter (audioProcessor.parameters, parameterId);
-    knob->updateTooltip();
-
-    auto& stored = knobs[(size_t) slot];
-    stored = std::move (knob);
-    stored->setComponentID (parameterId);
-    stored->setDescription (tooltip);
-    stored->defaultValueProvider = [this] (const juce::String& id, double fallback) { return presetValueFor (id, fallback); };
-    addAndMakeVisible (*stored);
-}
-
-void GainAudioProcessorEditor::configureKnobs()
-{
-    for (int slot : { inHpKnob, inLpKnob, outHpKnob, outLpKnob })
-        knobs[(size_t) slot]->setVisible (false); // laid out with the others, never shown
-
-    using Behaviour = qfn::KnubKnob::Behaviour;
-
-    const auto decibelText = [] (double value) { return juce::String (value, 1) + " dB"; };
-    for (int slot : { inGainKnob, outGainKnob })
+    const auto presetValue = [this] (const juce::String& id, double fallback) { return presetValueFor (id, fallback); };
+    for (size_t row = 0; row < knobs.size(); ++row)
     {
-        auto& knob = *knobs[(size_t) slot];
-        Behaviour gain;
-        gain.bipolar = true;
-        gain.detentValue = 0.0;
-        gain.detentRadius = 0.5;
-        knob.setBehaviour (gain);
-        knob.textFromValue = decibelText;
-        knob.repaint();
+        const auto& definition = qfn::editor::mainRowKnobs[row];
+        knobs[row] = definition.knob.create (audioProcessor.parameters, presetValue);
+        addChildComponent (*knobs[row]);
+        knobs[row]->setVisible (definition.shown);
     }
 
     knobs[wideKnob]->onValueChange = [this] { updateParticleDirection(); };
@@ -212,7 +178,7 @@ void GainAudioProcessorEditor::updateParticleDirection()
 
 void GainAudioProcessorEditor::toggleBypass()
 {
-    auto* bypassParameter = audioProcessor.parameters.getParameter ("bypass");
+    auto* bypassParameter = audioProcessor.parameters.getParameter (qfn::ids::bypass);
     if (bypassParameter == nullptr)
         return;
 

@@ -18,6 +18,7 @@
 #include "ui/editor/EffectFramePacer.h"
 #include "ui/editor/HeaderSection.h"
 #include "ui/editor/MacroDisplay.h"
+#include "ui/editor/MainRowKnobs.h"
 #include "ui/editor/PanelSlide.h"
 #include "ui/editor/PresetGlide.h"
 #include "ui/editor/SettingsMenu.h"
@@ -27,6 +28,7 @@
 
 #include <array>
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <vector>
@@ -73,16 +75,11 @@ public:
     /** The value of `parameterId` stored in the currently loaded preset, else `fallback`. */
     double presetValueFor (const juce::String& parameterId, double fallback) const;
 
-    /** The glides of the last preset load. */
-    const qfn::PresetGlide& getPresetGlide() const noexcept { return presetGlide; }
-
     /** The bypass overlay's fade, label blink and flying logo, as the frames advance them and the
-        paint shows them. */
+        paint shows them. Tests set a state through it (a fade, a logo at a place after a number of
+        bounces, a throw at a wall) that frames alone reach only after a flight of seconds. */
     qfn::BypassAnimation& getBypassAnimation() noexcept { return bypass; }
     const qfn::BypassAnimation& getBypassAnimation() const noexcept { return bypass; }
-
-    /** The advanced panel's open/close slide. */
-    const qfn::PanelSlide& getPanelSlide() const noexcept { return panelSlide; }
 
     //==============================================================================
     // Layout and scaling.
@@ -110,25 +107,14 @@ public:
     /** The clock every child animates on; advanceFrame moves it. */
     qfn::FrameClock& getFrameClock() noexcept override { return frameClock; }
 
-    /** When the frame timer last asked for a repaint, on its clock (0 before the first). */
-    double getLastFrameRepaintTime() const noexcept { return lastRepaintTime; }
-
-    /** The knob area the last repaint of a flying logo covered, physical pixels. */
-    juce::Rectangle<int> getLastKnobRepaintArea() const noexcept { return lastKnobArea; }
-
-    /** What lies behind the children, with its cached picture. */
-    const qfn::EditorBackground& getBackground() const noexcept { return background; }
-
     //==============================================================================
-    /** The editor's own knobs (the advanced panel owns the knobs inside it). */
-    enum KnobSlot
-    {
-        fuzzKnob, wideKnob, inGainKnob, outGainKnob, inHpKnob, inLpKnob, outHpKnob, outLpKnob, numKnobs
-    };
+    /** The editor's own knobs, one per row of qfn::editor::mainRowKnobs (the advanced panel owns the
+        knobs inside it); a knob's component ID is its parameter ID. */
+    static constexpr int numKnobs = (int) std::size (qfn::editor::mainRowKnobs);
 
-    /** The parameter each knob slot is bound to; also the knob's component ID. */
-    static constexpr std::array<const char*, numKnobs> knobParameterIds { "buzz", "wd_wide", "in_gain", "out_gain",
-                                                                          "in_hp", "in_lp", "out_hp", "out_lp" };
+    /** The row of WIDE, whose value decides which way the display's particles fly. */
+    static constexpr int wideKnob = qfn::editor::mainRowIndexOf (qfn::ids::wdWide);
+    static_assert (wideKnob >= 0, "the main row has a WIDE knob");
 
     static constexpr int logicalWidth = 700;
     static constexpr int closedHeight = 358;
@@ -137,10 +123,9 @@ public:
     static constexpr float maximumScale = 2.5f;
     static constexpr int frameIntervalMs = 16;
     static constexpr int glideDurationMs = qfn::PresetGlide::defaultDurationMs;
-    static constexpr double backgroundCacheHoldOff = 0.25; // seconds after a resize without the background cache
 
 private:
-    /** Creates or deletes the tooltip window to match the setting "tooltips" (default on). */
+    /** Creates or deletes the tooltip window to match the setting settingsKeys::tooltips (default on). */
     void updateTooltipWindow();
 
     /** Advances the running preset glides; renames the preset bar when the last load settled. */
@@ -178,13 +163,11 @@ private:
     std::unique_ptr<juce::TooltipWindow> tooltipWindow; // only while tooltips are on
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> softClipAttachment;
     qfn::EditorBackground background;
-    double lastResizeTime = 0.0;                       // seconds, on clockSeconds()
     double lastTickTime = 0.0;                         // seconds, on clockSeconds()
     double frameClockOffsetSeconds = 0.0;              // the FrameClock's time minus the frames' time
 
     qfn::SettingsMenu::Reactions settingsMenuReactions();
-    void makeKnob (int slot, const juce::String& label, const juce::String& unit, const juce::String& tooltip);
-    void configureKnobs();
+    void makeKnobs();
     void updateParticleDirection();
     void decideRepaint (double nowSeconds, bool bypassed);
     void toggleBypass();

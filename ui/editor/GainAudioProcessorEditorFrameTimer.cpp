@@ -2,6 +2,8 @@
 
 #include "ui/editor/GainAudioProcessorEditor.h"
 
+#include "processor/ParameterIds.h"
+
 #include "ui/editor/EditorCommon.h"
 #include "ui/editor/EditorLayout.h"
 
@@ -64,7 +66,7 @@ void GainAudioProcessorEditor::advanceFrame (double now)
     }
 
     // Bypass.
-    const auto* bypassParameter = audioProcessor.parameters.getParameter ("bypass");
+    const auto* bypassParameter = audioProcessor.parameters.getParameter (qfn::ids::bypass);
     const auto bypassed = bypassParameter != nullptr && bypassParameter->getValue() > 0.5f;
     const auto vfx = audioProcessor.vfxEnabled.load();
     if (bypass.advance (dt, bypassed, vfx, (float) logicalWidth, (float) logicalHeight()))

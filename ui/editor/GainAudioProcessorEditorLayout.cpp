@@ -6,6 +6,7 @@
 #include "ui/controls/KnobPlacement.h"
 #include "ui/editor/EditorCommon.h"
 #include "ui/editor/EditorLayout.h"
+#include "ui/editor/MainRowKnobs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -97,7 +98,7 @@ juce::Rectangle<int> GainAudioProcessorEditor::knobRepaintArea() const
 
 void GainAudioProcessorEditor::resized()
 {
-    lastResizeTime = clockSeconds();
+    background.noteResize (clockSeconds());
 
     // The window may not get the size the editor asked for (a host or window manager can hold it
     // to other limits, even from inside setSize): the layout always follows the width it has.
@@ -115,35 +116,29 @@ void GainAudioProcessorEditor::resized()
         place (child, logical);
         child.toFront (false);
     };
-    const auto placeKnobAt = [this, &place] (int slot, float cx, float cy, const qfn::KnobPlacement& placement, bool inFront) {
-        auto& knob = *knobs[(size_t) slot];
-        place (knob, placement.apply (knob, { cx, cy }));
-        if (inFront)
-            knob.toFront (false);
-    };
 
     place (*macroDisplay, layout::display);
     place (*header, layout::header);
     place (softClipBadge, layout::softClipBadge);
-
-    placeKnobAt (fuzzKnob, 83.5f, 192.0f, bigKnob, false);
-    placeKnobAt (wideKnob, 616.5f, 192.0f, bigKnob, false);
-
     place (inputMeter, layout::inputMeter);
     place (outputMeter, layout::outputMeter);
     place (inputReadout, layout::inputReadout);
     place (outputReadout, layout::outputReadout);
-    placeKnobAt (inGainKnob, 191.0f, 317.994f, smallKnob, true);
-    placeKnobAt (outGainKnob, 506.0f, 317.994f, smallKnob, true);
-    placeInFront (advancedToggle, layout::advancedToggle);
 
     if (advancedPanel != nullptr && panelShown)
         place (*advancedPanel, layout::advancedPanel);
 
-    placeKnobAt (inHpKnob, 236.0f, 132.0f, filterKnob, true);
-    placeKnobAt (inLpKnob, 236.0f, 258.0f, filterKnob, true);
-    placeKnobAt (outHpKnob, 412.0f, 132.0f, filterKnob, true);
-    placeKnobAt (outLpKnob, 412.0f, 258.0f, filterKnob, true);
+    // The main row's knobs, each around its centre; those in front lie over the meters and the panel.
+    for (size_t row = 0; row < knobs.size(); ++row)
+    {
+        const auto& definition = mainRowKnobs[row];
+        auto& knob = *knobs[row];
+        place (knob, definition.size.apply (knob, definition.centre));
+        if (definition.inFront)
+            knob.toFront (false);
+    }
+
+    placeInFront (advancedToggle, layout::advancedToggle);
 
     // The grip keeps its physical size apart from the scale: at least 12 px.
     const auto gripSize = std::max (12, (int) nearestAway (14.0f * editorScale));

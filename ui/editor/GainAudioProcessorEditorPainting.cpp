@@ -9,8 +9,5 @@ void GainAudioProcessorEditor::paint (juce::Graphics& g)
     g.addTransform (juce::AffineTransform::scale (editorScale));
     framePacer.countPaint();
 
-    // Right after a resize it is drawn directly rather than rebuilt as an image for every frame of
-    // a drag.
-    const auto resizing = qfn::editor::clockSeconds() - lastResizeTime < backgroundCacheHoldOff;
-    background.paint (g, lookAndFeel.getColourScheme(), resizing);
+    background.paint (g, lookAndFeel.getColourScheme(), qfn::editor::clockSeconds());
 }

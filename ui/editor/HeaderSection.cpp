@@ -2,11 +2,13 @@
 
 #include "ui/editor/HeaderSection.h"
 
+#include "processor/ParameterIds.h"
+
 namespace qfn
 {
 HeaderSection::HeaderSection (juce::AudioProcessorValueTreeState& parameters, PresetManager* presetManager,
                               PresetValue presetValue, Callbacks callbacks)
-    : mixSlider (parameters, "mix", "MIX"), drySlider (parameters, "dry_gain", "DRY")
+    : mixSlider (parameters, ids::mix, "MIX"), drySlider (parameters, ids::dryGain, "DRY")
 {
     // Clicks on the bar between the children go to the editor, as if the bar were not there.
     setInterceptsMouseClicks (false, true);

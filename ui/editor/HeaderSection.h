@@ -40,7 +40,7 @@ public:
         std::function<bool()> isBypassed;      // asked by the badge when it paints
     };
 
-    /** The strips edit "dry_gain" and "mix" of `parameters`; the preset bar steps through
+    /** The strips edit ids::dryGain and ids::mix of `parameters`; the preset bar steps through
         `presetManager` (no preset bar when it is null; it must outlive the section). */
     HeaderSection (juce::AudioProcessorValueTreeState& parameters, PresetManager* presetManager, PresetValue presetValue,
                    Callbacks callbacks);

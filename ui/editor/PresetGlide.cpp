@@ -4,6 +4,7 @@
 
 #include "platform/Clock.h"
 #include "processor/ParameterLayout.h"
+#include "processor/ParameterIds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -135,7 +136,7 @@ bool PresetGlide::stateMatchesLoadedPreset() const
     constexpr float tolerance = 1.0e-5f; // normalised; far below one step of any parameter
     for (const auto& id : getSavedParameterIds())
     {
-        if (id == "knub") // moving KNUB never marks a preset modified
+        if (id == ids::knub) // moving KNUB never marks a preset modified
             continue;
 
         auto* parameter = tree.getParameter (id);

@@ -108,7 +108,7 @@ void SettingsMenu::apply (int result)
     }
     else if (result == tooltipsItem)
     {
-        settings.setValue ("tooltips", ! settings.getBoolValue (settingsKeys::tooltips, true));
+        settings.setValue (settingsKeys::tooltips, ! settings.getBoolValue (settingsKeys::tooltips, true));
         if (reactions.tooltipsSwitched)
             reactions.tooltipsSwitched();
     }

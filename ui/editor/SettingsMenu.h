@@ -24,7 +24,7 @@ public:
     {
         std::function<void (int schemeIndex)> pickScheme; // the editor applies the scheme
         std::function<void (bool enabled)> effectsSwitched;
-        std::function<void()> tooltipsSwitched;           // the setting "tooltips" has changed
+        std::function<void()> tooltipsSwitched;           // the setting settingsKeys::tooltips has changed
         std::function<void()> closed;                     // after every result, 0 (dismissed) included
     };
 
