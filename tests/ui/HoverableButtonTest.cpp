@@ -120,7 +120,6 @@ TEST_F (HoverableButtonTest, EachFrameRepaintsTheButtonUntilTheFirstFrameAfterTh
     host.frameAfter (16); // at rest: one last repaint, then off the clock
     EXPECT_EQ (lastRepaints.count, 1);
     EXPECT_FALSE (button.isAnimating());
-    EXPECT_EQ (host.clock.getNumAnimating(), 0);
     host.frameAfter (16);
     EXPECT_EQ (lastRepaints.count, 1); // no frame reaches it any more
 

@@ -74,11 +74,6 @@ void FrameClock::stopAnimating (Animation& animation) noexcept
         animations.erase (found);
 }
 
-int FrameClock::getNumAnimating() const noexcept
-{
-    return (int) std::count_if (animations.begin(), animations.end(), [] (const Animation* a) { return a != nullptr; });
-}
-
 //==============================================================================
 FrameClock* FrameClock::findFor (const juce::Component& component) noexcept
 {

@@ -75,9 +75,6 @@ public:
     /** Takes `animation` off the list; nothing when it is not on it. */
     void stopAnimating (Animation& animation) noexcept;
 
-    /** The number of animations waiting for the next frame. */
-    int getNumAnimating() const noexcept;
-
     //==============================================================================
     /** The clock of the nearest parent of `component` that is an Owner, or null. */
     static FrameClock* findFor (const juce::Component& component) noexcept;

@@ -105,20 +105,25 @@ void EditorBackground::drawBase (juce::Graphics& g, const ColourScheme& s, float
         g.drawImageTransformed (grainImage, juce::AffineTransform::scale (1.0f / q), false);
     }
 
-    // Header band and its rule.
+    // Header band and its rule, the band's last unit.
+    const auto headerBottom = (float) layout::header.getBottom();
     g.setColour (mixToText (s, pick (0.0105f, 0.035f)));
-    g.fillRect (0.0f, 0.0f, w, 33.0f);
+    g.fillRect (0.0f, 0.0f, w, headerBottom);
     g.setColour (juce::Colours::black.withAlpha ((juce::uint8) (light ? 52 : 115)));
-    g.fillRect (0.0f, 32.0f, w, 1.0f);
+    g.fillRect (0.0f, headerBottom - 1.0f, w, 1.0f);
 }
 
 void EditorBackground::drawWells (juce::Graphics& g, const ColourScheme& s)
 {
     const auto light = isLightScheme (s);
 
+    // A faint line under the header, beside the three wells.
+    const auto lineY = (float) layout::header.getBottom();
+    const auto leftEnd = (float) layout::inputWell.getX();
+    const auto rightStart = (float) layout::outputWell.getRight();
     g.setColour ((light ? juce::Colours::white : s.text).withAlpha ((juce::uint8) 7));
-    g.fillRect (0.0f, 33.0f, 167.0f, 1.0f);
-    g.fillRect (530.0f, 33.0f, 170.0f, 1.0f);
+    g.fillRect (0.0f, lineY, leftEnd, 1.0f);
+    g.fillRect (rightStart, lineY, (float) layout::header.getRight() - rightStart, 1.0f);
 
     struct Well
     {
