@@ -98,15 +98,12 @@ protected:
         return values;
     }
 
-    /** Clicks `opener` and returns the pop-up menu it opened. The menus are real windows: the
-        process stays the foreground application while one is open, as it is while its window has
-        the focus, so the menu does not close itself for want of a focused window. */
-    juce::Component* openMenu (juce::Component& opener)
+    /** Clicks `opener` and returns the pop-up menu it opened (null when none did, or when it
+        closed again), after the time a menu takes no pick in. */
+    juce::Component::SafePointer<juce::Component> openMenu (juce::Component& opener)
     {
         window->click (opener);
-        auto* menu = juce::Component::getCurrentlyModalComponent();
-        if (menu != nullptr && menu->getPeer() != nullptr)
-            menu->getPeer()->grabFocus();
+        juce::Component::SafePointer<juce::Component> menu (juce::Component::getCurrentlyModalComponent());
         pumpMessagesFor (menuGuardMs + 50);
         return menu;
     }

@@ -7,8 +7,8 @@ namespace qfn::test
 class ScriptedWindow::Peer final : public juce::ComponentPeer
 {
 public:
-    Peer (juce::Component& window, int flags, void* nativeHandle)
-        : juce::ComponentPeer (window, flags), handle (nativeHandle)
+    Peer (juce::Component& window, int flags, juce::Component& nativeWindow)
+        : juce::ComponentPeer (window, flags), standIn (nativeWindow)
     {
     }
 
@@ -39,7 +39,17 @@ public:
     {
         ++requests;
         if (answer == Requests::granted)
-            systemFocus = true;
+            focusBySystem();
+    }
+
+    /** The window system gives the window the focus. The process then counts as the application in
+        the foreground, as it does while one of its windows has the focus (the framework's pop-up
+        menus close themselves at once otherwise): the stand-in takes the display's own focus. */
+    void focusBySystem()
+    {
+        systemFocus = true;
+        if (auto* native = standIn.getPeer())
+            native->grabFocus();
     }
 
     void toFront (bool makeActive) override
@@ -50,7 +60,7 @@ public:
     }
 
     // A window with no display behind it but the stand-in's (the framework sets mouse cursors on it).
-    void* getNativeHandle() const override { return handle; }
+    void* getNativeHandle() const override { return standIn.getWindowHandle(); }
     void setVisible (bool) override {}
     void setTitle (const juce::String&) override {}
     void setBounds (const juce::Rectangle<int>& newBounds, bool) override { bounds = newBounds; }
@@ -74,13 +84,16 @@ public:
     void textInputRequired (juce::Point<int>, juce::TextInputTarget&) override {}
 
 private:
-    void* const handle;
+    juce::Component& standIn;
     juce::Rectangle<int> bounds;
 };
 
 ScriptedWindow::ScriptedWindow (juce::Component& windowContent) : content (windowContent)
 {
-    nativeStandIn.addToDesktop (0); // never shown
+    // A real window of one pixel in the display's corner, away from where menus open.
+    nativeStandIn.setBounds (0, 0, 1, 1);
+    nativeStandIn.addToDesktop (0);
+    nativeStandIn.setVisible (true);
     setWantsKeyboardFocus (true); // as a top-level window does: it takes the focus when no child does
     addAndMakeVisible (content);
     content.setTopLeftPosition (0, 0);
@@ -101,7 +114,7 @@ ScriptedWindow::~ScriptedWindow()
 
 juce::ComponentPeer* ScriptedWindow::createNewPeer (int styleFlags, void*)
 {
-    return new Peer (*this, styleFlags, nativeStandIn.getWindowHandle());
+    return new Peer (*this, styleFlags, nativeStandIn);
 }
 
 ScriptedWindow::Peer& ScriptedWindow::scriptedPeer() const
@@ -112,7 +125,7 @@ ScriptedWindow::Peer& ScriptedWindow::scriptedPeer() const
 juce::ComponentPeer& ScriptedWindow::peer() const { return scriptedPeer(); }
 
 void ScriptedWindow::answerRequests (Requests answer) noexcept { scriptedPeer().answer = answer; }
-void ScriptedWindow::giveFocus() noexcept { scriptedPeer().systemFocus = true; }
+void ScriptedWindow::giveFocus() { scriptedPeer().focusBySystem(); }
 void ScriptedWindow::takeFocusAway() noexcept { scriptedPeer().systemFocus = false; }
 void ScriptedWindow::deliverFocusEvents() { scriptedPeer().deliver(); }
 bool ScriptedWindow::hasFocus() const noexcept { return scriptedPeer().systemFocus; }

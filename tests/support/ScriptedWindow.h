@@ -43,7 +43,7 @@ public:
 
     /** The window system gives the window the focus, or another window takes it; the framework
         hears of it at the next deliverFocusEvents. */
-    void giveFocus() noexcept;
+    void giveFocus();
     void takeFocusAway() noexcept;
 
     /** The focus events still on their way arrive now. */
@@ -81,8 +81,9 @@ private:
     Peer& scriptedPeer() const;
     void send (juce::Point<float> positionInPeer, juce::ModifierKeys buttons);
 
-    juce::Component nativeStandIn; // a real window that is never shown: what the framework's few
-                                   // direct calls to the display (the mouse cursor) act on
+    juce::Component nativeStandIn; // a real window of one pixel: what the framework's few direct
+                                   // calls to the display act on (the mouse cursor, the focus
+                                   // that makes the process the foreground application)
     juce::Component& content;
     juce::int64 lastEventTime = 0;
 
