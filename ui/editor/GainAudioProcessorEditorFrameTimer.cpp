@@ -2,6 +2,7 @@
 
 #include "ui/editor/GainAudioProcessorEditor.h"
 
+#include "platform/WindowEvents.h"
 #include "processor/ParameterIds.h"
 
 #include "ui/editor/EditorCommon.h"
@@ -30,7 +31,12 @@ juce::Rectangle<int> uniteNonEmpty (juce::Rectangle<int> a, juce::Rectangle<int>
 
 void GainAudioProcessorEditor::timerCallback()
 {
-    advanceFrame (clockSeconds());
+    // Input that has arrived but waits unread goes first, so no click or key stalls behind the
+    // frames; it may close the editor.
+    const SafePointer<GainAudioProcessorEditor> editor (this);
+    qfn::platform::deliverWaitingWindowEvents();
+    if (editor != nullptr)
+        advanceFrame (clockSeconds());
 }
 
 void GainAudioProcessorEditor::advanceFrame (double now)
