@@ -127,10 +127,12 @@ protected:
         pumpMessagesFor (30); // the pick's result, and what it posts
     }
 
-    /** Opens `target` with a click through the window. */
+    /** Opens `target` with a click through the window (WIDE at 100 % first, so that no preset's
+        value passes for the typed one). */
     void open (const TypingTarget& target)
     {
         pumpMessagesFor (juce::MouseEvent::getDoubleClickTimeout() + 50); // no double-click with an earlier one
+        setPlain (qfn::ids::wdWide, 127.0f);
         if (target.dialog)
             window->click (qfn::test::barButton (presetBar(), "saveButton"));
         else
