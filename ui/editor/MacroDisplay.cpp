@@ -48,7 +48,8 @@ constexpr float knobArtworkScale = 58.0f / 106.0f;
 constexpr float rimLineWidth = 1.54558f;
 
 /* Where the drawn figures sit, in design units from the display's own top-left. Paint draws them
-   where the parent put the display (PlacedFigures), with the context moved back by as much, so
+   where the parent put the display (each moved by `corner`, the display's top-left there), with
+   the context moved back by as much, so
    that every coordinate is computed and rounded at the display's place in its parent, as the
    artwork was traced: a float sum does not move with its terms (an arc's point, centre + r sin a,
    rounds otherwise about another centre), and the same figures computed about (0, 0) would change
@@ -111,38 +112,6 @@ int percentFor (double knub) noexcept
     return nearestInt (knub * 100.0 / editor::macroMaximum);
 }
 } // namespace
-
-/** The display's figures moved onto its bounds in its parent, design units. */
-struct MacroDisplay::PlacedFigures
-{
-    juce::Point<float> corner;        // the display's top-left
-    juce::Rectangle<int> well;        // the display's bounds: the glow and the sparks stay inside
-    juce::Rectangle<float> wordmark;  // the wordmark's band, before its shake
-    juce::Point<float> readoutCorner; // where the percentage's band starts, before its shake
-    juce::Point<float> knobCentre, knobArtworkOffset;
-    juce::Rectangle<float> glowDisc, knobDisc, rimOuter, rimInner, rimFill, rimLine;
-    float rimGradientTop = 0.0f, rimGradientBottom = 0.0f, rimLineGradientTop = 0.0f, rimLineGradientBottom = 0.0f;
-
-    explicit PlacedFigures (juce::Rectangle<int> bounds) noexcept
-        : corner (bounds.getPosition().toFloat()),
-          well (bounds),
-          wordmark (juce::Rectangle<float> (0.0f, own::wordmarkTop, (float) bounds.getWidth(), wordmarkHeight) + corner),
-          readoutCorner (juce::Point<float> (own::readoutLeft, own::readoutTop) + corner),
-          knobCentre (MacroDisplay::knobCentre + corner),
-          knobArtworkOffset (own::knobArtworkOffset + corner),
-          glowDisc (own::glowDisc + corner),
-          knobDisc (own::knobDisc + corner),
-          rimOuter (own::rimOuter + corner),
-          rimInner (own::rimInner + corner),
-          rimFill (own::rimFill + corner),
-          rimLine (own::rimLine + corner),
-          rimGradientTop (own::rimGradientTop + corner.y),
-          rimGradientBottom (own::rimGradientBottom + corner.y),
-          rimLineGradientTop (own::rimLineGradientTop + corner.y),
-          rimLineGradientBottom (own::rimLineGradientBottom + corner.y)
-    {
-    }
-};
 
 MacroDisplay::MacroDisplay (juce::AudioProcessorValueTreeState& parameters, PresetValue presetValueToUse,
                             const BypassAnimation& bypassAnimation)
@@ -439,20 +408,21 @@ void MacroDisplay::paint (juce::Graphics& g)
     if (knobDrawable == nullptr)
         rebuildArtwork();
 
-    // The figures at the display's place in its parent, the context moved back onto it (see PlacedFigures).
-    const PlacedFigures placed (getBounds());
-    g.addTransform (juce::AffineTransform::translation (-placed.corner));
+    // The figures at the display's place in its parent, the context moved back onto it (see own).
+    const auto corner = getPosition().toFloat();
+    g.addTransform (juce::AffineTransform::translation (-corner));
 
     // The wordmark glows as the macro passes its half-way point (never on light schemes).
     const auto glow = isLightScheme (s) ? 0.0f : 0.8f * glowFor (slider.getValue());
     {
         const auto font = getTitleFont (43.5f);
-        const auto box = placed.wordmark.translated (shakeB.x, shakeB.y);
+        const auto box = (juce::Rectangle<float> (0.0f, own::wordmarkTop, (float) getWidth(), wordmarkHeight) + corner)
+                             .translated (shakeB.x, shakeB.y);
         drawSlantedGlowText (g, "KNUB", box, font, s.primary, 15.0f, glow, juce::Justification::centred);
         drawSlantedText (g, "KNUB", box, font, s, s.text, s.primary, 15.0f, 3, 3, 0.45f, 4, juce::Justification::centred);
     }
 
-    paintKnob (g, s, placed);
+    paintKnob (g, s, corner);
 
     // The macro's percentage, the number and its sign centred on the knob's axis.
     const auto number = juce::String (percentFor (slider.getValue()));
@@ -461,11 +431,12 @@ void MacroDisplay::paint (juce::Graphics& g)
     const auto numberWidth = std::ceil (numberFont.getStringWidthFloat (number));
     const auto signWidth = std::ceil (signFont.getStringWidthFloat ("%"));
     const auto total = numberWidth + readoutSignGap + signWidth;
-    const auto x0 = placed.readoutCorner.x + shakeA.x + readoutHalfWidth - total / 2.0f;
-    const auto y0 = placed.readoutCorner.y + shakeA.y;
+    const auto readoutCorner = juce::Point<float> (own::readoutLeft, own::readoutTop) + corner;
+    const auto x0 = readoutCorner.x + shakeA.x + readoutHalfWidth - total / 2.0f;
+    const auto y0 = readoutCorner.y + shakeA.y;
 
     valueTextArea = juce::Rectangle<int> (juce::roundToInt (x0 - 6.0f), juce::roundToInt (y0), juce::roundToInt (total + 12.0f),
-                                          (int) readoutHeight) - placed.well.getPosition();
+                                          (int) readoutHeight) - getPosition();
 
     if (entry.isOpen())
         return; // the typed entry covers the read-out
@@ -479,40 +450,41 @@ void MacroDisplay::paint (juce::Graphics& g)
     drawSlantedText (g, "%", signBox, signFont, s, s.text, s.primary, 15.0f, 2, 2, 0.45f, 3, juce::Justification::centred);
 }
 
-void MacroDisplay::paintKnob (juce::Graphics& g, const ColourScheme& s, const PlacedFigures& placed)
+void MacroDisplay::paintKnob (juce::Graphics& g, const ColourScheme& s, juce::Point<float> corner)
 {
     const auto light = isLightScheme (s);
     const auto v = juce::jlimit (0.0f, 1.0f, heat.getShownMacro());
     const auto angle = knobSweepStart + knobSweepAngle * v;
-    const auto centre = placed.knobCentre;
+    const auto centre = knobCentre + corner;
+    const auto placed = [corner] (juce::Rectangle<float> figure) { return figure + corner; };
 
     knobArea = knobHitArea;
 
     {
         // Glow and particles stay inside the display well.
         const juce::Graphics::ScopedSaveState state (g);
-        g.reduceClipRegion (placed.well);
+        g.reduceClipRegion (getBounds());
 
         juce::ColourGradient glow (s.primary.withAlpha ((juce::uint8) 26), centre, s.primary.withAlpha ((juce::uint8) 0),
                                    centre.translated (glowRadius, 0.0f), true);
         glow.addColour (0.45, s.primary.withAlpha ((juce::uint8) 10));
         g.setGradientFill (glow);
-        g.fillEllipse (placed.glowDisc);
+        g.fillEllipse (placed (own::glowDisc));
 
         const auto scene = particles.getScene();
-        renderParticles (g, { scene.streaks, scene.bolts, scene.centre + placed.corner, scene.outward, scene.intensity }, s,
+        renderParticles (g, { scene.streaks, scene.bolts, scene.centre + corner, scene.outward, scene.intensity }, s,
                          knobFaceRadius);
     }
 
     // A faint lit edge toward the upper left and the drop shadow toward the lower right.
     juce::Path disc;
-    disc.addEllipse (placed.knobDisc);
+    disc.addEllipse (placed (own::knobDisc));
     knobRimCache.drawPathShadow (g, disc, (light ? juce::Colours::white : s.text).withAlpha ((juce::uint8) 22), { -6, -7 }, {});
     knobShadowCache.drawPathShadow (g, disc, juce::Colours::black.withAlpha ((juce::uint8) 158), { 6, 8 }, {});
 
     if (knobDrawable != nullptr)
     {
-        knobDrawable->setTransform (juce::AffineTransform::scale (knobArtworkScale).translated (placed.knobArtworkOffset));
+        knobDrawable->setTransform (juce::AffineTransform::scale (knobArtworkScale).translated (own::knobArtworkOffset + corner));
         knobDrawable->draw (g, 1.0f);
     }
 
@@ -520,29 +492,29 @@ void MacroDisplay::paintKnob (juce::Graphics& g, const ColourScheme& s, const Pl
         // Rim ring: an even-odd ring lit from below.
         const juce::Graphics::ScopedSaveState state (g);
         juce::Path ring;
-        ring.addEllipse (placed.rimOuter);
-        ring.addEllipse (placed.rimInner);
+        ring.addEllipse (placed (own::rimOuter));
+        ring.addEllipse (placed (own::rimInner));
         ring.setUsingNonZeroWinding (false);
         g.reduceClipRegion (ring);
 
-        juce::ColourGradient rim (scaledColour (s.bg, 20.0f / 31.0f), centre.x, placed.rimGradientTop,
-                                  mixToText (s, light ? 0.198f : 0.66f), centre.x, placed.rimGradientBottom, false);
+        juce::ColourGradient rim (scaledColour (s.bg, 20.0f / 31.0f), centre.x, own::rimGradientTop + corner.y,
+                                  mixToText (s, light ? 0.198f : 0.66f), centre.x, own::rimGradientBottom + corner.y, false);
         rim.addColour (0.5, mixToText (s, light ? 0.093f : 0.31f));
         g.setGradientFill (rim);
-        g.fillEllipse (placed.rimFill);
+        g.fillEllipse (placed (own::rimFill));
     }
 
     {
         const juce::Graphics::ScopedSaveState state (g);
         juce::Path inner;
-        inner.addEllipse (placed.rimInner);
+        inner.addEllipse (placed (own::rimInner));
         g.reduceClipRegion (inner);
 
-        juce::ColourGradient line (scaledColour (s.bg, 0.625f), centre.x, placed.rimLineGradientTop,
-                                   mixToText (s, light ? 0.285f : 0.95f), centre.x, placed.rimLineGradientBottom, false);
+        juce::ColourGradient line (scaledColour (s.bg, 0.625f), centre.x, own::rimLineGradientTop + corner.y,
+                                   mixToText (s, light ? 0.285f : 0.95f), centre.x, own::rimLineGradientBottom + corner.y, false);
         line.addColour (0.5, mixToText (s, light ? 0.093f : 0.31f));
         g.setGradientFill (line);
-        g.drawEllipse (placed.rimLine, rimLineWidth);
+        g.drawEllipse (placed (own::rimLine), rimLineWidth);
     }
 
     constexpr float arcRadius = 67.83626f;

@@ -143,14 +143,13 @@ private:
         float levelEnvelope = -1.0f;
     };
 
-    struct PlacedFigures;
-
     Shown currentlyShown() const noexcept;
     bool isOverKnob (juce::Point<float> local) const noexcept;
     bool isOverValueText (juce::Point<float> local) const noexcept;
     void startTweens();
     void rebuildArtwork();
-    void paintKnob (juce::Graphics&, const ColourScheme&, const PlacedFigures&);
+    /** The knob with its glow, shadows, rim and arcs, its figures moved by `corner` (see paint). */
+    void paintKnob (juce::Graphics&, const ColourScheme&, juce::Point<float> corner);
 
     const BypassAnimation& bypass;
     PresetValue presetValue;
