@@ -23,6 +23,7 @@ namespace
 using qfn::PresetBrowser;
 using qfn::SavePresetDialog;
 using qfn::test::childOf;
+using qfn::test::clickAsWindowSystem;
 using qfn::test::knobOf;
 using qfn::test::pumpMessagesFor;
 using qfn::test::pumpMessagesUntil;
@@ -102,7 +103,7 @@ protected:
         closed again), after the time a menu takes no pick in. */
     juce::Component::SafePointer<juce::Component> openMenu (juce::Component& opener)
     {
-        window->click (opener);
+        clickAsWindowSystem (opener);
         juce::Component::SafePointer<juce::Component> menu (juce::Component::getCurrentlyModalComponent());
         pumpMessagesFor (menuGuardMs + 50);
         return menu;
@@ -122,7 +123,7 @@ protected:
         window->takeFocusAway();
         if (focusOutNow)
             window->deliverFocusEvents();
-        qfn::test::clickAsWindowSystem (*menu->getChildComponent (row));
+        clickAsWindowSystem (*menu->getChildComponent (row));
         ASSERT_TRUE (pumpMessagesUntil ([&menu] { return menu == nullptr; }));
         pumpMessagesFor (30); // the pick's result, and what it posts
     }
@@ -134,9 +135,9 @@ protected:
         pumpMessagesFor (juce::MouseEvent::getDoubleClickTimeout() + 50); // no double-click with an earlier one
         setPlain (qfn::ids::wdWide, 127.0f);
         if (target.dialog)
-            window->click (qfn::test::barButton (presetBar(), "saveButton"));
+            clickAsWindowSystem (qfn::test::barButton (presetBar(), "saveButton"));
         else
-            window->click (wide(), { wide().getWidth() * 0.5f, wide().getHeight() * 0.35f }, qfn::test::rightButton);
+            clickAsWindowSystem (wide(), { wide().getWidth() * 0.5f, wide().getHeight() * 0.35f }, qfn::test::rightButton);
     }
 
     /** Types into what `open` opened and checks that the keys reached it and nothing else: the
@@ -179,7 +180,7 @@ protected:
 TEST_P (EditorKeyboardFocusTest, FocusBackBeforeTheClickThatOpensLeavesTheKeysThere)
 {
     showInWindow();
-    window->click (childOf<juce::Component> (panel(), "syncBadge"));
+    clickAsWindowSystem (childOf<juce::Component> (panel(), "syncBadge"));
     window->takeFocusAway();
     window->deliverFocusEvents();
     window->giveFocus(); // the user comes back: the window system focuses the window, and says so
@@ -192,7 +193,7 @@ TEST_P (EditorKeyboardFocusTest, FocusBackBeforeTheClickThatOpensLeavesTheKeysTh
 TEST_P (EditorKeyboardFocusTest, FocusInArrivingAfterTheClickThatOpensLeavesTheKeysThere)
 {
     showInWindow();
-    window->click (childOf<juce::Component> (panel(), "syncBadge")); // the last control clicked
+    clickAsWindowSystem (childOf<juce::Component> (panel(), "syncBadge")); // the last control clicked
     window->takeFocusAway(); // the user goes to another window, and comes back with the click below
     window->deliverFocusEvents();
 
@@ -255,13 +256,13 @@ struct LastClick
 
 TEST_P (EditorKeyboardFocusTest, TheLastControlClickedNeverTakesTheKeys)
 {
-    const auto clickPanelAt = [this] (juce::Rectangle<float> box) { window->click (panel(), box.getCentre()); };
+    const auto clickPanelAt = [this] (juce::Rectangle<float> box) { clickAsWindowSystem (panel(), box.getCentre()); };
     const auto panelWidth = [this] { return (float) panel().getWidth(); };
     const auto closeMenu = [] { return pumpMessagesUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }); };
     const LastClick cases[] = {
-        { "shuffle", [this] { window->click (qfn::test::barButton (presetBar(), "shuffleButton")); } },
-        { "previous", [this] { window->click (qfn::test::barButton (presetBar(), "previousButton")); } },
-        { "next", [this] { window->click (qfn::test::barButton (presetBar(), "nextButton")); } },
+        { "shuffle", [this] { clickAsWindowSystem (qfn::test::barButton (presetBar(), "shuffleButton")); } },
+        { "previous", [this] { clickAsWindowSystem (qfn::test::barButton (presetBar(), "previousButton")); } },
+        { "next", [this] { clickAsWindowSystem (qfn::test::barButton (presetBar(), "nextButton")); } },
         { "pill, menu closed with Escape", [this, closeMenu] {
               ASSERT_NE (openMenu (pill()), nullptr);
               window->key (juce::KeyPress::escapeKey);
@@ -269,11 +270,11 @@ TEST_P (EditorKeyboardFocusTest, TheLastControlClickedNeverTakesTheKeys)
           } },
         { "cog, menu closed by a click outside it", [this, closeMenu] {
               ASSERT_NE (openMenu (cog()), nullptr);
-              window->click (macroDisplay(), { 5.0f, 5.0f });
+              clickAsWindowSystem (macroDisplay(), { 5.0f, 5.0f });
               ASSERT_TRUE (closeMenu());
           } },
-        { "SYNC", [this] { window->click (childOf<juce::Component> (panel(), "syncBadge")); } },
-        { "soft clip", [this] { window->click (childOf<juce::Component> (*editor, "softClipBadge")); } },
+        { "SYNC", [this] { clickAsWindowSystem (childOf<juce::Component> (panel(), "syncBadge")); } },
+        { "soft clip", [this] { clickAsWindowSystem (childOf<juce::Component> (*editor, "softClipBadge")); } },
         { "disperser switch", [=] { clickPanelAt (qfn::AdvancedPanel::tileSwitchBounds (0, panelWidth())); } },
         { "shifter switch", [=] { clickPanelAt (qfn::AdvancedPanel::tileSwitchBounds (1, panelWidth())); } },
         { "transient switch", [=] { clickPanelAt (qfn::AdvancedPanel::tileSwitchBounds (2, panelWidth())); } },

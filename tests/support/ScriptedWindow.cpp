@@ -1,5 +1,7 @@
 #include "support/ScriptedWindow.h"
 
+#include "support/PeerInput.h"
+
 namespace qfn::test
 {
 /** The peer: the framework's side is the base class; the window system's side is three values the
@@ -15,7 +17,6 @@ public:
     Requests answer = Requests::granted;
     bool systemFocus = false;    // the window system's answer to isFocused()
     bool frameworkFocus = false; // what the framework was last told
-    int requests = 0;
 
     /** The X11 layer's handling of a focus-in or focus-out: only a change from what the framework
         was last told, checked against the window system's answer now, reaches it. */
@@ -37,7 +38,6 @@ public:
 
     void grabFocus() override
     {
-        ++requests;
         if (answer == Requests::granted)
             focusBySystem();
     }
@@ -129,64 +129,22 @@ void ScriptedWindow::giveFocus() { scriptedPeer().focusBySystem(); }
 void ScriptedWindow::takeFocusAway() noexcept { scriptedPeer().systemFocus = false; }
 void ScriptedWindow::deliverFocusEvents() { scriptedPeer().deliver(); }
 bool ScriptedWindow::hasFocus() const noexcept { return scriptedPeer().systemFocus; }
-int ScriptedWindow::getFocusRequestCount() const noexcept { return scriptedPeer().requests; }
-
-void ScriptedWindow::click (juce::Component& target, juce::Point<float> positionInTarget, juce::ModifierKeys button)
-{
-    const auto position = getLocalPoint (&target, positionInTarget);
-    send (position, {}); // the pointer gets there first
-
-    // The X11 layer raises the window on every press before it hands the press on, and the raise
-    // asks for the keyboard focus.
-    peer().toFront (true);
-
-    // A menu takes a pick only from a button it saw held: held from the press to the release.
-    auto& held = juce::ModifierKeys::currentModifiers;
-    held = held.withFlags (button.getRawFlags());
-    send (position, button);
-    held = held.withoutMouseButtons();
-    send (position, {});
-}
-
-void ScriptedWindow::click (juce::Component& target, juce::ModifierKeys button)
-{
-    click (target, target.getLocalBounds().getCentre().toFloat(), button);
-}
 
 void ScriptedWindow::type (const juce::String& text)
 {
-    for (auto p = text.getCharPointer(); ! p.isEmpty();)
-    {
-        const auto c = p.getAndAdvance();
-        if (hasFocus())
-            peer().handleKeyPress (juce::KeyPress ((int) c, juce::ModifierKeys(), c));
-    }
+    if (hasFocus())
+        typeThroughPeer (*this, text);
 }
 
 void ScriptedWindow::key (int keyCode)
 {
     if (hasFocus())
-        peer().handleKeyPress (juce::KeyPress (keyCode));
+        pressKeyThroughPeer (*this, juce::KeyPress (keyCode));
 }
 
 void ScriptedWindow::childBoundsChanged (juce::Component* child)
 {
     if (child == &content)
         setSize (content.getWidth(), content.getHeight());
-}
-
-void ScriptedWindow::send (juce::Point<float> positionInPeer, juce::ModifierKeys buttons)
-{
-    // Strictly later than the last event and never ahead of the clock, as a window system stamps them.
-    auto now = juce::Time::currentTimeMillis();
-    while (now <= lastEventTime)
-    {
-        juce::Thread::sleep (1);
-        now = juce::Time::currentTimeMillis();
-    }
-    lastEventTime = now;
-
-    peer().handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, positionInPeer, buttons,
-                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, now);
 }
 } // namespace qfn::test

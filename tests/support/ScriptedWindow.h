@@ -52,20 +52,9 @@ public:
     /** What the window system answers: whether the window has the focus. */
     bool hasFocus() const noexcept;
 
-    /** The window's requests for the focus so far, granted or not. */
-    int getFocusRequestCount() const noexcept;
-
     //==============================================================================
-    // Input, as the window system delivers it to this window.
-
-    /** A click as the X11 layer delivers one: the press raises the window, which asks for the
-        focus (answered as set), then the press and the release reach the component under them.
-        `positionInTarget` in `target`'s coordinates. */
-    void click (juce::Component& target, juce::Point<float> positionInTarget,
-                juce::ModifierKeys button = juce::ModifierKeys::leftButtonModifier);
-
-    /** The same at the centre of `target`. */
-    void click (juce::Component& target, juce::ModifierKeys button = juce::ModifierKeys::leftButtonModifier);
+    // Input: clicks as the window system delivers them (support/PeerInput.h, clickAsWindowSystem:
+    // the press raises the window, which asks for the focus); keys here.
 
     /** Key presses reach only the window with the focus: each character of `text`, then a key. */
     void type (const juce::String& text);
@@ -79,13 +68,11 @@ private:
 
     juce::ComponentPeer* createNewPeer (int styleFlags, void* nativeWindowToAttachTo) override;
     Peer& scriptedPeer() const;
-    void send (juce::Point<float> positionInPeer, juce::ModifierKeys buttons);
 
     juce::Component nativeStandIn; // a real window of one pixel: what the framework's few direct
                                    // calls to the display act on (the mouse cursor, the focus
                                    // that makes the process the foreground application)
     juce::Component& content;
-    juce::int64 lastEventTime = 0;
 
     JUCE_DECLARE_NON_COPYABLE (ScriptedWindow)
 };

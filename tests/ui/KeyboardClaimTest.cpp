@@ -2,6 +2,7 @@
 
 #include "support/Display.h"
 #include "support/MessagePump.h"
+#include "support/PeerInput.h"
 #include "support/ScriptedWindow.h"
 #include "ui/controls/KeyboardClaim.h"
 
@@ -116,7 +117,7 @@ TEST_F (KeyboardClaimTest, ControlsThatTakeNoFocusLeaveItWhereItIs)
 {
     KeyboardClaim::takesNoFocus (button);
     first.grabKeyboardFocus();
-    window->click (button);
+    qfn::test::clickAsWindowSystem (button);
     EXPECT_TRUE (first.hasKeyboardFocus (false));
 }
 
